@@ -1,0 +1,56 @@
+# How a folder becomes a target.
+
+# Adds the given folders, in order.
+function(velmor_add_folders)
+    foreach(folder IN LISTS ARGN)
+        file(GLOB listed CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+        if(listed)
+            add_subdirectory(${folder})
+        endif()
+    endforeach()
+endfunction()
+
+# Adds every direct subfolder that has a CMakeLists.txt.
+function(velmor_add_subfolders)
+    file(GLOB lists CONFIGURE_DEPENDS */CMakeLists.txt)
+    foreach(list IN LISTS lists)
+        cmake_path(GET list PARENT_PATH folder)
+        add_subdirectory(${folder})
+    endforeach()
+endfunction()
+
+# Sets `result` to the sources of the current folder and of those subfolders that are not targets
+# of their own.
+function(velmor_folder_sources result)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h)
+    file(GLOB nested_lists CONFIGURE_DEPENDS */CMakeLists.txt)
+    foreach(list IN LISTS nested_lists)
+        cmake_path(GET list PARENT_PATH folder)
+        file(GLOB_RECURSE nested ${folder}/*.cpp ${folder}/*.h)
+        list(REMOVE_ITEM sources "" ${nested})
+    endforeach()
+    set(${result} ${sources} PARENT_SCOPE)
+endfunction()
+
+# Lets `target` and whoever links it include the current folder by its path below the top-level
+# folder ("wire/codec.h", "VelmorKit/Link/HostLink.h"). The include directory holds a link to this
+# one folder, so including from a folder that is not linked fails the build.
+function(velmor_expose_folder target)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX MATCH "/.*" path ${path})
+    set(root ${PROJECT_BINARY_DIR}/include/${target})
+    cmake_path(GET path PARENT_PATH parent)
+    file(MAKE_DIRECTORY ${root}${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}${path} SYMBOLIC)
+    target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# velmor_library(<target> [PUBLIC <library>...] [PRIVATE <library>...])
+# Makes a static library of the current folder.
+function(velmor_library target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PUBLIC;PRIVATE")
+    velmor_folder_sources(sources)
+    add_library(${target} STATIC ${sources})
+    velmor_expose_folder(${target})
+    target_link_libraries(${target} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+endfunction()

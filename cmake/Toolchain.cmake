@@ -1,0 +1,43 @@
+# Language level, warnings, sanitizers, and the tools that keep rebuilds short.
+
+set(CMAKE_CXX_STANDARD 23)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# Records are aggregates whose designated initialisers name only the fields that matter.
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers -Wnon-virtual-dtor)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 raises these inside the standard library's own string, vector and optional.
+    add_compile_options(-Wno-restrict -Wno-maybe-uninitialized -Wno-array-bounds
+                        -Wno-stringop-overflow -Wno-stringop-overread -Wno-free-nonheap-object)
+else()
+    # libstdc++ 12 hides <expected> from a compiler that reports an older level of concepts.
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-builtin-macro-redefined>
+                        $<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L>)
+endif()
+
+if(VELMOR_SANITIZERS)
+    add_compile_options(-fsanitize=${VELMOR_SANITIZERS} -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${VELMOR_SANITIZERS})
+endif()
+if(VELMOR_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+find_program(VELMOR_CCACHE ccache)
+if(VELMOR_CCACHE)
+    # Paths relative to the checkout let several checkouts share one cache.
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${VELMOR_CCACHE})
+endif()
+
+find_program(VELMOR_MOLD mold)
+if(VELMOR_MOLD)
+    add_link_options(-fuse-ld=mold)
+endif()
+add_link_options(LINKER:--as-needed)
