@@ -1,0 +1,44 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+/// Whole-file operations. Paths and contents are plain strings of bytes. Whatever is created here
+/// is for its owner alone: files have mode 0600 and folders 0700.
+namespace velmor::Files {
+
+template <class T = void>
+using Result = std::expected<T, std::error_code>;
+
+/// `folder` and `name` with exactly one slash between them.
+std::string join(std::string_view folder, std::string_view name);
+
+/// The last component of a path, trailing slashes aside; "/" for the root.
+std::string_view lastComponent(std::string_view path);
+
+/// The path without its last component.
+std::string parent(std::string_view path);
+
+/// Whether something is there, following symbolic links.
+bool exists(const std::string& path);
+
+Result<std::string> read(const std::string& path);
+
+/// Creates the folder and any that are missing above it.
+Result<> createFolders(const std::string& path);
+
+/// Creates the file's folder if need be, and replaces the file in one step: after a failure or a
+/// crash it has its old or its new content.
+Result<> writeAtomically(const std::string& path, std::string_view content);
+
+/// The same, but fails with `std::errc::file_exists` rather than replace a file.
+Result<> createAtomically(const std::string& path, std::string_view content);
+
+/// Removes a file or a symbolic link. One that isn't there counts as removed.
+Result<> remove(const std::string& path);
+
+Result<> rename(const std::string& from, const std::string& to);
+
+} // namespace velmor::Files

@@ -1,0 +1,58 @@
+#include "VelmorPlatform/Linux/FileUserDefaults.h"
+
+#include "VelmorPlatform/Files.h"
+#include "VelmorPlatform/Linux/Folders.h"
+#include "VelmorPlatform/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace velmor {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr Logger logger("app");
+
+} // namespace
+
+FileUserDefaults::FileUserDefaults(std::string_view domain)
+    : path_(Files::join(Folders::config(), std::string(domain) + ".json")) {
+    load();
+}
+
+void FileUserDefaults::load() {
+    const auto content = Files::read(path_);
+    if (!content) {
+        if (content.error() != std::errc::no_such_file_or_directory)
+            logger.error("defaults_read_failed error_code={}", content.error().value());
+        return;
+    }
+    const Json settings = Json::parse(*content, nullptr, /*allow_exceptions=*/false);
+    if (!settings.is_object()) {
+        logger.error("defaults_read_failed reason=malformed");
+        return;
+    }
+    for (const auto& [key, value] : settings.items()) {
+        if (value.is_boolean())
+            values_.emplace(key, value.get<bool>());
+        else if (value.is_string())
+            values_.emplace(key, value.get<std::string>());
+        else if (value.is_array() && std::ranges::all_of(value, &Json::is_string))
+            values_.emplace(key, value.get<std::vector<std::string>>());
+    }
+}
+
+void FileUserDefaults::save() {
+    Json settings;
+    for (const auto& [key, value] : values_)
+        settings[key] = std::visit([](const auto& held) { return Json(held); }, value);
+    const std::string text = settings.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+
+    const auto saved = values_.empty() ? Files::remove(path_) : Files::writeAtomically(path_, text);
+    if (!saved)
+        logger.error("defaults_write_failed error_code={}", saved.error().value());
+}
+
+} // namespace velmor

@@ -1,0 +1,239 @@
+#include "VelmorPlatform/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+namespace velmor::Text {
+namespace {
+
+constexpr char32_t replacementCharacter = 0xfffd;
+
+/// Reads the scalar at `offset` and moves past it. Negative for an ill-formed sequence.
+UChar32 nextScalar(std::string_view text, std::size_t& offset) {
+    UChar32 scalar;
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), offset, text.size(), scalar);
+    return scalar;
+}
+
+bool isAscii(std::string_view text) {
+    return std::ranges::all_of(text, [](unsigned char byte) { return byte < 0x80; });
+}
+
+std::string asciiLowercased(std::string_view text) {
+    std::string result(text);
+    for (char& byte : result)
+        byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+    return result;
+}
+
+icu::StringPiece piece(std::string_view text) {
+    return {text.data(), static_cast<std::int32_t>(text.size())};
+}
+
+icu::UnicodeString toUnicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(piece(text));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string result;
+    return text.toUTF8String(result);
+}
+
+/// ICU's data is linked in, so its services fail to open only when memory has run out.
+template <class Service>
+Service* opened(Service* service) {
+    if (!service)
+        std::abort();
+    return service;
+}
+
+icu::UnicodeString compose(const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    return opened(icu::Normalizer2::getNFCInstance(status))->normalize(text, status);
+}
+
+const icu::Locale& userLocale() {
+    const icu::Locale& locale = icu::Locale::getDefault();
+    const bool isPosix = std::string_view(locale.getVariant()) == "POSIX" ||
+                         std::string_view(locale.getLanguage()) == "c";
+    return isPosix ? icu::Locale::getEnglish() : locale;
+}
+
+bool containsFolded(std::string_view text, std::string_view part, std::uint32_t foldOptions) {
+    if (part.empty())
+        return false;
+    if (foldOptions == U_FOLD_CASE_DEFAULT && isAscii(text) && isAscii(part))
+        return asciiLowercased(text).contains(asciiLowercased(part));
+    const auto folded = [&](std::string_view original) {
+        return compose(compose(toUnicode(original)).foldCase(foldOptions));
+    };
+    return folded(text).indexOf(folded(part)) >= 0;
+}
+
+/// Up to `limit` characters from the start of the text.
+std::vector<std::string_view> leadingCharacters(std::string_view text, std::size_t limit) {
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local const std::unique_ptr<icu::BreakIterator> breaks(
+        opened(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status)));
+    UText source = UTEXT_INITIALIZER;
+    breaks->setText(utext_openUTF8(&source, text.data(), std::ssize(text), &status), status);
+
+    std::vector<std::string_view> result;
+    for (std::int32_t start = 0, end = breaks->next();
+         end != icu::BreakIterator::DONE && result.size() < limit;
+         start = end, end = breaks->next()) {
+        result.push_back(text.substr(start, end - start));
+    }
+    utext_close(&source);
+    return result;
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t offset = 0; offset < text.size();) {
+        if (nextScalar(text, offset) < 0)
+            return false;
+    }
+    return true;
+}
+
+std::string repaired(std::string_view text) {
+    return isValidUtf8(text) ? std::string(text) : toUtf8(toUnicode(text));
+}
+
+std::u32string scalars(std::string_view text) {
+    std::u32string result;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const UChar32 scalar = nextScalar(text, offset);
+        result.push_back(scalar < 0 ? replacementCharacter : static_cast<char32_t>(scalar));
+    }
+    return result;
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t length = 0;
+    for (std::size_t offset = 0; offset < text.size();)
+        length += nextScalar(text, offset) > 0xffff ? 2 : 1;
+    return length;
+}
+
+std::vector<std::string_view> characters(std::string_view text) {
+    return leadingCharacters(text, std::numeric_limits<std::size_t>::max());
+}
+
+std::string_view prefix(std::string_view text, std::size_t count) {
+    if (text.size() <= count)
+        return text;
+    const auto kept = leadingCharacters(text, count);
+    return kept.empty() ? std::string_view() : std::string_view(text.begin(), kept.back().end());
+}
+
+std::string_view suffix(std::string_view text, std::size_t count) {
+    if (count == 0)
+        return {};
+    const auto all = characters(text);
+    return all.size() <= count ? text
+                               : std::string_view(all[all.size() - count].begin(), text.end());
+}
+
+bool isWhitespace(std::string_view character) {
+    std::size_t offset = 0;
+    return !character.empty() && u_isUWhiteSpace(nextScalar(character, offset));
+}
+
+bool containsControlOrFormat(std::string_view text) {
+    for (std::size_t offset = 0; offset < text.size();) {
+        const UChar32 scalar = nextScalar(text, offset);
+        if (scalar >= 0 && (U_GET_GC_MASK(scalar) & (U_GC_CC_MASK | U_GC_CF_MASK)))
+            return true;
+    }
+    return false;
+}
+
+std::string_view trimmed(std::string_view text) {
+    std::size_t begin = text.size();
+    std::size_t end = text.size();
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t start = offset;
+        if (!u_isUWhiteSpace(nextScalar(text, offset))) {
+            begin = std::min(begin, start);
+            end = offset;
+        }
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string lowercased(std::string_view text) {
+    if (isAscii(text))
+        return asciiLowercased(text);
+    return toUtf8(toUnicode(text).toLower(icu::Locale::getRoot()));
+}
+
+std::string uppercased(std::string_view text) {
+    return toUtf8(toUnicode(text).toUpper(icu::Locale::getRoot()));
+}
+
+std::string capitalized(std::string_view text) {
+    const std::string_view first = prefix(text, 1);
+    return uppercased(first).append(text.substr(first.size()));
+}
+
+std::string composed(std::string_view text) {
+    return isAscii(text) ? std::string(text) : toUtf8(compose(toUnicode(text)));
+}
+
+std::strong_ordering compare(std::string_view a, std::string_view b) {
+    // UTF-8 orders bytewise as its code points do.
+    return isAscii(a) && isAscii(b) ? a <=> b : composed(a) <=> composed(b);
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    return containsFolded(text, part, U_FOLD_CASE_DEFAULT);
+}
+
+bool localizedContainsIgnoringCase(std::string_view text, std::string_view part) {
+    const std::string_view language = userLocale().getLanguage();
+    const bool hasDotlessI = language == "tr" || language == "az";
+    return containsFolded(text, part,
+                          hasDotlessI ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
+}
+
+std::weak_ordering localizedCompareIgnoringCase(std::string_view a, std::string_view b) {
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local const auto collator = [&] {
+        std::unique_ptr<icu::Collator> made(
+            opened(icu::Collator::createInstance(userLocale(), status)));
+        made->setStrength(icu::Collator::SECONDARY);
+        return made;
+    }();
+    return static_cast<int>(collator->compareUTF8(piece(a), piece(b), status)) <=> 0;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t end; (end = text.find(separator)) != text.npos; text.remove_prefix(end + 1))
+        pieces.push_back(text.substr(0, end));
+    pieces.push_back(text);
+    return pieces;
+}
+
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
+    std::string result;
+    for (const std::string& piece : pieces) {
+        if (&piece != &pieces.front())
+            result += separator;
+        result += piece;
+    }
+    return result;
+}
+
+} // namespace velmor::Text

@@ -1,0 +1,11 @@
+#include "support/TemporaryFolder.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    const velmor::testing::TemporaryHome home;
+    const QCoreApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
