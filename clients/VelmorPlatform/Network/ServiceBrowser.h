@@ -1,0 +1,42 @@
+#pragma once
+
+#include "VelmorPlatform/Network/NetworkEndpoint.h"
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace velmor {
+
+/// A DNS-SD browser for one service type in the default domains. It follows the rules stated in
+/// Network.h, and browses until it is destroyed.
+class ServiceBrowser {
+public:
+    enum class State {
+        ready,
+        /// The system's DNS-SD service isn't there. Browsing begins by itself once it is.
+        waiting,
+        /// Final. Owners replace a failed browser at once, so a cause that would make the next one
+        /// fail as well is reported as `waiting`.
+        failed,
+    };
+
+    virtual ~ServiceBrowser() = default;
+
+    /// Called with each new state.
+    std::function<void(State)> onState;
+
+    /// Called with all current results whenever they change. An instance that is seen on several
+    /// interfaces or over both IP versions is one result.
+    std::function<void(std::vector<NetworkEndpoint>)> onResults;
+
+    /// Begins to browse. Call it once.
+    virtual void start() = 0;
+};
+
+constexpr std::string_view description(ServiceBrowser::State state) {
+    constexpr std::string_view names[] = {"ready", "waiting", "failed"};
+    return names[static_cast<std::size_t>(state)];
+}
+
+} // namespace velmor
