@@ -1,0 +1,16 @@
+#pragma once
+
+namespace velmor {
+
+/// The application's updater, as the update model sees it.
+class MacAppUpdater {
+public:
+    virtual ~MacAppUpdater() = default;
+
+    virtual bool hasStarted() const = 0;
+
+    /// Starts a check that the user asked for. The updater itself tells the user the result.
+    virtual void checkForUpdates() = 0;
+};
+
+} // namespace velmor

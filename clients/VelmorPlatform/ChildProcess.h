@@ -1,0 +1,31 @@
+#pragma once
+
+#include "VelmorPlatform/Scheduler.h"
+#include "VelmorPlatform/SystemError.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/// Runs an executable, named by its path, without a shell. The child inherits the environment and
+/// reads no input; its standard output is dropped and its error output collected as it comes.
+namespace velmor::ChildProcess {
+
+struct Exit {
+    /// The exit status, or the number of the signal that ended the child.
+    int status = 0;
+    std::string errorOutput;
+};
+
+/// An error means that the child could not be started.
+using Result = SystemResult<Exit>;
+
+/// Blocks until the child has exited. One that outlasts `limit` is terminated.
+Result run(const std::string& executable, const std::vector<std::string>& arguments,
+           std::optional<Duration> limit = std::nullopt);
+
+/// Returns at once and calls `done` from the event loop.
+void start(const std::string& executable, const std::vector<std::string>& arguments,
+           Completion<Result> done);
+
+} // namespace velmor::ChildProcess
