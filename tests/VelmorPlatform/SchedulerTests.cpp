@@ -1,0 +1,72 @@
+#include "VelmorPlatform/Linux/EventLoopScheduler.h"
+#include "support/ManualScheduler.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace velmor::testing {
+namespace {
+
+TEST(Scheduler, RunsByDeadlineThenInOrderAndNeverInTheSameTurn) {
+    ManualScheduler scheduler;
+    std::string ran;
+    scheduler.after(2s, [&] { ran += 'e'; }).detach();
+    scheduler.after(1s, [&] { ran += 'd'; }).detach();
+    const Task first = scheduler.post([&] {
+        ran += 'a';
+        scheduler.post([&] { ran += 'c'; }).detach();
+    });
+    scheduler.after(-5s, [&] { ran += 'b'; }).detach();
+    scheduler.after(Duration::max(), [&] { ran += '!'; }).detach();
+
+    EXPECT_EQ(ran, "");
+    scheduler.runOneTurn();
+    EXPECT_EQ(ran, "ab");
+    scheduler.advance(2s - 1ns);
+    EXPECT_EQ(ran, "abcd");
+    scheduler.advance(24h);
+    EXPECT_EQ(ran, "abcde");
+}
+
+TEST(Scheduler, AHandleCancelsWhenDroppedOrReplacedEvenByItsOwnWork) {
+    ManualScheduler scheduler;
+    std::string ran;
+    (void)scheduler.post([&] { ran += '!'; });
+    Task task = scheduler.post([&] { ran += '!'; });
+    task = scheduler.post([&, letter = std::make_unique<char>('a')] {
+        EXPECT_FALSE(task.isPending());
+        task = scheduler.after(1s, [&] { ran += 'b'; });
+        ran += *letter;
+    });
+    scheduler.advance(1s);
+    EXPECT_EQ(ran, "ab");
+}
+
+TEST(Scheduler, AHandleMayOutliveItsScheduler) {
+    Task task;
+    {
+        ManualScheduler scheduler;
+        task = scheduler.post([inner = scheduler.post([] {})] {});
+    }
+    EXPECT_FALSE(task.isPending());
+}
+
+TEST(EventLoopScheduler, RunsTimersAndBringsBackgroundResultsToTheMainThread) {
+    EventLoopScheduler scheduler;
+    const auto mainThread = std::this_thread::get_id();
+    const auto threadId = [] { return std::this_thread::get_id(); };
+    const Instant start = scheduler.now();
+
+    (void)scheduler.offload(threadId, [](auto) { ADD_FAILURE() << "was cancelled"; });
+    const Task timer = scheduler.after(10ms, [&] { EXPECT_GE(scheduler.now() - start, 10ms); });
+    const Task background = scheduler.offload(threadId, [&](auto worker) {
+        EXPECT_NE(worker, mainThread);
+        EXPECT_EQ(threadId(), mainThread);
+    });
+    EXPECT_TRUE(waitUntil([&] { return !timer.isPending() && !background.isPending(); }));
+}
+
+} // namespace
+} // namespace velmor::testing

@@ -1,0 +1,55 @@
+#include "VelmorPlatform/Files.h"
+#include "VelmorPlatform/Linux/FileUserDefaults.h"
+#include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace velmor::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(Files, WritesAreOwnerOnlyAndLeaveNoTemporaryFile) {
+    const TemporaryFolder folder;
+    const std::string path = folder.path("a/b/file");
+    ASSERT_TRUE(Files::createAtomically(path, "first"));
+    ASSERT_TRUE(Files::writeAtomically(path, "second"));
+    const auto again = Files::createAtomically(path, "third");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), std::errc::file_exists);
+    EXPECT_FALSE(Files::writeAtomically(folder.path("a/b"), "over a folder"));
+
+    EXPECT_EQ(Files::read(path).value(), "second");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
+    EXPECT_EQ(folder.files(), Names{"a/b/file"});
+}
+
+TEST(FileUserDefaults, ValuesKeepTheirTypesAcrossLaunchesUntilCleared) {
+    const TemporaryHome home;
+    {
+        FileUserDefaults defaults("domain");
+        defaults.set("flag", true);
+        defaults.set("list", Names{"a", "b"});
+    }
+    FileUserDefaults defaults("domain");
+    EXPECT_EQ(defaults.boolean("flag"), true);
+    EXPECT_EQ(defaults.string("flag"), std::nullopt);
+    EXPECT_EQ(defaults.strings("list"), (Names{"a", "b"}));
+    defaults.removeAll();
+    EXPECT_EQ(home.files(), Names{});
+}
+
+TEST(FileUserDefaults, AnUnreadableFileIsLoggedAndSurvived) {
+    const TemporaryHome home;
+    const LogCapture log;
+    ASSERT_TRUE(Files::writeAtomically(home.path(".config/domain.json"), "{\"flag\": tr"));
+    FileUserDefaults("domain").set("flag", false);
+    EXPECT_EQ(log.count("defaults_read_failed"), 1u);
+    EXPECT_EQ(FileUserDefaults("domain").boolean("flag"), false);
+}
+
+} // namespace
+} // namespace velmor::testing
