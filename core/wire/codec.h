@@ -1,0 +1,36 @@
+#pragma once
+
+// The proto3 binary format, for every message of the schema. All of it is pure and reentrant.
+
+#include "base/bytes.h"
+#include "wire/decode_error.h"
+#include "wire/messages.h"
+
+#include <cstddef>
+#include <expected>
+
+namespace velmor::core::wire {
+
+/// Exactly the number of bytes that encoding `message` gives.
+template <class Message>
+std::size_t encoded_length(const Message& message);
+
+/// Appends the canonical form of `message` to `out`, which grows at most once: fields in tag order,
+/// a oneof at the place of its lowest tag, and scalars without presence left out at their default.
+template <class Message>
+void encode_fields(const Message& message, Bytes& out);
+
+/// The canonical form of `message`, in one allocation.
+template <class Message>
+Bytes encode_message(const Message& message) {
+    Bytes bytes;
+    encode_fields(message, bytes);
+    return bytes;
+}
+
+/// Reads all of `bytes` as one message. Unknown fields are dropped, and a field that occurs again
+/// merges into what was read before. The result has not been checked against "wire/bounds.h".
+template <class Message>
+std::expected<Message, WireDecodeError> decode_message(ByteSpan bytes);
+
+} // namespace velmor::core::wire
