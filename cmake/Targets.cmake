@@ -54,3 +54,21 @@ function(velmor_library target)
     velmor_expose_folder(${target})
     target_link_libraries(${target} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
 endfunction()
+
+# velmor_generate(<target> <module> <file>...)
+# Has a module of tools/generate write the given files from core/schema, and adds them to `target`,
+# which includes them by the paths given.
+function(velmor_generate target module)
+    set(schema ${PROJECT_SOURCE_DIR}/core/schema)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/generated)
+    file(GLOB inputs CONFIGURE_DEPENDS ${schema}/* ${PROJECT_SOURCE_DIR}/tools/generate/*.py)
+    list(TRANSFORM ARGN PREPEND ${folder}/ OUTPUT_VARIABLE outputs)
+    add_custom_command(
+        OUTPUT ${outputs}
+        COMMAND ${VELMOR_PYTHON} -B -m generate.${module} ${schema} ${folder}
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tools
+        DEPENDS ${inputs}
+        COMMENT "Generating the sources of ${target}")
+    target_sources(${target} PRIVATE ${outputs})
+    target_include_directories(${target} PUBLIC ${folder})
+endfunction()

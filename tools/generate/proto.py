@@ -23,6 +23,7 @@ class Field:
     tag: int
     type: str  # One of SCALARS, or the name of a message or an enum.
     label: str = ""  # "", "optional" or "repeated".
+    doc: str = ""
 
 
 @dataclass
@@ -72,20 +73,20 @@ class SchemaError(Exception):
 
 
 class _Parser:
-    _TOKEN = re.compile(r'//.*|"[^"]*"|[\w.]+|\S')
+    _TOKEN = re.compile(r'"[^"]*"|[\w.]+|\S')
 
     def __init__(self, path):
         self._path = path
-        self._tokens = []  # (text, line number, the comment lines directly above)
+        self._tokens = []  # (text, line number, the comment directly above or else beside it)
         self._next = 0
         comment = []
         for number, line in enumerate(path.read_text().splitlines(), 1):
             if line.lstrip().startswith("//"):
                 comment.append(line.strip().removeprefix("//").strip())
                 continue
-            for text in self._TOKEN.findall(line):
-                if not text.startswith("//"):
-                    self._tokens.append((text, number, " ".join(comment)))
+            code, _, remark = line.partition("//")
+            doc = " ".join(comment) or remark.strip()
+            self._tokens += [(text, number, doc) for text in self._TOKEN.findall(code)]
             comment = []
 
     def read_into(self, schema):
@@ -114,7 +115,8 @@ class _Parser:
             else:
                 label = word if word in ("optional", "repeated") else ""
                 type_name = self._take() if label else word
-                fields.append(Field(self._take(), self._number(), type_name, label))
+                doc = self._tokens[self._next - 1][2]
+                fields.append(Field(self._take(), self._number(), type_name, label, doc))
         return sorted(fields, key=lambda each: each.tag)
 
     def _enum_values(self):
