@@ -25,13 +25,19 @@ template <class... Cases>
 struct Alternatives {};
 
 template <class T>
-concept InterfaceRecord = requires { typename Layout<T>::Fields; };
+concept InterfaceRecord = requires {
+    typename Layout<T>::Fields;
+};
 
 template <class T>
-concept InterfaceUnion = requires { typename Layout<T>::Cases; };
+concept InterfaceUnion = requires {
+    typename Layout<T>::Cases;
+};
 
 template <class T>
-concept InterfaceEnum = std::is_enum_v<T> && requires { Layout<T>::case_names; };
+concept InterfaceEnum = std::is_enum_v<T> && requires {
+    Layout<T>::case_names;
+};
 
 /// The position of `name` among `names`, or their number when it is missing.
 template <std::size_t Count>
@@ -43,9 +49,10 @@ constexpr std::size_t position_of(const std::array<std::string_view, Count>& nam
 /// The record's field at a position, as in `field_at<position_of(field_names, "epoch")>(pane)`.
 template <std::size_t Position, class Record>
 constexpr auto& field_at(Record& record) {
-    return [&]<auto... Pointers>(Members<Pointers...>) -> auto& {
+    return [&]<auto... Pointers>(Members<Pointers...>)->auto& {
         return record.*std::get<Position>(std::tuple(Pointers...));
-    }(typename Layout<std::remove_const_t<Record>>::Fields{});
+    }
+    (typename Layout<std::remove_const_t<Record>>::Fields{});
 }
 
 } // namespace velmor::core::ffi

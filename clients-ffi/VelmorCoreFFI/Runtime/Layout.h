@@ -16,13 +16,19 @@ template <class... Cases>
 struct Alternatives {};
 
 template <class T>
-concept FfiRecord = requires { typename FfiLayout<T>::Fields; };
+concept FfiRecord = requires {
+    typename FfiLayout<T>::Fields;
+};
 
 template <class T>
-concept FfiUnion = requires { typename FfiLayout<T>::Cases; };
+concept FfiUnion = requires {
+    typename FfiLayout<T>::Cases;
+};
 
 template <class T>
-concept FfiEnum = requires { FfiLayout<T>::caseCount; };
+concept FfiEnum = requires {
+    FfiLayout<T>::caseCount;
+};
 
 /// Calls `visit` with each field of `record`, in declared order.
 template <class Record, class Visit, auto... Pointers>
