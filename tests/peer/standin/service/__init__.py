@@ -1,0 +1,1 @@
+"""What the service holds, and how the menu-bar application and devices reach it."""
