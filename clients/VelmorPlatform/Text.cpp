@@ -218,6 +218,13 @@ std::weak_ordering localizedCompareIgnoringCase(std::string_view a, std::string_
     return static_cast<int>(collator->compareUTF8(piece(a), piece(b), status)) <=> 0;
 }
 
+std::string replacing(std::string_view text, std::string_view part, std::string_view replacement) {
+    std::string result;
+    for (std::size_t at; (at = text.find(part)) != text.npos; text.remove_prefix(at + part.size()))
+        result.append(text.substr(0, at)).append(replacement);
+    return result.append(text);
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
     for (std::size_t end; (end = text.find(separator)) != text.npos; text.remove_prefix(end + 1))
