@@ -1,5 +1,7 @@
 #include "ffi/guards/session_continuity.h"
 
+#include "failing_allocation.h"
+
 #include <gtest/gtest.h>
 
 namespace velmor::core::ffi {
@@ -94,6 +96,16 @@ TEST(SessionContinuity, AnUnsettledCompletionIsTriedOnceOnEachTransport) {
         ASSERT_TRUE(guard.fence() && guard.accept_ready(2, {id, 2, true}, true));
         EXPECT_NE(guard.prepare_foreground_resume_completion(true, false, 7).has_value(), written);
     }
+}
+
+TEST(SessionContinuity, AnAbandonedOperationEndsEverySessionForGood) {
+    Admitted guard;
+    fail_next_allocation();
+    EXPECT_THROW(guard.overlap(), std::bad_alloc);
+    EXPECT_FALSE(guard.accepts_output(1));
+    EXPECT_FALSE(guard.begin_transport(2));
+    EXPECT_EQ(guard.begin_transport(3), SessionOpen{});
+    EXPECT_EQ(guard.accept_ready(3, {id, 1, false}, true), false);
 }
 
 } // namespace
