@@ -1,5 +1,7 @@
 """Everything that the host has to show, and the changes that the menu and phones ask for."""
 
+import itertools
+
 from ..schema import from_json, pb, to_json
 from ..steering import command
 from . import sample
@@ -10,6 +12,7 @@ class Catalog:
     def __init__(self, identity):
         self.snapshot = sample.catalog(identity)
         self.on_change = lambda: None
+        self._numbers = itertools.count(1)
 
     def publish(self):
         """Call after changing the snapshot."""
@@ -24,8 +27,19 @@ class Catalog:
             raise Refusal(pb.ERROR_CODE_STALE, "the pane was restarted")
         return pane
 
-    def tab_of(self, pane):
-        return find(self.snapshot.tabs, "tab", tab_id=pane.tab_id)
+    def workspace_of(self, pane):
+        tab = find(self.snapshot.tabs, "tab", tab_id=pane.tab_id)
+        return find(self.snapshot.workspaces, "workspace", workspace_id=tab.workspace_id)
+
+    def add_tab(self, workspace_id, name):
+        find(self.snapshot.workspaces, "workspace", workspace_id=workspace_id)
+        return self.snapshot.tabs.add(tab_id=f"new-tab-{next(self._numbers)}",
+                                      workspace_id=workspace_id, name=name)
+
+    def add_agent(self, tab_id, engine):
+        return self.snapshot.panes.add(pane_id=f"new-pane-{next(self._numbers)}", tab_id=tab_id,
+                                       epoch=1, title=engine, engine=engine, has_chat=True,
+                                       ambient=pb.AMBIENT_STATE_IDLE)
 
     def install_hooks(self, request):
         self._set_hooks(request, pb.HOOK_INSTALL_STATE_INSTALLED, sample.HOOK_SET_VERSION)

@@ -8,16 +8,10 @@ from ..steering import command
 
 def bind(store, name, address, preferred_port=0):
     """A listening socket, on the port that it had in the last run if that is free."""
-    family = socket.AF_INET6 if ":" in address else socket.AF_INET
-
-    def on(port):
-        return socket.create_server((address, port), family=family,
-                                    dualstack_ipv6=family == socket.AF_INET6)
-
     try:
-        listener = on(store.ports.get(name, preferred_port))
+        listener = socket.create_server((address, store.ports.get(name, preferred_port)))
     except OSError:
-        listener = on(0)
+        listener = socket.create_server((address, 0))
     store.ports[name] = listener.getsockname()[1]
     store.save()
     return listener

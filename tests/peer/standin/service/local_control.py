@@ -1,7 +1,6 @@
 """The control socket of the menu-bar application: one request and one answer a connection."""
 
 import asyncio
-import dataclasses
 import os
 import signal
 
@@ -10,28 +9,12 @@ from google.protobuf.message import DecodeError
 from ..channel.frames import length_prefixed
 from ..schema import pb, to_json, unwrap, wrap
 from ..steering import command
+from .misbehaviour import Misbehaviour
 from .refusal import Refusal
 
 FRAME_CAP = 1 << 20
 MODES = {"refuse", "stall", "wrong_id", "garbage", "empty", "oversized", "hang_up", "truncate",
          "die"}
-
-
-@dataclasses.dataclass
-class Misbehaviour:
-    mode: str = "none"
-    request: str | None = None
-    times: int | None = None
-    code: str = "ERROR_CODE_REFUSED"
-    message: str = "refused by the stand-in"
-
-    def mode_for(self, kind):
-        """Counts as one of the `times` when it applies."""
-        if self.request not in (None, kind) or self.times == 0:
-            return "none"
-        if self.times:
-            self.times -= 1
-        return self.mode
 
 
 class LocalControl:
@@ -64,7 +47,7 @@ class LocalControl:
         mode = self._misbehaviour.mode_for(kind)
         try:
             if mode == "refuse":
-                raise Refusal(self._misbehaviour.code, self._misbehaviour.message)
+                raise self._misbehaviour.refusal()
             answer = self._answer(kind, body)
         except Refusal as refusal:
             answer = refusal.error

@@ -19,8 +19,8 @@ def catalog(identity):
         tamlo=pb.TamloState(running=pb.TamloRunning(version="0.9.2"), installed_version="0.9.2",
                             floor="0.9.0", update_supported=True, update_command="tamlo update"),
         engines=[
-            pb.Engine(name="claude", version="2.1.4", argv=["claude"], approval_verified=True),
-            pb.Engine(name="codex", version="0.58.0", argv=["codex"], approval_verified=True),
+            pb.Engine(name="claude", version="2.1.270", argv=["claude"], approval_verified=True),
+            pb.Engine(name="codex", version="0.154.0", argv=["codex"], approval_verified=True),
         ],
         sessions=[pb.Session(session_id="session-1", name="main")],
         workspaces=[
@@ -35,11 +35,12 @@ def catalog(identity):
         panes=_panes(home),
         usage_accounts=_logins(home),
         hooks=pb.HookStatus(profiles=[
-            _hooks(pb.HOOK_ENGINE_CLAUDE, home / ".claude", "2.1.4",
+            _hooks(pb.HOOK_ENGINE_CLAUDE, home / ".claude", "2.1.270",
                    pb.HOOK_INSTALL_STATE_INSTALLED, HOOK_SET_VERSION),
-            _hooks(pb.HOOK_ENGINE_CLAUDE, home / ".claude-work", "2.1.4",
+            _hooks(pb.HOOK_ENGINE_CLAUDE, home / ".claude-work", "2.1.270",
                    pb.HOOK_INSTALL_STATE_OUTDATED, HOOK_SET_VERSION - 1),
-            _hooks(pb.HOOK_ENGINE_CODEX, home / ".codex", "0.58.0", pb.HOOK_INSTALL_STATE_NONE, 0),
+            _hooks(pb.HOOK_ENGINE_CODEX, home / ".codex", "0.154.0",
+                   pb.HOOK_INSTALL_STATE_NONE, 0),
         ]),
         daemon=pb.DaemonStatus(daemon_version=SERVICE_VERSION, latest_version=SERVICE_VERSION,
                                compatibility=pb.DAEMON_COMPATIBILITY_COMPATIBLE,

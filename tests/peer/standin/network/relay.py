@@ -1,0 +1,67 @@
+"""The answering end of one WebRTC data channel, as the carrier of a connection."""
+
+import asyncio
+
+import aiortc
+import aiortc.sdp
+
+LABEL = "velmor-v1"
+LARGEST_MESSAGE = 16_384
+CANDIDATE_PREFIX = "candidate:"
+
+
+class Relay:
+    def __init__(self, switchboard):
+        self._switchboard = switchboard
+        self._channel = None
+        self._connection = None
+        self._closing = None
+        # Without an explicit, empty list the library would ask a public STUN server.
+        self._peer = aiortc.RTCPeerConnection(aiortc.RTCConfiguration(iceServers=[]))
+        self._peer.on("datachannel", self._adopt)
+        self._peer.on("connectionstatechange", self._state_changed)
+
+    async def answer(self, offer):
+        """Returns the answer, and the candidates that were taken out of it to be trickled."""
+        await self._peer.setRemoteDescription(aiortc.RTCSessionDescription(offer, "offer"))
+        await self._peer.setLocalDescription(await self._peer.createAnswer())
+        kept, candidates = [], []
+        for line in self._peer.localDescription.sdp.splitlines(keepends=True):
+            if line.startswith("a=" + CANDIDATE_PREFIX):
+                candidates.append({"candidate": line[2:].strip(), "sdpMid": self._peer.sctp.mid,
+                                   "sdpMLineIndex": 0})
+            elif not line.startswith("a=end-of-candidates"):
+                kept.append(line)
+        return "".join(kept), candidates
+
+    async def add_candidate(self, trickled):
+        text = trickled["candidate"]
+        candidate = text and aiortc.sdp.candidate_from_sdp(text.removeprefix(CANDIDATE_PREFIX))
+        await self._peer.sctp.transport.transport.addRemoteCandidate(candidate)
+
+    def write(self, data):
+        if self._channel.readyState == "open":
+            for at in range(0, len(data), LARGEST_MESSAGE):
+                self._channel.send(data[at:at + LARGEST_MESSAGE])
+
+    def close(self):
+        # The channel goes first: its end is announced to the phone, after what was written.
+        self._channel.close()
+
+    def _adopt(self, channel):
+        if channel.label != LABEL or not channel.ordered or self._channel:
+            channel.close()
+            return
+        self._channel = channel
+        self._connection = self._switchboard.accept("relay", self)
+        channel.on("message", self._connection.receive)
+        channel.on("close", self._end)
+
+    def _state_changed(self):
+        if self._peer.connectionState in ("failed", "closed"):
+            self._end()
+
+    def _end(self):
+        if self._connection:
+            self._connection.lost()
+        self._closing = self._closing or asyncio.ensure_future(self._peer.close())

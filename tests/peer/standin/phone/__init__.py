@@ -1,0 +1,1 @@
+"""What the host does for a phone, once their channel is established."""
