@@ -32,6 +32,11 @@ TEST(Encoding, WritesTheCanonicalBytes) {
               spaced_hex("4A 00 32 01 61"));
 }
 
+TEST(Encoding, AllocatesExactlyWhatItWrites) {
+    const Bytes bytes = encode_message(Frame{1, HostImage{Bytes(32), Bytes(1000)}});
+    EXPECT_EQ(bytes.capacity(), bytes.size());
+}
+
 TEST(Decoding, AcceptsWhatIsNotCanonical) {
     const std::pair<const char*, const char*> cases[] = {
         {"", ""},
