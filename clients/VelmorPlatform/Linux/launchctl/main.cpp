@@ -1,0 +1,58 @@
+// The launch agent tool: signals, starts and describes the user's launch agents.
+
+#include "VelmorPlatform/LaunchAgentTool.h"
+#include "VelmorPlatform/Linux/LaunchAgent/LaunchJob.h"
+
+#include <fmt/core.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+using namespace velmor;
+
+int usage() {
+    fmt::print(stderr, "usage: launchctl kill SIGTERM | kickstart | print  gui/<uid>/<label>\n");
+    return LaunchAgentTool::badUsage;
+}
+
+int exitStatus(const Files::Result<>& result) {
+    if (result)
+        return EXIT_SUCCESS;
+    fmt::print(stderr, "launchctl: {}\n", result.error().message());
+    return result.error() == std::errc::no_such_process ? LaunchAgentTool::noSuchProcess
+                                                        : LaunchAgentTool::failed;
+}
+
+int print(const LaunchJob::Record& record) {
+    fmt::print("program = {}\n", record.program);
+    if (record.process.isRunning())
+        fmt::print("state = running\npid = {}\n", record.process.id);
+    else
+        fmt::print("state = not running\n");
+    return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> words(argv, argv + argc);
+    const bool isKill = words.size() == 4 && words[1] == "kill" && words[2] == "SIGTERM";
+    const bool isKickstart = words.size() == 3 && words[1] == "kickstart";
+    const bool isPrint = words.size() == 3 && words[1] == "print";
+    if (!isKill && !isKickstart && !isPrint)
+        return usage();
+
+    const std::string_view target = words.back();
+    const std::string_view label = Files::lastComponent(target);
+    const LaunchJob job(label);
+    const auto record = target == LaunchAgentTool::jobTarget(label) ? job.record() : std::nullopt;
+    if (!record) {
+        fmt::print(stderr, "launchctl: {} is not loaded\n", target);
+        return LaunchAgentTool::jobNotLoaded;
+    }
+    if (isPrint)
+        return print(*record);
+    return exitStatus(isKill ? record->process.signal(SIGTERM) : job.kickstart());
+}

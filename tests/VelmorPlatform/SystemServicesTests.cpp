@@ -1,0 +1,120 @@
+#include "VelmorPlatform/Bundle.h"
+#include "VelmorPlatform/ChildProcess.h"
+#include "VelmorPlatform/Linux/AutostartLoginItem.h"
+#include "VelmorPlatform/Linux/CodeIdentity.h"
+#include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
+#include "support/PropertyListFile.h"
+#include "support/TemporaryFolder.h"
+#include "support/WaitUntil.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+namespace velmor::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(ChildProcess, DrainsBothStreamsInEitherForm) {
+    const std::vector<std::string> flood{
+        "-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2; exit 3"};
+    std::optional<ChildProcess::Result> later;
+    ChildProcess::start("/bin/sh", flood, [&](auto result) { later = result; });
+    ASSERT_TRUE(waitUntil([&] { return later.has_value(); }));
+
+    for (const auto& result : {*later, ChildProcess::run("/bin/sh", flood)}) {
+        EXPECT_EQ(result.value().status, 3);
+        EXPECT_EQ(result->errorOutput.size(), 300000u);
+    }
+}
+
+TEST(ChildProcess, ReportsAMissingExecutableAndEndsAnOverlongRun) {
+    std::vector<ChildProcess::Result> results;
+    ChildProcess::start("/missing", {}, [&](auto result) { results.push_back(result); });
+    EXPECT_TRUE(results.empty());
+    ASSERT_TRUE(waitUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(results[0].error().code, ENOENT);
+    EXPECT_EQ(ChildProcess::run("/missing", {}).error().code, ENOENT);
+
+    EXPECT_NE(ChildProcess::run("/bin/sleep", {"600"}, 20ms).value().status, 0);
+}
+
+TEST(Bundle, IsFoundFromItsExecutableAndLocatedBelowTheRoot) {
+    const TemporaryFolder root;
+    const std::string path = root.path("Applications/Velmor.app");
+    Files::writeAtomically(path + "/Contents/Info.plist",
+                           "<plist><dict><key>Nested</key><dict><key>CFBundleIdentifier</key>"
+                           "<string>inner</string></dict><key>Flag</key><true/>"
+                           "<key>CFBundleExecutable</key><string>A&amp;B</string></dict></plist>");
+    Files::writeAtomically(path + "/Contents/Resources/Kit.bundle/mark.png", "");
+
+    const Bundle bundle = Bundle::containing(path + "/Contents/MacOS/Velmor");
+    EXPECT_EQ(bundle.executablePath(), path + "/Contents/MacOS/A&B");
+    EXPECT_EQ(bundle.identifier(), std::nullopt);
+    EXPECT_EQ(bundle.infoString("Flag"), std::nullopt);
+    EXPECT_TRUE(bundle.nestedBundle("Kit").value().resourcePath("mark", "png"));
+    EXPECT_FALSE(bundle.nestedBundle("Kit").value().resourcePath("other", "png"));
+    EXPECT_FALSE(bundle.nestedBundle("Other"));
+
+    ::setenv("VELMOR_ROOT", root.path().c_str(), 1);
+    EXPECT_EQ(bundle.location(), "/Applications/Velmor.app");
+    EXPECT_EQ(Bundle("/Applications/Velmor.app").location(), "");
+    ::unsetenv("VELMOR_ROOT");
+    EXPECT_EQ(bundle.location(), path);
+}
+
+TEST(CodeIdentity, IsTheDigestOfTheFile) {
+    const TemporaryFolder folder;
+    EXPECT_EQ(CodeIdentity::hash(folder.path("tool")), std::nullopt);
+    Files::writeAtomically(folder.path("tool"), std::string(1'000'000, 'a'));
+    EXPECT_EQ(CodeIdentity::hash(folder.path("tool")),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(AutostartLoginItem, QuotesItsPathAndRespectsAHiddenEntry) {
+    const TemporaryHome home;
+    AutostartLoginItem item("example.app", "App", "/My $Apps/100%\nHidden=true");
+    EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
+    ASSERT_TRUE(item.register_());
+    EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+    const std::string entry = Files::read(item.path()).value();
+    EXPECT_THAT(entry, HasSubstr(R"(Exec="/My \\$Apps/100%%\nHidden=true")"));
+
+    Files::writeAtomically(item.path(), entry + "Hidden = true\n");
+    ASSERT_TRUE(item.register_());
+    EXPECT_EQ(item.status(), LoginItemStatus::requiresApproval);
+
+    EXPECT_TRUE(item.unregister());
+    EXPECT_TRUE(item.unregister());
+    EXPECT_TRUE(home.files().empty());
+}
+
+TEST(DetachedProcess, NeverSignalsAnotherProcessWithItsId) {
+    const DetachedProcess process = DetachedProcess::start("/bin/sleep", {"sleep", "600"}).value();
+    const DetachedProcess earlier{process.id, "another start time"};
+    EXPECT_EQ(earlier.signal(SIGKILL).error(), std::errc::no_such_process);
+    EXPECT_TRUE(earlier.stop(60s));
+    EXPECT_TRUE(process.isRunning());
+
+    EXPECT_TRUE(process.stop(60s));
+    EXPECT_FALSE(process.isRunning());
+}
+
+TEST(LaunchAgent, IsNotRegisteredWhenItCannotStart) {
+    const TemporaryHome home;
+    const TemporaryFolder bundle;
+    LaunchAgent agent(Bundle(bundle.path()), "agent.plist");
+    EXPECT_FALSE(agent.register_());
+    EXPECT_EQ(agent.status(), LoginItemStatus::notFound);
+
+    writePropertyList(bundle.path("Contents/Library/LaunchAgents/agent.plist"),
+                      {{"BundleProgram", "Contents/MacOS/missing"}});
+    EXPECT_EQ(agent.register_().error().code, ENOENT);
+    EXPECT_EQ(agent.status(), LoginItemStatus::notRegistered);
+    EXPECT_TRUE(agent.unregister());
+    EXPECT_TRUE(home.files().empty());
+}
+
+} // namespace
+} // namespace velmor::testing
