@@ -1,0 +1,52 @@
+#include "VelmorKit/Mac/Service/MacCLILink.h"
+
+#include "VelmorKit/Mac/Service/ShellWord.h"
+
+#include <filesystem>
+
+namespace velmor {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Goes by the path alone, so that it also knows a bundle that has been moved or deleted.
+bool isServiceOfABundle(const std::string& path) {
+    return fs::path(path).lexically_normal().string().ends_with(".app/Contents/MacOS/duvidud");
+}
+
+} // namespace
+
+MacCLILink::MacCLILink(std::string_view home, std::string executable)
+    : path_(Files::join(home, ".local/bin/duvidud")), executable_(std::move(executable)) {}
+
+MacCLILinkOutcome MacCLILink::repair() const {
+    const auto current = destination();
+    if (current == executable_)
+        return MacCLILinkOutcome::AlreadyLinked{};
+
+    std::error_code error;
+    fs::create_directories(Files::parent(path_), error);
+    if (current && isServiceOfABundle(*current))
+        Files::remove(path_);
+    // This fails if anything still holds the place.
+    fs::create_symlink(executable_, path_, error);
+    if (error)
+        return MacCLILinkOutcome::LeftUntouched{path_, "rm " + shellWord(path_)};
+    return MacCLILinkOutcome::Repaired{};
+}
+
+Files::Result<> MacCLILink::remove() const {
+    return targetsExecutable() ? Files::remove(path_) : Files::Result<>();
+}
+
+std::optional<std::string> MacCLILink::destination() const {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path_, error);
+    if (error)
+        return std::nullopt;
+    if (target.is_absolute())
+        return target.string();
+    return (Files::parent(path_) / target).lexically_normal().string();
+}
+
+} // namespace velmor

@@ -1,0 +1,83 @@
+#include "VelmorKit/Mac/Update/MacUpdateModel.h"
+
+#include "VelmorPlatform/CompleteLater.h"
+
+#include <array>
+
+namespace velmor {
+namespace {
+
+constexpr std::string_view recordedIdentityKey = "mac.update.recordedLaunchedVersion";
+
+MacServeState failed(MacReplacementStep step, std::string message) {
+    return MacServeState::ReplacementFailed{{step, std::move(message)}};
+}
+
+} // namespace
+
+std::string_view rawValue(MacReplacementStep step) {
+    constexpr std::array names{"quiesce", "recover", "restart"};
+    return names[std::to_underlying(step)];
+}
+
+std::optional<MacReplacementStep> replacementStepNamed(std::string_view name) {
+    using enum MacReplacementStep;
+    for (const MacReplacementStep step : {quiesce, recover, restart}) {
+        if (rawValue(step) == name)
+            return step;
+    }
+    return std::nullopt;
+}
+
+MacUpdateModel::MacUpdateModel(Scheduler& scheduler, Dependencies dependencies)
+    : scheduler_(scheduler), system_(std::move(dependencies)) {}
+
+std::optional<std::string> MacUpdateModel::recordedAppIdentity() const {
+    return system_.defaults.string(recordedIdentityKey);
+}
+
+void MacUpdateModel::serveMenuOnLaunch(Completion<ServeState> done) {
+    if (std::exchange(hasCheckedLaunch_, true))
+        return finish(serveState(), std::move(done));
+
+    const std::string identity = system_.currentAppIdentity();
+    if (!recordedAppIdentity())
+        system_.defaults.set(recordedIdentityKey, identity);
+    if (recordedAppIdentity() == identity)
+        return finish(ServeState::Serving{}, std::move(done));
+
+    MacLoginService& agent = system_.daemonService;
+    if (agent.status() != LoginItemStatus::enabled)
+        return finish(recoverAndRestart(identity, /*wasEnabled=*/false), std::move(done));
+    if (const auto down = agent.unregister(); !down)
+        return finish(failed(ReplacementStep::quiesce, down.error().description), std::move(done));
+    agent.waitUntilUnregistered(scheduler_, quiesceWait_, MacLoginService::unregisterAttempts,
+                                MacLoginService::unregisterPollInterval,
+                                [this, identity, done = std::move(done)] {
+                                    finish(recoverAndRestart(identity, /*wasEnabled=*/true), done);
+                                });
+}
+
+std::optional<std::string> MacUpdateModel::bannerMessage(const Inputs& inputs) const {
+    if (!inputs.updateAvailable || !system_.updater.hasStarted())
+        return std::nullopt;
+    return "Velmor " + inputs.latestVersion + " is available";
+}
+
+MacServeState MacUpdateModel::recoverAndRestart(const std::string& identity, bool wasEnabled) {
+    if (const auto recovered = system_.runBundledDaemonRecover(); !recovered)
+        return failed(ReplacementStep::recover, recovered.error().message);
+    if (wasEnabled) {
+        if (const auto restarted = system_.daemonService.register_(); !restarted)
+            return failed(ReplacementStep::restart, restarted.error().description);
+    }
+    system_.defaults.set(recordedIdentityKey, identity);
+    return ServeState::Serving{};
+}
+
+void MacUpdateModel::finish(ServeState state, Completion<ServeState> done) {
+    completeLater(scheduler_, std::move(done), state);
+    serveState_ = std::move(state);
+}
+
+} // namespace velmor
