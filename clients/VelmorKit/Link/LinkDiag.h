@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace velmor {
+
+/// The diagnostic trail of the host links, which a user can hand over after a connection problem.
+namespace LinkDiag {
+
+/// Writes the message to standard error, and a moment later to "hostlink-diagnostics.log" in the
+/// user's Documents folder. Safe on any thread.
+void log(std::string_view message);
+
+} // namespace LinkDiag
+
+/// A file of time-stamped lines that is written on a thread of its own. The first line replaces
+/// what the file held. Errors are ignored, and a missing folder is not created.
+class LinkDiagFile {
+public:
+    explicit LinkDiagFile(std::string path);
+
+    /// Waits until every line has been written.
+    ~LinkDiagFile();
+
+    /// Returns at once. A line is dropped when thousands are still waiting for the disk.
+    void append(std::string_view message);
+
+private:
+    class Writer;
+    std::unique_ptr<Writer> writer_;
+};
+
+} // namespace velmor

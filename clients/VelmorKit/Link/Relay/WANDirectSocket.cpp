@@ -1,0 +1,214 @@
+#include "VelmorKit/Link/Relay/WANDirectSocket.h"
+
+namespace velmor {
+namespace {
+
+constexpr std::string_view channelLabel = "velmor-v1";
+constexpr std::size_t largestMessage = 16'384;
+constexpr std::size_t mostUnreadMessages = 64;
+constexpr std::uint64_t bufferCeiling = 1'048'576;
+constexpr Duration bufferWait = 5s;
+constexpr Duration bufferPollInterval = 10ms;
+constexpr Duration openWait = 30s;
+constexpr Duration openPollInterval = 20ms;
+
+Task completeSoon(Scheduler& scheduler, Completion<WANResult<>> done, WANResult<> result) {
+    return scheduler.post([done = std::move(done), result = std::move(result)] { done(result); });
+}
+
+} // namespace
+
+std::unique_ptr<WANConnectSequence> WANDirectSocket::connect(Scheduler& scheduler, Network& network,
+                                                             WANConnectRequest request,
+                                                             WANConnectSequence::Done done) {
+    return std::make_unique<WANConnectSequence>(scheduler, network, std::move(request),
+                                                std::move(done));
+}
+
+WANDirectSocket::WANDirectSocket(Scheduler& scheduler, Network& network,
+                                 const PeerConfiguration& configuration,
+                                 Duration disconnectionGrace)
+    : scheduler_(scheduler), disconnectionGrace_(disconnectionGrace),
+      peerConnection_(network.makePeerConnection(configuration)),
+      inbound_(scheduler, mostUnreadMessages), trickle_(scheduler, *this) {
+    if (!peerConnection_)
+        return;
+    peerConnection_->onICEState = [this](auto state) { handleICEState(state); };
+    peerConnection_->onCandidate = [this](const auto& local) {
+        trickle_.offerLocalCandidate(local);
+    };
+    peerConnection_->onGatheringComplete = [this] { trickle_.endLocalCandidates(); };
+
+    dataChannel_ = peerConnection_->createDataChannel(channelLabel);
+    if (!dataChannel_)
+        return;
+    dataChannel_->onState = [this](auto state) { handleChannelState(state); };
+    dataChannel_->onMessage = [this](auto message) { handleMessage(std::move(message)); };
+}
+
+void WANDirectSocket::makeOffer(Completion<WANResult<std::string>> done) {
+    const auto giveDescription = [this, done = std::move(done)](const WANResult<>& result) {
+        if (!result)
+            return done(wanFailure(result.error()));
+        std::string sdp = peerConnection_->localDescription();
+        sdp.empty() ? done(wanFailure(WANDirectError::transport)) : done(std::move(sdp));
+    };
+    if (!beginStep(giveDescription))
+        return;
+    peerConnection_->createOffer([this](PeerConnection::Result<std::string> offer) {
+        if (!offer)
+            finishStep(wanFailure(WANFailure::Platform{offer.error()}));
+        else if (offer->empty())
+            finishStep(wanFailure(WANDirectError::transport));
+        else
+            peerConnection_->setLocalDescription(std::move(*offer), stepCompletion());
+    });
+}
+
+void WANDirectSocket::acceptAnswer(std::string sdp, Completion<WANResult<>> done) {
+    if (!peerConnection_ || sdp.empty()) {
+        step_ = std::move(done);
+        failStepSoon(WANDirectError::transport);
+    } else if (beginStep(std::move(done))) {
+        peerConnection_->setRemoteDescription(std::move(sdp), stepCompletion());
+    }
+}
+
+void WANDirectSocket::acceptCandidate(const WANTrickleCandidate& candidate,
+                                      Completion<WANResult<>> done) {
+    if (!beginStep(std::move(done)))
+        return;
+    peerConnection_->addCandidate(
+        {*candidate.candidate, candidate.sdpMLineIndex.value_or(0), candidate.sdpMid},
+        stepCompletion());
+}
+
+bool WANDirectSocket::beginStep(Completion<WANResult<>> done) {
+    step_ = std::move(done);
+    if (peerConnection_ && !cancelled_)
+        return true;
+    failStepSoon(WANDirectError::disconnected);
+    return false;
+}
+
+Completion<PeerConnection::Result<>> WANDirectSocket::stepCompletion() {
+    return [this](const PeerConnection::Result<>& result) {
+        finishStep(result ? WANResult<>() : wanFailure(WANFailure::Platform{result.error()}));
+    };
+}
+
+void WANDirectSocket::finishStep(WANResult<> result) {
+    notify(std::exchange(step_, nullptr), std::move(result));
+}
+
+void WANDirectSocket::failStepSoon(WANDirectError error) {
+    if (step_)
+        stepFailure_ = completeSoon(scheduler_, std::exchange(step_, nullptr), wanFailure(error));
+}
+
+void WANDirectSocket::waitForOpen(Completion<WANResult<>> done) {
+    if (dataChannel_)
+        return pollOpen(scheduler_.now() + openWait, std::move(done));
+    openPoll_ = completeSoon(scheduler_, std::move(done), wanFailure(WANDirectError::disconnected));
+}
+
+void WANDirectSocket::pollOpen(Instant deadline, Completion<WANResult<>> done) {
+    if (isOpen()) {
+        openPoll_ = completeSoon(scheduler_, std::move(done), {});
+    } else if (cancelled_ || dataChannel_->state() == DataChannel::State::closed ||
+               scheduler_.now() >= deadline) {
+        openPoll_ =
+            completeSoon(scheduler_, std::move(done), wanFailure(WANDirectError::openingFailed));
+    } else {
+        openPoll_ =
+            scheduler_.after(openPollInterval, [this, deadline, done = std::move(done)]() mutable {
+                pollOpen(deadline, std::move(done));
+            });
+    }
+}
+
+void WANDirectSocket::send(Bytes bytes, Completion<WANResult<>> done) {
+    writeChunks({.bytes = std::move(bytes), .done = std::move(done)});
+}
+
+void WANDirectSocket::writeChunks(Write write) {
+    while (write.offset < write.bytes.size() && (write.deadline ? isOpen() : canSend())) {
+        if (dataChannel_->bufferedAmount() > bufferCeiling) {
+            if (!write.deadline)
+                write.deadline = scheduler_.now() + bufferWait;
+            if (scheduler_.now() >= *write.deadline)
+                break;
+            write_ =
+                scheduler_.after(bufferPollInterval, [this, write = std::move(write)]() mutable {
+                    writeChunks(std::move(write));
+                });
+            return;
+        }
+
+        const std::size_t size = std::min(largestMessage, write.bytes.size() - write.offset);
+        if (!canSend() || !dataChannel_->send(ByteSpan(write.bytes).subspan(write.offset, size)))
+            break;
+        write.offset += size;
+        write.deadline.reset();
+    }
+
+    const bool isWritten = dataChannel_ && write.offset == write.bytes.size();
+    write_ = completeSoon(scheduler_, std::move(write.done),
+                          isWritten ? WANResult<>() : wanFailure(WANDirectError::disconnected));
+}
+
+bool WANDirectSocket::isOpen() const {
+    return dataChannel_ && dataChannel_->state() == DataChannel::State::open;
+}
+
+void WANDirectSocket::cancel(WANDirectError reason) {
+    inbound_.finish(reason);
+    if (std::exchange(cancelled_, true))
+        return;
+    trickle_.finishSignaling();
+    recovery_.cancel();
+    failStepSoon(WANDirectError::disconnected);
+    if (dataChannel_)
+        dataChannel_->close();
+    if (peerConnection_)
+        peerConnection_->close();
+    notify(std::exchange(writableObserver, nullptr));
+}
+
+void WANDirectSocket::handleMessage(DataChannel::Message message) {
+    if (!message.isBinary || message.data.size() > largestMessage ||
+        !inbound_.yield(std::move(message.data)))
+        cancel(WANDirectError::transport);
+}
+
+void WANDirectSocket::handleChannelState(DataChannel::State state) {
+    const auto self = shared_from_this();
+    notify(writableObserver);
+    if (state == DataChannel::State::closed)
+        cancel();
+}
+
+void WANDirectSocket::handleICEState(PeerConnection::ICEState state) {
+    using enum PeerConnection::ICEState;
+    switch (state) {
+    case new_:
+    case checking:
+        break;
+    case connected:
+    case completed:
+        iceConnected_ = true;
+        recovery_.cancel();
+        break;
+    case disconnected:
+        iceConnected_ = false;
+        if (!isRecovering())
+            recovery_ = scheduler_.after(disconnectionGrace_, [this] { cancel(); });
+        break;
+    case failed:
+    case closed:
+        return cancel();
+    }
+    notify(writableObserver);
+}
+
+} // namespace velmor

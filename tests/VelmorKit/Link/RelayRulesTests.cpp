@@ -1,0 +1,145 @@
+#include "VelmorKit/Link/Relay/WANSignalingEndpoint.h"
+#include "VelmorKit/Link/Relay/WANSignalingMessage.h"
+#include "VelmorPlatform/Bundle.h"
+#include "VelmorPlatform/Digest.h"
+#include "VelmorPlatform/Encoding.h"
+#include "VelmorPlatform/Files.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace velmor {
+namespace {
+
+using namespace WANSignalingMessage;
+
+const WANFailure transport = WANDirectError::transport;
+const WANFailure invalid = WANDirectError::invalidConfiguration;
+const WANFailure decoding = WANFailure::Decoding{};
+
+template <class T>
+std::optional<WANFailure> failureOf(const WANResult<T>& result) {
+    return result ? std::nullopt : std::optional(result.error());
+}
+
+WANTrickleCandidate candidateOfSize(std::size_t size) {
+    return {"candidate:" + std::string(size - 10, 'x')};
+}
+
+TEST(SignalingURL, KeepsTheBaseAndAppendsTheAttempt) {
+    const Bytes key(33, 2);
+    const std::string id(16, 'A');
+    const std::string path = "/v1/direct/" + Hex::encode(sha256(key)) + "/client/" + id;
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://s.example", "wss://s.example" + path},
+        {"HTTPS://s.example/", "wss://s.example" + path},
+        {"https://s.example:8443/a%2Fb/?k=v#f", "wss://s.example:8443/a%2Fb" + path + "?k=v#f"},
+    };
+    for (const auto& [base, expected] : cases)
+        EXPECT_EQ(directSignalingURL(base, key, id).value(), expected);
+
+    EXPECT_TRUE(directSignalingURL("https://s.example", key, std::string(64, '_')));
+    for (const auto& bad : {std::string(15, 'a'), std::string(65, 'a'), id + ".", id + "é"})
+        EXPECT_EQ(failureOf(directSignalingURL("https://s.example", key, bad)), invalid) << bad;
+    EXPECT_EQ(failureOf(directSignalingURL("https://s.example", Bytes(32), id)), invalid);
+    EXPECT_EQ(failureOf(directSignalingURL("https://[", key, id)), invalid);
+}
+
+TEST(SignalingURL, TheBundleMustNameAnHTTPSBase) {
+    const std::pair<std::string, bool> cases[] = {{"https://s.example", true},
+                                                  {"HTTPS://s.example", true},
+                                                  {"http://s.example", false},
+                                                  {"wss://s.example", false}};
+    for (const auto& [base, isAccepted] : cases) {
+        const testing::TemporaryFolder folder;
+        ASSERT_TRUE(Files::writeAtomically(folder.path("A.app/Contents/Info.plist"),
+                                           "<plist><dict><key>VelmorSignalingURL</key><string>" +
+                                               base + "</string></dict></plist>"));
+        EXPECT_EQ(WANSignalingEndpoint::url(Bundle(folder.path("A.app"))).has_value(), isAccepted)
+            << base;
+    }
+}
+
+TEST(ICEConfiguration, OnlyApprovedServersWithTimeLeftPass) {
+    const Date now = dateFromUnixMs(1'000'000);
+    const std::string stunURL(wanApprovedICEURLs[0]);
+    const std::string turnURL(wanApprovedICEURLs[1]);
+    const WANIceServer stun{{stunURL}};
+    const WANIceServer turn{{turnURL}, "user", "secret"};
+
+    EXPECT_EQ(validatedServers({{stun, turn}, 1'900'001}, now).value(), (std::vector{stun, turn}));
+    EXPECT_TRUE(validatedServers({std::vector(8, turn), 1'900'001}, now));
+    EXPECT_EQ(failureOf(validatedServers({{turn}, 1'900'000}, now)), invalid);
+
+    const std::vector<WANIceServer> refused[] = {
+        {},
+        {stun},
+        std::vector(9, turn),
+        {turn, {}},
+        {{std::vector(9, turnURL), "user", "secret"}},
+        {{{turnURL}, "user", ""}},
+        {turn, {{stunURL, std::string(wanApprovedICEURLs[4])}, "", "secret"}},
+        {turn, {{stunURL + "/"}}},
+        {turn, {{"STUN" + stunURL.substr(4)}}},
+    };
+    for (const auto& servers : refused)
+        EXPECT_EQ(failureOf(validatedServers({servers, 1'900'001}, now)), invalid);
+}
+
+TEST(SignalingMessages, ConfigurationsNeedTheirShape) {
+    const auto decode = [](std::string_view json) {
+        return decodeConfiguration(encode(Kind::iceConfiguration, bytesOf(json)));
+    };
+    EXPECT_EQ(decode(R"({"iceServers":[{"urls":["u"],"username":null}],"x":1,
+                         "expiresAt":18446744073709551615})")
+                  .value(),
+              (WANIceConfiguration{{{{"u"}}}, UINT64_MAX}));
+    for (const auto* json :
+         {"", "[]", R"({"iceServers":[]})", R"({"iceServers":[],"expiresAt":-1})",
+          R"({"iceServers":[{"urls":"u"}],"expiresAt":1})", R"({"iceServers":[1],"expiresAt":1})"})
+        EXPECT_EQ(failureOf(decode(json)), decoding) << json;
+    EXPECT_EQ(failureOf(decode(std::string(65'535, '['))), decoding);
+    EXPECT_EQ(failureOf(decode(std::string(65'536, ' '))), transport);
+    EXPECT_EQ(failureOf(decodeConfiguration({})), transport);
+}
+
+TEST(SignalingMessages, CandidatesAreCheckedOnTheWayIn) {
+    const std::string end = R"({"candidate":null})";
+    const std::pair<std::string, std::optional<WANFailure>> cases[] = {
+        {R"({"candidate":"candidate:1","sdpMid":"0","sdpMLineIndex":65535})", std::nullopt},
+        {end + std::string(8191 - end.size(), ' '), std::nullopt},
+        {end + std::string(8192 - end.size(), ' '), transport},
+        {R"({"sdpMid":"0"})", transport},
+        {R"({"candidate":"a=candidate:1"})", transport},
+        {R"({"candidate":null,"sdpMid":")" + std::string(257, 'm') + "\"}", transport},
+        {R"({"candidate":7})", decoding},
+        {R"({"candidate":"candidate:1","sdpMLineIndex":65536})", decoding},
+    };
+    for (const auto& [json, failure] : cases) {
+        WANTrickleBudget budget;
+        EXPECT_EQ(failureOf(decodeCandidate(encode(Kind::trickleCandidate, bytesOf(json)), budget)),
+                  failure)
+            << json;
+    }
+    EXPECT_EQ(textOf(encodeCandidate({})), "\x05" + end);
+}
+
+TEST(TrickleBudget, BoundsCountBytesAndTheEnd) {
+    WANTrickleBudget byCount;
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(byCount.accept(candidateOfSize(10)));
+    EXPECT_FALSE(byCount.accept(candidateOfSize(10)));
+    EXPECT_TRUE(byCount.accept({}));
+    EXPECT_FALSE(byCount.accept({}));
+
+    WANTrickleBudget byBytes;
+    EXPECT_FALSE(byBytes.accept(candidateOfSize(4097)));
+    for (int i = 0; i < 15; ++i)
+        ASSERT_TRUE(byBytes.accept(candidateOfSize(4096)));
+    EXPECT_TRUE(byBytes.accept(candidateOfSize(4086)));
+    EXPECT_FALSE(byBytes.accept(candidateOfSize(11)));
+    EXPECT_TRUE(byBytes.accept(candidateOfSize(10)));
+}
+
+} // namespace
+} // namespace velmor

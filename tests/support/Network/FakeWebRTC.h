@@ -1,0 +1,52 @@
+#pragma once
+
+#include "support/Network/FarEnd.h"
+
+#include "VelmorPlatform/Network/PeerConnection.h"
+
+namespace velmor::testing {
+
+class FakeDataChannel : public FarEnd<DataChannel> {
+public:
+    using FarEnd::FarEnd;
+    static std::unique_ptr<DataChannel> makeObject(std::shared_ptr<FakeDataChannel> end);
+
+    std::string label;
+    std::vector<Bytes> sent;
+    std::uint64_t bufferedAmount = 0;
+    bool refusesMessages = false;
+
+    void report(DataChannel::State state);
+    void deliver(Bytes message, bool isBinary = true);
+
+private:
+    class Object;
+    DataChannel::State state_ = DataChannel::State::connecting;
+};
+
+/// Its operations complete by themselves on the next turn.
+class FakePeer : public FarEnd<PeerConnection> {
+public:
+    using FarEnd::FarEnd;
+    static std::unique_ptr<PeerConnection> makeObject(std::shared_ptr<FakePeer> end);
+
+    PeerConfiguration configuration;
+    std::shared_ptr<FakeDataChannel> channel;
+    std::string offer = "v=0 offer";
+    std::string remoteDescription;
+    std::vector<ICECandidate> remoteCandidates;
+    /// What the next operations but the making of an offer complete with.
+    PeerConnection::Result<> outcome;
+
+    void report(PeerConnection::ICEState state);
+    void gather(ICECandidate candidate);
+    void finishGathering();
+
+    /// Connects ICE and opens the data channel.
+    void connect();
+
+private:
+    class Object;
+};
+
+} // namespace velmor::testing
