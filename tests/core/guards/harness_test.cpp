@@ -46,6 +46,39 @@ TEST_F(HarnessSession, FollowsAFormThroughItsRevisions) {
     EXPECT_EQ(guard.status(), Status::Applied);
 }
 
+TEST_F(HarnessSession, AnUpdateKeepsTheFormOpenAndACancelClosesIt) {
+    ASSERT_TRUE(send(Kind::Begin) && guard.accept_reply(form(1, Status::Editing)));
+    ASSERT_TRUE(send(Kind::Update));
+    EXPECT_FALSE(guard.accept_reply(form(2, Status::Applied)));
+    EXPECT_TRUE(guard.accept_reply(form(2, Status::Editing)));
+    ASSERT_TRUE(send(Kind::Cancel));
+    EXPECT_FALSE(guard.accept_reply(form(3, Status::Editing)));
+    EXPECT_TRUE(guard.accept_reply(form(3, Status::Cancelled)));
+    EXPECT_FALSE(send(Kind::Apply));
+}
+
+TEST_F(HarnessSession, ATerminalsBeginIsAnsweredOnlyWithOneSlashCommand) {
+    ASSERT_TRUE(guard.prepare_terminal_interaction(terminal_route, Kind::Begin, "model", {}) &&
+                guard.record_request(++sent));
+    HarnessReply reply = form(1, Status::TerminalRequired);
+    reply.route.reset();
+    reply.terminal_route = terminal_route;
+    reply.interaction->terminal_command = "/model";
+    reply.interaction->fields = {{.id = "name", .kind = HarnessFieldKind::Text}};
+    const Change<HarnessReply> faults[] = {
+        {"other attachment", [](auto& r) { ++r.terminal_route->attachment_id; }},
+        {"no interaction", [](auto& r) { r.interaction.reset(); }},
+        {"editable", [](auto& r) { r.interaction->status = Status::Editing; }},
+        {"no slash", [](auto& r) { r.interaction->terminal_command = "model"; }},
+        {"second line", [](auto& r) { r.interaction->terminal_command += "\rexit"; }},
+        {"immediate, with fields", [](auto& r) { r.interaction->terminal_immediate = true; }},
+    };
+    for (const auto& fault : faults)
+        EXPECT_FALSE(guard.accept_reply(fault(reply))) << fault.name;
+    EXPECT_TRUE(guard.accept_reply(reply));
+    EXPECT_EQ(guard.status(), Status::TerminalRequired);
+}
+
 TEST_F(HarnessSession, AMalformedCatalogLeavesTheRequestOutstanding) {
     ASSERT_TRUE(send(Kind::Discover));
     const HarnessReply catalog{

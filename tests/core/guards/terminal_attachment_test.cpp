@@ -136,6 +136,46 @@ TEST(TerminalAttachment, EachRequestGetsOneViewport) {
     EXPECT_TRUE(guard.accept_viewport(viewport(0)));
 }
 
+TEST(TerminalAttachment, RemovalSparesARequestThatReusesItsRetiredSequence) {
+    Attached guard;
+    ASSERT_TRUE(guard.accept_output(output(1)) && guard.accept_viewport(viewport(10)) &&
+                guard.record_scroll_sequence(1, 11));
+    ASSERT_TRUE(guard.begin_subscribe(pane, epoch, 24, 80) &&
+                guard.record_subscribe_sequence(2, 10));
+    ASSERT_TRUE(guard.end_local_failure(pane, epoch, 1));
+
+    EXPECT_EQ(guard.accept_subscribe_error(10), Event(Event::Ended{{pane, epoch, 2}}));
+    // The scroll was the removed attachment's own, so its sequence is free again.
+    EXPECT_TRUE(guard.begin_subscribe(pane, epoch, 24, 80) &&
+                guard.record_subscribe_sequence(3, 11));
+}
+
+TEST(TerminalAttachment, ARefusedViewportRetiresNoRequest) {
+    Attached guard;
+    ASSERT_TRUE(guard.read_history());
+    ASSERT_TRUE(guard.record_scroll_sequence(1, 10));
+    ASSERT_TRUE(guard.begin_subscribe(pane, epoch, 24, 80) &&
+                guard.record_subscribe_sequence(2, 30));
+
+    // A scroll under the subscribe's old sequence, a history read, another attachment's request.
+    for (const std::uint64_t request : {10, 20, 30}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(error_of(guard.accept_viewport(viewport(request))), Error::WrongRequestSequence);
+        EXPECT_EQ(error_of(guard.record_scroll_sequence(1, request)), Error::WrongRequestSequence);
+    }
+}
+
+TEST(TerminalAttachment, AnAnswerOutOfTurnRemovesAPendingAttachment) {
+    ClientTerminalAttachment guard;
+    ASSERT_TRUE(guard.begin_subscribe(pane, epoch, 24, 80) &&
+                guard.begin_subscribe(pane, epoch, 24, 80) &&
+                guard.record_subscribe_sequence(2, 10));
+    EXPECT_EQ(error_of(guard.accept_output(output(1))), Error::InvalidState);
+    EXPECT_EQ(error_of(guard.accept_attached({11, pane, epoch, 2})), Error::WrongRequestSequence);
+    EXPECT_EQ(guard.active_attachment_count(), 0u);
+    EXPECT_EQ(guard.end_local_failure(pane, epoch, 2).value(), (Unsubscribe{pane, epoch, 2}));
+}
+
 TEST(TerminalAttachment, AssemblesHistoryOrReportsItUnavailable) {
     const TerminalHistory unavailable{20, pane, epoch, 1};
     const auto outcome = [](std::uint32_t full_chunks, const TerminalHistory& last) {
