@@ -50,7 +50,7 @@ public:
         } else if constexpr (WireOneof<T>) {
             put(Table<T>::members[value.index()]);
             put("(");
-            std::visit([this](const auto& member) { print(payload_of(member)); }, value);
+            std::visit([this](const auto& member) { this->print(payload_of(member)); }, value);
             put(")");
         } else if constexpr (WireEnum<T>) {
             const auto number = std::to_underlying(value);
