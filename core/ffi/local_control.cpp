@@ -15,7 +15,10 @@ constexpr std::size_t sas_words_max = 8;
 
 constexpr std::unexpected invalid_input{FfiError::InvalidInput};
 
-Result<Bytes> framed(const wire::LocalRequest& request) {
+namespace local_control {
+
+/// The request behind its length, in one allocation.
+Result<Bytes> encode_frame(const wire::LocalRequest& request) {
     const std::size_t length = wire::encoded_length(request);
     if (length > LOCAL_FRAME_MAX)
         return fail(
@@ -27,6 +30,8 @@ Result<Bytes> framed(const wire::LocalRequest& request) {
     wire::encode_fields(request, frame);
     return frame;
 }
+
+} // namespace local_control
 
 FfiResult<LocalResponseBody> response_body(wire::LocalStatus& status) {
     if (!status.snapshot || status.devices.size() > devices_max)
@@ -61,7 +66,7 @@ FfiResult<LocalResponseBody> response_body(wire::Error& refusal) {
 } // namespace
 
 FfiResult<Bytes> encode_local_request(std::uint64_t id, LocalRequestBody body) {
-    auto frame = framed({.id = id, .body = to_wire(std::move(body))});
+    auto frame = local_control::encode_frame({.id = id, .body = to_wire(std::move(body))});
     if (!frame)
         return std::unexpected(to_ffi_error(frame.error()));
     return std::move(*frame);

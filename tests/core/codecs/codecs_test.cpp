@@ -75,6 +75,16 @@ TEST(FrameCodec, GivesUnknownNumbersAMeaning) {
     EXPECT_TRUE(std::get<ErrorFrame>(decode_frame(encode_frame({0, error})).value().body) == error);
 }
 
+TEST(FrameCodec, LeavesChecksAndClampsToTheReceiver) {
+    const UsageReading reading{.windows = {{.used_permille = 1500}}};
+    EXPECT_EQ(encode_frame({0, CatalogSnapshot{.usage_accounts = {{.reading = reading}}}}),
+              spaced_hex("F2 01 09 5A 07 3A 05 2A 03 18 DC 0B"));
+
+    const Bytes escaping = encode_frame({0, InstallHooks{HookEngine::Codex, "/.."}});
+    EXPECT_EQ(escaping, spaced_hex("EA 02 07 08 02 12 03 2F 2E 2E"));
+    EXPECT_TRUE(refused(decode_frame(escaping)));
+}
+
 TEST(HandshakeCompatibility, JudgesAGreetingByItsVersionAndRange) {
     using enum ProtocolCompatibilityKind;
     const std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, ProtocolCompatibilityKind>
@@ -109,6 +119,24 @@ TEST(HandshakeCompatibility, OffersAnUpdateOnlyForARangeBelowOurs) {
                                            IncompatibleReason::DaemonTooOld, min, max, "0.9",
                                            offered, "update"}))
             << min << ' ' << max;
+    }
+}
+
+TEST(HandshakeCompatibility, OffersNoUpdateForAnyOtherReason) {
+    using Kind = ProtocolCompatibilityKind;
+    const std::pair<std::optional<IncompatibleReason>, Kind> cases[]{
+        {IncompatibleReason::AppTooOld, Kind::AppTooOld},
+        {IncompatibleReason::InvalidSupportedRange, Kind::Incompatible},
+        {std::nullopt, Kind::Incompatible}};
+    for (const auto& [reason, kind] : cases) {
+        const ErrorFrame error{.code = ErrorCode::Incompatible,
+                               .incompatible_reason = reason,
+                               .supported_protocol_min = 8,
+                               .supported_protocol_max = 9,
+                               .maintenance_update_supported = true,
+                               .maintenance_update_command = "update"};
+        EXPECT_TRUE((handshake_compatibility({}, error) ==
+                     ProtocolCompatibility{kind, reason, 8, 9, "", false, "update"}));
     }
 }
 

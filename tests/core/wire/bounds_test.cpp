@@ -45,7 +45,10 @@ TEST(Bounds, HoldAtTheirLimitAndBreakOneBeyond) {
     Peer& peer = *catalog.host->peer;
     const std::tuple<std::string&, std::size_t, const char*> texts[]{
         {peer.verified_hostname, 255, "peer verified hostname"},
+        {peer.os_user, 255, "peer os user"},
+        {peer.nickname, 255, "peer nickname"},
         {peer.operating_system, 140, "peer operating system"},
+        {peer.architecture, 140, "peer architecture"},
         {peer.app_version, 256, "peer app version"},
         {peer.media_root, 4096, "peer media root"},
         {account.email, 256, "usage email"},
@@ -62,6 +65,7 @@ TEST(Bounds, HoldAtTheirLimitAndBreakOneBeyond) {
 
 TEST(Bounds, NameTheFirstRuleThatIsBroken) {
     const Host spoofed{.peer = Peer{.nickname = "a\u200b"}};
+    const Host short_digest{.peer = Peer{.machine = Machine{.image_sha256 = Bytes(31)}}};
     const auto revisions = [](std::vector<WorkspaceRepoRevision> entries) {
         return CatalogSnapshot{.workspaces = {{"w"}, {"w"}, {""}},
                                .workspace_repo_revisions = std::move(entries)};
@@ -77,6 +81,13 @@ TEST(Bounds, NameTheFirstRuleThatIsBroken) {
         {CatalogEvent{
              CatalogSnapshot{.host = spoofed, .usage_accounts = std::vector<UsageAccount>(65)}},
          "peer nickname"},
+        // A machine's digest counts in a catalog, but not in a greeting.
+        {CatalogSnapshot{.host = short_digest}, "digest length"},
+        {HelloAck{.host = short_digest}, ""},
+        {CatalogSnapshot{.daemon = DaemonStatus{.compatibility = DaemonCompatibility{-1}}},
+         "daemon compatibility"},
+        {CatalogSnapshot{.daemon = DaemonStatus{.peer_protocol_min = 11, .peer_protocol_max = 10}},
+         "daemon protocol range"},
         {revisions({{"w"}}), ""},
         {revisions({{"w"}, {"w"}}), "workspace repo revision ids"},
         {revisions({{"x"}}), "workspace repo revision ids"},
@@ -84,6 +95,8 @@ TEST(Bounds, NameTheFirstRuleThatIsBroken) {
         {revisions({{std::string(257, 'a')}}), "workspace repo revision id"},
         {HookStatus{{{HookEngine::Codex, "/"}}}, "hook install state"},
         {InstallHooks{HookEngine{3}, "/"}, "hook engine"},
+        {UninstallHooks{HookEngine::Codex, "/a/../b"}, "hook profile path"},
+        {AttentionEvent{Attention{.event_class = AttentionEventClass{3}}}, "attention kind"},
         {AttentionEvent{Attention{.request_id = "r"}}, ""},
         {AttentionEvent{Attention{.pane_id = "p",
                                   .request_id = "r",
