@@ -1,0 +1,103 @@
+#include "VelmorPlatform/ChildProcess.h"
+#include "VelmorPlatform/Linux/AutostartLoginItem.h"
+#include "VelmorPlatform/Linux/FileUserDefaults.h"
+#include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
+#include "peer/StandIn.h"
+#include "support/MacDoubles.h"
+#include "support/PropertyListFile.h"
+#include "support/WaitUntil.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace velmor::testing {
+namespace {
+
+/// The real launch agent, tool, login item and defaults in a temporary home, with the stand-in as
+/// the bundled service.
+struct Installation : ::testing::Test {
+    Installation() {
+        writePropertyList(bundle.path("Contents/Library/LaunchAgents/test.agent.plist"),
+                          {{"BundleProgram", "Contents/MacOS/duvidud"}});
+        Files::createFolders(Files::parent(executable));
+        std::filesystem::copy_file(StandIn::executable(), executable);
+    }
+    ~Installation() override { agent.unregister(); }
+
+    MacCommandResult runService(const std::vector<std::string>& arguments) {
+        const auto exit = ChildProcess::run(executable, arguments).value();
+        return exit.status == 0 ? MacCommandResult()
+                                : std::unexpected(MacCommandFailure{exit.errorOutput});
+    }
+
+    void launch(std::string identity) {
+        MacUpdateModel model(scheduler, {agent, [this] { return runService({"recover"}); }, doubles,
+                                         [=] { return identity; }, defaults});
+        model.serveMenuOnLaunch({});
+        scheduler.runUntilIdle();
+        EXPECT_TRUE(holds<MacServeState::Serving>(model.serveState()));
+    }
+
+    /// The job's process, once it is serving.
+    DetachedProcess process() {
+        const int id = service.call("host").at("pid");
+        const DetachedProcess recorded = LaunchJob("test.agent").record().value().process;
+        EXPECT_EQ(recorded.id, id);
+        return recorded;
+    }
+
+    TemporaryHome home;
+    TemporaryFolder bundle;
+    std::string executable = bundle.path("Contents/MacOS/duvidud");
+    StandIn service{home.path(), StandIn::StartedElsewhere{}};
+    MacServices doubles;
+    ManualScheduler scheduler;
+    FileUserDefaults defaults{"test.app"};
+    LaunchctlRunner launchctl = MacBundledDaemonLoginService::realLaunchctl(LAUNCHCTL, 60s);
+    LaunchAgent systemAgent{Bundle(bundle.path()), "test.agent.plist"};
+    MacBundledDaemonLoginService agent{systemAgent, "test.agent.plist", launchctl};
+    AutostartLoginItem autostart{"test.app", "Test", "/bin/true"};
+    MacSystemLoginService loginItem{autostart};
+    MacAppService app{
+        scheduler,
+        {agent, loginItem, defaults, home.path(), executable,
+         [this] { return MacOtherDuvidudServiceDetector::detect(home.path(), launchctl); }, doubles,
+         [this](auto done) {
+             done(runService({"uninstall", "--purge"}));
+         }}};
+};
+
+TEST_F(Installation, IsRegisteredKickedReplacedStoppedAndRemoved) {
+    launch("1");
+    EXPECT_TRUE(app.stopDaemonService());
+    EXPECT_THAT(agent.ensureRunning().error().description,
+                ::testing::EndsWith("/test.agent exited 113 (job not loaded)"));
+
+    ASSERT_TRUE(app.registerOnly());
+    ASSERT_TRUE(app.registerMainAppOnFirstRunOnly());
+    EXPECT_TRUE(holds<MacCLILinkOutcome::Repaired>(app.repairCLILink()));
+    const DetachedProcess first = process();
+    ASSERT_TRUE(app.ensureDaemonServiceRunningIfRegistered());
+    EXPECT_EQ(process().id, first.id);
+
+    launch("2");
+    EXPECT_FALSE(first.isRunning());
+    const DetachedProcess second = process();
+    EXPECT_EQ(service.call("host").at("recoveries"), 1);
+
+    ASSERT_TRUE(app.stopDaemonService());
+    ASSERT_TRUE(waitUntil([&] { return !second.isRunning(); }));
+    EXPECT_TRUE(app.stopDaemonService());
+    ASSERT_TRUE(app.ensureDaemonServiceRunningIfRegistered());
+    const DetachedProcess third = process();
+
+    MacRemovalOutcome outcome;
+    app.remove([&](auto result) { outcome = result; });
+    EXPECT_TRUE(outcome.leftNoFootprint());
+    EXPECT_FALSE(third.isRunning());
+    EXPECT_THAT(home.files(), ::testing::IsEmpty());
+}
+
+} // namespace
+} // namespace velmor::testing
