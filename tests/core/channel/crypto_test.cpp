@@ -1,0 +1,115 @@
+#include "core/channel/fixtures/ends.h"
+#include "crypto/identity_store.h"
+#include "refusal.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmor::core::crypto {
+namespace {
+
+using core::channel::invitation;
+using core::channel::invitation_expiry;
+using enum VelmorError::Kind;
+
+Result<> broken_random(std::span<std::uint8_t>) {
+    return fail(RandomnessFailed);
+}
+
+TEST(Identity, SignsThePublishedVectorOfRfc6979) {
+    const auto key = IdentityKey::generate([](std::span<std::uint8_t> out) -> Result<> {
+        EXPECT_TRUE(from_hex("C9AFA9D845BA75166B5C215767B1D6934E50C3DB36E89B127B8A622B120F6721", out));
+        return {};
+    });
+    const IdentityPublicKey public_key = *key->public_key();
+    EXPECT_EQ(to_hex(public_key.bytes()),
+              "0360fed4ba255a9d31c961eb74c6356d68c049b8923b61fa6ce669622e60f29fb6");
+    const auto signature = key->sign(bytes_of("sample"))->bytes();
+    EXPECT_EQ(to_hex(signature), "efd48b2aacb6a8fd1140dd9cd45e81d69d2c877b56aaf991c34d0ea84eaf3716"
+                                 "f7cb1c942d657c41d436c7a1b6e29f65f3e900dbb9aff4064dc4ab2f843acda8");
+    EXPECT_TRUE(public_key.verify(bytes_of("sample"), signature));
+    EXPECT_EQ(refusal(public_key.verify(bytes_of("sampld"), signature)), SignatureVerificationFailed);
+    for (const std::uint8_t out_of_range : {0x00, 0xFF})
+        EXPECT_EQ(refusal(public_key.verify({}, Bytes(64, out_of_range))), InvalidIdentitySignature);
+    EXPECT_FALSE(IdentityPublicKey::from_bytes(public_key.uncompressed_sec1_bytes()));
+}
+
+TEST(Identity, IsStoredOnceAndRefusedWhenItsFileIsUnsafe) {
+    const testing::TemporaryFolder folder;
+    const std::string path = folder.path("keys/device-identity");
+    const FileIdentityKeyStore store(path);
+    EXPECT_EQ(refusal(IdentityKey::load_or_generate(store, broken_random)), RandomnessFailed);
+    const auto created = IdentityKey::load_or_generate(store);
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"keys/device-identity"});
+    EXPECT_EQ(IdentityKey::load_or_generate(store).value().public_key(), created->public_key());
+
+    ASSERT_EQ(::truncate(path.c_str(), 31), 0);
+    EXPECT_EQ(refusal(IdentityKey::load_or_generate(store)), InvalidIdentityKeyMaterial);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(refusal(IdentityKey::load_or_generate(store)), IdentityFilePermissions);
+}
+
+TEST(Device, IdsAndNamesHaveOneForm) {
+    EXPECT_EQ(DeviceId::parse("000A" + std::string(28, 'F'))->to_string(), "000a" + std::string(28, 'f'));
+    for (const std::string& bad : {std::string(31, 'a'), std::string(32, 'g'), "-1" + std::string(30, 'a')})
+        EXPECT_EQ(refusal(DeviceId::parse(bad)), InvalidDeviceId) << bad;
+
+    EXPECT_EQ(sanitize_device_name("  Ann's\u200B  phone\n"), "Ann's phone");
+    EXPECT_EQ(sanitize_device_name("\t \u3000"), std::nullopt);
+    EXPECT_EQ(sanitize_device_name("e\u0301\u0301\u200B\u0301\u0301"), "e\u0301\u0301");
+    EXPECT_EQ(sanitize_device_name(std::string(63, 'a') + " b"), std::string(63, 'a') + ' ');
+}
+
+TEST(QrText, DecodesUntilItExpiresAndOnlyUnaltered) {
+    const std::string text = *invitation().encode_qr();
+    EXPECT_EQ(text.size(), 159U);
+    EXPECT_EQ(PairingPayload::decode_qr(text, invitation_expiry - 1).value().encode_qr(), text);
+    EXPECT_EQ(refusal(PairingPayload::decode_qr(text, invitation_expiry)), PairingPayloadExpired);
+    EXPECT_EQ(refusal(PairingPayload::decode_qr(text + '=', 0)), MalformedPairingPayload);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string altered = text;
+        ++altered[i];
+        EXPECT_EQ(refusal(PairingPayload::decode_qr(altered, 0)), MalformedPairingPayload) << i;
+    }
+
+    PairingPayload later = invitation();
+    later.protocol_version = 3;
+    EXPECT_EQ(refusal(PairingPayload::decode_qr(*later.encode_qr(), 0)), PairingProtocolMismatch);
+}
+
+TEST(ManualCode, ForgivesTypingButNotMistakes) {
+    const PairingPayload payload = invitation();
+    std::string typed = payload.manual_code->display();
+    EXPECT_EQ(typed.size(), 17U);
+    std::ranges::transform(typed, typed.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(ManualPairingCode::parse(' ' + typed + '\n').value().canonical(),
+              payload.manual_code->canonical());
+    const std::string mistyped = (typed[0] == 'a' ? 'b' : 'a') + typed.substr(1);
+    for (const std::string& bad : {typed + '\v', typed + 'a', typed.substr(1), mistyped})
+        EXPECT_EQ(refusal(ManualPairingCode::parse(bad)), InvalidManualCode) << bad;
+}
+
+TEST(KeyAgreement, RefusesALowOrderKeyAndAForeignTranscript) {
+    const IdentityPublicKey identity = invitation().host_identity_public_key;
+    auto own = *EphemeralKeyPair::generate();
+    const PairingTranscript transcript{own.public_key(), {}, {}, identity, identity};
+    EXPECT_EQ(refusal(std::move(own).establish_authenticated({}, transcript)), LowOrderPeerKey);
+    EXPECT_EQ(refusal(EphemeralKeyPair::generate().value().establish_authenticated({}, transcript)),
+              TranscriptMismatch);
+    EXPECT_EQ(refusal(EphemeralKeyPair::generate(broken_random)), RandomnessFailed);
+}
+
+TEST(RecordCipher, StopsBeforeANonceWouldRepeat) {
+    channel::SessionChannel cipher(Key(), Key(), UINT64_MAX - 1);
+    Bytes sealed;
+    EXPECT_EQ(cipher.encrypt({}, {}, sealed), UINT64_MAX - 1);
+    EXPECT_TRUE(cipher.decrypt(UINT64_MAX - 1, sealed, {}));
+    EXPECT_EQ(refusal(cipher.encrypt({}, {}, sealed)), NonceExhausted);
+    EXPECT_EQ(refusal(cipher.decrypt(UINT64_MAX, sealed, {})), NonceExhausted);
+}
+
+} // namespace
+} // namespace velmor::core::crypto
