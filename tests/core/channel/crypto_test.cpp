@@ -21,19 +21,23 @@ Result<> broken_random(std::span<std::uint8_t>) {
 
 TEST(Identity, SignsThePublishedVectorOfRfc6979) {
     const auto key = IdentityKey::generate([](std::span<std::uint8_t> out) -> Result<> {
-        EXPECT_TRUE(from_hex("C9AFA9D845BA75166B5C215767B1D6934E50C3DB36E89B127B8A622B120F6721", out));
+        EXPECT_TRUE(
+            from_hex("C9AFA9D845BA75166B5C215767B1D6934E50C3DB36E89B127B8A622B120F6721", out));
         return {};
     });
     const IdentityPublicKey public_key = *key->public_key();
     EXPECT_EQ(to_hex(public_key.bytes()),
               "0360fed4ba255a9d31c961eb74c6356d68c049b8923b61fa6ce669622e60f29fb6");
     const auto signature = key->sign(bytes_of("sample"))->bytes();
-    EXPECT_EQ(to_hex(signature), "efd48b2aacb6a8fd1140dd9cd45e81d69d2c877b56aaf991c34d0ea84eaf3716"
-                                 "f7cb1c942d657c41d436c7a1b6e29f65f3e900dbb9aff4064dc4ab2f843acda8");
+    EXPECT_EQ(to_hex(signature),
+              "efd48b2aacb6a8fd1140dd9cd45e81d69d2c877b56aaf991c34d0ea84eaf3716"
+              "f7cb1c942d657c41d436c7a1b6e29f65f3e900dbb9aff4064dc4ab2f843acda8");
     EXPECT_TRUE(public_key.verify(bytes_of("sample"), signature));
-    EXPECT_EQ(refusal(public_key.verify(bytes_of("sampld"), signature)), SignatureVerificationFailed);
+    EXPECT_EQ(refusal(public_key.verify(bytes_of("sampld"), signature)),
+              SignatureVerificationFailed);
     for (const std::uint8_t out_of_range : {0x00, 0xFF})
-        EXPECT_EQ(refusal(public_key.verify({}, Bytes(64, out_of_range))), InvalidIdentitySignature);
+        EXPECT_EQ(refusal(public_key.verify({}, Bytes(64, out_of_range))),
+                  InvalidIdentitySignature);
     EXPECT_FALSE(IdentityPublicKey::from_bytes(public_key.uncompressed_sec1_bytes()));
 }
 
@@ -53,8 +57,10 @@ TEST(Identity, IsStoredOnceAndRefusedWhenItsFileIsUnsafe) {
 }
 
 TEST(Device, IdsAndNamesHaveOneForm) {
-    EXPECT_EQ(DeviceId::parse("000A" + std::string(28, 'F'))->to_string(), "000a" + std::string(28, 'f'));
-    for (const std::string& bad : {std::string(31, 'a'), std::string(32, 'g'), "-1" + std::string(30, 'a')})
+    EXPECT_EQ(DeviceId::parse("000A" + std::string(28, 'F'))->to_string(),
+              "000a" + std::string(28, 'f'));
+    for (const std::string& bad :
+         {std::string(31, 'a'), std::string(32, 'g'), "-1" + std::string(30, 'a')})
         EXPECT_EQ(refusal(DeviceId::parse(bad)), InvalidDeviceId) << bad;
 
     EXPECT_EQ(sanitize_device_name("  Ann's\u200B  phone\n"), "Ann's phone");

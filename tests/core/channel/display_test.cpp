@@ -13,10 +13,12 @@ std::string alert(const std::string& more) {
 }
 
 TEST(AlertDisplay, IsReadStrictly) {
-    for (const std::string& good : {alert("") + " \n", alert(R"(,"x":[{"a":1,"a":2}],"x":0)"),
-                                    alert(R"(,"tab_id":null)"), alert(R"(,"tab_id":"a\u0085")"),
-                                    std::string(R"(["p","w","done","s","e"])")})
-        EXPECT_EQ(read_alert_display(good), (NotificationDisplayContext{"p", "w", "done", "s", "e"})) << good;
+    for (const std::string& good :
+         {alert("") + " \n", alert(R"(,"x":[{"a":1,"a":2}],"x":0)"), alert(R"(,"tab_id":null)"),
+          alert(R"(,"tab_id":"a\u0085")"), std::string(R"(["p","w","done","s","e"])")})
+        EXPECT_EQ(read_alert_display(good),
+                  (NotificationDisplayContext{"p", "w", "done", "s", "e"}))
+            << good;
     for (const std::string& bad :
          {std::string(), alert("") + 'x', alert("") + '\0', "\xEF\xBB\xBF" + alert(""),
           alert(R"(,"pane":"p")"), alert(R"(,"tab_id":null,"tab_id":"t")"), alert(R"(,"tab_id":1)"),
@@ -28,19 +30,21 @@ TEST(AlertDisplay, IsReadStrictly) {
 TEST(ActivityDisplay, NeedsAnExactSourceAndASoundPlan) {
     const auto activity = read_activity_display(alert(source + R"(,"blocked_at_unix_seconds":0,
         "tasks":[{"subject":"a","status":"done"},["b",{"active":null}]],"tasks_done":7)"));
-    EXPECT_EQ(activity, (LiveActivityDisplayContext{
-                            .display = {"p", "w", "done", "s", "e"},
-                            .pane_id = "p1",
-                            .epoch = 1,
-                            .engine_session_id = "s1",
-                            .generation = 2,
-                            .tasks = {{"a", LiveActivityTaskStatus::Done}, {"b", LiveActivityTaskStatus::Active}},
-                            .tasks_done = 7}));
+    EXPECT_EQ(activity,
+              (LiveActivityDisplayContext{.display = {"p", "w", "done", "s", "e"},
+                                          .pane_id = "p1",
+                                          .epoch = 1,
+                                          .engine_session_id = "s1",
+                                          .generation = 2,
+                                          .tasks = {{"a", LiveActivityTaskStatus::Done},
+                                                    {"b", LiveActivityTaskStatus::Active}},
+                                          .tasks_done = 7}));
     EXPECT_FALSE(read_activity_display(alert("")));
-    for (const char* bad : {R"(,"tasks":null)", R"(,"tasks":[["a","Done"]])",
-                            R"(,"tasks":[["","done"],["","done"],["","done"],["","done"]])",
-                            R"(,"tasks":[{"subject":"a","status":"done","status":"done"}])",
-                            R"(,"tasks_done":4294967296)", R"(,"tasks_done":-1)", R"(,"tasks_done":1.0)"})
+    for (const char* bad :
+         {R"(,"tasks":null)", R"(,"tasks":[["a","Done"]])",
+          R"(,"tasks":[["","done"],["","done"],["","done"],["","done"]])",
+          R"(,"tasks":[{"subject":"a","status":"done","status":"done"}])",
+          R"(,"tasks_done":4294967296)", R"(,"tasks_done":-1)", R"(,"tasks_done":1.0)"})
         EXPECT_FALSE(read_activity_display(alert(source + bad))) << bad;
 }
 

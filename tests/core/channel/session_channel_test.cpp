@@ -49,8 +49,10 @@ TEST(Handshake, ASecondYesDoesNothingAndANoCloses) {
     EXPECT_EQ(refusal(refused.device.send(File, opaque)), NotEstablished);
     EXPECT_EQ(refusal(refused.device.confirm_pairing(false)), PairingRejected);
     expect_closed(refused.device);
-    EXPECT_EQ(refusal(Ends::start(Road::Qr).device.confirm_pairing(true)), UnexpectedHandshakeMessage);
-    EXPECT_EQ(refusal(Ends::established().device.confirm_pairing(true)), UnexpectedHandshakeMessage);
+    EXPECT_EQ(refusal(Ends::start(Road::Qr).device.confirm_pairing(true)),
+              UnexpectedHandshakeMessage);
+    EXPECT_EQ(refusal(Ends::established().device.confirm_pairing(true)),
+              UnexpectedHandshakeMessage);
 }
 
 TEST(Handshake, RefusesWhatDoesNotBelongInIt) {
@@ -125,8 +127,11 @@ TEST(Records, DrainByLaneAndKeepOnlyTheLatestScreen) {
     Ends ends = Ends::established();
     const Bytes control = encode_envelope(wire::ClientPresence{});
     const Bytes largest(max_record_payload, 0xFF);
-    for (const auto& [lane, payload] : {std::pair{File, largest}, {Patch, largest}, {Keyframe, opaque},
-                                        {Keyframe, Bytes()}, {Control, control}})
+    for (const auto& [lane, payload] : {std::pair{File, largest},
+                                        {Patch, largest},
+                                        {Keyframe, opaque},
+                                        {Keyframe, Bytes()},
+                                        {Control, control}})
         ASSERT_TRUE(ends.device.send(lane, payload));
     ends.pump();
     EXPECT_TRUE(take_events(ends.host) ==
@@ -142,7 +147,8 @@ TEST(Records, ARefusedSendLeavesTheChannelOpen) {
     EXPECT_EQ(refusal(ends.device.send(File, history)), MalformedFrame);
     EXPECT_EQ(refusal(ends.host.send(Patch, history)), MalformedFrame);
     EXPECT_EQ(refusal(ends.device.send_tracked(Patch, opaque, 1)), MalformedFrame);
-    EXPECT_EQ(refusal(ends.device.send(File, Bytes(max_record_payload + 1))), RecordPayloadTooLarge);
+    EXPECT_EQ(refusal(ends.device.send(File, Bytes(max_record_payload + 1))),
+              RecordPayloadTooLarge);
     for (std::uint64_t token = 1; token <= 4; ++token)
         ASSERT_TRUE(ends.device.send_tracked(File, opaque, token));
     EXPECT_EQ(refusal(ends.device.send(File, opaque)), FileQueueFull);
@@ -171,9 +177,12 @@ TEST(Records, ABadFrameClosesTheChannelAndYieldsNothing) {
         {[](Ends& ends) {
              const Bytes frame = sealed(ends.host);
              return crypto::concatenate({frame, frame});
-         }, FrameReplay},
+         },
+         FrameReplay},
         // The device's name took its sequence 0, so the reflection is of sequence 1.
-        {[](Ends& ends) { return crypto::concatenate({sealed(ends.host), sealed(ends.device)}); },
+        {[](Ends& ends) {
+             return crypto::concatenate({sealed(ends.host), sealed(ends.device)});
+         },
          SessionAuthenticationFailed},
         {[](Ends&) { return encode_pairing_rejection(); }, UnexpectedHandshakeMessage},
     };

@@ -36,7 +36,8 @@ protected:
 
     void compare_words_and_confirm() {
         const auto words = host.call("connection", {{"connection", pipe}})["words"];
-        EXPECT_EQ(device->next_event(), Event(Event::PairingSas{words.get<std::vector<std::string>>()}));
+        EXPECT_EQ(device->next_event(),
+                  Event(Event::PairingSas{words.get<std::vector<std::string>>()}));
         EXPECT_FALSE(device->credential());
         host.call("confirm_pairing");
         ASSERT_TRUE(device->confirm_pairing(true));
@@ -49,10 +50,12 @@ protected:
         for (const char* name : {"control", "keyframe", "patch", "file"}) {
             const auto lane = static_cast<RecordChannel>(index++);
             const bool control = lane == RecordChannel::Control;
-            const Bytes up = control ? channel::encode_envelope(wire::ClientPresence{true}) : Bytes(900, 0xFF);
+            const Bytes up =
+                control ? channel::encode_envelope(wire::ClientPresence{true}) : Bytes(900, 0xFF);
             const Bytes down = control ? channel::encode_envelope(wire::Ack{7}) : Bytes(700, 0xFE);
             ASSERT_TRUE(device->send(lane, up));
-            host.call("send_record", {{"connection", pipe}, {"lane", name}, {"payload", StandIn::hex(down)}});
+            host.call("send_record",
+                      {{"connection", pipe}, {"lane", name}, {"payload", StandIn::hex(down)}});
             pump();
             EXPECT_EQ(device->next_event(), Event(Event::Record{lane, down}));
             const auto records = host.call("take_records", {{"connection", pipe}});
@@ -64,7 +67,8 @@ protected:
 
     StandIn host;
     testing::TemporaryFolder folder;
-    std::shared_ptr<DeviceIdentity> identity = *DeviceIdentity::load_or_generate(folder.path("key"));
+    std::shared_ptr<DeviceIdentity> identity =
+        *DeviceIdentity::load_or_generate(folder.path("key"));
     Bytes id = *generate_device_id();
     std::shared_ptr<DeviceChannel> device;
     int pipe = 0;
@@ -72,8 +76,9 @@ protected:
 
 TEST_F(AgainstStandIn, PairsByQrAndReconnects) {
     const std::string text = host.call("invite")["qr_payload"];
-    EXPECT_EQ(DeviceChannel::pair_with_qr_payload(identity, text, Bytes(15), UINT64_MAX, "").error(),
-              FfiError::InvalidInput);
+    EXPECT_EQ(
+        DeviceChannel::pair_with_qr_payload(identity, text, Bytes(15), UINT64_MAX, "").error(),
+        FfiError::InvalidInput);
     EXPECT_EQ(parse_pairing_payload(text, UINT64_MAX).error(), FfiError::PairingPayloadExpired);
     connect(DeviceChannel::pair_with_qr_payload(identity, text, id, 0, "Phone"));
     compare_words_and_confirm();
@@ -98,13 +103,17 @@ TEST_F(AgainstStandIn, PairsByManualCode) {
 
 TEST_F(AgainstStandIn, OpensAPushOnlyWithItsOwnMetadata) {
     const auto keys = *generate_notification_display_keypair();
-    NotificationDisplayMetadata metadata{"host-one", "event-one", "needs_you", 1, 2, "thread-1", "collapse"};
-    const auto push = host.call("seal_push", {
-        {"display", R"(["p","w","k","s","e"])"},
-        {"display_key", StandIn::hex(keys.public_key)},
-        {"metadata", {{"host_id", metadata.host_id}, {"event_id", metadata.event_id},
-                      {"created_at_unix_seconds", 1}, {"expires_at_unix_seconds", 2},
-                      {"thread_id", metadata.thread_id}, {"collapse_id", metadata.collapse_id}}}});
+    NotificationDisplayMetadata metadata{"host-one", "event-one", "needs_you", 1,
+                                         2,          "thread-1",  "collapse"};
+    const auto push = host.call("seal_push", {{"display", R"(["p","w","k","s","e"])"},
+                                              {"display_key", StandIn::hex(keys.public_key)},
+                                              {"metadata",
+                                               {{"host_id", metadata.host_id},
+                                                {"event_id", metadata.event_id},
+                                                {"created_at_unix_seconds", 1},
+                                                {"expires_at_unix_seconds", 2},
+                                                {"thread_id", metadata.thread_id},
+                                                {"collapse_id", metadata.collapse_id}}}});
     const auto open = [&] {
         return decrypt_notification_display(keys.private_key, metadata,
                                             StandIn::bytes(push["ephemeral_public_key"]),
