@@ -18,6 +18,8 @@ else()
     # libstdc++ 12 hides <expected> from a compiler that reports an older level of concepts.
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-builtin-macro-redefined>
                         $<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L>)
+    # Its stable_sort calls a function that it has itself deprecated.
+    add_compile_options(-Wno-deprecated-declarations)
 endif()
 
 if(VELMOR_SANITIZERS)
