@@ -110,7 +110,7 @@ class _Calls:
 
     def definitions(self):
         objects = self._interface.objects
-        includes = [*map(_own, [*sorted(objects), "Functions", "Runtime/Converters"])]
+        includes = [*map(_own, [*sorted(objects), "Functions", "Runtime/CallForms"])]
         return source(includes, _NAMESPACE, [*map(self._lifetime, objects.values()),
                                              *map(self._definition, self._interface.operations)])
 

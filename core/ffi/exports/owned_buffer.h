@@ -1,0 +1,54 @@
+#pragma once
+
+#include "base/bytes.h"
+#include "velmor_core.h"
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace velmor::core::ffi {
+
+/// A `CallBuffer` while it belongs to the core: growable bytes whose storage crosses the interface
+/// without a copy. Running out of memory stops the process.
+class OwnedBuffer {
+public:
+    OwnedBuffer() = default;
+    /// Takes `buffer` over unchecked. One that breaks the invariants is never read or released.
+    explicit OwnedBuffer(CallBuffer buffer) noexcept : buffer_(buffer) {}
+    OwnedBuffer(OwnedBuffer&& other) noexcept : buffer_(std::exchange(other.buffer_, {})) {}
+    ~OwnedBuffer();
+
+    static OwnedBuffer zeroed(std::uint64_t size);
+    static OwnedBuffer copy_of(ByteSpan bytes);
+
+    /// Panics with the invariant that the buffer breaks, if any. Call it before anything else on a
+    /// buffer from outside.
+    void check() const;
+
+    ByteSpan bytes() const { return {buffer_.data, buffer_.len}; }
+
+    /// Makes room for `additional` more bytes. Panics when no allocation could be that large.
+    void reserve(std::uint64_t additional) {
+        if (buffer_.capacity - buffer_.len < additional) [[unlikely]]
+            grow(additional);
+    }
+
+    void append(const void* data, std::size_t size) {
+        if (size == 0)
+            return;
+        reserve(size);
+        std::memcpy(buffer_.data + buffer_.len, data, size);
+        buffer_.len += size;
+    }
+
+    /// Hands the storage to the caller. Its `data` is never null.
+    CallBuffer release() noexcept;
+
+private:
+    void grow(std::uint64_t additional);
+
+    CallBuffer buffer_{};
+};
+
+} // namespace velmor::core::ffi

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ffi/exports/owned_buffer.h"
+#include "ffi/exports/panic.h"
+#include "ffi/record_layouts.h"
+
+#include <bit>
+#include <concepts>
+#include <utility>
+
+namespace velmor::core::ffi {
+
+/// Writes values in the encoding of call buffers. Panics on a text, byte string or sequence whose
+/// length no i32 can hold.
+class ValueWriter {
+public:
+    template <std::integral T>
+    void write(T value) {
+        if constexpr (sizeof(T) > 1 && std::endian::native == std::endian::little)
+            value = std::byteswap(value);
+        buffer_.append(&value, sizeof value);
+    }
+
+    void write(const std::string& text) { write_counted(bytes_of(text)); }
+    void write(const Bytes& bytes) { write_counted(bytes); }
+
+    template <class T>
+    void write(const std::optional<T>& value) {
+        write(value.has_value());
+        if (value)
+            write(*value);
+    }
+
+    template <class T>
+    void write(const std::vector<T>& values) {
+        write_count(values.size());
+        for (const T& value : values)
+            write(value);
+    }
+
+    template <InterfaceEnum T>
+    void write(T value) {
+        write_case(std::to_underlying(value));
+    }
+
+    template <InterfaceUnion T>
+    void write(const T& value) {
+        write_case(value.index());
+        std::visit([this](const auto& fields) { this->write(fields); }, value);
+    }
+
+    template <InterfaceRecord T>
+    void write(const T& record) {
+        [&]<auto... Pointers>(Members<Pointers...>) {
+            (write(record.*Pointers), ...);
+        }(typename Layout<T>::Fields{});
+    }
+
+    CallBuffer release() { return buffer_.release(); }
+
+private:
+    void write_case(std::size_t position) { write(static_cast<std::int32_t>(position + 1)); }
+
+    void write_count(std::size_t count) {
+        if (!std::in_range<std::int32_t>(count)) [[unlikely]]
+            throw Panic("a value is too long for a call buffer");
+        write(static_cast<std::int32_t>(count));
+    }
+
+    void write_counted(ByteSpan bytes) {
+        write_count(bytes.size());
+        buffer_.append(bytes.data(), bytes.size());
+    }
+
+    OwnedBuffer buffer_;
+};
+
+} // namespace velmor::core::ffi
