@@ -1,0 +1,128 @@
+#include "VelmorCoreFFI/ClientRegistration.h"
+#include "VelmorCoreFFI/ClientTerminalAttachment.h"
+#include "VelmorCoreFFI/DeviceChannel.h"
+#include "VelmorCoreFFI/Functions.h"
+#include "support/TemporaryFolder.h"
+#include "velmor_core.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <latch>
+#include <thread>
+
+namespace {
+
+std::uint32_t reportedContractVersion = 30;
+std::uint16_t reportedLastChecksum = 7690;
+
+} // namespace
+
+// These two take the place of the library's own in this executable.
+std::uint32_t velmor_core_contract_version() {
+    return reportedContractVersion;
+}
+
+std::uint16_t velmor_core_checksum_constructor_deviceidentity_load_or_generate() {
+    return reportedLastChecksum;
+}
+
+namespace velmor {
+namespace {
+
+template <class Code, class Call>
+std::optional<Code> refusalOf(Call call) {
+    try {
+        call();
+        return std::nullopt;
+    } catch (const CoreError<Code>& error) {
+        return error.code;
+    }
+}
+
+TEST(StartUpCheckDeathTest, RefusesACoreThatDoesNotMatch) {
+    // This style starts a fresh process, in which the check has not run yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH((reportedContractVersion = 31, ClientRegistration()), "contract version");
+    EXPECT_DEATH((++reportedLastChecksum, generateDeviceId()), "checksum does not match");
+    EXPECT_EXIT((reportedContractVersion = 29, ClientRegistration(NoHandle{}), std::_Exit(0)),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Wrappers, CarryFramesAndErrorsAcross) {
+    EXPECT_EQ(encodeFrame({1, FrameBody::RefreshEngines{}}), (Bytes{0x08, 0x01, 0xA2, 0x02, 0x00}));
+    const WireFrame frame{
+        7, CatalogSnapshot{.tamlo = TamloState{TamloStateValue::Running{{"1.0", {"scroll"}}}},
+                           .panes = {{.paneId = "p", .epoch = 3, .exit = PaneExit{9}}}}};
+    EXPECT_TRUE(decodeFrame(encodeFrame(frame)) == frame);
+    EXPECT_TRUE(decodeFrame(encodeFrame({1, BrowseDir{"\xFF"}})).body == BrowseDir{"\uFFFD"});
+
+    EXPECT_EQ(refusalOf<FfiError>([] { decodeFrame({}); }), FfiError::InvalidInput);
+    EXPECT_EQ(tryCore([] { return localFrameLength(Bytes{0, 0, 1, 0}); }), 256u);
+    EXPECT_EQ(tryCore([] { return localFrameLength(Bytes{0, 0, 0, 0}); }), std::nullopt);
+    EXPECT_FALSE(tryCore([] { ClientRegistration().recordRequest(1); }));
+    EXPECT_EQ(refusalOf<TerminalAttachmentError>([] { ClientTerminalAttachment().attachmentId(1); }),
+              TerminalAttachmentError::WrongRoute);
+}
+
+TEST(Wrappers, MovingHandsTheCoreObjectOver) {
+    ClientTerminalAttachment first;
+    first.beginSubscribe("p", 1, 24, 80);
+    ClientTerminalAttachment second;
+    second = ClientTerminalAttachment(std::move(first));
+    EXPECT_EQ(second.activeAttachmentCount(), 1u);
+}
+
+TEST(Wrappers, AChannelOutlivesTheIdentityWrapperItWasGiven) {
+    const testing::TemporaryFolder folder;
+    auto channel = [&] {
+        const auto identity = DeviceIdentity::loadOrGenerate((folder.path() / "key").string());
+        EXPECT_EQ(identity.fingerprint(), identityFingerprint(identity.publicKey()));
+        EXPECT_EQ(refusalOf<FfiError>([&] {
+                      DeviceChannel::reconnect(identity, identity.publicKey(), Bytes(15), "");
+                  }),
+                  FfiError::InvalidInput);
+        return DeviceChannel::reconnect(identity, identity.publicKey(), generateDeviceId(), "");
+    }();
+    EXPECT_TRUE(channel.nextOutbound());
+    EXPECT_EQ(refusalOf<FfiError>([&] { channel.confirmPairing(true); }), FfiError::Channel);
+    EXPECT_TRUE(channel.nextEvent() == DeviceChannelEvent(DeviceChannelEvent::Closed{}));
+}
+
+TEST(Wrappers, AnIdentityPathIsRefusedRatherThanRepaired) {
+    const testing::TemporaryFolder folder;
+    const auto path = (folder.path() / "key\xFF").string();
+    EXPECT_EQ(refusalOf<FfiError>([&] { DeviceIdentity::loadOrGenerate(path); }),
+              FfiError::IdentityStorage);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST(Wrappers, ThreadsMayCallAndReleaseOneObjectAtOnce) {
+    constexpr int threadCount = 4;
+    constexpr int rounds = 200;
+    std::latch start(threadCount + 1);
+    std::atomic<std::uint64_t> idSum = 0;
+    std::vector<std::jthread> threads;
+    {
+        const ClientTerminalAttachment original;
+        for (int count = 0; count < threadCount; ++count) {
+            threads.emplace_back([&, handle = original.cloneHandle()] {
+                auto guard = ClientTerminalAttachment::unsafeFromHandle(handle);
+                start.arrive_and_wait();
+                for (int round = 0; round < rounds; ++round) {
+                    const auto id = guard.beginSubscribe("p", 1, 24, 80).attachmentId;
+                    guard.cancelAttachment("p", 1, id);
+                    idSum += id;
+                }
+            });
+        }
+        start.arrive_and_wait();
+    }
+    threads.clear();
+    constexpr std::uint64_t issued = threadCount * rounds;
+    EXPECT_EQ(idSum, issued * (issued + 1) / 2);
+}
+
+} // namespace
+} // namespace velmor

@@ -1,0 +1,176 @@
+// The bytes here are literal: one generator serves both sides, so a round trip would hide its
+// mistakes.
+
+#include "ffi/exports/call_frame.h"
+#include "ffi/guards/session_continuity.h"
+
+#include "../spaced_hex.h"
+
+#include <gtest/gtest.h>
+
+namespace velmor::core::ffi {
+namespace {
+
+CallBuffer argument(const std::string& hex) {
+    return OwnedBuffer::copy_of(spaced_hex(hex)).release();
+}
+
+Bytes take(CallBuffer buffer) {
+    const OwnedBuffer owned(buffer);
+    return {owned.bytes().begin(), owned.bytes().end()};
+}
+
+bool is_zero(CallBuffer buffer) {
+    return buffer.capacity == 0 && buffer.len == 0 && !buffer.data;
+}
+
+/// The text of a call that must have ended with code 2. Readies the status for the next call.
+std::string panic_text(CallStatus& status) {
+    EXPECT_EQ(status.code, 2);
+    return std::string(text_of(take(std::exchange(status, {}).error_buf)));
+}
+
+TEST(BufferFunctions, AllocateCopyAndGrow) {
+    CallStatus status{};
+    CallBuffer buffer = velmor_core_buffer_alloc(16, &status);
+    EXPECT_EQ(buffer.capacity, 16u);
+    EXPECT_EQ(take(buffer), Bytes(16));
+
+    const CallBuffer empty = velmor_core_buffer_from_bytes({0, nullptr}, &status);
+    EXPECT_NE(empty.data, nullptr);
+    EXPECT_EQ(empty.capacity, 0u);
+    velmor_core_buffer_free(empty, &status);
+    velmor_core_buffer_free({}, &status);
+    EXPECT_EQ(take(velmor_core_buffer_reserve(empty, 4, &status)), Bytes());
+
+    buffer = velmor_core_buffer_reserve(argument("01 02"), 1000, &status);
+    EXPECT_GE(buffer.capacity, 1002u);
+    const CallBuffer same = velmor_core_buffer_reserve(buffer, 1000, &status);
+    EXPECT_EQ(same.data, buffer.data);
+    EXPECT_EQ(take(same), (Bytes{1, 2}));
+    EXPECT_EQ(status.code, 0);
+}
+
+TEST(BufferFunctions, RefuseBrokenBuffersAndImpossibleSizes) {
+    CallStatus status{};
+    std::uint8_t not_from_the_core = 0;
+    EXPECT_TRUE(is_zero(velmor_core_buffer_alloc(1ull << 63, &status)));
+    EXPECT_EQ(panic_text(status), "capacity overflow");
+    velmor_core_buffer_reserve(argument("01"), (1ull << 63) - 1, &status);
+    EXPECT_EQ(panic_text(status), "capacity overflow");
+    velmor_core_buffer_from_bytes({5, nullptr}, &status);
+    EXPECT_EQ(panic_text(status), "null ByteView had non-zero length");
+    velmor_core_buffer_from_bytes({-1, &not_from_the_core}, &status);
+    EXPECT_EQ(panic_text(status), "byte length is negative or overflowed");
+    velmor_core_buffer_free({3, 0, nullptr}, &status);
+    EXPECT_EQ(panic_text(status), "null CallBuffer had non-zero capacity");
+    velmor_core_buffer_free({0, 3, nullptr}, &status);
+    EXPECT_EQ(panic_text(status), "null CallBuffer had non-zero length");
+    velmor_core_fn_func_decode_frame({1, 2, &not_from_the_core}, &status);
+    EXPECT_EQ(panic_text(status), "CallBuffer length exceeds capacity");
+}
+
+TEST(Lifting, NamesTheArgumentAndTheCause) {
+    const std::string seq = "00 00 00 00 00 00 00 01 ";
+    const std::string browse_dir = seq + "00 00 00 0F ";
+    const std::string dir_listing = seq + "00 00 00 10 " + seq + "00 00 00 00 ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"00 00 00", "not enough bytes remaining in buffer (3 < 8)"},
+        {seq + "00 00 00 00", "Invalid FrameBody enum value: 0"},
+        {seq + "00 00 00 4D", "Invalid FrameBody enum value: 77"},
+        {seq + "FF FF FF FF", "Invalid FrameBody enum value: -1"},
+        {seq + "00 00 00 18 00 00 00 04", "Invalid HookEngine enum value: 4"},
+        {seq + "00 00 00 4C 00", "junk data left in buffer after lifting (count: 1)"},
+        {seq + "00 00 00 1C 02 00", "unexpected byte for Boolean"},
+        {seq + "00 00 00 0D 02", "unexpected tag byte for Option"},
+        {seq + "00 00 00 2A 00 00 00 05 01 02 03", "not enough bytes remaining in buffer (0 < 1)"},
+        {browse_dir + "00 00 00 05 61 62 63", "not enough bytes remaining in buffer (3 < 5)"},
+        {browse_dir + "FF FF FF FF", "out of range integral type conversion attempted"},
+        {browse_dir + "00 00 00 02 C3 28", "invalid utf-8 sequence of 1 bytes from index 0"},
+        {browse_dir + "00 00 00 02 61 80", "invalid utf-8 sequence of 1 bytes from index 1"},
+        {browse_dir + "00 00 00 03 ED A0 80", "invalid utf-8 sequence of 1 bytes from index 0"},
+        {browse_dir + "00 00 00 06 C3 A9 F0 9F 98 28",
+         "invalid utf-8 sequence of 3 bytes from index 2"},
+        {browse_dir + "00 00 00 02 61 C3", "incomplete utf-8 byte sequence from index 1"},
+        {dir_listing + "7F FF FF FF 00 00 00 00 01",
+         "not enough bytes remaining in buffer (0 < 4)"},
+    };
+    for (const auto& [hex, cause] : cases) {
+        CallStatus status{};
+        EXPECT_TRUE(is_zero(velmor_core_fn_func_encode_frame(argument(hex), &status)));
+        EXPECT_EQ(panic_text(status), "Failed to convert arg 'frame':\n" + cause) << hex;
+    }
+}
+
+TEST(Lifting, ReportsTheFirstMalformedArgumentEvenWhenThereIsAnErrorType) {
+    CallStatus status{};
+    velmor_core_fn_constructor_clientmediaread_new(argument("00"), argument("00"), &status);
+    EXPECT_TRUE(panic_text(status).starts_with("Failed to convert arg 'route':\n"));
+    velmor_core_fn_func_encode_local_request(1, argument("00 00 00 0A"), &status);
+    EXPECT_EQ(panic_text(status),
+              "Failed to convert arg 'body':\nInvalid LocalRequestBody enum value: 10");
+}
+
+TEST(Exports, TakeAndGiveRecordsInDeclaredOrder) {
+    // A `ChatSend`, whose record begins with the fields that its message has fourth and fifth.
+    const std::string record = "00 00 00 00 00 00 00 05  00 00 00 43  00 00 00 01 73 "
+                               "00 00 00 00 00 00 00 02  00 00 00 01 70  00 00 00 00 00 00 00 03 "
+                               "00 00 00 01 74  00 00 00 01 00 00 00 01 61";
+    const std::string wire = "00 00 00 15  08 05 BA 06 10 0A 01 70 10 03 1A 01 74 22 01 73 28 02 "
+                             "32 01 61";
+    CallStatus status{};
+    EXPECT_EQ(take(velmor_core_fn_func_encode_frame(argument(record), &status)), spaced_hex(wire));
+    EXPECT_EQ(take(velmor_core_fn_func_decode_frame(argument(wire), &status)), spaced_hex(record));
+
+    const auto install_hooks = argument("00 00 00 08 00 00 00 02 00 00 00 02 2F 70");
+    EXPECT_EQ(take(velmor_core_fn_func_encode_local_request(1, install_hooks, &status)),
+              spaced_hex("00 00 00 0E  00 00 00 0A 08 01 4A 06 08 01 12 02 2F 70"));
+    EXPECT_EQ(status.code, 0);
+}
+
+TEST(Exports, ReportATypedErrorAsItsCaseWithTheZeroResult) {
+    CallStatus status{};
+    EXPECT_TRUE(is_zero(velmor_core_fn_func_decode_frame(argument("00 00 00 00"), &status)));
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(take(std::exchange(status, {}).error_buf), spaced_hex("00 00 00 02"));
+
+    const auto terminal = velmor_core_fn_constructor_clientterminalattachment_new(&status);
+    EXPECT_EQ(velmor_core_fn_method_clientterminalattachment_attachment_id(terminal, 9, &status),
+              0u);
+    EXPECT_EQ(status.code, 1);
+    EXPECT_EQ(take(status.error_buf), spaced_hex("00 00 00 03"));
+}
+
+TEST(Handles, AMethodConsumesItsReferenceHoweverItEnds) {
+    auto guard = std::make_shared<ClientSessionContinuity>();
+    const std::weak_ptr watched = guard;
+    const auto handle = Reference<ClientSessionContinuity>::make_handle(std::move(guard));
+    CallStatus status{};
+    const auto clone = [&] { return velmor_core_fn_clone_clientsessioncontinuity(handle, &status); };
+
+    velmor_core_fn_method_clientsessioncontinuity_record_foreground_resume_completion_write(
+        clone(), 1, 1, 2, &status);
+    EXPECT_EQ(panic_text(status), "Failed to convert arg 'accepted':\nunexpected byte for Boolean");
+    velmor_core_fn_method_clientsessioncontinuity_begin_transport(clone(), 0, &status);
+    EXPECT_EQ(take(std::exchange(status, {}).error_buf), spaced_hex("00 00 00 02"));
+
+    const auto last = clone();
+    EXPECT_EQ(last, handle);
+    velmor_core_fn_free_clientsessioncontinuity(handle, &status);
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(take(velmor_core_fn_method_clientsessioncontinuity_command_transport(last, &status)),
+              Bytes{0});
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST(CallFrame, LetsNoExceptionEscape) {
+    CallStatus status{};
+    EXPECT_EQ(core_call<bool>(&status, []() -> bool { throw std::logic_error("broken"); }), 0);
+    EXPECT_EQ(panic_text(status), "broken");
+    core_call<void>(&status, [] { throw 7; });
+    EXPECT_EQ(panic_text(status), "Unknown panic!");
+    EXPECT_DEATH(core_call<void>(&status, [] { throw std::bad_alloc(); }), "");
+}
+
+} // namespace
+} // namespace velmor::core::ffi
