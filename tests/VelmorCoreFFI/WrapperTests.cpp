@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <latch>
 #include <thread>
 
@@ -62,8 +61,9 @@ TEST(Wrappers, CarryFramesAndErrorsAcross) {
     EXPECT_EQ(tryCore([] { return localFrameLength(Bytes{0, 0, 1, 0}); }), 256u);
     EXPECT_EQ(tryCore([] { return localFrameLength(Bytes{0, 0, 0, 0}); }), std::nullopt);
     EXPECT_FALSE(tryCore([] { ClientRegistration().recordRequest(1); }));
-    EXPECT_EQ(refusalOf<TerminalAttachmentError>([] { ClientTerminalAttachment().attachmentId(1); }),
-              TerminalAttachmentError::WrongRoute);
+    EXPECT_EQ(
+        refusalOf<TerminalAttachmentError>([] { ClientTerminalAttachment().attachmentId(1); }),
+        TerminalAttachmentError::WrongRoute);
 }
 
 TEST(Wrappers, MovingHandsTheCoreObjectOver) {
@@ -77,7 +77,7 @@ TEST(Wrappers, MovingHandsTheCoreObjectOver) {
 TEST(Wrappers, AChannelOutlivesTheIdentityWrapperItWasGiven) {
     const testing::TemporaryFolder folder;
     auto channel = [&] {
-        const auto identity = DeviceIdentity::loadOrGenerate((folder.path() / "key").string());
+        const auto identity = DeviceIdentity::loadOrGenerate(folder.path("key"));
         EXPECT_EQ(identity.fingerprint(), identityFingerprint(identity.publicKey()));
         EXPECT_EQ(refusalOf<FfiError>([&] {
                       DeviceChannel::reconnect(identity, identity.publicKey(), Bytes(15), "");
@@ -92,10 +92,10 @@ TEST(Wrappers, AChannelOutlivesTheIdentityWrapperItWasGiven) {
 
 TEST(Wrappers, AnIdentityPathIsRefusedRatherThanRepaired) {
     const testing::TemporaryFolder folder;
-    const auto path = (folder.path() / "key\xFF").string();
+    const auto path = folder.path("key\xFF");
     EXPECT_EQ(refusalOf<FfiError>([&] { DeviceIdentity::loadOrGenerate(path); }),
               FfiError::IdentityStorage);
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    EXPECT_TRUE(folder.files().empty());
 }
 
 TEST(Wrappers, ThreadsMayCallAndReleaseOneObjectAtOnce) {

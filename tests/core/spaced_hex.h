@@ -1,15 +1,15 @@
 #pragma once
 
-#include "base/bytes.h"
-
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velmor::core {
 
 /// The bytes of a text such as "08 01 92".
-inline Bytes spaced_hex(const std::string& text) {
-    Bytes bytes;
+inline std::vector<std::uint8_t> spaced_hex(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
     std::istringstream stream(text);
     for (unsigned byte = 0; stream >> std::hex >> byte;)
         bytes.push_back(static_cast<std::uint8_t>(byte));

@@ -8,7 +8,7 @@ import sys
 from . import idl
 from .core_records import NAMESPACE
 from .model import INTEGERS
-from .records import BANNER, comment, cpp_type, indented, source, write
+from .records import BANNER, comment, cpp_type, indented, write
 
 _HEADER_HEAD = """
 // The exported interface of the Velmor core. Every function is synchronous, and any thread may
@@ -135,27 +135,31 @@ def _shim(interface, operation):
              for each in operation.arguments]
     result = _value_type(interface, operation.result) if operation.result else "void"
     outcome = ", ".join(filter(None, [result, operation.error]))
-    return [f'extern "C" {_signature(interface, operation)} {{',
+    return [f'{_signature(interface, operation)} {{',
             *indented([*owners, f"return core_call<{outcome}>(status, [&] {{",
                        *indented([*lifts, f"return {_call(operation)};"]), "});"]),
             "}",
-            f'extern "C" {_checksum_signature(operation)} {{ return {operation.checksum}; }}']
+            f'{_checksum_signature(operation)} {{ return {operation.checksum}; }}']
 
 
 def _lifetime(of):
-    return [f'extern "C" uint64_t {of.clone_export}(uint64_t handle, CallStatus*) {{',
+    return [f'uint64_t {of.clone_export}(uint64_t handle, CallStatus*) {{',
             f"    return Reference<{of.name}>::clone(handle);",
             "}",
-            f'extern "C" void {of.free_export}(uint64_t handle, CallStatus* status) {{',
+            f'void {of.free_export}(uint64_t handle, CallStatus* status) {{',
             f"    core_call<void>(status, [&] {{ Reference<{of.name}>::release(handle); }});",
             "}"]
 
 
 def shims(interface):
-    contract = f'extern "C" uint32_t velmor_core_contract_version() {{ return {interface.contract}; }}'
-    return source(['"velmor_core.h"', "", '"ffi/exports/call_frame.h"', '"ffi/exports/operations.h"'],
-                  NAMESPACE, [[contract], *map(_lifetime, interface.objects.values()),
-                              *(_shim(interface, each) for each in interface.operations)])
+    # Outside any namespace, so that each takes its linkage and visibility from the header.
+    blocks = [[BANNER], ['#include "velmor_core.h"'],
+              ['#include "ffi/exports/call_frame.h"', '#include "ffi/exports/operations.h"'],
+              ["using namespace velmor::core;", f"using namespace {NAMESPACE};"],
+              [f"uint32_t velmor_core_contract_version() {{ return {interface.contract}; }}"],
+              *map(_lifetime, interface.objects.values()),
+              *(_shim(interface, each) for each in interface.operations)]
+    return "\n\n".join("\n".join(block) for block in blocks) + "\n"
 
 
 def files(interface):

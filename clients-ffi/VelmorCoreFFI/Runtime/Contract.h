@@ -5,7 +5,8 @@
 
 namespace velmor {
 
-/// One operation's checksum: the export that reports it, and the value these bindings were made for.
+/// One operation's checksum: the export that reports it, and the value these bindings were made
+/// for.
 struct Checksum {
     std::uint16_t (*read)();
     std::uint16_t expected;

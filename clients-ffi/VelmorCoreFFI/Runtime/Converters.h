@@ -10,9 +10,9 @@
 
 namespace velmor {
 
-/// How a `ValueType` crosses the interface. `lower` and `lift` turn a whole value into the `FfiType`
-/// of an export and back. `write` and `read` handle it inside a buffer, where it takes at least
-/// `minimumSize` bytes; `read` fills a value that is still in its default state.
+/// How a `ValueType` crosses the interface. `lower` and `lift` turn a whole value into the
+/// `FfiType` of an export and back. `write` and `read` handle it inside a buffer, where it takes at
+/// least `minimumSize` bytes; `read` fills a value that is still in its default state.
 ///
 /// Reading is lenient: any nonzero byte is true, and a text is repaired rather than refused.
 template <class T>
@@ -146,7 +146,8 @@ struct FfiConverter<T> : FfiConverterCallBuffer<T> {
 
     static constexpr std::size_t minimumSize = []<auto... Pointers>(Members<Pointers...>) {
         return (FfiConverter<std::remove_cvref_t<decltype(T().*Pointers)>>::minimumSize + ... + 0);
-    }(Fields{});
+    }
+    (Fields{});
 
     static void write(BufferWriter& writer, const T& record) {
         forEachField(record, Fields{}, [&]<class Field>(const Field& field) {
@@ -186,7 +187,7 @@ private:
 
 /// A wrapper passes a clone of its handle, and adopts one that the core returns.
 template <class T>
-    requires std::constructible_from<T, NoHandle> && std::is_polymorphic_v<T>
+requires std::constructible_from<T, NoHandle> && std::is_polymorphic_v<T>
 struct FfiConverter<T> {
     using ValueType = T;
     using FfiType = std::uint64_t;

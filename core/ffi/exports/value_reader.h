@@ -20,7 +20,8 @@ constexpr std::size_t min_encoded_size() {
     } else if constexpr (InterfaceRecord<T>) {
         return []<auto... Pointers>(Members<Pointers...>) {
             return (min_encoded_size<std::remove_cvref_t<decltype(T().*Pointers)>>() + ... + 0);
-        }(typename Layout<T>::Fields{});
+        }
+        (typename Layout<T>::Fields{});
     } else if constexpr (requires(T value) { value.has_value(); }) {
         return 1;
     } else {
@@ -77,7 +78,8 @@ public:
     void read(T& record) {
         [&]<auto... Pointers>(Members<Pointers...>) {
             (read(record.*Pointers), ...);
-        }(typename Layout<T>::Fields{});
+        }
+        (typename Layout<T>::Fields{});
     }
 
     template <class T>

@@ -53,7 +53,8 @@ public:
     void write(const T& record) {
         [&]<auto... Pointers>(Members<Pointers...>) {
             (write(record.*Pointers), ...);
-        }(typename Layout<T>::Fields{});
+        }
+        (typename Layout<T>::Fields{});
     }
 
     CallBuffer release() { return buffer_.release(); }

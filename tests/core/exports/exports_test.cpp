@@ -146,7 +146,9 @@ TEST(Handles, AMethodConsumesItsReferenceHoweverItEnds) {
     const std::weak_ptr watched = guard;
     const auto handle = Reference<ClientSessionContinuity>::make_handle(std::move(guard));
     CallStatus status{};
-    const auto clone = [&] { return velmor_core_fn_clone_clientsessioncontinuity(handle, &status); };
+    const auto clone = [&] {
+        return velmor_core_fn_clone_clientsessioncontinuity(handle, &status);
+    };
 
     velmor_core_fn_method_clientsessioncontinuity_record_foreground_resume_completion_write(
         clone(), 1, 1, 2, &status);

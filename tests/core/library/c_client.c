@@ -45,12 +45,12 @@ int main(void) {
         velmor_core_fn_clone_clientterminalattachment(guard, &status), BUFFER("p"), 7, 24, 80,
         &status);
     CHECK(status.code == VELMOR_CALL_SUCCESS);
-    CHECK(HOLDS(subscribe, "\0\0\0\1p"         // pane_id
-                           "\0\0\0\0\0\0\0\7"  // epoch
-                           "\0\0\0\0\0\0\0\1"  // attachment_id
-                           "\0\0\0\x18"        // rows
-                           "\0\0\0\x50"        // cols
-                           "\0\0\0\0"          // mode
+    CHECK(HOLDS(subscribe, "\0\0\0\1p"           // pane_id
+                           "\0\0\0\0\0\0\0\7"    // epoch
+                           "\0\0\0\0\0\0\0\1"    // attachment_id
+                           "\0\0\0\x18"          // rows
+                           "\0\0\0\x50"          // cols
+                           "\0\0\0\0"            // mode
                            "\0\0\0\0\0\0\0\0")); // catalog_snapshot_seq
 
     velmor_core_fn_method_clientterminalattachment_make_scroll(
