@@ -1,0 +1,104 @@
+#include "VelmorKit/Mac/Local/LocalSocketControlClient.h"
+#include "VelmorPlatform/Linux/PosixUnixSocket.h"
+#include "peer/StandIn.h"
+#include "support/LogCapture.h"
+#include "support/ManualScheduler.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+namespace velmor::testing {
+namespace {
+
+using Reply = LocalControlResult;
+using Request = LocalRequestBody;
+
+/// Real sockets under a clock that stands still, so a result can't come from the time-out unless
+/// the test moves the clock.
+struct ControlSocket : ::testing::Test {
+    bool pumpUntil(const std::function<bool()>& condition) {
+        return waitUntil([&] {
+            scheduler.runUntilIdle();
+            return condition();
+        });
+    }
+
+    Reply ask(LocalControlClient& through, Request request) {
+        std::optional<Reply> reply;
+        through.send(std::move(request), [&](Reply result) { reply = std::move(result); });
+        EXPECT_FALSE(reply);
+        EXPECT_TRUE(pumpUntil([&] { return reply.has_value(); }));
+        EXPECT_FALSE(scheduler.hasPendingWork());
+        return reply.value();
+    }
+
+    Reply ask(Request request) { return ask(client, std::move(request)); }
+
+    StandIn service;
+    ManualScheduler scheduler;
+    LocalSocketControlClient client{scheduler, PosixUnixSocket::factory(scheduler),
+                                    LocalSocketControlClient::defaultSocketPath(service.home())};
+};
+
+TEST_F(ControlSocket, CarriesEveryRequest) {
+    const auto status = std::get<Reply::Status>(ask(Request::Status{}));
+    EXPECT_FALSE(status.snapshot.usageAccounts.empty());
+
+    const auto offer = std::get<Reply::PairOffer>(ask(Request::PairStart{})).offer;
+    EXPECT_TRUE(offer.qrPayload.starts_with("velmor1:"));
+    EXPECT_EQ(std::get<Reply::PairOffer>(ask(Request::PairView{offer.pairingId})).offer, offer);
+    EXPECT_TRUE(holds<Reply::Refused>(ask(Request::PairConfirm{offer.pairingId, "nobody"})));
+    EXPECT_EQ(std::get<Reply::PairOffer>(ask(Request::PairCancel{offer.pairingId})).offer.phase,
+              LocalPairPhase::ended);
+
+    const HookProfile profile = status.snapshot.hooks.value().profiles.at(0);
+    for (const Request& mutation : std::vector<Request>{
+             Request::UninstallHooks{profile.engine, profile.profilePath},
+             Request::InstallHooks{profile.engine, profile.profilePath}, Request::TamloUpdate{},
+             Request::RevokeDevice{status.devices.at(0).deviceId}})
+        EXPECT_TRUE(ask(mutation).asMutationResult()) << mutation.index();
+    EXPECT_EQ(std::get<Reply::Status>(ask(Request::Status{})).devices.size(),
+              status.devices.size() - 1);
+
+    service.call("misbehave", {{"mode", "refuse"}, {"message", "not now"}});
+    EXPECT_EQ(ask(Request::Status{}).failureText(), "not now");
+}
+
+TEST_F(ControlSocket, ALyingOrDyingServiceGivesOutcomeUnknownAtOnce) {
+    for (const char* mode :
+         {"wrong_id", "garbage", "empty", "oversized", "hang_up", "truncate", "die"}) {
+        service.call("misbehave", {{"mode", mode}});
+        EXPECT_TRUE(holds<Reply::OutcomeUnknown>(ask(Request::Status{}))) << mode;
+    }
+    EXPECT_TRUE(holds<Reply::OutcomeUnknown>(ask(Request::Status{})));
+}
+
+TEST_F(ControlSocket, ASilentServiceGivesOutcomeUnknownAtTheTimeOut) {
+    service.call("misbehave", {{"mode", "stall"}, {"times", 1}});
+    std::vector<Reply> replies;
+    client.send(Request::Status{}, [&](Reply reply) { replies.push_back(std::move(reply)); });
+    ASSERT_TRUE(pumpUntil([&] { return service.call("local_requests").size() == 1; }));
+    scheduler.advance(9999ms);
+    EXPECT_TRUE(replies.empty());
+    scheduler.advance(1ms);
+
+    service.call("release");
+    EXPECT_TRUE(holds<Reply::Status>(ask(Request::Status{})));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(holds<Reply::OutcomeUnknown>(replies[0]));
+}
+
+TEST_F(ControlSocket, WritesALargeRequestAndSurvivesWhatCannotBeSent) {
+    EXPECT_TRUE(holds<Reply::Refused>(ask(Request::PairView{std::string(900'000, 'x')})));
+    EXPECT_TRUE(holds<Reply::OutcomeUnknown>(ask(Request::PairView{std::string(1 << 20, 'x')})));
+
+    const LogCapture log;
+    for (const std::string& path : {service.home() + "/missing", '/' + std::string(200, 'x')}) {
+        LocalSocketControlClient other(scheduler, PosixUnixSocket::factory(scheduler), path);
+        EXPECT_TRUE(holds<Reply::OutcomeUnknown>(ask(other, Request::Status{})));
+    }
+    EXPECT_EQ(log.count("socket_path_too_long"), 1u);
+}
+
+} // namespace
+} // namespace velmor::testing
