@@ -2,6 +2,7 @@
 
 namespace velmor {
 
+/// Whether the window that shows a view is in front, behind, or closed.
 enum class ScenePhase { active, inactive, background };
 
 namespace VelmorMotionGate {

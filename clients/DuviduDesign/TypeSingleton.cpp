@@ -1,0 +1,39 @@
+#include "DuviduDesign/TypeSingleton.h"
+
+#include "DuviduDesign/PaletteSingleton.h"
+
+#include <cmath>
+
+namespace velmor {
+
+QFont toQFont(const FontSpec& spec, double textScale) {
+    QFont font(spec.design == VelmorFontFamily::mono ? FontFamilyName::mono : FontFamilyName::sans);
+    font.setStyleHint(spec.design == VelmorFontFamily::mono ? QFont::Monospace : QFont::SansSerif);
+    // A point of the design is a logical pixel of the screen.
+    const double size = spec.scalesWithText ? spec.size * textScale : spec.size;
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    font.setWeight(static_cast<QFont::Weight>(spec.weight));
+    return font;
+}
+
+QFont styledFont(VelmorTextStyle style, double textScale) {
+    QFont font = toQFont(velmor::font(style), textScale);
+    // Every style sets both, so that none inherits a tracking or a case from around it.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking(style));
+    font.setCapitalization(upperCase(style) ? QFont::AllUppercase : QFont::MixedCase);
+    return font;
+}
+
+void TypeSingleton::setTextScale(double scale) {
+    if (scale == textScale_ || !(scale > 0))
+        return;
+    textScale_ = scale;
+    Q_EMIT textScaleChanged();
+}
+
+QColor TypeSingleton::foreground(int style, const QColor& inherited) const {
+    const auto color = foregroundColor(static_cast<VelmorTextStyle>(style));
+    return color ? toQColor(color->resolved()) : inherited;
+}
+
+} // namespace velmor

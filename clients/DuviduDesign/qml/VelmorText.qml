@@ -1,0 +1,47 @@
+import QtQuick
+import DuviduDesign
+
+// The one way to show a text. Texts come from peers, so they are always plain: the inner text
+// is not reachable from outside, and nothing can turn on markup, links or images.
+Item {
+    id: label
+
+    property string text
+    property int textStyle: VelmorTextStyle.body
+    property color color: VelmorType.foreground(label.textStyle, VelmorSemanticColor.text)
+    property int horizontalAlignment: Text.AlignLeft
+    property int verticalAlignment: Text.AlignVCenter
+    property int elide: Text.ElideNone
+    property int wrapMode: Text.NoWrap
+    property int maximumLineCount: 1
+    // Below 1, the text shrinks down to that share of its size before it elides.
+    property real minimumScale: 1
+    readonly property alias truncated: inner.truncated
+    readonly property alias lineCount: inner.lineCount
+    readonly property alias contentWidth: inner.contentWidth
+
+    implicitWidth: inner.implicitWidth
+    implicitHeight: inner.implicitHeight
+    baselineOffset: inner.baselineOffset
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+
+    Text {
+        id: inner
+
+        anchors.fill: parent
+        text: label.text
+        textFormat: Text.PlainText
+        font: VelmorType.font(label.textStyle)
+        color: label.color
+        horizontalAlignment: label.horizontalAlignment
+        verticalAlignment: label.verticalAlignment
+        elide: label.elide
+        wrapMode: label.wrapMode
+        maximumLineCount: label.wrapMode === Text.NoWrap ? 1 : label.maximumLineCount
+        fontSizeMode: label.minimumScale < 1 ? Text.HorizontalFit : Text.FixedSize
+        minimumPixelSize: Math.max(1, Math.floor(font.pixelSize * label.minimumScale))
+        Accessible.ignored: true
+    }
+}

@@ -1,0 +1,183 @@
+#include "DuviduDesign/ContinuousCorners.h"
+#include "support/View/RenderedView.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QFont>
+#include <QQmlEngine>
+#include <gtest/gtest.h>
+
+namespace velmor::testing {
+namespace {
+
+constexpr const char* twoButtons = R"(
+    import QtQuick
+    import DuviduDesign
+    Row {
+        spacing: 8
+        padding: 8
+        property int clicks: 0
+        VelmorButton { objectName: "first"; text: "First"; padding: 10 }
+        VelmorButton {
+            objectName: "second"; text: "Second"; accessibleName: "Second button"; padding: 10
+            onClicked: parent.clicks++
+        }
+    })";
+
+QAccessibleInterface* accessible(QQuickItem* item) {
+    QAccessible::setActive(true);
+    return QAccessible::queryAccessibleInterface(item);
+}
+
+QObject* singleton(RenderedView& view, const char* name) {
+    return view.engine().singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, name));
+}
+
+QObject* motion(RenderedView& view) {
+    return singleton(view, "VelmorMotion");
+}
+
+TEST(VelmorButton, IsReachedByTabAndPressedByKeyOrPointer) {
+    RenderedView view(twoButtons);
+    view.save("focus-none");
+    view.pressKey(Qt::Key_Tab);
+    view.pressKey(Qt::Key_Tab);
+    ASSERT_NE(view.focusedItem(), nullptr);
+    EXPECT_EQ(view.focusedItem()->objectName(), "second");
+    view.save("focus-second");
+    view.pressKey(Qt::Key_Space);
+    view.pressKey(Qt::Key_Return);
+    view.pressKey(Qt::Key_Enter);
+    view.click(*view.find("second"));
+    EXPECT_EQ(view.root()->property("clicks").toInt(), 4);
+
+    view.find("second")->setEnabled(false);
+    view.pressKey(Qt::Key_Return);
+    view.click(*view.find("second"));
+    EXPECT_EQ(view.root()->property("clicks").toInt(), 4);
+}
+
+TEST(VelmorButton, SpeaksItsRoleAndNameAndRefusesAPressWhileDisabled) {
+    RenderedView view(twoButtons);
+    QQuickItem* second = view.find("second");
+    QAccessibleInterface* button = accessible(second);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), "Second button");
+    ASSERT_NE(button->actionInterface(), nullptr);
+
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(view.root()->property("clicks").toInt(), 1);
+    second->setEnabled(false);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(view.root()->property("clicks").toInt(), 1);
+}
+
+TEST(VelmorButton, FadesAndShrinksWhilePressedUnlessMotionIsReduced) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        VelmorButton { text: "Press"; padding: 12; pressMilliseconds: 0 })");
+    view.press(*view.root());
+    EXPECT_DOUBLE_EQ(view.root()->opacity(), 0.86);
+    EXPECT_DOUBLE_EQ(view.root()->scale(), 0.97);
+    view.release(*view.root());
+    EXPECT_DOUBLE_EQ(view.root()->scale(), 1);
+
+    motion(view)->setProperty("reduceMotion", true);
+    view.press(*view.root());
+    EXPECT_DOUBLE_EQ(view.root()->opacity(), 0.86);
+    EXPECT_DOUBLE_EQ(view.root()->scale(), 1);
+}
+
+TEST(VelmorText, ShowsMarkupAsPlainTextAndCannotBeToldOtherwise) {
+    const QString markup = "<b>phone</b><img src=\"http://velmor.example/x.png\">";
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        VelmorText { required property string label; text: label; textStyle: VelmorTextStyle.macRowTitle })",
+                      {{"label", markup}});
+    EXPECT_FALSE(view.root()->property("textFormat").isValid());
+    const auto texts = view.root()->findChildren<QQuickItem*>();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0]->property("textFormat").toInt(), 0) << "Text.PlainText";
+    EXPECT_EQ(texts[0]->property("text").toString(), markup);
+    EXPECT_EQ(texts[0]->property("font").value<QFont>().family(), "Inter");
+
+    QAccessibleInterface* label = accessible(view.root());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->role(), QAccessible::StaticText);
+    EXPECT_EQ(label->text(QAccessible::Name), markup);
+    view.save("markup");
+}
+
+TEST(VelmorText, StylesSectionLabelsAndFollowsTheContrastSetting) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Column {
+            padding: 8
+            spacing: 4
+            VelmorText { objectName: "section"; text: "Paired devices"; textStyle: VelmorTextStyle.macSectionLabel }
+            VelmorText { objectName: "plain"; text: "Secondary"; color: VelmorSemanticColor.text2 }
+        })");
+    view.save("normal-contrast");
+    QQuickItem* section = view.find("section");
+    EXPECT_EQ(section->property("color").value<QColor>(), QColor(154, 166, 155));
+    const auto sectionText = section->findChildren<QQuickItem*>().at(0);
+    EXPECT_EQ(sectionText->property("font").value<QFont>().capitalization(), QFont::AllUppercase);
+
+    QQuickItem* plain = view.find("plain");
+    EXPECT_EQ(plain->property("color").value<QColor>(), QColor(210, 216, 206));
+    QObject* palette = singleton(view, "VelmorSemanticColor");
+    ASSERT_NE(palette, nullptr);
+    palette->setProperty("increasedContrast", true);
+    EXPECT_EQ(plain->property("color").value<QColor>(), QColor(236, 239, 232));
+    view.save("increased-contrast");
+}
+
+TEST(ContinuousCorners, EaseIntoTheEdgesAndBecomeACapsuleWhenTooLarge) {
+    const QRectF card(0, 0, 200, 100);
+    const QPainterPath path = continuousRoundedRect(card, 20);
+    EXPECT_EQ(path.boundingRect(), card);
+    // The top edge is straight until the corner starts to bend, which is farther in than a
+    // circular corner of the same radius would be.
+    EXPECT_TRUE(path.contains(QPointF(20 * continuousCornerReach + 1, 0.5)));
+    EXPECT_FALSE(path.contains(QPointF(4, 4)));
+    EXPECT_TRUE(path.contains(QPointF(100, 50)));
+
+    const QPainterPath capsule = continuousRoundedRect(QRectF(0, 0, 120, 36), 999);
+    EXPECT_EQ(capsule.boundingRect(), QRectF(0, 0, 120, 36));
+    EXPECT_TRUE(capsule.contains(QPointF(18, 18)));
+    EXPECT_FALSE(capsule.contains(QPointF(2, 2)));
+    EXPECT_TRUE(capsule.contains(QPointF(60, 1)));
+}
+
+TEST(ContinuousRectangle, PaintsFillAndInnerBorderCrisply) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Rectangle {
+            width: 236; height: 76; color: VelmorSemanticColor.ground
+            ContinuousRectangle {
+                x: 8; y: 8; width: 120; height: 60; radius: VelmorShape.card
+                color: VelmorSemanticColor.card2; borderColor: VelmorSemanticColor.lineStrong; borderWidth: 1
+            }
+            ContinuousRectangle {
+                x: 136; y: 20; width: 92; height: 36; radius: VelmorShape.capsule
+                color: VelmorSemanticColor.accent
+            }
+        })");
+    view.save("card-and-capsule");
+    const QImage image = view.render(1);
+    // Inside the card, clear of the border and corners, the fill is exact.
+    EXPECT_EQ(image.pixelColor(68, 38), QColor(43, 51, 44));
+    // The card's one-pixel border lies on its outermost pixels, fully inside the outline.
+    EXPECT_NE(image.pixelColor(68, 8), QColor(43, 51, 44));
+    EXPECT_EQ(image.pixelColor(68, 7), QColor(17, 21, 18));
+    EXPECT_EQ(image.pixelColor(182, 38), QColor(232, 227, 210));
+    EXPECT_EQ(image.pixelColor(137, 21), QColor(17, 21, 18)) << "the capsule's corner is round";
+}
+
+} // namespace
+} // namespace velmor::testing

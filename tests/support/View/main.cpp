@@ -1,0 +1,46 @@
+#include "DuviduDesign/DesignModule.h"
+#include "support/TemporaryFolder.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Two screens, so that one view is drawn at both scales without a second process.
+constexpr const char* screens = R"({"screens": [
+    {"name": "scale1", "x": 0, "y": 0, "width": 1600, "height": 1200},
+    {"name": "scale2", "x": 1600, "y": 0, "width": 1600, "height": 1200}]})";
+
+// What the off-screen platform says of its own limits is no fault of a view.
+bool isPlatformNotice(const QMessageLogContext& context) {
+    return context.category && std::string_view(context.category).starts_with("qt.qpa");
+}
+
+void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const std::string text = message.toStdString();
+    fprintf(stderr, "%s\n", text.c_str());
+    if (type != QtDebugMsg && type != QtInfoMsg && !isPlatformNotice(context))
+        ADD_FAILURE() << "warning: " << text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    const velmor::testing::TemporaryHome home;
+    const std::string configuration = home.path("screens.json");
+    std::ofstream(configuration) << screens;
+    const std::filesystem::path runtime = home.path("runtime");
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    qputenv("XDG_RUNTIME_DIR", runtime.c_str());
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + configuration).c_str());
+    qputenv("QT_SCREEN_SCALE_FACTORS", "scale1=1;scale2=2");
+    velmor::useSoftwareSceneGraph();
+    qInstallMessageHandler(failOnWarnings);
+    const QGuiApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
