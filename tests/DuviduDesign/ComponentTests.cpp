@@ -1,4 +1,5 @@
 #include "DuviduDesign/ContinuousCorners.h"
+#include "DuviduDesign/VelmorSymbol.h"
 #include "support/View/RenderedView.h"
 
 #include <QAccessible>
@@ -177,6 +178,34 @@ TEST(ContinuousRectangle, PaintsFillAndInnerBorderCrisply) {
     EXPECT_EQ(image.pixelColor(68, 7), QColor(17, 21, 18));
     EXPECT_EQ(image.pixelColor(182, 38), QColor(232, 227, 210));
     EXPECT_EQ(image.pixelColor(137, 21), QColor(17, 21, 18)) << "the capsule's corner is round";
+}
+
+TEST(VelmorSymbol, DrawsEveryNamedSymbolInItsColour) {
+    const QStringList names = VelmorSymbol::names();
+    EXPECT_EQ(names.size(), 18);
+    EXPECT_TRUE(names.contains("terminal"));
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Rectangle {
+            required property list<string> names
+            width: 8 + 24 * 9; height: 8 + 24 * 2; color: VelmorSemanticColor.ground
+            Grid {
+                x: 8; y: 8; columns: 9; spacing: 8
+                Repeater {
+                    model: parent.parent.names
+                    VelmorSymbol { required property string modelData; name: modelData; color: VelmorSemanticColor.green }
+                }
+            }
+        })",
+                      {{"names", names}});
+    view.save("every-symbol");
+    const QImage image = view.render(2);
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            green += image.pixelColor(x, y) == QColor(147, 187, 142);
+    EXPECT_GT(green, 18 * 40) << "each symbol covers some pixels in full";
 }
 
 } // namespace
