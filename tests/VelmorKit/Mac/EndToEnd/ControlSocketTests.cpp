@@ -1,4 +1,5 @@
 #include "VelmorKit/Mac/Local/LocalSocketControlClient.h"
+#include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/PosixUnixSocket.h"
 #include "peer/StandIn.h"
 #include "support/LogCapture.h"
@@ -70,7 +71,26 @@ TEST_F(ControlSocket, ALyingOrDyingServiceGivesOutcomeUnknownAtOnce) {
         service.call("misbehave", {{"mode", mode}});
         EXPECT_TRUE(holds<Reply::OutcomeUnknown>(ask(Request::Status{}))) << mode;
     }
-    EXPECT_TRUE(holds<Reply::OutcomeUnknown>(ask(Request::Status{})));
+}
+
+TEST_F(ControlSocket, AServiceThatIsGoneIsAwaitedUntilItReturnsOrTheTimeOutEnds) {
+    service.kill();
+    ASSERT_TRUE(Files::exists(service.controlSocketPath())) << "a socket that refuses";
+    std::vector<Reply> replies;
+    const auto collect = [&](Reply reply) { replies.push_back(std::move(reply)); };
+    client.send(Request::Status{}, collect);
+    scheduler.advance(9999ms);
+    EXPECT_TRUE(replies.empty());
+    scheduler.advance(1ms);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(holds<Reply::OutcomeUnknown>(replies[0]));
+
+    client.send(Request::Status{}, collect);
+    scheduler.advance(9s);
+    service.start();
+    scheduler.advance(50ms);
+    ASSERT_TRUE(pumpUntil([&] { return replies.size() == 2; }));
+    EXPECT_TRUE(holds<Reply::Status>(replies[1]));
 }
 
 TEST_F(ControlSocket, ASilentServiceGivesOutcomeUnknownAtTheTimeOut) {
