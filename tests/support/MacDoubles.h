@@ -82,7 +82,8 @@ struct MacServices : MacHooksRemover, MacAppUpdater {
          [this] { return conflict; }, *this, [this](auto done) { done(command("uninstall")); }}};
     MacUpdateModel updateModel{
         scheduler,
-        {agent, [this] { return command("recover"); }, *this, [] { return "new"; }, defaults}};
+        {agent, [this](auto done) { done(command("recover")); }, *this, [] { return "new"; },
+         defaults}};
 };
 
 } // namespace velmor::testing
