@@ -58,8 +58,8 @@ public:
 
     struct Dependencies {
         MacLoginService& daemonService;
-        /// Runs the service's "recover". A service that takes long must not hold up the application,
-        /// so this doesn't wait for the result.
+        /// Runs the service's "recover". A service that takes long must not hold up the
+        /// application, so this doesn't wait for the result.
         std::function<void(Completion<MacCommandResult>)> runBundledDaemonRecover;
         MacAppUpdater& updater;
         /// Any text that differs from one build to the next.

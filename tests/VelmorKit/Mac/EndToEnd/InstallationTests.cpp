@@ -34,8 +34,9 @@ struct Installation : ::testing::Test {
     }
 
     void launch(std::string identity) {
-        MacUpdateModel model(scheduler, {agent, [this](auto done) { done(runService({"recover"})); },
-                                         doubles, [=] { return identity; }, defaults});
+        MacUpdateModel model(scheduler,
+                             {agent, [this](auto done) { done(runService({"recover"})); }, doubles,
+                              [=] { return identity; }, defaults});
         model.serveMenuOnLaunch({});
         scheduler.runUntilIdle();
         EXPECT_TRUE(holds<MacServeState::Serving>(model.serveState()));
