@@ -1,12 +1,16 @@
 #include "VelmorKit/Mac/Local/LocalSocketControlClient.h"
+#include "VelmorPlatform/FileDescriptor.h"
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/PosixUnixSocket.h"
 #include "peer/StandIn.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
+#include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace velmor::testing {
 namespace {
@@ -106,6 +110,24 @@ TEST_F(ControlSocket, ASilentServiceGivesOutcomeUnknownAtTheTimeOut) {
     EXPECT_TRUE(holds<Reply::Status>(ask(Request::Status{})));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_TRUE(holds<Reply::OutcomeUnknown>(replies[0]));
+}
+
+TEST_F(ControlSocket, AServiceThatHangsUpOnARequestRaisesNoSignal) {
+    const TemporaryFolder folder;
+    const std::string path = folder.path("control.sock");
+    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{.sun_family = AF_UNIX};
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 1), 0);
+
+    LocalSocketControlClient other(scheduler, PosixUnixSocket::factory(scheduler), path);
+    std::optional<Reply> reply;
+    other.send(Request::PairView{std::string(900'000, 'x')}, [&](Reply result) { reply = result; });
+    scheduler.runUntilIdle();
+    listener = {};
+    ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); }));
+    EXPECT_TRUE(holds<Reply::OutcomeUnknown>(*reply));
 }
 
 TEST_F(ControlSocket, WritesALargeRequestAndSurvivesWhatCannotBeSent) {
