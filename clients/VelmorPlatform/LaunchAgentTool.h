@@ -4,7 +4,8 @@
 #include <string_view>
 
 /// What the launch agent tool and its callers agree on. The tool takes `kill SIGTERM <target>`,
-/// `kickstart <target>` and `print <target>`.
+/// `kickstart <target>` and `print <target>`, and for the user `bootout <target>`, which stops the
+/// job and forgets it.
 namespace velmor::LaunchAgentTool {
 
 /// Where the tool lies in the application's bundle.

@@ -19,7 +19,9 @@ public:
 
     virtual ~UnixSocket() = default;
 
-    /// Fails at once when nothing listens at `path`, and waits while the listener is too busy.
+    /// Fails at once when there is no socket file at `path`, or the path can't name one. While the
+    /// file is there but refuses, because its listener is gone, not yet back or too busy, it keeps
+    /// trying: only the caller's deadline ends that wait.
     virtual void connect(const std::string& path, Completion<std::error_code> done) = 0;
 
     /// Writes all of `bytes`.

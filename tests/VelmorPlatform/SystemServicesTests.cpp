@@ -3,6 +3,7 @@
 #include "VelmorPlatform/Linux/AutostartLoginItem.h"
 #include "VelmorPlatform/Linux/CodeIdentity.h"
 #include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
+#include "support/LogCapture.h"
 #include "support/PropertyListFile.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
@@ -62,6 +63,13 @@ TEST(Bundle, IsFoundFromItsExecutableAndLocatedBelowTheRoot) {
     EXPECT_EQ(Bundle("/Applications/Velmor.app").location(), "");
     ::unsetenv("VELMOR_ROOT");
     EXPECT_EQ(bundle.location(), path);
+}
+
+TEST(Bundle, LogsOnceThatTheLibrarysResourcesAreMissing) {
+    const LogCapture log;
+    EXPECT_FALSE(Bundle::module());
+    EXPECT_FALSE(Bundle::module());
+    EXPECT_EQ(log.count("unable to find bundle named VelmorKit_VelmorKit"), 1u);
 }
 
 TEST(CodeIdentity, IsTheDigestOfTheFile) {

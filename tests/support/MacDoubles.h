@@ -80,9 +80,9 @@ struct MacServices : MacHooksRemover, MacAppUpdater {
         scheduler,
         {agent, loginItem, defaults, home.path(), "/Applications/Velmor.app/Contents/MacOS/duvidud",
          [this] { return conflict; }, *this, [this](auto done) { done(command("uninstall")); }}};
-    MacUpdateModel updateModel{
-        scheduler,
-        {agent, [this] { return command("recover"); }, *this, [] { return "new"; }, defaults}};
+    MacUpdateModel updateModel{scheduler,
+                               {agent, [this](auto done) { done(command("recover")); }, *this,
+                                [] { return "new"; }, defaults}};
 };
 
 } // namespace velmor::testing

@@ -12,8 +12,15 @@ namespace {
 
 constexpr Logger logger("app");
 
-/// The kernel gives no signal when a full listen queue has room again.
-constexpr Duration busyRetryDelay = 50ms;
+/// The kernel gives no signal when a full listen queue has room again, or when a listener comes
+/// back to a socket file that its predecessor left behind.
+constexpr Duration connectRetryDelay = 50ms;
+
+/// A listener that is too busy or not there yet may still answer before the caller gives up.
+bool isWorthWaitingFor(std::error_code error) {
+    return error == std::errc::resource_unavailable_try_again ||
+           error == std::errc::connection_refused;
+}
 
 std::error_code lastError() {
     return {errno, std::generic_category()};
@@ -60,9 +67,9 @@ std::error_code PosixUnixSocket::tryConnect(const std::string& path) {
 
 void PosixUnixSocket::connectWhenAccepted(std::string path, Completion<std::error_code> done) {
     const std::error_code error = tryConnect(path);
-    if (error != std::errc::resource_unavailable_try_again)
+    if (!isWorthWaitingFor(error))
         return done(error);
-    step_ = scheduler_.after(busyRetryDelay, [this, path, done = std::move(done)]() mutable {
+    step_ = scheduler_.after(connectRetryDelay, [this, path, done = std::move(done)]() mutable {
         connectWhenAccepted(std::move(path), std::move(done));
     });
 }

@@ -77,6 +77,8 @@ TEST_F(LocalModels, LoginsAreOrderedByRoomAndHiddenOnesGetNoRing) {
     EXPECT_THAT(MacMenuBarIconModel::rings(menu.logins(), shown, dateFromUnixMs(2'700'000)),
                 ElementsAre(Ring{10, true}, Ring{200}, Ring{200}));
     EXPECT_TRUE(menu.logins()[0].isStale(dateFromUnixMs(2'700'001)));
+    EXPECT_TRUE(menu.logins()[0].isStale(dateFromUnixSeconds(2'700.000'5)));
+    EXPECT_FALSE(menu.logins()[0].isStale(dateFromUnixSeconds(2'700)));
 }
 
 TEST_F(LocalModels, TheAccountDetailListsWindowsAndLivePanes) {

@@ -1,4 +1,5 @@
 #include "VelmorKit/Mac/Service/MacSetupModel.h"
+#include "VelmorPlatform/LaunchAgentTool.h"
 #include "support/MacDoubles.h"
 
 #include <gmock/gmock.h>
@@ -78,6 +79,46 @@ TEST(MacAppService, RegistersTheLoginItemUntilItOnceSucceeds) {
     EXPECT_TRUE(mac.appService.registerMainAppOnFirstRunOnly());
     EXPECT_TRUE(mac.appService.registerMainAppOnFirstRunOnly());
     EXPECT_EQ(mac.loginItem.calls, "register register");
+}
+
+TEST(MacBundledDaemonLoginService, ReadsTheToolsExitAndCutsOffARunThatHangs) {
+    const TemporaryFolder tools;
+    const auto tool = [&](const std::string& name, const std::string& body) {
+        const std::string path = tools.path(name);
+        Files::writeAtomically(path, "#!/bin/sh\n" + body + "\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return MacBundledDaemonLoginService::realLaunchctl(path, 100ms);
+    };
+    // A tool that answers the termination by exiting cleanly hasn't done its work either.
+    const std::string hangs = "trap 'kill $!; exit 0' TERM; sleep 600 & wait";
+    FakeLoginService item;
+    const std::string target = LaunchAgentTool::jobTarget("test.agent");
+
+    const struct {
+        std::string body;
+        std::string stopError, kickError;
+    } cases[] = {
+        {"exit 0", "", ""},
+        {"exit 3", "", "launchctl kickstart " + target + " exited 3"},
+        {"exit 113", "", "launchctl kickstart " + target + " exited 113 (job not loaded)"},
+        {"exit 5", "launchctl kill SIGTERM " + target + " exited 5",
+         "launchctl kickstart " + target + " exited 5"},
+        {hangs, "launchctl kill SIGTERM " + target + " exited 15",
+         "launchctl kickstart " + target + " exited 15"},
+    };
+    int made = 0;
+    for (const auto& [body, stopError, kickError] : cases) {
+        MacBundledDaemonLoginService agent(item, "test.agent.plist",
+                                           tool(std::to_string(++made), body));
+        const auto stopped = agent.stopRunning();
+        EXPECT_EQ(stopped ? "" : stopped.error().description, stopError) << body;
+        const auto kicked = agent.ensureRunning();
+        EXPECT_EQ(kicked ? "" : kicked.error().description, kickError) << body;
+    }
+
+    const TemporaryFolder home;
+    EXPECT_EQ(MacOtherDuvidudServiceDetector::detect(home.path(), tool("print", hangs)),
+              std::nullopt);
 }
 
 TEST(MacCLILink, TouchesOnlyLinksIntoAnApplicationBundle) {
@@ -163,6 +204,28 @@ TEST(MacUpdateModel, ReplacesTheServiceOnceAfterAChange) {
         EXPECT_EQ(mac.agent.calls, calls);
         EXPECT_EQ(mac.defaults.string(identityKey), failed ? "old" : "new");
     }
+}
+
+TEST(MacUpdateModel, WaitsForTheRecoveryWithoutHoldingUpTheApplication) {
+    MacServices mac;
+    mac.defaults.set(identityKey, "old");
+    mac.agent.state = enabled;
+    Completion<MacCommandResult> recovering;
+    MacUpdateModel model(mac.scheduler,
+                         {mac.agent, [&](auto done) { recovering = std::move(done); }, mac,
+                          [] { return "new"; }, mac.defaults});
+    std::optional<MacServeState> served;
+    model.serveMenuOnLaunch([&](auto state) { served = state; });
+    mac.scheduler.advance(10s);
+    ASSERT_TRUE(recovering);
+    EXPECT_FALSE(served);
+    EXPECT_EQ(mac.agent.calls, "unregister");
+
+    recovering(MacCommandResult());
+    mac.scheduler.runUntilIdle();
+    EXPECT_EQ(mac.agent.calls, "unregister register");
+    EXPECT_TRUE(served && holds<MacServeState::Serving>(*served));
+    EXPECT_EQ(mac.defaults.string(identityKey), "new");
 }
 
 TEST(MacUpdateModel, AnnouncesAnUpdateOnlyWithAnUpdater) {

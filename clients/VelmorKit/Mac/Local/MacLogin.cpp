@@ -46,7 +46,11 @@ std::optional<UsageGrammar::Band> MacLogin::band() const {
 }
 
 bool MacLogin::isStale(Date now) const {
-    return reading && saturatingSubtract(unixMs(now), reading->readAtUnixMs) > staleThresholdMs;
+    if (!reading)
+        return false;
+    // Within the last millisecond too: whole milliseconds would round the age down.
+    const double nowMs = now.time_since_epoch().count() * 1000;
+    return nowMs - static_cast<double>(reading->readAtUnixMs) > staleThresholdMs;
 }
 
 std::optional<std::string> MacLogin::planPillText() const {

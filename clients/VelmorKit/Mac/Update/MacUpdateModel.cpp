@@ -48,13 +48,13 @@ void MacUpdateModel::serveMenuOnLaunch(Completion<ServeState> done) {
 
     MacLoginService& agent = system_.daemonService;
     if (agent.status() != LoginItemStatus::enabled)
-        return finish(recoverAndRestart(identity, /*wasEnabled=*/false), std::move(done));
+        return recoverAndRestart(identity, /*wasEnabled=*/false, std::move(done));
     if (const auto down = agent.unregister(); !down)
         return finish(failed(ReplacementStep::quiesce, down.error().description), std::move(done));
     agent.waitUntilUnregistered(scheduler_, quiesceWait_, MacLoginService::unregisterAttempts,
                                 MacLoginService::unregisterPollInterval,
                                 [this, identity, done = std::move(done)] {
-                                    finish(recoverAndRestart(identity, /*wasEnabled=*/true), done);
+                                    recoverAndRestart(identity, /*wasEnabled=*/true, done);
                                 });
 }
 
@@ -64,15 +64,19 @@ std::optional<std::string> MacUpdateModel::bannerMessage(const Inputs& inputs) c
     return "Velmor " + inputs.latestVersion + " is available";
 }
 
-MacServeState MacUpdateModel::recoverAndRestart(const std::string& identity, bool wasEnabled) {
-    if (const auto recovered = system_.runBundledDaemonRecover(); !recovered)
-        return failed(ReplacementStep::recover, recovered.error().message);
-    if (wasEnabled) {
-        if (const auto restarted = system_.daemonService.register_(); !restarted)
-            return failed(ReplacementStep::restart, restarted.error().description);
-    }
-    system_.defaults.set(recordedIdentityKey, identity);
-    return ServeState::Serving{};
+void MacUpdateModel::recoverAndRestart(const std::string& identity, bool wasEnabled,
+                                       Completion<ServeState> done) {
+    system_.runBundledDaemonRecover(lifetime_.guard([=, this](const MacCommandResult& recovered) {
+        if (!recovered)
+            return finish(failed(ReplacementStep::recover, recovered.error().message), done);
+        if (wasEnabled) {
+            if (const auto restarted = system_.daemonService.register_(); !restarted)
+                return finish(failed(ReplacementStep::restart, restarted.error().description),
+                              done);
+        }
+        system_.defaults.set(recordedIdentityKey, identity);
+        finish(ServeState::Serving{}, done);
+    }));
 }
 
 void MacUpdateModel::finish(ServeState state, Completion<ServeState> done) {

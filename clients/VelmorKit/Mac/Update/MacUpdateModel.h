@@ -3,6 +3,7 @@
 #include "VelmorKit/Mac/Service/MacCommandResult.h"
 #include "VelmorKit/Mac/Service/MacLoginService.h"
 #include "VelmorKit/Mac/Update/MacAppUpdater.h"
+#include "VelmorPlatform/Lifetime.h"
 #include "VelmorPlatform/UserDefaults.h"
 #include "VelmorPlatform/Variant.h"
 
@@ -57,7 +58,9 @@ public:
 
     struct Dependencies {
         MacLoginService& daemonService;
-        std::function<MacCommandResult()> runBundledDaemonRecover;
+        /// Runs the service's "recover". A service that takes long must not hold up the
+        /// application, so this doesn't wait for the result.
+        std::function<void(Completion<MacCommandResult>)> runBundledDaemonRecover;
         MacAppUpdater& updater;
         /// Any text that differs from one build to the next.
         std::function<std::string()> currentAppIdentity;
@@ -81,7 +84,8 @@ public:
     void get() { system_.updater.checkForUpdates(); }
 
 private:
-    ServeState recoverAndRestart(const std::string& identity, bool wasEnabled);
+    void recoverAndRestart(const std::string& identity, bool wasEnabled,
+                           Completion<ServeState> done);
     void finish(ServeState state, Completion<ServeState> done);
 
     Scheduler& scheduler_;
@@ -89,6 +93,7 @@ private:
     QProperty<ServeState> serveState_{ServeState(ServeState::Serving{})};
     bool hasCheckedLaunch_ = false;
     Task quiesceWait_;
+    Lifetime lifetime_;
 };
 
 } // namespace velmor

@@ -1,4 +1,4 @@
-// The launch agent tool: signals, starts and describes the user's launch agents.
+// The launch agent tool: signals, starts, describes and unloads the user's launch agents.
 
 #include "VelmorPlatform/LaunchAgentTool.h"
 #include "VelmorPlatform/Linux/LaunchAgent/LaunchJob.h"
@@ -13,7 +13,8 @@ namespace {
 using namespace velmor;
 
 int usage() {
-    fmt::print(stderr, "usage: launchctl kill SIGTERM | kickstart | print  gui/<uid>/<label>\n");
+    fmt::print(stderr,
+               "usage: launchctl kill SIGTERM | kickstart | print | bootout  gui/<uid>/<label>\n");
     return LaunchAgentTool::badUsage;
 }
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     const bool isKill = words.size() == 4 && words[1] == "kill" && words[2] == "SIGTERM";
     const bool isKickstart = words.size() == 3 && words[1] == "kickstart";
     const bool isPrint = words.size() == 3 && words[1] == "print";
-    if (!isKill && !isKickstart && !isPrint)
+    const bool isBootout = words.size() == 3 && words[1] == "bootout";
+    if (!isKill && !isKickstart && !isPrint && !isBootout)
         return usage();
 
     const std::string_view target = words.back();
@@ -54,5 +56,7 @@ int main(int argc, char** argv) {
     }
     if (isPrint)
         return print(*record);
+    if (isBootout)
+        return exitStatus(job.unload());
     return exitStatus(isKill ? record->process.signal(SIGTERM) : job.kickstart());
 }

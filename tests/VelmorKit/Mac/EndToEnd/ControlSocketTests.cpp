@@ -1,11 +1,16 @@
 #include "VelmorKit/Mac/Local/LocalSocketControlClient.h"
+#include "VelmorPlatform/FileDescriptor.h"
+#include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/PosixUnixSocket.h"
 #include "peer/StandIn.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
+#include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace velmor::testing {
 namespace {
@@ -70,7 +75,26 @@ TEST_F(ControlSocket, ALyingOrDyingServiceGivesOutcomeUnknownAtOnce) {
         service.call("misbehave", {{"mode", mode}});
         EXPECT_TRUE(holds<Reply::OutcomeUnknown>(ask(Request::Status{}))) << mode;
     }
-    EXPECT_TRUE(holds<Reply::OutcomeUnknown>(ask(Request::Status{})));
+}
+
+TEST_F(ControlSocket, AServiceThatIsGoneIsAwaitedUntilItReturnsOrTheTimeOutEnds) {
+    service.kill();
+    ASSERT_TRUE(Files::exists(service.controlSocketPath())) << "a socket that refuses";
+    std::vector<Reply> replies;
+    const auto collect = [&](Reply reply) { replies.push_back(std::move(reply)); };
+    client.send(Request::Status{}, collect);
+    scheduler.advance(9999ms);
+    EXPECT_TRUE(replies.empty());
+    scheduler.advance(1ms);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(holds<Reply::OutcomeUnknown>(replies[0]));
+
+    client.send(Request::Status{}, collect);
+    scheduler.advance(9s);
+    service.start();
+    scheduler.advance(50ms);
+    ASSERT_TRUE(pumpUntil([&] { return replies.size() == 2; }));
+    EXPECT_TRUE(holds<Reply::Status>(replies[1]));
 }
 
 TEST_F(ControlSocket, ASilentServiceGivesOutcomeUnknownAtTheTimeOut) {
@@ -86,6 +110,24 @@ TEST_F(ControlSocket, ASilentServiceGivesOutcomeUnknownAtTheTimeOut) {
     EXPECT_TRUE(holds<Reply::Status>(ask(Request::Status{})));
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_TRUE(holds<Reply::OutcomeUnknown>(replies[0]));
+}
+
+TEST_F(ControlSocket, AServiceThatHangsUpOnARequestRaisesNoSignal) {
+    const TemporaryFolder folder;
+    const std::string path = folder.path("control.sock");
+    FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{.sun_family = AF_UNIX};
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener.get(), 1), 0);
+
+    LocalSocketControlClient other(scheduler, PosixUnixSocket::factory(scheduler), path);
+    std::optional<Reply> reply;
+    other.send(Request::PairView{std::string(900'000, 'x')}, [&](Reply result) { reply = result; });
+    scheduler.runUntilIdle();
+    listener = {};
+    ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); }));
+    EXPECT_TRUE(holds<Reply::OutcomeUnknown>(*reply));
 }
 
 TEST_F(ControlSocket, WritesALargeRequestAndSurvivesWhatCannotBeSent) {

@@ -1,4 +1,6 @@
+#include "VelmorKit/Mac/Service/ShellWord.h"
 #include "VelmorPlatform/ChildProcess.h"
+#include "VelmorPlatform/LaunchAgentTool.h"
 #include "VelmorPlatform/Linux/AutostartLoginItem.h"
 #include "VelmorPlatform/Linux/FileUserDefaults.h"
 #include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
@@ -32,8 +34,9 @@ struct Installation : ::testing::Test {
     }
 
     void launch(std::string identity) {
-        MacUpdateModel model(scheduler, {agent, [this] { return runService({"recover"}); }, doubles,
-                                         [=] { return identity; }, defaults});
+        MacUpdateModel model(scheduler,
+                             {agent, [this](auto done) { done(runService({"recover"})); }, doubles,
+                              [=] { return identity; }, defaults});
         model.serveMenuOnLaunch({});
         scheduler.runUntilIdle();
         EXPECT_TRUE(holds<MacServeState::Serving>(model.serveState()));
@@ -97,6 +100,41 @@ TEST_F(Installation, IsRegisteredKickedReplacedStoppedAndRemoved) {
     EXPECT_TRUE(outcome.leftNoFootprint());
     EXPECT_FALSE(third.isRunning());
     EXPECT_THAT(home.files(), ::testing::IsEmpty());
+}
+
+/// An earlier installation's job, which a real shell removes with the command that is shown.
+struct OtherInstallation : ::testing::Test {
+    ~OtherInstallation() override { job.unload(); }
+
+    int runAsTheUserWould(const std::string& command) {
+        const std::string tools = shellWord(Files::parent(LAUNCHCTL));
+        return ChildProcess::run("/bin/sh", {"-c", "PATH=" + tools + ":$PATH; " + command})
+            .value()
+            .status;
+    }
+
+    TemporaryHome home;
+    std::string label{MacOtherDuvidudServiceDetector::legacyCLILabel};
+    std::string plist = home.path("Library/LaunchAgents/" + label + ".plist");
+    LaunchJob job{label};
+    LaunchctlRunner launchctl = MacBundledDaemonLoginService::realLaunchctl(LAUNCHCTL);
+};
+
+TEST_F(OtherInstallation, IsShownWithACommandThatRemovesIt) {
+    for (const bool hasPropertyList : {true, false}) {
+        ASSERT_TRUE(job.load("/bin/sleep", {"sleep", "600"}));
+        const DetachedProcess process = job.record().value().process;
+        if (hasPropertyList)
+            Files::writeAtomically(plist, "");
+
+        const auto conflict = MacOtherDuvidudServiceDetector::detect(home.path(), launchctl);
+        ASSERT_TRUE(conflict) << hasPropertyList;
+        EXPECT_EQ(runAsTheUserWould(conflict->removalCommand), 0) << conflict->removalCommand;
+        EXPECT_FALSE(process.isRunning());
+        EXPECT_FALSE(Files::exists(plist));
+        EXPECT_EQ(MacOtherDuvidudServiceDetector::detect(home.path(), launchctl), std::nullopt);
+        EXPECT_EQ(runAsTheUserWould(conflict->removalCommand), LaunchAgentTool::jobNotLoaded);
+    }
 }
 
 } // namespace
