@@ -78,7 +78,7 @@ TEST(Handshake, RefusesWhatDoesNotBelongInIt) {
 TEST(Handshake, AHostAnswersOnlyItsSecretAndItsPairedKeys) {
     auto credentials = invitation().into_session_credentials();
     credentials.one_time_secret = *crypto::OneTimeSecret::generate();
-    EXPECT_EQ(refusal(new_pairing_host(host_signer(), std::move(credentials))
+    EXPECT_EQ(refusal(new_pairing_host(host_key(), std::move(credentials))
                           .receive_bytes(**Ends::start(Road::Qr).device.next_outbound())),
               PairingProofFailed);
 
