@@ -27,6 +27,23 @@ TEST(AlertDisplay, IsReadStrictly) {
     EXPECT_EQ(read_alert_display(alert(source)).value().pane_id, "p1");
 }
 
+TEST(AlertDisplay, JudgesEscapesAndNumbersOnlyWhereItReadsThem) {
+    const std::string skipped =
+        R"(,"x":["\ud800","\udc00\ud800",1e999,-1E+999,)" + std::string(400, '9') + "]";
+    EXPECT_EQ(read_alert_display(alert(skipped)),
+              (NotificationDisplayContext{"p", "w", "done", "s", "e"}));
+    const auto pane = read_alert_display(R"(["\ud83d\ude00\u0041","w","k","s","e"])");
+    EXPECT_EQ(pane.value().pane, "\xF0\x9F\x98\x80"
+                                 "A");
+    for (const std::string& bad :
+         {std::string(R"(["\ud800","w","k","s","e"])"),
+          std::string(R"(["\ud83d\u0041","w","k","s","e"])"), alert(R"(,"tab_id":"\udc00")"),
+          alert(R"(,"\ud800":0)"), alert(",\"x\":\"\xFF\""), alert(R"(,"x":"\u12")"),
+          alert(R"(,"x":01)"), alert(R"(,"x":1.)"), alert(R"(,"x":-)"), alert(R"(,"x":"\q")"),
+          alert(",\"x\":\"\t\"")})
+        EXPECT_FALSE(read_alert_display(bad)) << bad;
+}
+
 TEST(ActivityDisplay, NeedsAnExactSourceAndASoundPlan) {
     const auto activity = read_activity_display(alert(source + R"(,"blocked_at_unix_seconds":0,
         "tasks":[{"subject":"a","status":"done"},["b",{"active":null}]],"tasks_done":7)"));
@@ -44,7 +61,8 @@ TEST(ActivityDisplay, NeedsAnExactSourceAndASoundPlan) {
          {R"(,"tasks":null)", R"(,"tasks":[["a","Done"]])",
           R"(,"tasks":[["","done"],["","done"],["","done"],["","done"]])",
           R"(,"tasks":[{"subject":"a","status":"done","status":"done"}])",
-          R"(,"tasks_done":4294967296)", R"(,"tasks_done":-1)", R"(,"tasks_done":1.0)"})
+          R"(,"tasks_done":4294967296)", R"(,"tasks_done":-1)", R"(,"tasks_done":1.0)",
+          R"(,"tasks_done":1e999)", R"(,"epoch":18446744073709551616)"})
         EXPECT_FALSE(read_activity_display(alert(source + bad))) << bad;
 }
 
