@@ -95,6 +95,24 @@ TEST(Identity, AFailedStoreGivesNoKeyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(refusal(FileIdentityKeyStore(std::string("a\0b", 3)).load()), Io);
 }
 
+TEST(Identity, NamesItsTemporaryFileAfterTheFileNameAsText) {
+    const testing::TemporaryFolder folder;
+    // The counter belongs to the process, so every number that it may have reached is taken.
+    for (int counter = 0; counter < 256; ++counter) {
+        const std::string taken = ".\xEF\xBF\xBD"
+                                  "a\xEF\xBF\xBD\xEF\xBF\xBD." +
+                                  std::to_string(::getpid()) + '.' + std::to_string(counter) +
+                                  ".tmp";
+        std::fclose(std::fopen(folder.path(taken).c_str(), "w"));
+    }
+    const auto material = IdentityKeyMaterial::from_bytes(SecretBytes(Bytes(32, 1)));
+    EXPECT_EQ(refusal(FileIdentityKeyStore(folder.path("\xE2\x82"
+                                                       "a\xC0\x80"))
+                          .store(*material)),
+              Io);
+    EXPECT_EQ(folder.files().size(), 256U);
+}
+
 TEST(Device, IdsAndNamesHaveOneForm) {
     EXPECT_EQ(DeviceId::parse("000A" + std::string(28, 'F'))->to_string(),
               "000a" + std::string(28, 'f'));
