@@ -1,5 +1,7 @@
 #include "crypto/identity_store.h"
 
+#include "base/utf8.h"
+
 #include <fmt/core.h>
 
 #include <atomic>
@@ -53,38 +55,6 @@ private:
     int descriptor_;
 };
 
-/// The name as text: each ill-formed part becomes one U+FFFD, as many as Unicode's maximal
-/// subparts.
-std::string as_text(std::string_view name) {
-    std::string text;
-    for (std::size_t at = 0; at < name.size();) {
-        const auto byte = [&](std::size_t offset) {
-            return static_cast<std::uint8_t>(name[at + offset]);
-        };
-        const std::uint8_t lead = byte(0);
-        const std::size_t length = lead < 0x80                    ? 1
-                                   : lead >= 0xC2 && lead <= 0xDF ? 2
-                                   : lead >= 0xE0 && lead <= 0xEF ? 3
-                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                  : 0;
-        // The second byte is what rules out overlong forms, surrogates and values above U+10FFFF.
-        const std::uint8_t lowest = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-        const std::uint8_t highest = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-        std::size_t taken = 1;
-        for (; taken < length && at + taken < name.size(); ++taken) {
-            const std::uint8_t next = byte(taken);
-            if (next < (taken == 1 ? lowest : 0x80) || next > (taken == 1 ? highest : 0xBF))
-                break;
-        }
-        if (length != 0 && taken == length)
-            text.append(name.substr(at, length));
-        else
-            text.append("\xEF\xBF\xBD");
-        at += taken;
-    }
-    return text;
-}
-
 /// The system would stop at a zero byte and so act on another file than the one that was named.
 bool is_nameable(std::string_view path) {
     return !path.contains('\0');
@@ -133,7 +103,7 @@ Result<> FileIdentityKeyStore::store(const IdentityKeyMaterial& material) const 
     fs::create_directories(folder, error);
     if (error)
         return io_failure(error.value());
-    const std::string name = as_text(path.filename().native());
+    const std::string name = with_replacement_characters(path.filename().native());
     if (name.empty() || name == "." || name == "..")
         return io_failure(EINVAL);
 

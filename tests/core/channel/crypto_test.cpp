@@ -1,3 +1,4 @@
+#include "base/utf8.h"
 #include "core/channel/fixtures/ends.h"
 #include "crypto/identity_store.h"
 #include "ffi/device_identity.h"
@@ -111,6 +112,25 @@ TEST(Identity, NamesItsTemporaryFileAfterTheFileNameAsText) {
                           .store(*material)),
               Io);
     EXPECT_EQ(folder.files().size(), 256U);
+}
+
+TEST(Text, ReplacesEachIllFormedPartOnce) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"\xE2\x82", r},
+        {"\xF0\x9F\x98"
+         "a",
+         r + "a"},
+        {"\xED\xA0\x80", r + r + r},
+        {"\xF4\x90\x80\x80", r + r + r + r},
+        {"\xC0\xAF", r + r},
+        {"\xC3\xA9\xF0\x9F\xA6\x89", "\xC3\xA9\xF0\x9F\xA6\x89"},
+    };
+    for (const auto& [text, replaced] : cases)
+        EXPECT_EQ(with_replacement_characters(text), replaced) << text;
 }
 
 TEST(Device, IdsAndNamesHaveOneForm) {
