@@ -62,7 +62,7 @@ public:
     void write(T value) {
         if constexpr (sizeof(T) > 1 && std::endian::native == std::endian::little)
             value = std::byteswap(value);
-        buffer_.append(&value, sizeof value);
+        buffer_.append(value);
     }
 
     void write(const std::string& text) { write_counted(bytes_of(text)); }
