@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelmorCoreFFI/Errors.h"
+#include "velmor_core.h"
 
 #include <bit>
 #include <concepts>
@@ -61,10 +62,19 @@ private:
     ByteSpan rest_;
 };
 
-/// Collects the bytes of one argument.
+/// Collects the bytes of one argument in a buffer of the core's, which the call then consumes as it
+/// is. A buffer that is never handed over goes back to the core.
 class BufferWriter {
 public:
-    ByteSpan bytes() const { return bytes_; }
+    BufferWriter() = default;
+    BufferWriter(const BufferWriter&) = delete;
+    BufferWriter& operator=(const BufferWriter&) = delete;
+    ~BufferWriter();
+
+    ByteSpan bytes() const { return {buffer_.data, buffer_.len}; }
+
+    /// Makes room for `size` more bytes, so that writing them moves nothing.
+    void reserve(std::size_t size);
 
     void writeBytes(ByteSpan bytes);
 
@@ -77,8 +87,11 @@ public:
     void writeCount(std::size_t count) { writeInteger(interfaceLength(count)); }
     void writeCase(std::size_t position) { writeCount(position + 1); }
 
+    /// The buffer, for one call to consume.
+    CallBuffer release() { return std::exchange(buffer_, {}); }
+
 private:
-    Bytes bytes_;
+    CallBuffer buffer_{};
 };
 
 } // namespace velmor

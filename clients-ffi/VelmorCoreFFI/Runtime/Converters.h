@@ -41,7 +41,7 @@ struct FfiConverterCallBuffer {
     static CallBuffer lower(Argument value) {
         BufferWriter writer;
         FfiConverter<T>::write(writer, value);
-        return copyToCore(writer.bytes());
+        return writer.release();
     }
 
     static T lift(CallBuffer buffer) {
