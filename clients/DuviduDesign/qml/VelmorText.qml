@@ -14,6 +14,8 @@ Item {
     property int elide: Text.ElideNone
     property int wrapMode: Text.NoWrap
     property int maximumLineCount: 1
+    // A weight in place of the style's own; the style's when negative.
+    property int weight: -1
     // Below 1, the text shrinks down to that share of its size before it elides.
     property real minimumScale: 1
     readonly property alias truncated: inner.truncated
@@ -33,7 +35,12 @@ Item {
         anchors.fill: parent
         text: label.text
         textFormat: Text.PlainText
-        font: VelmorType.font(label.textStyle)
+        font: {
+            const styled = VelmorType.font(label.textStyle);
+            if (label.weight >= 0)
+                styled.weight = label.weight;
+            return styled;
+        }
         color: label.color
         horizontalAlignment: label.horizontalAlignment
         verticalAlignment: label.verticalAlignment
