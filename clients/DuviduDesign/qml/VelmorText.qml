@@ -9,13 +9,13 @@ Item {
     property string text
     property int textStyle: VelmorTextStyle.body
     property color color: VelmorType.foreground(label.textStyle, VelmorSemanticColor.text)
+    // The style's font, unless a view needs another weight or a platform style.
+    property font font: VelmorType.font(label.textStyle)
     property int horizontalAlignment: Text.AlignLeft
     property int verticalAlignment: Text.AlignVCenter
     property int elide: Text.ElideNone
     property int wrapMode: Text.NoWrap
     property int maximumLineCount: 1
-    // A weight in place of the style's own; the style's when negative.
-    property int weight: -1
     // Below 1, the text shrinks down to that share of its size before it elides.
     property real minimumScale: 1
     readonly property alias truncated: inner.truncated
@@ -35,12 +35,7 @@ Item {
         anchors.fill: parent
         text: label.text
         textFormat: Text.PlainText
-        font: {
-            const styled = VelmorType.font(label.textStyle);
-            if (label.weight >= 0)
-                styled.weight = label.weight;
-            return styled;
-        }
+        font: label.font
         color: label.color
         horizontalAlignment: label.horizontalAlignment
         verticalAlignment: label.verticalAlignment

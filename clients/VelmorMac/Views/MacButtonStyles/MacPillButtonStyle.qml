@@ -19,7 +19,11 @@ VelmorButton {
     contentItem: VelmorText {
         text: pill.text
         textStyle: VelmorTextStyle.body
-        weight: Font.DemiBold
+        font: {
+            const semibold = VelmorType.font(VelmorTextStyle.body);
+            semibold.weight = Font.DemiBold;
+            return semibold;
+        }
         color: pill.foreground
         horizontalAlignment: Text.AlignHCenter
         Accessible.ignored: true

@@ -1,0 +1,149 @@
+#include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace velmor::MacMenuRows {
+namespace {
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString detailTone(const MacLogin& login) {
+    if (!login.reading)
+        return QStringLiteral("muted");
+    if (login.reading->block)
+        return QStringLiteral("red");
+    const auto used = UsageGrammar::headlineUsedPermille(*login.reading);
+    return used && *used >= 500 ? QStringLiteral("ember") : QStringLiteral("green");
+}
+
+QString routeWord(LocalRoute route) {
+    switch (route) {
+    case LocalRoute::lan:
+        return localized("LAN");
+    case LocalRoute::relay:
+        return localized("Relay");
+    case LocalRoute::unspecified:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QString localized(const char* key) {
+    return QCoreApplication::translate("VelmorMac", key);
+}
+
+UsageRow usageRow(const MacLogin& login, Date now) {
+    UsageRow row;
+    row.identifier = QStringLiteral("mac.menu.usage.") + qs(login.id());
+    row.engine = qs(login.engine);
+    row.label = qs(login.label);
+    const auto plan = login.planPillText();
+    row.planPill = plan ? qs(*plan) : QString();
+
+    const auto left = login.leftPercent();
+    if (left) {
+        QStringList parts{localized("%1% left").arg(*left)};
+        if (const auto reset = login.resetCopy(now))
+            parts << qs(*reset);
+        row.detail = parts.join(QStringLiteral(" · "));
+        row.ringCenter = QString::number(*left);
+    } else {
+        row.detail = localized(MacLogin::noReadingYetCopy.data());
+    }
+    row.detailTone = detailTone(login);
+    if (const auto used = login.usedPermille())
+        row.ringUsedPermille = *used;
+    row.ringBlocked = login.isBlocked();
+
+    QStringList spoken{row.label};
+    if (!row.planPill.isEmpty())
+        spoken << row.planPill;
+    spoken << row.detail;
+    row.accessibleLabel = spoken.join(QStringLiteral(", "));
+    return row;
+}
+
+PairedDeviceRow pairedDeviceRow(const MacPairedDevice& device) {
+    PairedDeviceRow row;
+    row.revokeIdentifier = QStringLiteral("mac.menu.revoke.") + qs(device.deviceId);
+    row.name = qs(device.displayName());
+    const QString fingerprint = QStringLiteral("SHA256:") + qs(device.fingerprintHeadTail());
+    if (device.connected) {
+        QStringList parts{localized("connected")};
+        if (const QString route = routeWord(device.route); !route.isEmpty())
+            parts << route;
+        parts << fingerprint;
+        row.detail = parts.join(QStringLiteral(" · "));
+    } else {
+        row.detail = localized("offline") + QStringLiteral(" · ") + fingerprint;
+    }
+    row.connected = device.connected;
+    row.revokeLabel = localized("Revoke %1").arg(qs(device.revokeName()));
+    return row;
+}
+
+HealthRow healthRow(QString title, QString detail, std::optional<bool> isHealthy,
+                    QString identifier, bool detailColorFollowsHealth) {
+    HealthRow row;
+    row.identifier = std::move(identifier);
+    row.title = std::move(title);
+    row.detail = std::move(detail);
+    row.detailTone = detailColorFollowsHealth && isHealthy == false ? QStringLiteral("ember")
+                                                                    : QStringLiteral("muted");
+    row.accessibleLabel = row.title + QLatin1Char(' ') + row.detail;
+    if (isHealthy) {
+        row.mark = *isHealthy ? QStringLiteral("healthy") : QStringLiteral("attention");
+        row.accessibleLabel +=
+            QLatin1Char(' ') + (*isHealthy ? localized("healthy") : localized("needs attention"));
+    }
+    return row;
+}
+
+QString replacementFailureLine(const MacReplacementFailure& failure) {
+    const char* step = "";
+    switch (failure.step) {
+    case MacReplacementStep::quiesce:
+        step = "Stopping the previous velmord";
+        break;
+    case MacReplacementStep::recover:
+        step = "Recovering velmord state";
+        break;
+    case MacReplacementStep::restart:
+        step = "Restarting velmord";
+        break;
+    }
+    return localized(step) + QStringLiteral(": ") + qs(failure.message);
+}
+
+QVariantMap UsageRow::toVariant() const {
+    return {{"identifier", identifier},
+            {"engine", engine},
+            {"label", label},
+            {"planPill", planPill},
+            {"detail", detail},
+            {"detailTone", detailTone},
+            {"ringUsedPermille", ringUsedPermille},
+            {"ringBlocked", ringBlocked},
+            {"ringCenter", ringCenter},
+            {"accessibleLabel", accessibleLabel}};
+}
+
+QVariantMap PairedDeviceRow::toVariant() const {
+    return {{"revokeIdentifier", revokeIdentifier},
+            {"name", name},
+            {"detail", detail},
+            {"connected", connected},
+            {"revokeLabel", revokeLabel}};
+}
+
+QVariantMap HealthRow::toVariant() const {
+    return {{"identifier", identifier}, {"title", title}, {"detail", detail},
+            {"detailTone", detailTone}, {"mark", mark},   {"accessibleLabel", accessibleLabel}};
+}
+
+} // namespace velmor::MacMenuRows
