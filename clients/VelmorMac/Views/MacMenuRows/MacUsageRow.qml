@@ -36,51 +36,11 @@ VelmorButton {
             spacing: 2
             Layout.fillWidth: true
 
-            Item {
-                id: titleLine
-
-                implicitHeight: title.implicitHeight
+            MacUsageTitleLine {
+                engine: button.row.engine
+                label: button.row.label
+                planPill: button.row.planPill
                 Layout.fillWidth: true
-
-                Row {
-                    spacing: 6
-                    anchors.verticalCenter: parent.verticalCenter
-
-                    // PLACEHOLDER: the design system's EngineMarkIcon takes its place.
-                    PlaceholderEngineMark {
-                        anchors.verticalCenter: parent.verticalCenter
-                        engine: button.row.engine
-                        size: 13
-                    }
-                    VelmorText {
-                        id: title
-
-                        anchors.verticalCenter: parent.verticalCenter
-                        // The plan pill keeps its size; the label gives way.
-                        width: Math.max(0, Math.min(implicitWidth, titleLine.width - 13 - 6
-                                                    - (plan.visible ? plan.width + 6 : 0)))
-                        text: button.row.label
-                        textStyle: VelmorTextStyle.macRowTitle
-                        elide: Text.ElideRight
-                    }
-                    ContinuousRectangle {
-                        id: plan
-
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: button.row.planPill.length > 0
-                        width: planText.implicitWidth + 16
-                        height: 16
-                        radius: VelmorShape.capsule
-                        color: VelmorSemanticColor.tint
-                        VelmorText {
-                            id: planText
-
-                            anchors.centerIn: parent
-                            text: button.row.planPill
-                            textStyle: VelmorTextStyle.macChipLabel
-                        }
-                    }
-                }
             }
             VelmorText {
                 objectName: "detail"

@@ -1,0 +1,59 @@
+import QtQuick
+import DuviduDesign
+import VelmorMacViews
+
+// A login's engine mark, label and plan pill. The pill keeps its size; the label gives way.
+Item {
+    id: line
+
+    required property string engine
+    required property string label
+    required property string planPill
+
+    implicitWidth: content.implicitWidth
+    implicitHeight: title.implicitHeight
+
+    Row {
+        id: content
+
+        spacing: 6
+        anchors.verticalCenter: parent.verticalCenter
+
+        // PLACEHOLDER: the design system's EngineMarkIcon takes its place.
+        PlaceholderEngineMark {
+            id: mark
+
+            anchors.verticalCenter: parent.verticalCenter
+            engine: line.engine
+            size: 13
+        }
+        VelmorText {
+            id: title
+
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, Math.min(implicitWidth, line.width - mark.width - 6
+                                        - (plan.visible ? plan.width + 6 : 0)))
+            text: line.label
+            textStyle: VelmorTextStyle.macRowTitle
+            elide: Text.ElideRight
+        }
+        ContinuousRectangle {
+            id: plan
+
+            anchors.verticalCenter: parent.verticalCenter
+            visible: line.planPill.length > 0
+            width: planText.implicitWidth + 16
+            height: 16
+            radius: VelmorShape.capsule
+            color: VelmorSemanticColor.tint
+
+            VelmorText {
+                id: planText
+
+                anchors.centerIn: parent
+                text: line.planPill
+                textStyle: VelmorTextStyle.macChipLabel
+            }
+        }
+    }
+}
