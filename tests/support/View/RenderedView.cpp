@@ -30,6 +30,8 @@ QScreen* screenOfScale(int scale) {
     throw std::invalid_argument("no screen of that scale");
 }
 
+} // namespace
+
 std::filesystem::path pictureFolder() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::filesystem::path folder = VELMOR_PICTURE_FOLDER;
@@ -38,8 +40,6 @@ std::filesystem::path pictureFolder() {
     std::filesystem::create_directories(folder);
     return folder;
 }
-
-} // namespace
 
 RenderedView::RenderedView(std::string_view source, const QVariantMap& required, QSizeF size)
     : engine_(std::make_unique<QQmlEngine>()), window_(std::make_unique<QQuickWindow>()) {

@@ -15,6 +15,9 @@ class QQuickWindow;
 
 namespace velmor::testing {
 
+/// The build's folder for the pictures of the running test's suite, made when missing.
+std::filesystem::path pictureFolder();
+
 /// One QML component in an off-screen window of its own, drawn by the software scene graph as on
 /// the screen. Tests read its properties, send it real key and pointer events, and save what it
 /// draws as pictures to look at.
