@@ -1,0 +1,99 @@
+#include "VelmorMac/Views/MacConfirmations/MacRemoveConfirmationPresenter.h"
+
+#include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+
+namespace velmor {
+namespace {
+
+using MacMenuRows::localized;
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+MacRemoveConfirmationPresenter::MacRemoveConfirmationPresenter(std::function<Inputs()> inputs,
+                                                               Actions actions)
+    : inputs_(std::move(inputs)), actions_(std::move(actions)),
+      state_([this] { return present(); }, [this] { Q_EMIT changed(); }) {}
+
+QString MacRemoveConfirmationPresenter::bodyCopy(std::int64_t pairedDeviceCount) {
+    const QString sentence =
+        QStringLiteral("This removes Velmor's hooks, login items, and daemon state from this Mac");
+    if (pairedDeviceCount == 0)
+        return sentence + QLatin1Char('.');
+    return sentence + QStringLiteral(", and unpairs all ") + QString::number(pairedDeviceCount) +
+           (pairedDeviceCount == 1 ? QStringLiteral(" paired device.")
+                                   : QStringLiteral(" paired devices."));
+}
+
+QString MacRemoveConfirmationPresenter::stepName(MacRemovalStep step) {
+    switch (step) {
+    case MacRemovalStep::hooks:
+        return QStringLiteral("Hooks");
+    case MacRemovalStep::loginItem:
+        return QStringLiteral("Velmor's login item");
+    case MacRemovalStep::daemonService:
+        return QStringLiteral("duvidud login service");
+    case MacRemovalStep::daemonUninstall:
+        return QStringLiteral("duvidud uninstall");
+    case MacRemovalStep::cliLink:
+        return QStringLiteral("CLI link");
+    case MacRemovalStep::clearDefaults:
+        break;
+    }
+    return QStringLiteral("Velmor's saved settings");
+}
+
+QString MacRemoveConfirmationPresenter::failureMessage(const MacRemovalFailure& failure) {
+    return localized("%1: %2").arg(stepName(failure.step), qs(failure.message));
+}
+
+QString MacRemoveConfirmationPresenter::remainingSteps(const MacRemovalOutcome& outcome) {
+    QStringList names;
+    for (const MacRemovalStep step : outcome.remaining())
+        names << stepName(step);
+    if (names.isEmpty())
+        return {};
+    return localized("Still remaining: %1").arg(names.join(QStringLiteral(", ")));
+}
+
+QStringList MacRemoveConfirmationPresenter::effects() {
+    return {
+        QStringLiteral("Uninstalls Velmor's hooks from Claude Code and Codex, restoring your "
+                       "original settings"),
+        QStringLiteral("Turns off Velmor's login item and the velmord login service"),
+        QStringLiteral("Purges velmord state, $HOME/.velmor, and the daemon log"),
+        QStringLiteral("Removes the ~/.local/bin/duvidud command-line link"),
+        QStringLiteral("Clears Velmor's own saved settings on this Mac"),
+        QStringLiteral("Unpairs every paired iPhone"),
+    };
+}
+
+MacRemoveConfirmationPresenter::State MacRemoveConfirmationPresenter::present() const {
+    const Inputs inputs = inputs_();
+    State state;
+    state.bodyCopy = bodyCopy(inputs.pairedDeviceCount);
+    if (inputs.failure && inputs.failure->failure) {
+        state.hasFailure = true;
+        state.failureMessage = failureMessage(*inputs.failure->failure);
+        state.remainingSteps = remainingSteps(*inputs.failure);
+    }
+    state.isBlockedByHookInstall = inputs.isBlockedByHookInstall;
+    return state;
+}
+
+// Each action runs from a copy: leaving the screen may destroy the presenter while it runs.
+
+void MacRemoveConfirmationPresenter::cancel() {
+    if (const auto onCancel = actions_.onCancel)
+        onCancel();
+}
+
+void MacRemoveConfirmationPresenter::confirm() {
+    if (const auto onConfirm = actions_.onConfirm; onConfirm && !isBlockedByHookInstall())
+        onConfirm();
+}
+
+} // namespace velmor

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "VelmorKit/Mac/Service/MacRemoval.h"
+#include "VelmorMac/Views/MacScreenState.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace velmor {
+
+/// The confirmation before the application removes itself from this Mac: what the removal does,
+/// where the last one stopped, and whether a hook install must finish first.
+class MacRemoveConfirmationPresenter final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The root view makes the remove screen's presenter.")
+    Q_PROPERTY(QString bodyCopy READ bodyCopy NOTIFY changed)
+    Q_PROPERTY(QStringList effects READ effects CONSTANT)
+    Q_PROPERTY(bool hasFailure READ hasFailure NOTIFY changed)
+    Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY changed)
+    Q_PROPERTY(QString remainingSteps READ remainingSteps NOTIFY changed)
+    Q_PROPERTY(bool isBlockedByHookInstall READ isBlockedByHookInstall NOTIFY changed)
+
+public:
+    struct Inputs {
+        std::int64_t pairedDeviceCount = 0;
+        /// The last removal, kept while it stopped at a failed step.
+        std::optional<MacRemovalOutcome> failure;
+        bool isBlockedByHookInstall = false;
+
+        bool operator==(const Inputs&) const = default;
+    };
+
+    struct Actions {
+        std::function<void()> onCancel;
+        std::function<void()> onConfirm;
+    };
+
+    /// The root view reads `inputs` again whenever an observed value in it changes.
+    MacRemoveConfirmationPresenter(std::function<Inputs()> inputs, Actions actions);
+
+    /// What the removal does, with the phones it unpairs.
+    static QString bodyCopy(std::int64_t pairedDeviceCount);
+    static QString stepName(MacRemovalStep step);
+    /// "CLI link: " and the failure's message.
+    static QString failureMessage(const MacRemovalFailure& failure);
+    /// "Still remaining: " and the steps not done, or empty when none is left.
+    static QString remainingSteps(const MacRemovalOutcome& outcome);
+
+    QString bodyCopy() const { return state_.value().bodyCopy; }
+    static QStringList effects();
+    bool hasFailure() const { return state_.value().hasFailure; }
+    QString failureMessage() const { return state_.value().failureMessage; }
+    QString remainingSteps() const { return state_.value().remainingSteps; }
+    bool isBlockedByHookInstall() const { return state_.value().isBlockedByHookInstall; }
+
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void confirm();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct State {
+        QString bodyCopy;
+        bool hasFailure = false;
+        QString failureMessage;
+        QString remainingSteps;
+        bool isBlockedByHookInstall = false;
+
+        bool operator==(const State&) const = default;
+    };
+
+    State present() const;
+
+    std::function<Inputs()> inputs_;
+    Actions actions_;
+    MacScreenState<State> state_;
+};
+
+} // namespace velmor

@@ -1,0 +1,48 @@
+#include "VelmorMac/Views/MacConfirmations/MacRevokeConfirmationPresenter.h"
+
+#include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+
+namespace velmor {
+namespace {
+
+using MacMenuRows::localized;
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+MacRevokeConfirmationPresenter::MacRevokeConfirmationPresenter(std::function<Inputs()> inputs,
+                                                               Actions actions)
+    : inputs_(std::move(inputs)), actions_(std::move(actions)),
+      state_([this] { return present(); }, [this] { Q_EMIT changed(); }) {}
+
+QString MacRevokeConfirmationPresenter::line(const MacPairedDevice& device) {
+    return localized("%1 loses access to this Mac immediately.").arg(qs(device.revokeName()));
+}
+
+MacRevokeConfirmationPresenter::State MacRevokeConfirmationPresenter::present() const {
+    const Inputs inputs = inputs_();
+    State state;
+    state.line = line(inputs.device);
+    state.isRevoking = inputs.isRevoking;
+    state.confirmTitle = inputs.isRevoking ? localized("Revoking…") : localized("Revoke");
+    if (inputs.failureMessage)
+        state.failureMessage = qs(*inputs.failureMessage);
+    return state;
+}
+
+// Each action runs from a copy: leaving the screen may destroy the presenter while it runs.
+
+void MacRevokeConfirmationPresenter::cancel() {
+    if (const auto onCancel = actions_.onCancel; onCancel && !isRevoking())
+        onCancel();
+}
+
+void MacRevokeConfirmationPresenter::confirm() {
+    if (const auto onConfirm = actions_.onConfirm; onConfirm && !isRevoking())
+        onConfirm();
+}
+
+} // namespace velmor

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "VelmorKit/Mac/Local/MacPairedDevice.h"
+#include "VelmorMac/Views/MacScreenState.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace velmor {
+
+/// The confirmation before one paired phone loses its access to this Mac, with the revoke's
+/// progress and its failure.
+class MacRevokeConfirmationPresenter final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The root view makes the revoke screen's presenter.")
+    Q_PROPERTY(QString line READ line NOTIFY changed)
+    Q_PROPERTY(bool isRevoking READ isRevoking NOTIFY changed)
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
+    Q_PROPERTY(bool hasFailure READ hasFailure NOTIFY changed)
+    Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY changed)
+
+public:
+    struct Inputs {
+        MacPairedDevice device;
+        /// A revoke of this device is under way.
+        bool isRevoking = false;
+        /// Why the last revoke of this device failed.
+        std::optional<std::string> failureMessage;
+
+        bool operator==(const Inputs&) const = default;
+    };
+
+    struct Actions {
+        std::function<void()> onCancel;
+        std::function<void()> onConfirm;
+    };
+
+    /// The root view reads `inputs` again whenever an observed value in it changes.
+    MacRevokeConfirmationPresenter(std::function<Inputs()> inputs, Actions actions);
+
+    /// "<name> · SHA256:<prefix>… loses access to this Mac immediately."
+    static QString line(const MacPairedDevice& device);
+
+    QString line() const { return state_.value().line; }
+    bool isRevoking() const { return state_.value().isRevoking; }
+    QString confirmTitle() const { return state_.value().confirmTitle; }
+    bool hasFailure() const { return state_.value().failureMessage.has_value(); }
+    QString failureMessage() const { return state_.value().failureMessage.value_or(QString()); }
+
+    /// Neither acts while a revoke is under way.
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void confirm();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct State {
+        QString line;
+        bool isRevoking = false;
+        QString confirmTitle;
+        std::optional<QString> failureMessage;
+
+        bool operator==(const State&) const = default;
+    };
+
+    State present() const;
+
+    std::function<Inputs()> inputs_;
+    Actions actions_;
+    MacScreenState<State> state_;
+};
+
+} // namespace velmor

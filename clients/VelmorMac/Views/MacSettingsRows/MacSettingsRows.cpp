@@ -1,0 +1,163 @@
+#include "VelmorMac/Views/MacSettingsRows/MacSettingsRows.h"
+
+#include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+
+namespace velmor::MacSettingsRows {
+namespace {
+
+using MacMenuRows::localized;
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString slotName(SlotIcon slot) {
+    switch (slot) {
+    case SlotIcon::sending:
+        return QStringLiteral("sending");
+    case SlotIcon::healthy:
+        return QStringLiteral("healthy");
+    case SlotIcon::warning:
+        break;
+    }
+    return QStringLiteral("warning");
+}
+
+} // namespace
+
+HarnessRow harnessRow(const MacLogin& login, bool shown, bool usageChecked) {
+    using State = MacLogin::SignInDisplayState;
+
+    HarnessRow row;
+    const QString id = qs(login.id());
+    row.identifier = QStringLiteral("mac.settings.harness.") + id;
+    row.engine = qs(login.engine);
+    row.label = qs(login.label);
+    row.shown = shown;
+    row.switchIdentifier = QStringLiteral("mac.settings.showInMenu.") + id;
+    row.switchLabel = localized("Shown in menu bar for %1").arg(row.label);
+
+    const auto plan = login.planPillText();
+    const QString email = qs(login.email);
+    switch (login.signInDisplayState(usageChecked)) {
+    case State::notSignedIn:
+        row.subline = localized("not signed in");
+        break;
+    case State::checking:
+        row.subline = localized("checking…");
+        break;
+    case State::signedIn:
+        row.sublineIsEmail = !email.isEmpty();
+        row.subline = !email.isEmpty() ? email : plan ? qs(*plan) : QStringLiteral("signed in");
+        if (!email.isEmpty() && plan)
+            row.sublinePlanSuffix = localized(" · %1").arg(qs(*plan));
+        break;
+    case State::noReadingYet:
+        // Without a reading the plan is not told after the e-mail.
+        row.sublineIsEmail = !email.isEmpty();
+        row.subline = !email.isEmpty() ? email
+                      : plan           ? qs(*plan)
+                                       : localized(MacLogin::noReadingYetCopy.data());
+        break;
+    }
+    row.accessibleLabel = localized("%1, %2").arg(row.label, row.subline + row.sublinePlanSuffix);
+    return row;
+}
+
+HookRow hookRow(const MacHookStatusRow& source, const MacHookInstallController& controller) {
+    HookRow row;
+    row.rowId = qs(source.id());
+    row.identifier = QStringLiteral("mac.settings.hook.") + qs(source.label).toLower();
+    row.label = qs(source.label);
+    const std::string id = source.id();
+    const bool sending = controller.isSending(id);
+    const bool done = controller.isDone(id);
+    const bool installs = source.action == HookAction::install;
+    const bool updates = source.action == HookAction::update;
+
+    if (sending && installs)
+        row.status = QStringLiteral("installing…");
+    else if (sending && updates)
+        row.status = QStringLiteral("updating…");
+    else if (done)
+        row.status = QStringLiteral("installed");
+    else
+        row.status = qs(source.sub);
+
+    row.slot = sending                    ? SlotIcon::sending
+               : done || source.isHealthy ? SlotIcon::healthy
+                                          : SlotIcon::warning;
+
+    if (!done && installs)
+        row.pillTitle = sending ? QStringLiteral("Installing…") : QStringLiteral("Install");
+    else if (!done && updates)
+        row.pillTitle = sending ? QStringLiteral("Updating…") : QStringLiteral("Update");
+    row.pillDisabled = sending || done || controller.isRunningAll();
+    row.pillIdentifier = QStringLiteral("mac.settings.hook.%1.action").arg(row.rowId);
+    row.pillLabel = localized("%1 hooks for %2").arg(row.pillTitle, row.label);
+
+    if (const auto error = controller.error(id))
+        row.error = qs(*error);
+    row.errorIdentifier = QStringLiteral("mac.settings.hook.%1.error").arg(row.rowId);
+    row.accessibleLabel = row.label + QLatin1Char(' ') + row.status;
+    return row;
+}
+
+bool canSend(const MacHookStatusRow& row, const MacHookInstallController& controller) {
+    const std::string id = row.id();
+    return !controller.isSending(id) && !controller.isDone(id) && !controller.isRunningAll();
+}
+
+ThisMacRow thisMacRow(QString label, QString value, std::optional<Trailing> trailing) {
+    ThisMacRow row;
+    row.identifier = QStringLiteral("mac.settings.thisMac.") + label.toLower();
+    row.accessibleLabel = label + QLatin1Char(' ') + value;
+    row.label = std::move(label);
+    row.value = std::move(value);
+    if (trailing) {
+        if (const auto* check = std::get_if<Check>(&*trailing))
+            row.trailing = check->healthy ? QStringLiteral("healthy") : QStringLiteral("attention");
+        else
+            row.trailing = QStringLiteral("chevron");
+    }
+    return row;
+}
+
+QVariantMap HarnessRow::toVariant() const {
+    return {{"identifier", identifier},
+            {"engine", engine},
+            {"label", label},
+            {"subline", subline},
+            {"sublineIsEmail", sublineIsEmail},
+            {"sublinePlanSuffix", sublinePlanSuffix},
+            {"shown", shown},
+            {"switchIdentifier", switchIdentifier},
+            {"switchLabel", switchLabel},
+            {"accessibleLabel", accessibleLabel}};
+}
+
+QVariantMap HookRow::toVariant() const {
+    return {{"rowId", rowId},
+            {"identifier", identifier},
+            {"label", label},
+            {"status", status},
+            {"slot", slotName(slot)},
+            {"pillTitle", pillTitle},
+            {"pillDisabled", pillDisabled},
+            {"pillIdentifier", pillIdentifier},
+            {"pillLabel", pillLabel},
+            {"hasError", error.has_value()},
+            {"error", error.value_or(QString())},
+            {"errorIdentifier", errorIdentifier},
+            {"accessibleLabel", accessibleLabel}};
+}
+
+QVariantMap ThisMacRow::toVariant() const {
+    return {{"identifier", identifier},
+            {"label", label},
+            {"value", value},
+            {"trailing", trailing},
+            {"accessibleLabel", accessibleLabel}};
+}
+
+} // namespace velmor::MacSettingsRows

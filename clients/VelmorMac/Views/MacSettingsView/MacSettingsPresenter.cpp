@@ -1,0 +1,165 @@
+#include "VelmorMac/Views/MacSettingsView/MacSettingsPresenter.h"
+
+#include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+#include "VelmorMac/Views/MacSettingsRows/MacSettingsRows.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor {
+namespace {
+
+using MacMenuRows::localized;
+using MacSettingsRows::Check;
+using MacSettingsRows::Chevron;
+
+constexpr double heightWithoutScreen = 760;
+constexpr double marginBelowScreen = 40;
+constexpr double smallestMaximumHeight = 300;
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::vector<MacHookStatusRow> actionable(std::vector<MacHookStatusRow> rows) {
+    std::erase_if(rows, [](const MacHookStatusRow& row) { return !row.action; });
+    return rows;
+}
+
+template <class Row>
+QVariantList variants(const std::vector<Row>& rows) {
+    QVariantList list;
+    for (const Row& row : rows)
+        list << row.toVariant();
+    return list;
+}
+
+} // namespace
+
+MacSettingsPresenter::MacSettingsPresenter(MacMenuModel& menu,
+                                           MacHookInstallController& hookInstall,
+                                           std::function<Inputs()> inputs, Actions actions,
+                                           std::optional<double> screenVisibleHeight)
+    : menu_(menu), hookInstall_(hookInstall), inputs_(std::move(inputs)),
+      actions_(std::move(actions)), maximumHeight_(maximumHeight(screenVisibleHeight)),
+      state_([this] { return present(); }, [this] { Q_EMIT changed(); }) {}
+
+std::optional<double> MacSettingsPresenter::mainScreenVisibleHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry().height();
+}
+
+double MacSettingsPresenter::maximumHeight(std::optional<double> screenVisibleHeight) {
+    if (!screenVisibleHeight || !std::isfinite(*screenVisibleHeight))
+        return heightWithoutScreen;
+    return std::max(*screenVisibleHeight - marginBelowScreen, smallestMaximumHeight);
+}
+
+MacSettingsPresenter::State MacSettingsPresenter::present() const {
+    const Inputs inputs = inputs_();
+    State state;
+    state.hostName = qs(inputs.hostName);
+    state.hostSuffix =
+        QStringLiteral("duvidud ") +
+        (inputs.updateInputs ? qs(inputs.updateInputs->daemonVersion) : QStringLiteral("—"));
+
+    const std::vector<MacLogin>& logins = menu_.logins();
+    const bool usageChecked = menu_.startupProbes().usageChecked;
+    std::vector<MacSettingsRows::HarnessRow> harnesses;
+    for (const MacLogin& login : logins)
+        harnesses.push_back(
+            MacSettingsRows::harnessRow(login, menu_.isShownInMenuBar(login), usageChecked));
+    state.harnesses = variants(harnesses);
+    state.harnessesTrailing = localized("shown in menu · %1 of %2")
+                                  .arg(qsizetype(menu_.visibleLogins().size()))
+                                  .arg(qsizetype(logins.size()));
+
+    const auto rows = MacMenuModel::hookStatusRows(menu_.hooks());
+    std::vector<MacSettingsRows::HookRow> hooks;
+    for (const MacHookStatusRow& row : rows)
+        hooks.push_back(MacSettingsRows::hookRow(row, hookInstall_));
+    state.hooks = variants(hooks);
+    if (hookInstall_.isRunningAll())
+        state.installAllTitle = localized("Installing…");
+    else if (actionable(rows).size() > 1)
+        state.installAllTitle = localized("Install all");
+    state.installAllDisabled = hookInstall_.hasActivity();
+
+    const auto& update = inputs.updateInputs;
+    const bool reachable = menu_.daemonReachable();
+    const auto tamloHealthy = menu_.tamloRowHealthy();
+    const auto check = [](bool healthy) {
+        return std::optional<MacSettingsRows::Trailing>(Check{healthy});
+    };
+    const std::vector thisMac{
+        MacSettingsRows::thisMacRow(QStringLiteral("duvidud"),
+                                    !update ? localized("checking…")
+                                    : reachable
+                                        ? localized("running · %1").arg(qs(update->daemonVersion))
+                                        : localized("not answering"),
+                                    update ? check(reachable) : std::nullopt),
+        MacSettingsRows::thisMacRow(QStringLiteral("Tamlo"), qs(menu_.tamloSummaryLine()),
+                                    tamloHealthy ? check(*tamloHealthy) : std::nullopt),
+        MacSettingsRows::thisMacRow(localized("Login Items"),
+                                    inputs.loginItemsEnabled ? localized("enabled")
+                                    : inputs.loginItemsRequiresApproval
+                                        ? localized("requires approval")
+                                        : localized("not registered"),
+                                    check(inputs.loginItemsEnabled)),
+        MacSettingsRows::thisMacRow(localized("Command line"),
+                                    inputs.cliLinked ? QStringLiteral("~/.local/bin/duvidud")
+                                                     : localized("not linked"),
+                                    check(inputs.cliLinked)),
+        MacSettingsRows::thisMacRow(
+            QStringLiteral("iPhone"),
+            localized("%1 paired").arg(qsizetype(menu_.pairedDevices().size())), Chevron{}),
+    };
+    state.thisMac = variants(thisMac);
+    return state;
+}
+
+std::optional<MacLogin> MacSettingsPresenter::login(const QString& id) const {
+    const std::string wanted = id.toStdString();
+    for (const MacLogin& login : menu_.logins())
+        if (login.id() == wanted)
+            return login;
+    return std::nullopt;
+}
+
+// Each action runs from a copy: leaving the screen may destroy the presenter while it runs.
+
+void MacSettingsPresenter::back() {
+    if (const auto onBack = actions_.onBack)
+        onBack();
+}
+
+void MacSettingsPresenter::openAccount(const QString& loginId) {
+    const auto found = login(loginId);
+    if (const auto onOpenAccount = actions_.onOpenAccount; found && onOpenAccount)
+        onOpenAccount(*found);
+}
+
+void MacSettingsPresenter::toggleHarness(const QString& loginId, bool shown) {
+    const auto found = login(loginId);
+    if (const auto onToggleHarness = actions_.onToggleHarness; found && onToggleHarness)
+        onToggleHarness(*found, shown);
+}
+
+void MacSettingsPresenter::installAll() {
+    hookInstall_.installAll(actionable(MacMenuModel::hookStatusRows(menu_.hooks())), menu_);
+}
+
+void MacSettingsPresenter::installHook(const QString& rowId) {
+    const std::string wanted = rowId.toStdString();
+    for (const MacHookStatusRow& row : MacMenuModel::hookStatusRows(menu_.hooks())) {
+        if (row.id() == wanted && MacSettingsRows::canSend(row, hookInstall_))
+            return hookInstall_.install(row, menu_);
+    }
+}
+
+} // namespace velmor

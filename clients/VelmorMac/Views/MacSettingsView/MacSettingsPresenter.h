@@ -1,0 +1,111 @@
+#pragma once
+
+#include "VelmorKit/Mac/Local/MacHookInstallController.h"
+#include "VelmorKit/Mac/Update/MacUpdateModel.h"
+#include "VelmorMac/Views/MacScreenState.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmor {
+
+/// The settings screen: the logins with their menu-bar switches, the hook profiles with their
+/// installs, and the state of this Mac. It follows the menu model and the hook-install controller
+/// as they change, and starts hook installs itself; every other tap goes to the root view.
+class MacSettingsPresenter final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The root view makes the settings screen's presenter.")
+    Q_PROPERTY(QString hostName READ hostName NOTIFY changed)
+    Q_PROPERTY(QString hostSuffix READ hostSuffix NOTIFY changed)
+    Q_PROPERTY(QString harnessesTrailing READ harnessesTrailing NOTIFY changed)
+    Q_PROPERTY(QVariantList harnesses READ harnesses NOTIFY changed)
+    Q_PROPERTY(QVariantList hooks READ hooks NOTIFY changed)
+    Q_PROPERTY(QString installAllTitle READ installAllTitle NOTIFY changed)
+    Q_PROPERTY(bool installAllDisabled READ installAllDisabled NOTIFY changed)
+    Q_PROPERTY(QVariantList thisMac READ thisMac NOTIFY changed)
+    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
+
+public:
+    /// What the root view hands the screen besides the two models. The root view reads it again
+    /// whenever an observed value in it changes.
+    struct Inputs {
+        /// Absent until the service has told its version.
+        std::optional<MacUpdateInputs> updateInputs;
+        std::string hostName;
+        bool loginItemsEnabled = false;
+        bool loginItemsRequiresApproval = false;
+        /// "~/.local/bin/duvidud" leads to this bundle's service.
+        bool cliLinked = false;
+
+        bool operator==(const Inputs&) const = default;
+    };
+
+    struct Actions {
+        std::function<void()> onBack;
+        std::function<void(const MacLogin&)> onOpenAccount;
+        std::function<void(const MacLogin&, bool shown)> onToggleHarness;
+    };
+
+    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, which is
+    /// absent when there is no screen.
+    MacSettingsPresenter(MacMenuModel& menu, MacHookInstallController& hookInstall,
+                         std::function<Inputs()> inputs, Actions actions,
+                         std::optional<double> screenVisibleHeight);
+
+    /// The main screen's height without the panels of the desktop, or nothing without a screen.
+    static std::optional<double> mainScreenVisibleHeight();
+
+    /// The tallest the screen may grow: 40 points short of the screen, but never below 300, or 760
+    /// without a screen. Content beyond it scrolls.
+    static double maximumHeight(std::optional<double> screenVisibleHeight);
+
+    QString hostName() const { return state_.value().hostName; }
+    QString hostSuffix() const { return state_.value().hostSuffix; }
+    QString harnessesTrailing() const { return state_.value().harnessesTrailing; }
+    QVariantList harnesses() const { return state_.value().harnesses; }
+    QVariantList hooks() const { return state_.value().hooks; }
+    /// Empty without an install-all action.
+    QString installAllTitle() const { return state_.value().installAllTitle; }
+    bool installAllDisabled() const { return state_.value().installAllDisabled; }
+    QVariantList thisMac() const { return state_.value().thisMac; }
+    double maximumHeight() const { return maximumHeight_; }
+
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void openAccount(const QString& loginId);
+    Q_INVOKABLE void toggleHarness(const QString& loginId, bool shown);
+    /// Installs the hooks of every row that has an action, one after another, as the rows stand
+    /// now.
+    Q_INVOKABLE void installAll();
+    Q_INVOKABLE void installHook(const QString& rowId);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct State {
+        QString hostName;
+        QString hostSuffix;
+        QString harnessesTrailing;
+        QVariantList harnesses;
+        QVariantList hooks;
+        QString installAllTitle;
+        bool installAllDisabled = false;
+        QVariantList thisMac;
+
+        bool operator==(const State&) const = default;
+    };
+
+    State present() const;
+    std::optional<MacLogin> login(const QString& id) const;
+
+    MacMenuModel& menu_;
+    MacHookInstallController& hookInstall_;
+    std::function<Inputs()> inputs_;
+    Actions actions_;
+    double maximumHeight_;
+    MacScreenState<State> state_;
+};
+
+} // namespace velmor
