@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace velmor::testing {
 namespace {
@@ -85,7 +86,20 @@ QQuickItem* RenderedView::find(std::string_view objectName) const {
         QString::fromUtf8(objectName.data(), static_cast<qsizetype>(objectName.size()));
     if (root_->objectName() == name)
         return root_;
-    return root_->findChild<QQuickItem*>(name);
+    if (QQuickItem* child = root_->findChild<QQuickItem*>(name))
+        return child;
+    // A repeater's items are children of the scene alone, not of an object.
+    std::vector<QQuickItem*> pending{root_};
+    while (!pending.empty()) {
+        QQuickItem* item = pending.back();
+        pending.pop_back();
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            pending.push_back(child);
+        }
+    }
+    return nullptr;
 }
 
 void RenderedView::settle() {

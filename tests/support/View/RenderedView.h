@@ -35,6 +35,7 @@ public:
     QQmlEngine& engine() const { return *engine_; }
 
     /// The item of that object name below the root, or the root itself; null when there is none.
+    /// Items that a repeater made are found too.
     QQuickItem* find(std::string_view objectName) const;
 
     /// Lays the view out and draws it, at 1 or 2 pixels a point.
