@@ -6,6 +6,7 @@
 #include <QAccessibleActionInterface>
 #include <QFont>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 namespace velmor::testing {
@@ -89,6 +90,24 @@ TEST(VelmorButton, FadesAndShrinksWhilePressedUnlessMotionIsReduced) {
     view.press(*view.root());
     EXPECT_DOUBLE_EQ(view.root()->opacity(), 0.86);
     EXPECT_DOUBLE_EQ(view.root()->scale(), 1);
+}
+
+TEST(VelmorMotionHold, HoldsForReducedMotionLowPowerOrAWindowNotInFront) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        VelmorMotionHold { width: 10; height: 10 })");
+    const auto held = [&] { return view.root()->property("held").toBool(); };
+    EXPECT_FALSE(held());
+    motion(view)->setProperty("lowPowerMode", true);
+    EXPECT_TRUE(held());
+    motion(view)->setProperty("lowPowerMode", false);
+    EXPECT_FALSE(held()) << "leaving low-power mode lets motion resume";
+    motion(view)->setProperty("reduceMotion", true);
+    EXPECT_TRUE(held());
+    motion(view)->setProperty("reduceMotion", false);
+    view.window()->hide();
+    EXPECT_TRUE(held()) << "a closed window holds its motion";
 }
 
 TEST(VelmorText, ShowsMarkupAsPlainTextAndCannotBeToldOtherwise) {
