@@ -9,6 +9,8 @@ Item {
     property string text
     property int textStyle: VelmorTextStyle.body
     property color color: VelmorType.foreground(label.textStyle, VelmorSemanticColor.text)
+    // The style's font, unless a view needs another weight or a platform style.
+    property font font: VelmorType.font(label.textStyle)
     property int horizontalAlignment: Text.AlignLeft
     property int verticalAlignment: Text.AlignVCenter
     property int elide: Text.ElideNone
@@ -33,7 +35,7 @@ Item {
         anchors.fill: parent
         text: label.text
         textFormat: Text.PlainText
-        font: VelmorType.font(label.textStyle)
+        font: label.font
         color: label.color
         horizontalAlignment: label.horizontalAlignment
         verticalAlignment: label.verticalAlignment

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QVariantMap>
 
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include <string_view>
 
 class QQmlEngine;
-class QQuickWindow;
 
 namespace velmor::testing {
 
