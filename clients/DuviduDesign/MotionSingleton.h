@@ -29,6 +29,11 @@ public:
                                        lowPowerMode);
     }
 
+    /// Whether a launch shows the animated shimmer rather than the static progress.
+    Q_INVOKABLE static bool launchProgressShimmers(bool reduceMotion) {
+        return launchProgressMotion(reduceMotion) == LaunchProgressMotion::shimmer;
+    }
+
 Q_SIGNALS:
     void changed();
 
