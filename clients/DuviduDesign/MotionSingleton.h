@@ -7,8 +7,9 @@
 
 namespace velmor {
 
-/// The system's motion settings in QML. The application keeps them current; views read them
-/// through `VelmorMotionHold`, or `reduceMotion` directly for a press.
+/// The system's motion settings in QML. Low-power mode follows the system; the application keeps
+/// `reduceMotion` current. Views read them through `VelmorMotionHold`, or `reduceMotion` directly
+/// for a press.
 class MotionSingleton : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VelmorMotion)
@@ -17,7 +18,8 @@ class MotionSingleton : public QObject {
     Q_PROPERTY(bool lowPowerMode READ lowPowerMode WRITE setLowPowerMode NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    /// Starts from the system's low-power mode and follows it.
+    explicit MotionSingleton(QObject* parent = nullptr);
 
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool on);

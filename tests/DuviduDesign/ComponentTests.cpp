@@ -1,4 +1,5 @@
 #include "DuviduDesign/ContinuousCorners.h"
+#include "DuviduDesign/LowPowerMode.h"
 #include "DuviduDesign/VelmorSymbol.h"
 #include "support/View/RenderedView.h"
 
@@ -108,6 +109,28 @@ TEST(VelmorMotionHold, HoldsForReducedMotionLowPowerOrAWindowNotInFront) {
     motion(view)->setProperty("reduceMotion", false);
     view.window()->hide();
     EXPECT_TRUE(held()) << "a closed window holds its motion";
+}
+
+// As the power-profiles daemon announces a change of its active profile.
+void announceProfile(const char* profile) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        &LowPowerMode::shared(), "propertiesChanged", Q_ARG(QString, "net.hadess.PowerProfiles"),
+        Q_ARG(QVariantMap, (QVariantMap{{"ActiveProfile", QString(profile)}})),
+        Q_ARG(QStringList, {})));
+}
+
+TEST(VelmorMotionHold, FollowsTheSystemsLowPowerMode) {
+    announceProfile("power-saver");
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        VelmorMotionHold { width: 10; height: 10 })");
+    EXPECT_TRUE(view.root()->property("held").toBool()) << "held from the start";
+    announceProfile("balanced");
+    EXPECT_FALSE(view.root()->property("held").toBool());
+    announceProfile("power-saver");
+    EXPECT_TRUE(view.root()->property("held").toBool());
+    announceProfile("performance");
 }
 
 TEST(VelmorText, ShowsMarkupAsPlainTextAndCannotBeToldOtherwise) {
