@@ -154,6 +154,30 @@ TEST(VelmorText, ShowsMarkupAsPlainTextAndCannotBeToldOtherwise) {
     view.save("markup");
 }
 
+TEST(VelmorText, WrapsALongTextOrElidesItOnOneLine) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Column {
+            padding: 8
+            spacing: 6
+            VelmorText {
+                objectName: "wrapped"; width: 120; wrapMode: Text.WrapAnywhere
+                textStyle: VelmorTextStyle.macCodeText; color: VelmorSemanticColor.text2
+                text: "SHA256:9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"
+            }
+            VelmorText {
+                objectName: "elided"; width: 120; elide: Text.ElideMiddle
+                text: "a-very-long-host-name-that-cannot-fit.local"
+            }
+        })");
+    view.save("wrap-and-elide");
+    EXPECT_GT(view.find("wrapped")->property("lineCount").toInt(), 2);
+    EXPECT_FALSE(view.find("wrapped")->property("truncated").toBool());
+    EXPECT_EQ(view.find("elided")->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(view.find("elided")->property("truncated").toBool());
+}
+
 TEST(VelmorText, StylesSectionLabelsAndFollowsTheContrastSetting) {
     RenderedView view(R"(
         import QtQuick
