@@ -1,6 +1,14 @@
 #include "DuviduDesign/MotionSingleton.h"
 
+#include "DuviduDesign/LowPowerMode.h"
+
 namespace velmor {
+
+MotionSingleton::MotionSingleton(QObject* parent)
+    : QObject(parent), lowPowerMode_(LowPowerMode::shared().isEnabled()) {
+    connect(&LowPowerMode::shared(), &LowPowerMode::changed, this,
+            &MotionSingleton::setLowPowerMode);
+}
 
 void MotionSingleton::setReduceMotion(bool on) {
     if (on == reduceMotion_)

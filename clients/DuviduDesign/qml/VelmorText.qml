@@ -9,11 +9,14 @@ Item {
     property string text
     property int textStyle: VelmorTextStyle.body
     property color color: VelmorType.foreground(label.textStyle, VelmorSemanticColor.text)
+    // The style's font, unless a view needs another weight or a platform style.
+    property font font: VelmorType.font(label.textStyle)
     property int horizontalAlignment: Text.AlignLeft
     property int verticalAlignment: Text.AlignVCenter
     property int elide: Text.ElideNone
     property int wrapMode: Text.NoWrap
-    property int maximumLineCount: 1
+    // Unbounded unless a view limits a wrapping text.
+    property int maximumLineCount: 2147483647
     // Below 1, the text shrinks down to that share of its size before it elides.
     property real minimumScale: 1
     readonly property alias truncated: inner.truncated
@@ -33,13 +36,13 @@ Item {
         anchors.fill: parent
         text: label.text
         textFormat: Text.PlainText
-        font: VelmorType.font(label.textStyle)
+        font: label.font
         color: label.color
         horizontalAlignment: label.horizontalAlignment
         verticalAlignment: label.verticalAlignment
         elide: label.elide
         wrapMode: label.wrapMode
-        maximumLineCount: label.wrapMode === Text.NoWrap ? 1 : label.maximumLineCount
+        maximumLineCount: label.maximumLineCount
         fontSizeMode: label.minimumScale < 1 ? Text.HorizontalFit : Text.FixedSize
         minimumPixelSize: Math.max(1, Math.floor(font.pixelSize * label.minimumScale))
         Accessible.ignored: true
