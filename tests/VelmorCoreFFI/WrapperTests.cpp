@@ -129,5 +129,38 @@ TEST(Wrappers, ThreadsMayCallAndReleaseOneObjectAtOnce) {
     EXPECT_EQ(idSum, issued * (issued + 1) / 2);
 }
 
+TEST(Wrappers, ThreadsMayShareOneIdentityAmongTheirChannels) {
+    constexpr int threadCount = 4;
+    constexpr int rounds = 20;
+    const testing::TemporaryFolder folder;
+    std::barrier round(threadCount);
+    std::latch started(threadCount);
+    std::atomic<int> firstFrames = 0;
+    Bytes hostKey;
+    std::string fingerprint;
+    std::vector<std::jthread> threads;
+    {
+        const auto original = DeviceIdentity::loadOrGenerate(folder.path("key"));
+        hostKey = original.publicKey();
+        fingerprint = original.fingerprint();
+        for (int count = 0; count < threadCount; ++count) {
+            threads.emplace_back([&, handle = original.cloneHandle()] {
+                const auto identity = DeviceIdentity::unsafeFromHandle(handle);
+                started.count_down();
+                for (int each = 0; each < rounds; ++each) {
+                    round.arrive_and_wait();
+                    auto channel =
+                        DeviceChannel::reconnect(identity, hostKey, generateDeviceId(), "");
+                    firstFrames += channel.nextOutbound().has_value();
+                    EXPECT_EQ(identity.fingerprint(), fingerprint);
+                }
+            });
+        }
+        started.wait();
+    }
+    threads.clear();
+    EXPECT_EQ(firstFrames, threadCount * rounds);
+}
+
 } // namespace
 } // namespace velmor
