@@ -328,6 +328,8 @@ private:
     std::deque<Bytes> wanOutbound_;
     std::size_t wanOutboundBytes_ = 0;
     bool discoveryIsUnreachable_ = false;
+    /// Set while a transport is being registered with the session client.
+    bool registeringCandidate_ = false;
     /// Renewed by `stop()`, so that an algorithm whose callback stopped the link goes no further.
     Lifetime run_;
 };

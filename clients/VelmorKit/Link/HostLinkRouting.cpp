@@ -186,7 +186,11 @@ void HostLink::registerTransport(std::uint64_t transportId, SessionClient::SendF
     const auto current = client_;
     if (!current)
         return;
+    // Greeting a candidate first withdraws the presence on the old transport. A doubted LAN winner
+    // takes that one frame, or the session would end just when the handoff is to save it.
+    const bool wasRegistering = std::exchange(registeringCandidate_, true);
     current->connect(transportId, std::move(send), close);
+    registeringCandidate_ = wasRegistering;
     armHandoffDeadline(transportId, std::move(close));
 }
 
@@ -225,7 +229,8 @@ SessionClient::SendFrame HostLink::lanSender(const std::shared_ptr<Attempt>& att
         if (!self || !attempt || !self->isCurrent(attempt))
             return false;
         // A doubted winner writes nothing until it recovers or is dropped.
-        if (self->winnerKey_ == attempt->key && self->waitingTask_.isPending())
+        if (self->winnerKey_ == attempt->key && self->waitingTask_.isPending() &&
+            !self->registeringCandidate_)
             return false;
         try {
             attempt->channel->send(RecordChannel::control, bytes);

@@ -17,7 +17,11 @@ HelloAck SessionHost::compatibleGreeting() {
 }
 
 void SessionHost::take(std::uint64_t transport, ByteSpan bytes) {
-    const WireFrame frame = decodeFrame(bytes);
+    // A frame outside the host's bounds is refused without an answer.
+    const auto decoded = tryCore([&] { return decodeFrame(bytes); });
+    if (!decoded)
+        return;
+    const WireFrame& frame = *decoded;
     received.emplace_back(transport, frame);
     if (holds<Hello>(frame.body) && greets)
         write(transport, greeting);
