@@ -269,6 +269,9 @@ void HostLink::handleConnectionState(TCPConnection::State state, const std::stri
     case ready:
         if (winnerKey_ == key && suspectReason_ == SuspectReason::waiting)
             winnerPathRecovered();
+        else if (winnerKey_ == key)
+            // It may have won while it was waiting, which no grace followed.
+            refreshTransportWritable();
         if (attempt->sawReady || !isCurrent(attempt))
             return;
         attempt->sawReady = true;

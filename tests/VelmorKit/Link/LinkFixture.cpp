@@ -186,6 +186,8 @@ bool LinkFixture::serveTCP() {
         if (!tcp.isAttached())
             continue;
         Far& far = far_[tcpTransport(index)];
+        if (frozen.contains(tcpTransport(index)))
+            continue;
         if (acceptsTCP && tcp.isStarted && !tcp.remoteEndpoint) {
             tcp.remoteEndpoint =
                 NetworkEndpoint::HostPort{"192.0.2." + std::to_string(index + 1), 7150};
@@ -206,6 +208,8 @@ bool LinkFixture::serveRelay() {
         if (!channel.isAttached())
             continue;
         Far& far = far_[relayTransport(index)];
+        if (frozen.contains(relayTransport(index)))
+            continue;
         const std::size_t before = far.seen;
         serveFrames(relayTransport(index), far, channel.sent,
                     [&](Bytes bytes) { channel.deliver(std::move(bytes)); });
@@ -216,9 +220,14 @@ bool LinkFixture::serveRelay() {
 
 bool LinkFixture::deliverOutbox() {
     bool moved = false;
+    std::deque<SessionHost::Written> held;
     while (!host.outbox.empty()) {
         auto written = std::move(host.outbox.front());
         host.outbox.pop_front();
+        if (frozen.contains(written.transport)) {
+            held.push_back(std::move(written));
+            continue;
+        }
         const Bytes frame = PlainChannel::frame(PlainChannel::record, written.bytes);
         if (written.transport > 1000) {
             auto& channel = network.peers[written.transport - 1001]->channel;
@@ -231,6 +240,7 @@ bool LinkFixture::deliverOutbox() {
         }
         moved = true;
     }
+    host.outbox = std::move(held);
     return moved;
 }
 

@@ -6,6 +6,8 @@
 #include "support/ManualScheduler.h"
 #include "support/Network/FakeNetwork.h"
 
+#include <set>
+
 namespace velmor::testing {
 
 /// A device channel that seals nothing. Its frames are a tag byte and a 4-byte length, then the
@@ -76,6 +78,8 @@ struct LinkFixture {
     bool acceptsTCP = true;
     /// Off: channels never finish their handshake.
     bool acceptsChannels = true;
+    /// Transports whose bytes are held back both ways, by the id under which the host knows them.
+    std::set<std::uint64_t> frozen;
     /// Each relay connect the link asks for; a connect completes when the test says so.
     std::vector<WANConnectSequence::Done> relayConnects;
     void completeRelayConnect(bool succeeds = true);

@@ -44,10 +44,14 @@ std::vector<std::uint64_t> SessionHost::sequences() const {
 
 void SessionHost::open(std::uint64_t transport, const SessionOpen& wanted) {
     if (wanted.logicalSessionId.empty()) {
-        sessionId_ = Bytes(32, std::uint8_t(++sessionsOpened_));
+        sessionId_ = Bytes(32);
+        const std::uint64_t number = ++sessionsOpened_;
+        for (int byte = 0; byte < 8; ++byte)
+            sessionId_[byte] = std::uint8_t(number >> (8 * byte));
         generation_ = 1;
         current_ = transport;
         candidate_.reset();
+        sessionOf[transport] = sessionId_;
         write(transport, SessionReady{sessionId_, generation_, false});
         return;
     }
@@ -55,6 +59,7 @@ void SessionHost::open(std::uint64_t transport, const SessionOpen& wanted) {
         candidate_)
         return;
     candidate_ = transport;
+    sessionOf[transport] = sessionId_;
     write(current_, TransportBarrier{sessionId_, generation_, generation_ + 1});
 }
 

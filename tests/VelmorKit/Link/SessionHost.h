@@ -54,6 +54,9 @@ public:
         return found;
     }
 
+    /// The logical session that each transport joined, by its SessionOpen.
+    std::map<std::uint64_t, Bytes> sessionOf;
+
     /// The sequence numbers that the phone used, in order.
     std::vector<std::uint64_t> sequences() const;
 
