@@ -1,5 +1,8 @@
 #include "LinkFixture.h"
 
+#include "VelmorPlatform/Digest.h"
+#include "support/TemporaryFolder.h"
+
 
 #include <gmock/gmock.h>
 
@@ -295,6 +298,106 @@ TEST(HostLink, StaysStoppedWhenACallbackStopsIt) {
     EXPECT_EQ(fixture.link->connectionStatus(), HostConnectionStatus());
     EXPECT_EQ(fixture.network.browsers.size(), 1u);
     EXPECT_EQ(fixture.presences.back(), HostPresence::unknown);
+}
+
+} // namespace
+} // namespace velmor
+
+namespace velmor {
+namespace {
+
+/// A link whose relay carries the session while the LAN has shown nothing yet.
+struct RelayWinner : LinkFixture {
+    RelayWinner() {
+        options.signalingURL = "https://signal.velmor.example";
+        make();
+        link->setForeground(true);
+        link->start();
+        reportPath(true);
+        advance(250ms);
+        completeRelayConnect();
+    }
+};
+
+TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
+    RelayWinner fixture;
+    ASSERT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    // The relay won on a local path: the LAN is searched again.
+    EXPECT_EQ(fixture.network.browsers.size(), 2u);
+    fixture.advertise(1);
+    ASSERT_EQ(fixture.link->attempts().size(), 1u);
+    const auto standby = fixture.link->attempts().begin()->second;
+    EXPECT_TRUE(standby->authenticated);
+    EXPECT_FALSE(standby->transportId);
+
+    fixture.advance(749ms);
+    EXPECT_FALSE(standby->transportId);
+    fixture.advance(1ms);
+    EXPECT_EQ(standby->transportId, 2u);
+    EXPECT_EQ(fixture.host.generation(), 2u);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+    EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+
+    // The relay that carried the session is rebuilt as a standby.
+    fixture.relayConnects.clear();
+    fixture.advance(3s);
+    EXPECT_EQ(fixture.relayConnects.size(), 1u);
+}
+
+TEST(HostLink, DropsACandidateThatMissesItsDeadline) {
+    RelayWinner fixture;
+    fixture.host.confirmsHandoffs = false;
+    fixture.advertise(1);
+    fixture.advance(750ms);
+    ASSERT_EQ(fixture.link->attempts().begin()->second->transportId, 2u);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    fixture.advance(3999ms);
+    EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+    // The loss of a candidate ends both generations.
+    fixture.advance(1ms);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::unreachable);
+    EXPECT_EQ(fixture.link->client(), nullptr);
+}
+
+TEST(HostLink, DropsARelayThatCannotKeepUp) {
+    RelayWinner fixture;
+    int written = 0;
+    while (fixture.link->send(FrameBody::BrowseRoots{}) && written < 100)
+        ++written;
+    // One frame in flight, and 64 waiting.
+    EXPECT_EQ(written, 65);
+    EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::unreachable);
+}
+
+TEST(HostLink, AsksForTheHostsPictureOncePerConnection) {
+    LinkFixture fixture;
+    testing::TemporaryFolder folder;
+    const auto cache = std::make_shared<HostPictureCache>(folder.path());
+    fixture.pictures = cache;
+    const Bytes png = toBytes("not really a picture");
+    fixture.host.greeting.host->peer->machine = Machine{.imageSha256 = sha256(png)};
+    fixture.make();
+    fixture.link->setForeground(true);
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(1);
+    ASSERT_EQ(fixture.host.bodies<HostImageRequest>().size(), 1u);
+    ASSERT_EQ(fixture.peers.size(), 1u);
+
+    fixture.host.writeToSession(HostImage{sha256(png), png});
+    fixture.pump();
+    EXPECT_EQ(cache->picture(testing::pairedHost().hostFingerprint), png);
+    EXPECT_EQ(fixture.peers.size(), 2u);
+    EXPECT_EQ(fixture.host.bodies<HostImageRequest>().size(), 1u);
+
+    // The next connection finds the picture current.
+    fixture.network.connections[0]->report(TCPConnection::State::failed);
+    fixture.advance(250ms);
+    ASSERT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+    EXPECT_EQ(fixture.host.bodies<HostImageRequest>().size(), 1u);
 }
 
 } // namespace

@@ -120,7 +120,7 @@ LinkFixture::~LinkFixture() {
 
 void LinkFixture::make() {
     link = HostLink::make(scheduler, network, pairedHost(), DeviceIdentity(NoHandle{}), "2.3.0",
-                          callbacks, noPictures(), options);
+                          callbacks, pictures ? pictures : noPictures(), options);
     link->onFrame = [this](const WireFrame& frame) { frames.push_back(frame); };
 }
 

@@ -72,6 +72,7 @@ struct LinkFixture {
     SessionHost host;
     HostLink::Options options;
     HostLink::Callbacks callbacks;
+    std::shared_ptr<HostPictureCaching> pictures;
     std::shared_ptr<HostLink> link;
 
     /// Off: connections stay in `setup` until the test reports their state.
