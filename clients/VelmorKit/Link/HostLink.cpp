@@ -30,14 +30,13 @@ std::shared_ptr<HostLink> HostLink::make(Scheduler& scheduler, Network& network,
         options.makeLANChannel = reconnectChannel();
     if (!options.makeRelayChannel)
         options.makeRelayChannel = reconnectChannel();
-    return std::shared_ptr<HostLink>(new HostLink(scheduler, network, std::move(host),
-                                                  std::move(identity), std::move(clientVersion),
-                                                  std::move(callbacks), std::move(pictureCache),
-                                                  std::move(options)));
+    return std::shared_ptr<HostLink>(new HostLink(
+        scheduler, network, std::move(host), std::move(identity), std::move(clientVersion),
+        std::move(callbacks), std::move(pictureCache), std::move(options)));
 }
 
-HostLink::HostLink(Scheduler& scheduler, Network& network, PairedHost host,
-                   DeviceIdentity identity, std::string clientVersion, Callbacks callbacks,
+HostLink::HostLink(Scheduler& scheduler, Network& network, PairedHost host, DeviceIdentity identity,
+                   std::string clientVersion, Callbacks callbacks,
                    std::shared_ptr<HostPictureCaching> pictureCache, Options options)
     : scheduler_(scheduler), network_(network), host_(std::move(host)),
       identity_(std::move(identity)), clientVersion_(std::move(clientVersion)),
@@ -234,8 +233,7 @@ std::optional<std::uint64_t> HostLink::sendTerminalHistory(const TerminalAttachm
     return current ? current->sendTerminalHistory(route) : std::nullopt;
 }
 
-void HostLink::cancelTerminalHistory(const TerminalAttachmentRoute& route,
-                                     std::uint64_t sequence) {
+void HostLink::cancelTerminalHistory(const TerminalAttachmentRoute& route, std::uint64_t sequence) {
     if (const auto current = client_; current && appIsForeground_)
         current->cancelTerminalHistory(route, sequence);
 }

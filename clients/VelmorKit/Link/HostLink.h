@@ -1,12 +1,12 @@
 #pragma once
 
+#include "VelmorCoreFFI/DeviceChannel.h"
 #include "VelmorKit/Common/HostConnectionStatus.h"
 #include "VelmorKit/Common/HostPictureCache.h"
 #include "VelmorKit/Common/PairedHost.h"
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
 #include "VelmorKit/Link/Relay/WANSignalingEndpoint.h"
 #include "VelmorKit/Link/Session/SessionClient.h"
-#include "VelmorCoreFFI/DeviceChannel.h"
 #include "VelmorPlatform/Lifetime.h"
 
 #include <map>
@@ -182,10 +182,32 @@ private:
     /// Wraps a handler so that it runs only while the link exists, and keeps it alive meanwhile.
     template <class Handler>
     auto guarded(Handler handler) {
-        return [link = weak_from_this(), handler = std::move(handler)](auto&&... arguments) mutable {
-            if (const auto alive = link.lock())
-                handler(std::forward<decltype(arguments)>(arguments)...);
-        };
+        return
+            [link = weak_from_this(), handler = std::move(handler)](auto&&... arguments) mutable {
+                if (const auto alive = link.lock())
+                    handler(std::forward<decltype(arguments)>(arguments)...);
+            };
+    }
+
+    /// Hands a transport's channel events on while `isCurrent()` holds, up to a `closed` event: its
+    /// records go to the session once it has an id, and SAS words are ignored, since a reconnect
+    /// channel does not pair.
+    template <class Transport, class IsCurrent, class Established, class Closed>
+    void pumpChannel(const std::shared_ptr<Transport>& transport, IsCurrent isCurrent,
+                     Established established, Closed closed) {
+        while (isCurrent()) {
+            const auto event = transport->channel->nextEvent();
+            if (!event)
+                return;
+            if (holds<DeviceChannelEvent::Closed>(*event))
+                return closed();
+            if (const auto* record = std::get_if<DeviceChannelEvent::Record>(&*event)) {
+                if (transport->transportId)
+                    route(record->payload, *transport->transportId);
+            } else if (holds<DeviceChannelEvent::Established>(*event)) {
+                established();
+            }
+        }
     }
 
     bool isStarted() const { return pathMonitor_ != nullptr; }

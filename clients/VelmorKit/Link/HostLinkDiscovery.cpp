@@ -233,8 +233,8 @@ bool HostLink::dial(const NetworkEndpoint& endpoint, const std::string& key) {
     attempt->connection->onState = guarded([this, key, connection](TCPConnection::State state) {
         handleConnectionState(state, key, connection);
     });
-    attempt->connection->onViability = guarded(
-        [this, key, connection](bool viable) { handleViability(viable, key, connection); });
+    attempt->connection->onViability =
+        guarded([this, key, connection](bool viable) { handleViability(viable, key, connection); });
     attempts_[key] = attempt;
     attempt->connection->start();
     return true;

@@ -162,35 +162,24 @@ void HostLink::handleWANMessage(const std::shared_ptr<WANAttempt>& attempt, cons
     } catch (const CoreCallError&) {
         return discardWAN(attempt);
     }
-    while (attempt == wanAttempt_) {
-        const auto event = attempt->channel->nextEvent();
-        if (!event)
-            break;
-        const bool closed = match(
-            *event, [](const DeviceChannelEvent::PairingSas&) { return false; },
-            [&](const DeviceChannelEvent::Record& record) {
-                if (attempt->transportId)
-                    route(record.payload, *attempt->transportId);
-                return false;
-            },
-            [&](const DeviceChannelEvent::Established&) {
-                attempt->authenticated = true;
-                VelmorTrace::mark("transport_connected", traceLabel());
-                if (client_) {
-                    beginRelayHandoff();
-                } else {
-                    openSession(attempt, wanSender(attempt));
-                    drainWANOutbound(attempt);
-                }
-                return false;
-            },
-            [&](const DeviceChannelEvent::Closed&) {
-                discardWAN(attempt);
-                return true;
-            });
-        if (closed)
-            return;
-    }
+    bool closed = false;
+    pumpChannel(
+        attempt, [&] { return attempt == wanAttempt_; },
+        [&] {
+            attempt->authenticated = true;
+            VelmorTrace::mark("transport_connected", traceLabel());
+            if (client_)
+                return beginRelayHandoff();
+            // The relay authenticated first: it opens the logical session.
+            openSession(attempt, wanSender(attempt));
+            drainWANOutbound(attempt);
+        },
+        [&] {
+            closed = true;
+            discardWAN(attempt);
+        });
+    if (closed)
+        return;
     if (attempt == wanAttempt_)
         drainWANOutbound(attempt);
 }

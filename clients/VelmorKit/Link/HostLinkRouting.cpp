@@ -16,20 +16,82 @@ namespace {
 constexpr std::size_t receiveLimit = 65'536;
 
 /// The names of the frame bodies, in the order of `FrameBody`; a body without fields has none.
-constexpr std::string_view bodyNames[] = {
-    "hello", "helloAck", "transportCommit", "transportBarrier", "sessionReady", "sessionOpen",
-    "", "ack", "error", "pairingOffer", "reconnect", "catalogSnapshot", "catalogEvent", "",
-    "browseDir", "dirListing", "createWorkspace", "", "startAgent", "paneOp",
-    "harnessSwitchRequest", "harnessSwitchReply", "hookStatus", "installHooks", "uninstallHooks",
-    "", "", "clientPresence", "subscribe", "terminalAttached", "unsubscribe", "terminalOutput",
-    "terminalEnded", "input", "resize", "terminalScroll", "terminalViewport",
-    "terminalHistoryRequest", "terminalHistory", "terminalSubmit", "hostImageRequest",
-    "hostImage", "attentionEvent", "clearAttention", "decision", "consent", "fileBegin",
-    "fileChunk", "fileEnd", "journalRequest", "journalPage", "registerPush", "registerActivity",
-    "registerActivityStart", "mediaUploadStart", "mediaUploadChunk", "mediaUploadFinish",
-    "mediaUploadCancel", "mediaStored", "mediaRead", "mediaChunk", "mediaList", "mediaPage",
-    "chatSubscribe", "chatSnapshot", "chatEvent", "chatSend", "harnessRequest", "harnessReply",
-    "repoStatus", "repoStatusReply", "repoDiff", "repoDiffReply", "repoLog", "repoLogReply", ""};
+constexpr std::string_view bodyNames[] = {"hello",
+                                          "helloAck",
+                                          "transportCommit",
+                                          "transportBarrier",
+                                          "sessionReady",
+                                          "sessionOpen",
+                                          "",
+                                          "ack",
+                                          "error",
+                                          "pairingOffer",
+                                          "reconnect",
+                                          "catalogSnapshot",
+                                          "catalogEvent",
+                                          "",
+                                          "browseDir",
+                                          "dirListing",
+                                          "createWorkspace",
+                                          "",
+                                          "startAgent",
+                                          "paneOp",
+                                          "harnessSwitchRequest",
+                                          "harnessSwitchReply",
+                                          "hookStatus",
+                                          "installHooks",
+                                          "uninstallHooks",
+                                          "",
+                                          "",
+                                          "clientPresence",
+                                          "subscribe",
+                                          "terminalAttached",
+                                          "unsubscribe",
+                                          "terminalOutput",
+                                          "terminalEnded",
+                                          "input",
+                                          "resize",
+                                          "terminalScroll",
+                                          "terminalViewport",
+                                          "terminalHistoryRequest",
+                                          "terminalHistory",
+                                          "terminalSubmit",
+                                          "hostImageRequest",
+                                          "hostImage",
+                                          "attentionEvent",
+                                          "clearAttention",
+                                          "decision",
+                                          "consent",
+                                          "fileBegin",
+                                          "fileChunk",
+                                          "fileEnd",
+                                          "journalRequest",
+                                          "journalPage",
+                                          "registerPush",
+                                          "registerActivity",
+                                          "registerActivityStart",
+                                          "mediaUploadStart",
+                                          "mediaUploadChunk",
+                                          "mediaUploadFinish",
+                                          "mediaUploadCancel",
+                                          "mediaStored",
+                                          "mediaRead",
+                                          "mediaChunk",
+                                          "mediaList",
+                                          "mediaPage",
+                                          "chatSubscribe",
+                                          "chatSnapshot",
+                                          "chatEvent",
+                                          "chatSend",
+                                          "harnessRequest",
+                                          "harnessReply",
+                                          "repoStatus",
+                                          "repoStatusReply",
+                                          "repoDiff",
+                                          "repoDiffReply",
+                                          "repoLog",
+                                          "repoLogReply",
+                                          ""};
 static_assert(std::size(bodyNames) == std::variant_size_v<FrameBody::variant>);
 
 std::string_view bodyName(const FrameBody& body) {
@@ -41,11 +103,10 @@ std::string_view bodyName(const FrameBody& body) {
 
 void HostLink::armReceive(const std::shared_ptr<Attempt>& attempt) {
     const TCPConnection* connection = attempt->connection.get();
-    attempt->connection->receive(
-        receiveLimit,
-        guarded([this, key = attempt->key, connection](TCPConnection::Received received) {
-            handleReceive(std::move(received), key, connection);
-        }));
+    attempt->connection->receive(receiveLimit, guarded([this, key = attempt->key, connection](
+                                                           TCPConnection::Received received) {
+                                     handleReceive(std::move(received), key, connection);
+                                 }));
 }
 
 void HostLink::handleReceive(TCPConnection::Received received, const std::string& key,
@@ -74,30 +135,16 @@ void HostLink::handleReceive(TCPConnection::Received received, const std::string
 }
 
 void HostLink::pumpEvents(const std::shared_ptr<Attempt>& attempt) {
-    while (isCurrent(attempt)) {
-        const auto event = attempt->channel->nextEvent();
-        if (!event)
-            return;
-        const bool closed = match(
-            *event, [](const DeviceChannelEvent::PairingSas&) { return false; },
-            [&](const DeviceChannelEvent::Record& record) {
-                if (attempt->transportId)
-                    route(record.payload, *attempt->transportId);
-                return false;
-            },
-            [&](const DeviceChannelEvent::Established&) {
-                LinkDiag::log("established " + attempt->key);
-                establish(attempt);
-                return false;
-            },
-            [&](const DeviceChannelEvent::Closed&) {
-                LinkDiag::log("closed " + attempt->key);
-                discard(attempt);
-                return true;
-            });
-        if (closed)
-            return;
-    }
+    pumpChannel(
+        attempt, [&] { return isCurrent(attempt); },
+        [&] {
+            LinkDiag::log("established " + attempt->key);
+            establish(attempt);
+        },
+        [&] {
+            LinkDiag::log("closed " + attempt->key);
+            discard(attempt);
+        });
 }
 
 void HostLink::establish(const std::shared_ptr<Attempt>& attempt) {
@@ -265,20 +312,18 @@ void HostLink::considerImageRequest(const Peer& peer) {
 void HostLink::handleHostImage(const HostImage& image) {
     // The cache writes a file, so it works off the main thread.
     scheduler_
-        .offload(
-            [cache = pictureCache_, fingerprint = host_.hostFingerprint, image] {
-                return cache->store(image.png, image.sha256, fingerprint);
-            },
-            guarded([this](bool stored) {
-                if (!stored || !lastPeer_)
-                    return;
-                const Peer peer = *lastPeer_;
-                lastPeer_ = peer;
-                const auto run = run_.watch();
-                considerImageRequest(peer);
-                if (run)
-                    notify(callbacks_.onPeer, peer);
-            }))
+        .offload([cache = pictureCache_, fingerprint = host_.hostFingerprint,
+                  image] { return cache->store(image.png, image.sha256, fingerprint); },
+                 guarded([this](bool stored) {
+                     if (!stored || !lastPeer_)
+                         return;
+                     const Peer peer = *lastPeer_;
+                     lastPeer_ = peer;
+                     const auto run = run_.watch();
+                     considerImageRequest(peer);
+                     if (run)
+                         notify(callbacks_.onPeer, peer);
+                 }))
         .detach();
 }
 

@@ -122,14 +122,14 @@ void HostLink::armSuspectWinnerGrace(const std::shared_ptr<Attempt>& attempt,
     if (waitingTask_.isPending())
         return;
     suspectReason_ = reason;
-    waitingTask_ = scheduler_.after(
-        options_.waitingGrace, guarded([this, key, weak = std::weak_ptr(attempt)] {
-            const auto suspect = weak.lock();
-            const auto entry = attempts_.find(key);
-            if (suspect && entry != attempts_.end() && entry->second == suspect &&
-                winnerKey_ == key)
-                discard(suspect);
-        }));
+    waitingTask_ =
+        scheduler_.after(options_.waitingGrace, guarded([this, key, weak = std::weak_ptr(attempt)] {
+                             const auto suspect = weak.lock();
+                             const auto entry = attempts_.find(key);
+                             if (suspect && entry != attempts_.end() && entry->second == suspect &&
+                                 winnerKey_ == key)
+                                 discard(suspect);
+                         }));
     const auto run = run_.watch();
     showConnection(HostPresence::connecting, HostConnectionRoute::lan);
     if (!run)
@@ -174,8 +174,7 @@ void HostLink::scheduleLANPromotion(const std::shared_ptr<Attempt>& attempt) {
         lanPromotionDelay, guarded([this, weak = std::weak_ptr(attempt)] {
             const auto standby = weak.lock();
             if (!standby || !isCurrent(standby) || networkPath_ == NetworkPath::offLAN ||
-                networkPath_ == NetworkPath::unavailable || !isRelayWinner() ||
-                !commandTransport())
+                networkPath_ == NetworkPath::unavailable || !isRelayWinner() || !commandTransport())
                 return;
             if (beginSession(standby))
                 lanReturnTask_.cancel();

@@ -3,7 +3,6 @@
 #include "VelmorPlatform/Digest.h"
 #include "support/TemporaryFolder.h"
 
-
 #include <gmock/gmock.h>
 
 namespace velmor {
@@ -41,10 +40,10 @@ TEST(HostLink, ConnectsOverTheLANAndStopsCleanly) {
     EXPECT_EQ(fixture.network.connections[0]->options.keepalive,
               (TCPOptions::Keepalive{15s, 5s, 3}));
     EXPECT_THAT(fixture.presences, ElementsAre(HostPresence::connecting, HostPresence::connected));
-    EXPECT_THAT(statuses, ElementsAre(HostConnectionStatus(HostPresence::connecting,
-                                                           HostConnectionRoute::lan),
-                                      HostConnectionStatus(HostPresence::connected,
-                                                           HostConnectionRoute::lan)));
+    EXPECT_THAT(
+        statuses,
+        ElementsAre(HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::lan),
+                    HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan)));
     EXPECT_THAT(writability, ElementsAre(true));
     ASSERT_EQ(fixture.peers.size(), 1u);
     EXPECT_EQ(fixture.peers[0].verifiedHostname, "studio.local");
@@ -67,9 +66,8 @@ TEST(HostLink, ConnectsOverTheLANAndStopsCleanly) {
     fixture.link->stop();
     EXPECT_THAT(writability, ElementsAre(true, false));
     EXPECT_EQ(fixture.link->connectionStatus(), HostConnectionStatus());
-    EXPECT_THAT(fixture.presences,
-                ElementsAre(HostPresence::connecting, HostPresence::connected,
-                            HostPresence::unknown, HostPresence::unknown));
+    EXPECT_THAT(fixture.presences, ElementsAre(HostPresence::connecting, HostPresence::connected,
+                                               HostPresence::unknown, HostPresence::unknown));
     EXPECT_EQ(statuses.size(), 3u);
     EXPECT_FALSE(fixture.network.connections[0]->isAttached());
     EXPECT_TRUE(fixture.link->compatibility());
@@ -120,10 +118,8 @@ TEST(HostLink, DialsAtMostTwelveCandidatesAndGivesUpOnSilentOnes) {
         EXPECT_FALSE(fixture.network.connections[index]->isAttached());
     EXPECT_EQ(fixture.network.connections.size(), 24u);
     // Those never dialled go first.
-    EXPECT_EQ(fixture.network.connections[12]->endpoint.description(),
-              "host-8._velmor._tcp.local");
-    EXPECT_EQ(fixture.network.connections[13]->endpoint.description(),
-              "host-9._velmor._tcp.local");
+    EXPECT_EQ(fixture.network.connections[12]->endpoint.description(), "host-8._velmor._tcp.local");
+    EXPECT_EQ(fixture.network.connections[13]->endpoint.description(), "host-9._velmor._tcp.local");
 }
 
 TEST(HostLink, ResumesDiscoveryWhenTheSessionIsLost) {

@@ -44,8 +44,8 @@ bool verifies(const Bytes& compressedKey, ByteSpan message, const Bytes& raw) {
                                                                            EVP_MD_CTX_free);
     const bool valid =
         EVP_DigestVerifyInit(verifier.get(), nullptr, EVP_sha256(), nullptr, key) == 1 &&
-        EVP_DigestVerify(verifier.get(), der, std::size_t(size), message.data(),
-                         message.size()) == 1;
+        EVP_DigestVerify(verifier.get(), der, std::size_t(size), message.data(), message.size()) ==
+            1;
     OPENSSL_free(der);
     return valid;
 }
@@ -128,7 +128,8 @@ TEST(ClientIdentity, RepairsABrokenIdentityOnlyWhenAskedToCreate) {
          rewriteMetadata("AAAAAAAAAAAAAAAAAAAA", "AgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
          Failure::keyInvalidated},
         {"another public key",
-         rewriteMetadata("AAAAAAAAAAAAAAAAAAAAAA==", "AgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
+         rewriteMetadata("AAAAAAAAAAAAAAAAAAAAAA==",
+                         "AgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"),
          Failure::keyInvalidated},
     };
     for (const Case& broken : cases) {
@@ -189,8 +190,7 @@ TEST(ClientIdentity, LoadsOffTheMainThreadAndATestStoreCleansUp) {
     testing::ManualScheduler scheduler;
     std::optional<Store::Result<PersistentClientIdentity>> made;
     {
-        const auto store =
-            Store::inSoftwareKeychain(folder.path(), Store::Backend::testKeychain);
+        const auto store = Store::inSoftwareKeychain(folder.path(), Store::Backend::testKeychain);
         store->loadOrCreateIdentity(scheduler, [&](auto result) { made = std::move(result); });
         EXPECT_FALSE(made);
         scheduler.runUntilIdle();

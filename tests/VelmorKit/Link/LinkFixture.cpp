@@ -149,8 +149,8 @@ void LinkFixture::reportPath(bool wifi, bool cellular) {
 void LinkFixture::advertise(int count) {
     std::vector<NetworkEndpoint> endpoints;
     for (int number = 0; number < count; ++number) {
-        endpoints.push_back(NetworkEndpoint::Service{"host-" + std::to_string(number),
-                                                     "_velmor._tcp", "local"});
+        endpoints.push_back(
+            NetworkEndpoint::Service{"host-" + std::to_string(number), "_velmor._tcp", "local"});
     }
     browser().reportResults(std::move(endpoints));
     pump();

@@ -171,8 +171,8 @@ private:
             const std::uint64_t transport =
                 pick(2) == 0 && !network.connections.empty()
                     ? tcpTransport(std::size_t(pick(int(network.connections.size()))))
-                    : relayTransport(std::size_t(pick(int(std::max<std::size_t>(
-                          1, network.peers.size())))));
+                    : relayTransport(
+                          std::size_t(pick(int(std::max<std::size_t>(1, network.peers.size())))));
             if (!frozen.erase(transport))
                 frozen.insert(transport);
             break;

@@ -70,7 +70,8 @@ TEST(SessionClient, GreetsOpensAndNumbersEveryFrameOnce) {
 
     const auto hello = session.host.bodies<Hello>();
     ASSERT_EQ(hello.size(), 1u);
-    EXPECT_EQ(hello[0], (Hello{10, "00112233445566778899aabbccddeeff", "2.3.0", 10, 10, true, true}));
+    EXPECT_EQ(hello[0],
+              (Hello{10, "00112233445566778899aabbccddeeff", "2.3.0", 10, 10, true, true}));
     EXPECT_THAT(session.host.sequences(), ElementsAre(1, 2));
     ASSERT_TRUE(holds<State::Connected>(session.client->state()));
     EXPECT_EQ(std::get<State::Connected>(session.client->state()).host,

@@ -1,6 +1,6 @@
-#include "VelmorKit/Link/Session/SessionClient.h"
 #include "VelmorCoreFFI/DeviceChannel.h"
 #include "VelmorCoreFFI/Functions.h"
+#include "VelmorKit/Link/Session/SessionClient.h"
 #include "VelmorPlatform/Encoding.h"
 #include "peer/StandIn.h"
 #include "support/TemporaryFolder.h"
@@ -15,8 +15,8 @@ using State = SessionClient::State;
 /// A session client over a real reconnect channel, whose bytes travel to the stand-in host.
 struct StandInSession {
     StandInSession() {
-        host.call("add_device",
-                  {{"device_id", Hex::encode(deviceId)}, {"public_key", Hex::encode(identity.publicKey())}});
+        host.call("add_device", {{"device_id", Hex::encode(deviceId)},
+                                 {"public_key", Hex::encode(identity.publicKey())}});
         pipe = host.call("open_pipe", {{"bare", false}});
     }
 

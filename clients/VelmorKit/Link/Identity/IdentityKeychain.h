@@ -62,7 +62,8 @@ public:
     virtual ~PasswordStore() = default;
 
     /// Fails with `itemNotFound` when there is no such item.
-    virtual KeychainResult<Bytes> read(std::string_view service, std::string_view account) const = 0;
+    virtual KeychainResult<Bytes> read(std::string_view service,
+                                       std::string_view account) const = 0;
 
     /// Fails with `duplicateItem` when the item exists.
     virtual KeychainResult<> add(std::string_view service, std::string_view account,

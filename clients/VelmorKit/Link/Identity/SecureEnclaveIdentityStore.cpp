@@ -105,14 +105,14 @@ std::shared_ptr<SecureEnclaveIdentityStore>
 SecureEnclaveIdentityStore::inSoftwareKeychain(std::string folder, Backend backend,
                                                std::string identityNamespace) {
     const auto keychain = std::make_shared<SoftwareKeychain>(std::move(folder));
-    return std::shared_ptr<SecureEnclaveIdentityStore>(new SecureEnclaveIdentityStore(
-        std::move(identityNamespace), backend, keychain, keychain));
+    return std::shared_ptr<SecureEnclaveIdentityStore>(
+        new SecureEnclaveIdentityStore(std::move(identityNamespace), backend, keychain, keychain));
 }
 
 std::shared_ptr<SecureEnclaveIdentityStore>
 SecureEnclaveIdentityStore::withKeychain(std::shared_ptr<SigningKeyStore> keys,
-                                         std::shared_ptr<PasswordStore> passwords,
-                                         Backend backend, std::string identityNamespace) {
+                                         std::shared_ptr<PasswordStore> passwords, Backend backend,
+                                         std::string identityNamespace) {
     return std::shared_ptr<SecureEnclaveIdentityStore>(new SecureEnclaveIdentityStore(
         std::move(identityNamespace), backend, std::move(keys), std::move(passwords)));
 }
@@ -122,8 +122,8 @@ SecureEnclaveIdentityStore::SecureEnclaveIdentityStore(std::string identityNames
                                                        std::shared_ptr<SigningKeyStore> keys,
                                                        std::shared_ptr<PasswordStore> passwords)
     : keyTag_(toBytes(identityNamespace + ".signing-key")),
-      metadataService_(identityNamespace + ".metadata"), backend_(backend),
-      keys_(std::move(keys)), passwords_(std::move(passwords)) {}
+      metadataService_(identityNamespace + ".metadata"), backend_(backend), keys_(std::move(keys)),
+      passwords_(std::move(passwords)) {}
 
 SecureEnclaveIdentityStore::~SecureEnclaveIdentityStore() {
     if (backend_ == Backend::testKeychain)
@@ -132,15 +132,16 @@ SecureEnclaveIdentityStore::~SecureEnclaveIdentityStore() {
 
 void SecureEnclaveIdentityStore::loadOrCreateIdentity(
     Scheduler& scheduler, Completion<Result<PersistentClientIdentity>> done) {
-    scheduler.offload([store = shared_from_this()] { return store->loadOrCreateIdentityNow(); },
-                      std::move(done))
+    scheduler
+        .offload([store = shared_from_this()] { return store->loadOrCreateIdentityNow(); },
+                 std::move(done))
         .detach();
 }
 
 void SecureEnclaveIdentityStore::loadIdentity(
     Scheduler& scheduler, Completion<Result<std::optional<PersistentClientIdentity>>> done) {
-    scheduler.offload([store = shared_from_this()] { return store->loadIdentityNow(); },
-                      std::move(done))
+    scheduler
+        .offload([store = shared_from_this()] { return store->loadIdentityNow(); }, std::move(done))
         .detach();
 }
 
@@ -213,8 +214,7 @@ SecureEnclaveIdentityStore::Result<Bytes> SecureEnclaveIdentityStore::sign(ByteS
     return result;
 }
 
-SecureEnclaveIdentityStore::Result<void>
-SecureEnclaveIdentityStore::removeIdentityForTesting() {
+SecureEnclaveIdentityStore::Result<void> SecureEnclaveIdentityStore::removeIdentityForTesting() {
     const std::lock_guard guard(lock_);
     return resetIdentityForExplicitRepair();
 }
@@ -246,6 +246,17 @@ SecureEnclaveIdentityStore::loadMetadata() const {
     return Metadata{*deviceID, *publicKey};
 }
 
+SecureEnclaveIdentityStore::Result<SecureEnclaveIdentityStore::Items>
+SecureEnclaveIdentityStore::loadItems() const {
+    auto key = loadPrivateKey();
+    if (!key)
+        return std::unexpected(key.error());
+    auto metadata = loadMetadata();
+    if (!metadata)
+        return std::unexpected(metadata.error());
+    return Items{std::move(*key), std::move(*metadata)};
+}
+
 SecureEnclaveIdentityStore::Result<PersistentClientIdentity>
 SecureEnclaveIdentityStore::validatedIdentity(const SigningKey& key,
                                               const Metadata& metadata) const {
@@ -264,36 +275,32 @@ SecureEnclaveIdentityStore::validatedIdentity(const SigningKey& key,
 
 SecureEnclaveIdentityStore::Result<std::optional<PersistentClientIdentity>>
 SecureEnclaveIdentityStore::loadIdentityLocked() {
-    const auto key = loadPrivateKey();
-    if (!key)
-        return std::unexpected(key.error());
-    const auto metadata = loadMetadata();
-    if (!metadata)
-        return std::unexpected(metadata.error());
-    if (!*key && !*metadata)
+    const auto items = loadItems();
+    if (!items)
+        return std::unexpected(items.error());
+    const auto& [key, metadata] = *items;
+    if (!key && !metadata)
         return std::nullopt;
-    if (!*metadata)
+    if (!metadata)
         return fail(Failure::keyInvalidated);
-    if (!*key)
+    if (!key)
         return fail(Failure::keyNotFound);
-    return validatedIdentity(**key, **metadata);
+    return validatedIdentity(*key, *metadata);
 }
 
 SecureEnclaveIdentityStore::Result<PersistentClientIdentity>
 SecureEnclaveIdentityStore::loadOrCreateIdentityLocked() {
-    const auto key = loadPrivateKey();
-    if (!key)
-        return std::unexpected(key.error());
-    const auto metadata = loadMetadata();
-    if (!metadata)
-        return std::unexpected(metadata.error());
-    if (*key && *metadata) {
-        auto valid = validatedIdentity(**key, **metadata);
+    const auto items = loadItems();
+    if (!items)
+        return std::unexpected(items.error());
+    const auto& [key, metadata] = *items;
+    if (key && metadata) {
+        auto valid = validatedIdentity(*key, *metadata);
         if (valid || (valid.error() != Failure::keyInvalidated &&
                       valid.error() != Failure::invalidPublicKey))
             return valid;
     }
-    if (*key || *metadata) {
+    if (key || metadata) {
         if (const auto reset = resetIdentityForExplicitRepair(); !reset)
             return std::unexpected(reset.error());
     }
@@ -305,8 +312,7 @@ SecureEnclaveIdentityStore::resetIdentityForExplicitRepair() {
     const auto done = [](const KeychainResult<>& result) {
         return result || result.error() == KeychainStatus::itemNotFound;
     };
-    if (const auto removed = passwords_->remove(metadataService_, metadataAccount_);
-        !done(removed))
+    if (const auto removed = passwords_->remove(metadataService_, metadataAccount_); !done(removed))
         return fail(signerError(removed.error()));
     if (const auto removed = keys_->remove(keyTag_); !done(removed))
         return fail(signerError(removed.error()));

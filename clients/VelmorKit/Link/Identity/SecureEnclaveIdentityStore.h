@@ -101,7 +101,14 @@ private:
                                std::shared_ptr<SigningKeyStore> keys,
                                std::shared_ptr<PasswordStore> passwords);
 
+    /// The key, then the metadata; either may be absent.
+    struct Items {
+        std::shared_ptr<SigningKey> key;
+        std::optional<Metadata> metadata;
+    };
+
     Result<std::shared_ptr<SigningKey>> loadPrivateKey() const;
+    Result<Items> loadItems() const;
     Result<std::optional<Metadata>> loadMetadata() const;
     Result<PersistentClientIdentity> validatedIdentity(const SigningKey& key,
                                                        const Metadata& metadata) const;

@@ -97,13 +97,13 @@ KeychainResult<std::shared_ptr<SigningKey>> SoftwareKeychain::create(ByteSpan ta
     if (!key)
         return failure(KeychainStatus::notAvailable);
     const std::unique_ptr<BIO, decltype(&BIO_free)> output(BIO_new(BIO_s_mem()), BIO_free);
-    if (!output ||
-        PEM_write_bio_PrivateKey(output.get(), key.get(), nullptr, nullptr, 0, nullptr,
-                                 nullptr) != 1)
+    if (!output || PEM_write_bio_PrivateKey(output.get(), key.get(), nullptr, nullptr, 0, nullptr,
+                                            nullptr) != 1)
         return failure(KeychainStatus::notAvailable);
     char* data = nullptr;
     const long size = BIO_get_mem_data(output.get(), &data);
-    if (const auto stored = fromFiles(Files::createAtomically(keyPath(tag), {data, std::size_t(size)}));
+    if (const auto stored =
+            fromFiles(Files::createAtomically(keyPath(tag), {data, std::size_t(size)}));
         !stored)
         return std::unexpected(stored.error());
     return std::make_shared<SoftwareKey>(std::move(key));

@@ -483,8 +483,8 @@ SessionClient::sendTerminalHistory(const TerminalAttachmentRoute& route) {
         return std::nullopt;
     // The read is optional: a refusal ends neither the route nor the session.
     try {
-        const TerminalHistoryRequest request = terminalAttachments_->makeHistoryRequest(
-            route.paneId, route.epoch, route.attachmentId);
+        const TerminalHistoryRequest request =
+            terminalAttachments_->makeHistoryRequest(route.paneId, route.epoch, route.attachmentId);
         const auto seq = send(request);
         if (!seq)
             return std::nullopt;
@@ -543,7 +543,8 @@ SessionClient::acceptTerminalFrame(const WireFrame& frame) {
     const auto event = [](TerminalAttachmentEvent value) -> std::optional<TerminalFrameResult> {
         return TerminalFrameResult::Event{std::move(value)};
     };
-    const auto guarded = [&](const auto& record, auto accept) -> std::optional<TerminalFrameResult> {
+    const auto guarded = [&](const auto& record,
+                             auto accept) -> std::optional<TerminalFrameResult> {
         try {
             return event(accept(record));
         } catch (const TerminalError& error) {

@@ -77,9 +77,8 @@ public:
             bool operator==(const ConnectionClosed&) const = default;
         };
     };
-    struct TerminalFrameResult
-        : Union<TerminalFrameResultCases, TerminalFrameResultCases::Event,
-                TerminalFrameResultCases::ConnectionClosed> {
+    struct TerminalFrameResult : Union<TerminalFrameResultCases, TerminalFrameResultCases::Event,
+                                       TerminalFrameResultCases::ConnectionClosed> {
         using Union::Union;
     };
 
@@ -119,7 +118,8 @@ public:
 
     /// Registers a transport and greets the host on it. Does nothing after a close or for an id
     /// registered before.
-    void connect(std::uint64_t transportId, SendFrame sendFrame, Close closeAuthenticatedConnection);
+    void connect(std::uint64_t transportId, SendFrame sendFrame,
+                 Close closeAuthenticatedConnection);
 
     /// Offers one decrypted record of a transport. True when the owner may decode it and hand it to
     /// the application; false when the client consumed or refused it.
