@@ -143,8 +143,10 @@ void HostLink::armWANReceive(std::shared_ptr<WANAttempt> attempt) {
 
 void HostLink::readWAN(std::shared_ptr<WANAttempt> attempt, Lifetime::Watch loop) {
     WANInbound& inbound = attempt->socket->inbound();
-    inbound.next(guarded([this, attempt, loop](WANResult<Bytes> message) {
-        if (!loop)
+    // The socket keeps the reader, so the reader keeps the attempt only weakly.
+    inbound.next(guarded([this, weak = std::weak_ptr(attempt), loop](WANResult<Bytes> message) {
+        const auto attempt = weak.lock();
+        if (!loop || !attempt)
             return;
         if (!message)
             return discardWAN(attempt);
@@ -237,14 +239,15 @@ void HostLink::writeWAN(std::shared_ptr<WANAttempt> attempt, Lifetime::Watch wri
     wanOutbound_.pop_front();
     wanOutboundBytes_ -= frame.size();
     // One send at a time, so frames leave in the order that the channel made them.
-    attempt->socket->send(std::move(frame),
-                          guarded([this, attempt, writer](const WANResult<>& sent) {
-                              if (!writer)
-                                  return;
-                              if (!sent)
-                                  return discardWAN(attempt);
-                              writeWAN(attempt, writer);
-                          }));
+    auto sent = [this, weak = std::weak_ptr(attempt), writer](const WANResult<>& result) {
+        const auto attempt = weak.lock();
+        if (!writer || !attempt)
+            return;
+        if (!result)
+            return discardWAN(attempt);
+        writeWAN(attempt, writer);
+    };
+    attempt->socket->send(std::move(frame), guarded(std::move(sent)));
 }
 
 void HostLink::discardWAN(const std::shared_ptr<WANAttempt>& attempt) {
