@@ -398,3 +398,27 @@ TEST(HostLink, AsksForTheHostsPictureOncePerConnection) {
 
 } // namespace
 } // namespace velmor
+
+namespace velmor {
+namespace {
+
+TEST(HostLink, ClassifiesTheNetworkPath) {
+    using Path = HostLink::NetworkPath;
+    struct Case {
+        NetworkPathStatus status;
+        Path path;
+    };
+    const Case cases[] = {
+        {{.isSatisfied = false, .usesWiFi = true}, Path::unavailable},
+        {{.isSatisfied = true, .usesWiFi = true, .usesCellular = true}, Path::local},
+        {{.isSatisfied = true, .usesWiredEthernet = true}, Path::local},
+        {{.isSatisfied = true, .usesCellular = true}, Path::offLAN},
+        {{.isSatisfied = true, .usesCellular = true, .usesOther = true}, Path::unknown},
+        {{.isSatisfied = true, .usesOther = true}, Path::unknown},
+    };
+    for (const Case& entry : cases)
+        EXPECT_EQ(HostLink::classify(entry.status), entry.path);
+}
+
+} // namespace
+} // namespace velmor
