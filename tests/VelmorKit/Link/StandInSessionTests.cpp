@@ -7,17 +7,69 @@
 
 #include <gmock/gmock.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
 namespace velmor {
 namespace {
 
 using State = SessionClient::State;
 
-/// A session client over a real reconnect channel, whose bytes travel to the stand-in host.
+/// A TCP connection to the stand-in's LAN port on loopback.
+class LoopbackStream {
+public:
+    explicit LoopbackStream(std::uint16_t port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port)};
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (socket_ < 0 ||
+            ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot reach the stand-in");
+    }
+    ~LoopbackStream() { ::close(socket_); }
+
+    /// Writes the bytes, then gives what the host has written within a moment.
+    Bytes exchange(const Bytes& bytes) {
+        for (std::size_t written = 0; written < bytes.size();) {
+            const ssize_t count =
+                ::send(socket_, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+            if (count <= 0)
+                throw std::runtime_error("the stand-in hung up");
+            written += std::size_t(count);
+        }
+        Bytes received;
+        pollfd readable{.fd = socket_, .events = POLLIN};
+        while (::poll(&readable, 1, received.empty() ? 200 : 20) > 0) {
+            std::uint8_t buffer[4096];
+            const ssize_t count = ::recv(socket_, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                break;
+            received.insert(received.end(), buffer, buffer + count);
+        }
+        return received;
+    }
+
+private:
+    int socket_;
+};
+
+/// A session client over a real reconnect channel, whose bytes travel to the stand-in host
+/// through a pipe of its own, or over loopback TCP.
 struct StandInSession {
-    StandInSession() {
+    explicit StandInSession(bool overTCP = false) {
         host.call("add_device", {{"device_id", Hex::encode(deviceId)},
                                  {"public_key", Hex::encode(identity.publicKey())}});
-        pipe = host.call("open_pipe", {{"bare", false}});
+        if (overTCP) {
+            auto stream = std::make_shared<LoopbackStream>(
+                std::uint16_t(host.call("host")["port"].get<int>()));
+            carry = [stream](const Bytes& bytes) { return stream->exchange(bytes); };
+        } else {
+            const int pipe = host.call("open_pipe", {{"bare", false}});
+            carry = [this, pipe](const Bytes& bytes) { return host.exchange(pipe, bytes); };
+        }
     }
 
     void drain() {
@@ -29,7 +81,7 @@ struct StandInSession {
     bool exchangeUntil(const std::function<bool()>& condition) {
         for (int round = 0; round < 50 && !condition(); ++round) {
             drain();
-            const Bytes reply = host.exchange(pipe, std::exchange(toHost, {}));
+            const Bytes reply = carry(std::exchange(toHost, {}));
             if (!reply.empty())
                 channel.receiveBytes(reply);
             while (auto event = channel.nextEvent()) {
@@ -49,7 +101,7 @@ struct StandInSession {
     DeviceIdentity identity = DeviceIdentity::loadOrGenerate(folder.path("device-identity"));
     Bytes deviceId = generateDeviceId();
     Bytes hostKey = testing::StandIn::bytes(host.call("host")["public_key"]);
-    int pipe = 0;
+    std::function<Bytes(const Bytes&)> carry;
     DeviceChannel channel = DeviceChannel::reconnect(identity, hostKey, deviceId, "");
     Bytes toHost;
     std::vector<WireFrame> delivered;
@@ -63,8 +115,7 @@ struct StandInSession {
         [] {});
 };
 
-TEST(SessionClientWithStandIn, OpensASessionThroughARealChannel) {
-    StandInSession session;
+void openSessionAndAsk(StandInSession& session) {
     const auto hasSnapshot = [&] {
         return std::ranges::any_of(session.delivered, [](const WireFrame& frame) {
             return holds<CatalogSnapshot>(frame.body);
@@ -94,6 +145,17 @@ TEST(SessionClientWithStandIn, OpensASessionThroughARealChannel) {
     };
     ASSERT_TRUE(session.exchangeUntil([&] { return refusal() != nullptr; }));
     EXPECT_EQ(refusal()->code, ErrorCode::refused);
+}
+
+TEST(SessionClientWithStandIn, OpensASessionThroughARealChannel) {
+    StandInSession session;
+    openSessionAndAsk(session);
+}
+
+TEST(SessionClientWithStandIn, OpensASessionOverLoopbackTCP) {
+    StandInSession session(true);
+    openSessionAndAsk(session);
+    EXPECT_EQ(session.host.call("sessions")[0]["route"], "lan");
 }
 
 } // namespace
