@@ -339,8 +339,9 @@ private:
     Task discoveryTask_;
     /// The setup delay of the relay.
     Task wanTask_;
-    /// The relay connect under way.
+    /// The relay connect under way, and the key of its attempt.
     std::shared_ptr<void> wanConnect_;
+    std::string wanConnectKey_;
     Task wanRetryTask_;
     /// Renewed to end the relay's receive loop.
     Lifetime wanReadTask_;

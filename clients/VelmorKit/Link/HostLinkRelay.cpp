@@ -39,6 +39,7 @@ void HostLink::startWAN() {
     }
     const std::string key = "wan-" + randomUUID();
     wanTask_.cancel();
+    wanConnectKey_ = key;
     wanConnect_ = options_.connectWAN(
         {*options_.signalingURL, host_.hostIdentityPublicKey, host_.deviceId},
         guarded([this, key](WANResult<std::shared_ptr<WANDirectSocket>> result) {
@@ -48,6 +49,10 @@ void HostLink::startWAN() {
 
 void HostLink::finishWANConnect(const std::string& key,
                                 WANResult<std::shared_ptr<WANDirectSocket>> result) {
+    // A connect that was abandoned reports nothing, even where its connector goes on.
+    if (key != wanConnectKey_)
+        return;
+    wanConnectKey_.clear();
     // The connect may be destroyed from inside its own completion.
     const auto finished = std::exchange(wanConnect_, nullptr);
     if (!result)
@@ -281,6 +286,7 @@ void HostLink::discardWAN(const std::shared_ptr<WANAttempt>& attempt) {
 void HostLink::stopWANTasks() {
     wanTask_.cancel();
     wanConnect_.reset();
+    wanConnectKey_.clear();
     wanRetryTask_.cancel();
     wanReadTask_.renew();
     wanWriteTask_.renew();
