@@ -50,8 +50,11 @@ void HostLink::startWAN() {
 void HostLink::finishWANConnect(const std::string& key,
                                 WANResult<std::shared_ptr<WANDirectSocket>> result) {
     // A connect that was abandoned reports nothing, even where its connector goes on.
-    if (key != wanConnectKey_)
+    if (key != wanConnectKey_) {
+        if (result)
+            (*result)->cancel();
         return;
+    }
     wanConnectKey_.clear();
     // The connect may be destroyed from inside its own completion.
     const auto finished = std::exchange(wanConnect_, nullptr);
@@ -82,14 +85,14 @@ void HostLink::installWAN(std::shared_ptr<WANAttempt> attempt) {
     }
     wanAttempt_ = attempt;
     // The socket may report from deep inside its own calls, so the link answers on a later turn.
-    attempt->socket->writableObserver = [this, link = weak_from_this(),
+    attempt->socket->writableObserver = [&scheduler = scheduler_, link = weak_from_this(),
                                          weak = std::weak_ptr(attempt)] {
-        scheduler_
-            .post([this, link, weak] {
+        scheduler
+            .post([link, weak] {
                 const auto self = link.lock();
                 const auto relay = weak.lock();
-                if (self && relay && relay == wanAttempt_)
-                    wanWritabilityChanged(relay);
+                if (self && relay && relay == self->wanAttempt_)
+                    self->wanWritabilityChanged(relay);
             })
             .detach();
     };
