@@ -7,9 +7,9 @@
 
 namespace velmor {
 
-/// The system's motion settings in QML. Low-power mode follows the system; the application keeps
-/// `reduceMotion` current. Views read them through `VelmorMotionHold`, or `reduceMotion` directly
-/// for a press.
+/// The system's motion settings in QML, which follow the desktop's animations setting and the
+/// low-power mode. Views read them through `VelmorMotionHold`, or `reduceMotion` directly for a
+/// press.
 class MotionSingleton : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VelmorMotion)
@@ -18,7 +18,7 @@ class MotionSingleton : public QObject {
     Q_PROPERTY(bool lowPowerMode READ lowPowerMode WRITE setLowPowerMode NOTIFY changed)
 
 public:
-    /// Starts from the system's low-power mode and follows it.
+    /// Starts from the system's settings and follows them.
     explicit MotionSingleton(QObject* parent = nullptr);
 
     bool reduceMotion() const { return reduceMotion_; }

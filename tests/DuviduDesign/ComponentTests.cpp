@@ -1,4 +1,5 @@
 #include "DuviduDesign/ContinuousCorners.h"
+#include "DuviduDesign/DesktopSettings.h"
 #include "DuviduDesign/LowPowerMode.h"
 #include "DuviduDesign/VelmorSymbol.h"
 #include "support/View/RenderedView.h"
@@ -131,6 +132,31 @@ TEST(VelmorMotionHold, FollowsTheSystemsLowPowerMode) {
     announceProfile("power-saver");
     EXPECT_TRUE(view.root()->property("held").toBool());
     announceProfile("performance");
+}
+
+// As the desktop's settings portal announces a changed setting.
+void announceSetting(const char* group, const char* key, const QVariant& value) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(&DesktopSettings::shared(), "settingChanged",
+                                          Q_ARG(QString, group), Q_ARG(QString, key),
+                                          Q_ARG(QDBusVariant, QDBusVariant(value))));
+}
+
+TEST(DesktopSettings, TurnContrastAndMotionWithTheDesktop) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        VelmorText { text: "Secondary"; color: VelmorSemanticColor.text2 })");
+    const auto color = [&] { return view.root()->property("color").value<QColor>(); };
+    EXPECT_EQ(color(), QColor(210, 216, 206));
+    announceSetting("org.freedesktop.appearance", "contrast", 1u);
+    EXPECT_EQ(color(), QColor(236, 239, 232));
+    announceSetting("org.freedesktop.appearance", "contrast", 0u);
+    EXPECT_EQ(color(), QColor(210, 216, 206));
+
+    announceSetting("org.gnome.desktop.interface", "enable-animations", false);
+    EXPECT_TRUE(motion(view)->property("reduceMotion").toBool());
+    announceSetting("org.gnome.desktop.interface", "enable-animations", true);
+    EXPECT_FALSE(motion(view)->property("reduceMotion").toBool());
 }
 
 TEST(VelmorText, ShowsMarkupAsPlainTextAndCannotBeToldOtherwise) {
