@@ -38,22 +38,39 @@ std::size_t ascii_run(ByteSpan bytes) {
     return run;
 }
 
+/// Whether `byte` may stand at `index` of a multi-byte character that begins with `lead`. The
+/// second byte is what rules out overlong forms, surrogates and values above U+10FFFF.
+bool may_follow(std::uint8_t lead, std::size_t index, std::uint8_t byte) {
+    const std::uint8_t lowest = index > 1 ? 0x80 : lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const std::uint8_t highest = index > 1      ? 0xBF
+                                 : lead == 0xED ? 0x9F
+                                 : lead == 0xF4 ? 0x8F
+                                                : 0xBF;
+    return byte >= lowest && byte <= highest;
+}
+
 /// The length of the multi-byte character that `bytes` begins with, or 0 if it is ill-formed.
 std::size_t sequence_length(ByteSpan bytes) {
     const std::uint8_t lead = bytes[0];
     const std::size_t length = std::countl_one(lead);
     if (lead < 0xC2 || lead > 0xF4 || length > bytes.size())
         return 0;
-    // The second byte is what rules out overlong forms, surrogates and values above U+10FFFF.
-    const std::uint8_t lowest = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const std::uint8_t highest = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (bytes[1] < lowest || bytes[1] > highest)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((bytes[i] & 0xC0) != 0x80)
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!may_follow(lead, i, bytes[i]))
             return 0;
     }
     return length;
+}
+
+/// How many bytes from the start of `bytes` could begin one character: 1 for a byte that no
+/// character begins with.
+std::size_t maximal_subpart(ByteSpan bytes) {
+    const std::uint8_t lead = bytes[0];
+    const std::size_t length = lead < 0xC2 || lead > 0xF4 ? 1 : std::countl_one(lead);
+    std::size_t taken = 1;
+    while (taken < length && taken < bytes.size() && may_follow(lead, taken, bytes[taken]))
+        ++taken;
+    return taken;
 }
 
 } // namespace
@@ -66,6 +83,21 @@ bool is_valid_utf8(std::string_view text) {
         rest = rest.subspan(length);
     }
     return true;
+}
+
+std::string with_replacement_characters(std::string_view text) {
+    std::string valid;
+    for (ByteSpan rest = bytes_of(text); !rest.empty();) {
+        std::size_t length = rest[0] < 0x80 ? ascii_run(rest) : sequence_length(rest);
+        if (length > 0) {
+            valid += text_of(rest.first(length));
+        } else {
+            length = maximal_subpart(rest);
+            valid += "\xEF\xBF\xBD";
+        }
+        rest = rest.subspan(length);
+    }
+    return valid;
 }
 
 char32_t take_code_point(std::string_view& text) {

@@ -1,5 +1,7 @@
 #include "crypto/identity_store.h"
 
+#include "base/utf8.h"
+
 #include <fmt/core.h>
 
 #include <atomic>
@@ -101,7 +103,7 @@ Result<> FileIdentityKeyStore::store(const IdentityKeyMaterial& material) const 
     fs::create_directories(folder, error);
     if (error)
         return io_failure(error.value());
-    const std::string name = path.filename();
+    const std::string name = with_replacement_characters(path.filename().native());
     if (name.empty() || name == "." || name == "..")
         return io_failure(EINVAL);
 

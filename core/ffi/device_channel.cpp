@@ -59,9 +59,10 @@ DeviceChannel::pair_with_qr_payload(const std::shared_ptr<DeviceIdentity>& ident
     auto payload = exported(crypto::PairingPayload::decode_qr(encoded, now_unix_seconds));
     VELMOR_TRY(payload);
     const crypto::IdentityPublicKey host = payload->host_identity_public_key;
-    return wrap(*id, channel::new_pairing_client(signer_of(identity), host,
-                                                 std::move(*payload).into_session_credentials(),
-                                                 *id, device_name));
+    auto credentials = std::move(*payload).into_session_credentials();
+    return wrap(*id, channel::new_pairing_client_for_device_with_signer(
+                         signer_of(identity), host, credentials.pairing_id,
+                         std::move(credentials.one_time_secret), *id, device_name));
 }
 
 DeviceChannel::Created
@@ -73,8 +74,8 @@ DeviceChannel::pair_with_manual_code(const std::shared_ptr<DeviceIdentity>& iden
         return std::unexpected(FfiError::InvalidInput);
     const auto parsed = exported(crypto::ManualPairingCode::parse(code));
     VELMOR_TRY(parsed);
-    return wrap(*id, channel::new_pairing_client_for_manual_code(signer_of(identity), *parsed, *id,
-                                                                 now_unix_ms));
+    return wrap(*id, channel::new_pairing_client_for_manual_code_with_signer(
+                         signer_of(identity), *parsed, *id, now_unix_ms));
 }
 
 DeviceChannel::Created DeviceChannel::reconnect(const std::shared_ptr<DeviceIdentity>& identity,
@@ -85,7 +86,8 @@ DeviceChannel::Created DeviceChannel::reconnect(const std::shared_ptr<DeviceIden
     const auto id = crypto::DeviceId::from_bytes(device_id);
     if (!host || !id)
         return std::unexpected(FfiError::InvalidInput);
-    return wrap(*id, channel::new_reconnect_client(signer_of(identity), *host, *id, device_name));
+    return wrap(*id, channel::new_reconnect_client_with_signer(signer_of(identity), *host, *id,
+                                                               device_name));
 }
 
 FfiResult<> DeviceChannel::receive_bytes(ByteSpan bytes) {

@@ -80,6 +80,16 @@ TEST(Converters, ReadLenientlyAndRepairTextBothWays) {
     EXPECT_EQ(lifted<std::string>("61 62 63 64 65 66 67 68 69 F0 9F 98 80 F0 9F 98 21 E2 82"),
               "abcdefghi\U0001F600\uFFFD!\uFFFD");
     EXPECT_EQ(lifted<BrowseDir>("00 00 00 03 ED A0 80").path, "\uFFFD\uFFFD\uFFFD");
+    // ASCII is checked a word at a time: a stray byte in a short text, at the end of one word, and
+    // just past the last whole word.
+    const std::pair<std::string, std::string> paths[] = {
+        {"00 00 00 03 61 FF 61", "a\uFFFDa"},
+        {"00 00 00 08 61 61 61 61 61 61 61 80", "aaaaaaa\uFFFD"},
+        {"00 00 00 09 61 61 61 61 61 61 61 61 FF", "aaaaaaaa\uFFFD"},
+        {"00 00 00 0A 61 61 61 61 61 61 61 61 C3 A9", "aaaaaaaa\u00E9"},
+    };
+    for (const auto& [hex, path] : paths)
+        EXPECT_EQ(lifted<BrowseDir>(hex).path, path) << hex;
     EXPECT_EQ(lowered<std::string>("a\xC3"), spaced_hex("61 EF BF BD"));
     EXPECT_EQ(lowered(BrowseDir{"a\xC3"}), spaced_hex("00 00 00 04 61 EF BF BD"));
 }

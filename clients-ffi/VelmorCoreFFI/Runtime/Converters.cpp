@@ -26,7 +26,11 @@ void FfiConverterString::write(BufferWriter& writer, std::string_view text) {
 
 void FfiConverterString::read(BufferReader& reader, std::string& text) {
     const ByteSpan bytes = reader.readBytes(reader.readCount());
-    text = wellFormedUtf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    const std::string_view read(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (isWellFormedUtf8(read)) [[likely]]
+        text.assign(read);
+    else
+        text = wellFormedUtf8(read);
 }
 
 void FfiConverterData::write(BufferWriter& writer, ByteSpan bytes) {

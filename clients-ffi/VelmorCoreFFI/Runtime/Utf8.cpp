@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::string_view replacementCharacter = "\uFFFD";
 
+/// The high bit of each byte of a word, which only ASCII leaves clear.
+constexpr std::uint64_t highBits = 0x8080808080808080;
+
 struct Sequence {
     std::size_t size;
     bool wellFormed;
@@ -33,13 +36,33 @@ Sequence firstSequence(std::string_view text) {
     return {size, true};
 }
 
+std::uint64_t wordAt(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+/// Whether no byte of `text` has its high bit set. Most texts are short and all ASCII, so this
+/// looks at a word at a time, the last one overlapping the others, and never stops early.
+bool isAscii(std::string_view text) {
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    if (size < sizeof(std::uint64_t)) {
+        std::uint8_t high = 0;
+        for (const char byte : text)
+            high |= static_cast<std::uint8_t>(byte);
+        return high < 0x80;
+    }
+    std::uint64_t high = wordAt(bytes + size - sizeof high);
+    for (std::size_t offset = 0; offset + sizeof high <= size; offset += sizeof high)
+        high |= wordAt(bytes + offset);
+    return (high & highBits) == 0;
+}
+
 /// Removes the leading ASCII, which is most of any text, a word at a time.
 void skipAscii(std::string_view& text) {
-    for (std::uint64_t word; text.size() >= sizeof word; text.remove_prefix(sizeof word)) {
-        std::memcpy(&word, text.data(), sizeof word);
-        if (word & 0x8080808080808080)
-            break;
-    }
+    while (text.size() >= sizeof(std::uint64_t) && (wordAt(text.data()) & highBits) == 0)
+        text.remove_prefix(sizeof(std::uint64_t));
     while (!text.empty() && static_cast<std::uint8_t>(text.front()) < 0x80)
         text.remove_prefix(1);
 }
@@ -47,6 +70,8 @@ void skipAscii(std::string_view& text) {
 } // namespace
 
 bool isWellFormedUtf8(std::string_view text) {
+    if (isAscii(text))
+        return true;
     for (skipAscii(text); !text.empty(); skipAscii(text)) {
         const Sequence sequence = firstSequence(text);
         if (!sequence.wellFormed)

@@ -1,18 +1,19 @@
 #include "ffi/display/contexts.h"
 
 #include "base/text.h"
-
-#include <nlohmann/json.hpp>
+#include "ffi/display/json.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
 #include <span>
 
 namespace velmor::core::ffi {
 namespace {
 
-using nlohmann::json;
+using json::Value;
+using Kind = json::Value::Kind;
 
 constexpr std::size_t max_route_id_size = 128;
 constexpr std::size_t max_source_id_size = 256;
@@ -22,68 +23,65 @@ constexpr std::array<std::string_view, 5> activity_kinds{"planning", "running", 
 constexpr std::array<std::string_view, 3> task_statuses{"pending", "active", "done"};
 
 /// In the order in which the array forms give their values.
-constexpr std::array display_keys{"pane",       "workspace",    "kind",   "summary", "engine",
-                                  "session_id", "workspace_id", "tab_id", "pane_id"};
-constexpr std::array task_keys{"subject", "status"};
-
-/// Gives a discarded value for a text that is not JSON. A key that an object holds twice gets an
-/// empty binary value, which no JSON text can have and which is of the wrong type for every field.
-json parse(std::string_view text) {
-    // The library would take these for a mark to skip and for the end of the text.
-    if (text.starts_with("\xEF\xBB\xBF") || text.contains('\0'))
-        return json(json::value_t::discarded);
-    std::vector<std::vector<std::string>> keys_by_object;
-    const auto mark_repeated_keys = [&](int, json::parse_event_t event, json& value) {
-        if (event == json::parse_event_t::object_start) {
-            keys_by_object.emplace_back();
-        } else if (event == json::parse_event_t::key) {
-            keys_by_object.back().push_back(value.get<std::string>());
-        } else if (event == json::parse_event_t::object_end) {
-            for (const std::string& key : keys_by_object.back()) {
-                if (std::ranges::count(keys_by_object.back(), key) > 1)
-                    value[key] = json::binary({});
-            }
-            keys_by_object.pop_back();
-        }
-        return true;
-    };
-    return json::parse(text, mark_repeated_keys, /*allow_exceptions=*/false);
-}
+constexpr std::array<std::string_view, 9> display_keys{"pane",         "workspace", "kind",
+                                                       "summary",      "engine",    "session_id",
+                                                       "workspace_id", "tab_id",    "pane_id"};
+constexpr std::array<std::string_view, 2> task_keys{"subject", "status"};
 
 /// Turns an array of values into the object that it stands for, and leaves anything else alone.
-json named(const json& value, std::span<const char* const> keys) {
-    if (!value.is_array() || value.size() > keys.size())
+Value named(const Value& value, std::span<const std::string_view> keys) {
+    if (value.kind != Kind::Array || value.items.size() > keys.size())
         return value;
-    json object = json::object();
-    for (std::size_t i = 0; i < value.size(); ++i)
-        object[keys[i]] = value[i];
+    Value object{.kind = Kind::Object};
+    for (std::size_t i = 0; i < value.items.size(); ++i)
+        object.members.push_back({std::string(keys[i]), value.items[i]});
     return object;
 }
 
-bool read(const json& value, std::string& text) {
-    if (value.is_string())
-        text = value.get<std::string>();
-    return value.is_string();
-}
-
-template <std::unsigned_integral T>
-bool read(const json& value, T& number) {
-    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > std::numeric_limits<T>::max())
+/// Finds the one value of `key`, or none when it is absent. Fails for a key given twice, and for
+/// anything but an object.
+bool find(const Value& object, std::string_view key, const Value*& found) {
+    found = nullptr;
+    if (object.kind != Kind::Object)
         return false;
-    number = value.get<T>();
+    for (const json::Member& member : object.members) {
+        if (member.key != key)
+            continue;
+        if (found)
+            return false;
+        found = &member.value;
+    }
     return true;
 }
 
+bool read(const Value& value, std::string& text) {
+    if (value.kind != Kind::String || !value.text)
+        return false;
+    text = *value.text;
+    return true;
+}
+
+/// Only a plain integer: no sign, no fraction, no exponent.
+template <std::unsigned_integral T>
+bool read(const Value& value, T& number) {
+    const std::string_view digits = value.number;
+    if (value.kind != Kind::Number || digits.find_first_not_of("0123456789") != digits.npos)
+        return false;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return error == std::errc() && end == digits.data() + digits.size();
+}
+
 template <class T>
-bool read(const json& value, std::optional<T>& optional) {
-    return value.is_null() || read(value, optional.emplace());
+bool read(const Value& value, std::optional<T>& optional) {
+    return value.kind == Kind::Null || read(value, optional.emplace());
 }
 
 /// A status is its word, or an object whose only key is the word and whose value is null.
-bool read(const json& value, LiveActivityTaskStatus& status) {
+bool read(const Value& value, LiveActivityTaskStatus& status) {
     std::string word;
-    if (value.is_object() && value.size() == 1 && value.front().is_null())
-        word = value.begin().key();
+    if (value.kind == Kind::Object && value.members.size() == 1 &&
+        value.members.front().value.kind == Kind::Null)
+        word = value.members.front().key;
     else if (!read(value, word))
         return false;
     const auto found = std::ranges::find(task_statuses, word);
@@ -93,21 +91,23 @@ bool read(const json& value, LiveActivityTaskStatus& status) {
     return true;
 }
 
-bool read(const json& value, std::vector<LiveActivityTask>& tasks);
+bool read(const Value& value, std::vector<LiveActivityTask>& tasks);
 
-bool required(const json& object, const char* key, auto& field) {
-    return object.contains(key) && read(object[key], field);
+bool required(const Value& object, std::string_view key, auto& field) {
+    const Value* value = nullptr;
+    return find(object, key, value) && value && read(*value, field);
 }
 
-bool optional(const json& object, const char* key, auto& field) {
-    return !object.contains(key) || read(object[key], field);
+bool optional(const Value& object, std::string_view key, auto& field) {
+    const Value* value = nullptr;
+    return find(object, key, value) && (!value || read(*value, field));
 }
 
-bool read(const json& value, std::vector<LiveActivityTask>& tasks) {
-    if (!value.is_array() || value.size() > MAX_TASK_WINDOW)
+bool read(const Value& value, std::vector<LiveActivityTask>& tasks) {
+    if (value.kind != Kind::Array || value.items.size() > MAX_TASK_WINDOW)
         return false;
-    for (const json& each : value) {
-        const json object = named(each, task_keys);
+    for (const Value& each : value.items) {
+        const Value object = named(each, task_keys);
         LiveActivityTask& task = tasks.emplace_back();
         if (!required(object, "subject", task.subject) || !required(object, "status", task.status))
             return false;
@@ -119,7 +119,7 @@ bool bounded_display_identifier(std::string_view id, std::size_t max_size) {
     return !id.empty() && id.size() <= max_size && !has_control_character(id);
 }
 
-bool route_id(const json& object, const char* key, std::optional<std::string>& id) {
+bool route_id(const Value& object, std::string_view key, std::optional<std::string>& id) {
     if (!optional(object, key, id))
         return false;
     if (id && !bounded_display_identifier(*id, max_route_id_size))
@@ -127,12 +127,12 @@ bool route_id(const json& object, const char* key, std::optional<std::string>& i
     return true;
 }
 
-bool source_id(const json& object, const char* key, std::string& id) {
+bool source_id(const Value& object, std::string_view key, std::string& id) {
     return required(object, key, id) && bounded_display_identifier(id, max_source_id_size);
 }
 
 /// Reads all but "pane_id", which in an activity belongs to the source.
-bool read_display(const json& object, NotificationDisplayContext& display) {
+bool read_display(const Value& object, NotificationDisplayContext& display) {
     return required(object, "pane", display.pane) &&
            required(object, "workspace", display.workspace) &&
            required(object, "kind", display.kind) && required(object, "summary", display.summary) &&
@@ -142,14 +142,14 @@ bool read_display(const json& object, NotificationDisplayContext& display) {
            route_id(object, "tab_id", display.tab_id);
 }
 
-bool read_source(const json& object, LiveActivityDisplayContext& activity) {
+bool read_source(const Value& object, LiveActivityDisplayContext& activity) {
     return source_id(object, "pane_id", activity.pane_id) &&
            source_id(object, "engine_session_id", activity.engine_session_id) &&
            required(object, "epoch", activity.epoch) && activity.epoch != 0 &&
            required(object, "generation", activity.generation) && activity.generation != 0;
 }
 
-bool read_plan(const json& object, LiveActivityDisplayContext& activity) {
+bool read_plan(const Value& object, LiveActivityDisplayContext& activity) {
     return optional(object, "tasks", activity.tasks) &&
            optional(object, "tasks_done", activity.tasks_done) &&
            optional(object, "tasks_total", activity.tasks_total) &&
@@ -159,7 +159,10 @@ bool read_plan(const json& object, LiveActivityDisplayContext& activity) {
 } // namespace
 
 std::optional<NotificationDisplayContext> read_alert_display(std::string_view plaintext) {
-    const json object = named(parse(plaintext), display_keys);
+    const auto document = json::parse(plaintext);
+    if (!document)
+        return std::nullopt;
+    const Value object = named(*document, display_keys);
     NotificationDisplayContext display;
     if (!read_display(object, display) || !route_id(object, "pane_id", display.pane_id))
         return std::nullopt;
@@ -167,11 +170,11 @@ std::optional<NotificationDisplayContext> read_alert_display(std::string_view pl
 }
 
 std::optional<LiveActivityDisplayContext> read_activity_display(std::string_view plaintext) {
-    const json object = parse(plaintext);
+    const auto object = json::parse(plaintext);
     LiveActivityDisplayContext activity;
-    if (!read_display(object, activity.display) || !read_source(object, activity) ||
-        !read_plan(object, activity) ||
-        !optional(object, "blocked_at_unix_seconds", activity.blocked_at_unix_seconds) ||
+    if (!object || !read_display(*object, activity.display) || !read_source(*object, activity) ||
+        !read_plan(*object, activity) ||
+        !optional(*object, "blocked_at_unix_seconds", activity.blocked_at_unix_seconds) ||
         std::ranges::count(activity_kinds, activity.display.kind) == 0)
         return std::nullopt;
     if (activity.blocked_at_unix_seconds == 0U)

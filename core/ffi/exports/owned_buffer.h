@@ -3,6 +3,7 @@
 #include "base/bytes.h"
 #include "velmor_core.h"
 
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -32,6 +33,14 @@ public:
     void reserve(std::uint64_t additional) {
         if (buffer_.capacity - buffer_.len < additional) [[unlikely]]
             grow(additional);
+    }
+
+    /// Appends the bytes of a number as they lie in memory.
+    template <std::integral T>
+    void append(T value) {
+        reserve(sizeof value);
+        std::memcpy(buffer_.data + buffer_.len, &value, sizeof value);
+        buffer_.len += sizeof value;
     }
 
     void append(const void* data, std::size_t size) {

@@ -40,6 +40,7 @@ struct Passing {
 
     static CallBuffer lower(const T& value) {
         ValueWriter writer;
+        writer.reserve(ValueWriter::size_of(value));
         writer.write(value);
         return writer.release();
     }

@@ -1,10 +1,13 @@
+#include "base/utf8.h"
 #include "core/channel/fixtures/ends.h"
 #include "crypto/identity_store.h"
+#include "ffi/device_identity.h"
 #include "refusal.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +57,80 @@ TEST(Identity, IsStoredOnceAndRefusedWhenItsFileIsUnsafe) {
     EXPECT_EQ(refusal(IdentityKey::load_or_generate(store)), InvalidIdentityKeyMaterial);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     EXPECT_EQ(refusal(IdentityKey::load_or_generate(store)), IdentityFilePermissions);
+}
+
+TEST(Identity, LoadsAnOwnerOnlyFileOfExactlyOneScalar) {
+    const testing::TemporaryFolder folder;
+    const std::string path = folder.path("device-identity");
+    const FileIdentityKeyStore store(path);
+    const auto created = IdentityKey::load_or_generate(store);
+    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+    EXPECT_EQ(IdentityKey::load_existing(store).value()->public_key(), created->public_key());
+
+    for (const Bytes& contents : {Bytes(33, 1), Bytes(32, 0)}) {
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_EQ(std::fwrite(contents.data(), 1, contents.size(), file), contents.size());
+        std::fclose(file);
+        EXPECT_EQ(refusal(IdentityKey::load_existing(store)), InvalidIdentityKeyMaterial);
+    }
+}
+
+TEST(Identity, AFailedStoreGivesNoKeyAndLeavesNoTemporaryFile) {
+    const testing::TemporaryFolder folder;
+    std::fclose(std::fopen(folder.path("plain").c_str(), "w"));
+    ASSERT_EQ(::mkdir(folder.path("taken").c_str(), 0700), 0);
+    std::fclose(std::fopen(folder.path("taken/kept").c_str(), "w"));
+    const auto material = IdentityKeyMaterial::from_bytes(SecretBytes(Bytes(32, 1)));
+    // A folder that is a file, a file that is a folder, and a path that names no file.
+    for (const char* name : {"plain/device-identity", "taken", "fresh/"}) {
+        const std::string path = folder.path(name);
+        EXPECT_EQ(refusal(FileIdentityKeyStore(path).store(*material)), Io) << name;
+        EXPECT_EQ(ffi::DeviceIdentity::load_or_generate(path).error(), FfiError::IdentityStorage);
+    }
+    EXPECT_EQ(refusal(IdentityKey::load_or_generate(FileIdentityKeyStore(folder.path("new/")))),
+              Io);
+    EXPECT_EQ(folder.files(), (std::vector<std::string>{"plain", "taken/kept"}));
+    struct stat status {};
+    EXPECT_EQ(::stat(folder.path("fresh").c_str(), &status), 0);
+    EXPECT_EQ(refusal(FileIdentityKeyStore(std::string("a\0b", 3)).load()), Io);
+}
+
+TEST(Identity, NamesItsTemporaryFileAfterTheFileNameAsText) {
+    const testing::TemporaryFolder folder;
+    // The counter belongs to the process, so every number that it may have reached is taken.
+    for (int counter = 0; counter < 256; ++counter) {
+        const std::string taken = ".\xEF\xBF\xBD"
+                                  "a\xEF\xBF\xBD\xEF\xBF\xBD." +
+                                  std::to_string(::getpid()) + '.' + std::to_string(counter) +
+                                  ".tmp";
+        std::fclose(std::fopen(folder.path(taken).c_str(), "w"));
+    }
+    const auto material = IdentityKeyMaterial::from_bytes(SecretBytes(Bytes(32, 1)));
+    EXPECT_EQ(refusal(FileIdentityKeyStore(folder.path("\xE2\x82"
+                                                       "a\xC0\x80"))
+                          .store(*material)),
+              Io);
+    EXPECT_EQ(folder.files().size(), 256U);
+}
+
+TEST(Text, ReplacesEachIllFormedPartOnce) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"\xE2\x82", r},
+        {"\xF0\x9F\x98"
+         "a",
+         r + "a"},
+        {"\xED\xA0\x80", r + r + r},
+        {"\xF4\x90\x80\x80", r + r + r + r},
+        {"\xC0\xAF", r + r},
+        {"\xC3\xA9\xF0\x9F\xA6\x89", "\xC3\xA9\xF0\x9F\xA6\x89"},
+    };
+    for (const auto& [text, replaced] : cases)
+        EXPECT_EQ(with_replacement_characters(text), replaced) << text;
 }
 
 TEST(Device, IdsAndNamesHaveOneForm) {

@@ -17,9 +17,9 @@ using Event = DeviceChannelEvent;
 
 class AgainstStandIn : public ::testing::Test {
 protected:
-    void connect(DeviceChannel::Created created) {
+    void connect(DeviceChannel::Created created, bool host_asks_for_name = true) {
         device = created.value();
-        pipe = host.call("open_pipe");
+        pipe = host.call("open_pipe", {{"accepts_device_info", host_asks_for_name}});
         pump();
     }
 
@@ -92,6 +92,24 @@ TEST_F(AgainstStandIn, PairsByQrAndReconnects) {
     pump();
     EXPECT_EQ(device->next_event(), Event(Event::Closed{}));
     EXPECT_FALSE(device->credential());
+}
+
+TEST_F(AgainstStandIn, NamesTheDeviceOnlyToAHostThatAsks) {
+    for (const bool asks : {true, false}) {
+        const std::string text = host.call("invite")["qr_payload"];
+        connect(DeviceChannel::pair_with_qr_payload(identity, text, id, 0, " My\tphone "), asks);
+        compare_words_and_confirm();
+        ASSERT_EQ(device->next_event(), Event(Event::Established{}));
+        EXPECT_EQ(host.call("connection", {{"connection", pipe}})["device_name"],
+                  asks ? "My phone" : "");
+        ASSERT_TRUE(device->send(RecordChannel::Control,
+                                 channel::encode_envelope(wire::ClientPresence{true})));
+        const Bytes first = device->next_outbound().value().value();
+        // The last byte of the sequence: the name took 0 where it was sent.
+        EXPECT_EQ(first[15], asks ? 1 : 0);
+        host.exchange(pipe, first);
+        EXPECT_EQ(host.call("take_records", {{"connection", pipe}}).size(), 1U);
+    }
 }
 
 TEST_F(AgainstStandIn, PairsByManualCode) {

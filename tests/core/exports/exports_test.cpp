@@ -128,6 +128,24 @@ TEST(Exports, TakeAndGiveRecordsInDeclaredOrder) {
     EXPECT_EQ(status.code, 0);
 }
 
+TEST(Exports, WriteAResultInOneAllocationOfItsExactSize) {
+    CatalogSnapshot snapshot{
+        .tamlo = TamloState{.state = TamloStateValue::Running{{.version = "1.2",
+                                                               .capabilities = {"a"}}}},
+        .engines = {{.name = "claude", .argv = {"claude", "--resume"}, .approval_verified = true}},
+    };
+    for (int index = 0; index < 4; ++index) {
+        snapshot.panes.push_back({.pane_id = "pane-" + std::to_string(index),
+                                  .title = std::string(40, 't'),
+                                  .exit = PaneExit{7},
+                                  .usage_account_id = "account"});
+    }
+    const CallBuffer written = Passing<WireFrame>::lower({.seq = 1, .body = std::move(snapshot)});
+    EXPECT_GT(written.len, 256u); // The least that a buffer grows to.
+    EXPECT_EQ(written.capacity, written.len);
+    take(written);
+}
+
 TEST(Exports, ReportATypedErrorAsItsCaseWithTheZeroResult) {
     CallStatus status{};
     EXPECT_TRUE(is_zero(velmor_core_fn_func_decode_frame(argument("00 00 00 00"), &status)));
