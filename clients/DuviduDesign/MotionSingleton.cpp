@@ -1,6 +1,18 @@
 #include "DuviduDesign/MotionSingleton.h"
 
+#include "DuviduDesign/DesktopSettings.h"
+#include "DuviduDesign/LowPowerMode.h"
+
 namespace velmor {
+
+MotionSingleton::MotionSingleton(QObject* parent)
+    : QObject(parent), reduceMotion_(DesktopSettings::shared().reduceMotion()),
+      lowPowerMode_(LowPowerMode::shared().isEnabled()) {
+    connect(&DesktopSettings::shared(), &DesktopSettings::reduceMotionChanged, this,
+            &MotionSingleton::setReduceMotion);
+    connect(&LowPowerMode::shared(), &LowPowerMode::changed, this,
+            &MotionSingleton::setLowPowerMode);
+}
 
 void MotionSingleton::setReduceMotion(bool on) {
     if (on == reduceMotion_)

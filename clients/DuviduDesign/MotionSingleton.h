@@ -7,8 +7,9 @@
 
 namespace velmor {
 
-/// The system's motion settings in QML. The application keeps them current; views read them
-/// through `VelmorMotionHold`, or `reduceMotion` directly for a press.
+/// The system's motion settings in QML, which follow the desktop's animations setting and the
+/// low-power mode. Views read them through `VelmorMotionHold`, or `reduceMotion` directly for a
+/// press.
 class MotionSingleton : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VelmorMotion)
@@ -17,7 +18,8 @@ class MotionSingleton : public QObject {
     Q_PROPERTY(bool lowPowerMode READ lowPowerMode WRITE setLowPowerMode NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    /// Starts from the system's settings and follows them.
+    explicit MotionSingleton(QObject* parent = nullptr);
 
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool on);
@@ -27,6 +29,11 @@ public:
     Q_INVOKABLE static bool holds(bool reduceMotion, int scenePhase, bool lowPowerMode) {
         return VelmorMotionGate::holds(reduceMotion, static_cast<ScenePhase>(scenePhase),
                                        lowPowerMode);
+    }
+
+    /// Whether a launch shows the animated shimmer rather than the static progress.
+    Q_INVOKABLE static bool launchProgressShimmers(bool reduceMotion) {
+        return launchProgressMotion(reduceMotion) == LaunchProgressMotion::shimmer;
     }
 
 Q_SIGNALS:

@@ -10,8 +10,8 @@ namespace velmor {
 
 QColor toQColor(const VelmorSemanticColor::RGBA& color);
 
-/// The palette in QML. Every token follows `increasedContrast`, which the application sets from
-/// the system's contrast setting.
+/// The palette in QML. Every token follows `increasedContrast`, which follows the desktop's
+/// high-contrast setting.
 class PaletteSingleton : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VelmorSemanticColor)
@@ -55,7 +55,7 @@ class PaletteSingleton : public QObject {
     Q_PROPERTY(QColor ansiCyan READ ansiCyan NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    explicit PaletteSingleton(QObject* parent = nullptr);
 
     bool increasedContrast() const { return increasedContrast_; }
     void setIncreasedContrast(bool on);

@@ -2,6 +2,8 @@
 
 #include "DuviduDesign/PaletteSingleton.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace velmor {
@@ -29,6 +31,34 @@ void TypeSingleton::setTextScale(double scale) {
         return;
     textScale_ = scale;
     Q_EMIT textScaleChanged();
+}
+
+QFont TypeSingleton::font(int style, int weight) const {
+    QFont font = styledFont(static_cast<VelmorTextStyle>(style), textScale_);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+QFont TypeSingleton::platformFont(const QString& textStyle, int weight) const {
+    namespace size = TextStyleSize;
+    static const QHash<QString, double> sizes{
+        {QStringLiteral("title"), size::title},
+        {QStringLiteral("title2"), size::title2},
+        {QStringLiteral("title3"), size::title3},
+        {QStringLiteral("headline"), size::headline},
+        {QStringLiteral("body"), size::body},
+        {QStringLiteral("callout"), size::callout},
+        {QStringLiteral("subheadline"), size::subheadline},
+        {QStringLiteral("footnote"), size::footnote},
+        {QStringLiteral("caption"), size::caption},
+        {QStringLiteral("caption2"), size::caption2},
+    };
+    const auto found = sizes.find(textStyle);
+    if (found == sizes.end())
+        qWarning("VelmorType: no text style is named \"%s\"", qPrintable(textStyle));
+    const double points = found == sizes.end() ? size::body : found.value();
+    return toQFont({VelmorFontFamily::sans, points, static_cast<FontWeight>(weight), true},
+                   textScale_);
 }
 
 QColor TypeSingleton::foreground(int style, const QColor& inherited) const {

@@ -38,6 +38,11 @@ public:
     Q_INVOKABLE QFont font(int style) const {
         return styledFont(static_cast<VelmorTextStyle>(style), textScale_);
     }
+    /// The style's font at another weight (`Font.DemiBold`).
+    Q_INVOKABLE QFont font(int style, int weight) const;
+    /// One of the platform's text styles by name ("title2", "body"), in the sans design, at a
+    /// weight; for the few texts that use no style of the type scale.
+    Q_INVOKABLE QFont platformFont(const QString& textStyle, int weight) const;
     /// The colour that the style brings, or `inherited` for the many that bring none.
     Q_INVOKABLE QColor foreground(int style, const QColor& inherited) const;
     Q_INVOKABLE double tracking(int style) const {

@@ -73,15 +73,15 @@ void VelmorSymbol::setColor(const QColor& color) {
     update();
 }
 
-void VelmorSymbol::paint(QPainter* painter) {
-    const auto found = symbols().find(name_);
-    if (found == symbols().end() || width() <= 0 || height() <= 0)
+void paintSymbol(QPainter& painter, const QString& name, const QRectF& bounds, const QColor& color,
+                 double scale) {
+    const auto found = symbols().find(name);
+    if (found == symbols().end() || bounds.isEmpty())
         return;
     // The icon is drawn in black at the pixel size of the screen, then recoloured through its
     // own coverage, so that its edges stay as smooth as the icon's.
-    const double scale = window() ? window()->effectiveDevicePixelRatio() : 1;
-    QImage layer(static_cast<int>(std::ceil(width() * scale)),
-                 static_cast<int>(std::ceil(height() * scale)),
+    QImage layer(static_cast<int>(std::ceil(bounds.width() * scale)),
+                 static_cast<int>(std::ceil(bounds.height() * scale)),
                  QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
@@ -89,10 +89,15 @@ void VelmorSymbol::paint(QPainter* painter) {
         icon.setRenderHint(QPainter::Antialiasing);
         found.value()->render(&icon, QRectF(QPointF(), layer.size()));
         icon.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        icon.fillRect(layer.rect(), color_);
+        icon.fillRect(layer.rect(), color);
     }
     layer.setDevicePixelRatio(scale);
-    painter->drawImage(QPointF(), layer);
+    painter.drawImage(bounds.topLeft(), layer);
+}
+
+void VelmorSymbol::paint(QPainter* painter) {
+    paintSymbol(*painter, name_, boundingRect(), color_,
+                window() ? window()->effectiveDevicePixelRatio() : 1);
 }
 
 } // namespace velmor

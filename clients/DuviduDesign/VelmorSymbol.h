@@ -6,6 +6,10 @@
 
 namespace velmor {
 
+/// Paints the named symbol to fit `bounds`, in one colour, at `scale` pixels a point.
+void paintSymbol(QPainter& painter, const QString& name, const QRectF& bounds, const QColor& color,
+                 double scale);
+
 /// A symbol by the name that the screens use ("chevron.left"), drawn in one colour to fit its
 /// square. The names and the icons that draw them are listed in symbols/symbols.txt, and the
 /// icons are built into the library. An unknown name draws nothing and warns.

@@ -1,4 +1,6 @@
 #include "DuviduDesign/ContinuousCorners.h"
+#include "DuviduDesign/DesktopSettings.h"
+#include "DuviduDesign/LowPowerMode.h"
 #include "DuviduDesign/VelmorSymbol.h"
 #include "support/View/RenderedView.h"
 
@@ -6,6 +8,7 @@
 #include <QAccessibleActionInterface>
 #include <QFont>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 namespace velmor::testing {
@@ -91,6 +94,71 @@ TEST(VelmorButton, FadesAndShrinksWhilePressedUnlessMotionIsReduced) {
     EXPECT_DOUBLE_EQ(view.root()->scale(), 1);
 }
 
+TEST(VelmorMotionHold, HoldsForReducedMotionLowPowerOrAWindowNotInFront) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        VelmorMotionHold { width: 10; height: 10 })");
+    const auto held = [&] { return view.root()->property("held").toBool(); };
+    EXPECT_FALSE(held());
+    motion(view)->setProperty("lowPowerMode", true);
+    EXPECT_TRUE(held());
+    motion(view)->setProperty("lowPowerMode", false);
+    EXPECT_FALSE(held()) << "leaving low-power mode lets motion resume";
+    motion(view)->setProperty("reduceMotion", true);
+    EXPECT_TRUE(held());
+    motion(view)->setProperty("reduceMotion", false);
+    view.window()->hide();
+    EXPECT_TRUE(held()) << "a closed window holds its motion";
+}
+
+// As the power-profiles daemon announces a change of its active profile.
+void announceProfile(const char* profile) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        &LowPowerMode::shared(), "propertiesChanged", Q_ARG(QString, "net.hadess.PowerProfiles"),
+        Q_ARG(QVariantMap, (QVariantMap{{"ActiveProfile", QString(profile)}})),
+        Q_ARG(QStringList, {})));
+}
+
+TEST(VelmorMotionHold, FollowsTheSystemsLowPowerMode) {
+    announceProfile("power-saver");
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        VelmorMotionHold { width: 10; height: 10 })");
+    EXPECT_TRUE(view.root()->property("held").toBool()) << "held from the start";
+    announceProfile("balanced");
+    EXPECT_FALSE(view.root()->property("held").toBool());
+    announceProfile("power-saver");
+    EXPECT_TRUE(view.root()->property("held").toBool());
+    announceProfile("performance");
+}
+
+// As the desktop's settings portal announces a changed setting.
+void announceSetting(const char* group, const char* key, const QVariant& value) {
+    ASSERT_TRUE(QMetaObject::invokeMethod(&DesktopSettings::shared(), "settingChanged",
+                                          Q_ARG(QString, group), Q_ARG(QString, key),
+                                          Q_ARG(QDBusVariant, QDBusVariant(value))));
+}
+
+TEST(DesktopSettings, TurnContrastAndMotionWithTheDesktop) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        VelmorText { text: "Secondary"; color: VelmorSemanticColor.text2 })");
+    const auto color = [&] { return view.root()->property("color").value<QColor>(); };
+    EXPECT_EQ(color(), QColor(210, 216, 206));
+    announceSetting("org.freedesktop.appearance", "contrast", 1u);
+    EXPECT_EQ(color(), QColor(236, 239, 232));
+    announceSetting("org.freedesktop.appearance", "contrast", 0u);
+    EXPECT_EQ(color(), QColor(210, 216, 206));
+
+    announceSetting("org.gnome.desktop.interface", "enable-animations", false);
+    EXPECT_TRUE(motion(view)->property("reduceMotion").toBool());
+    announceSetting("org.gnome.desktop.interface", "enable-animations", true);
+    EXPECT_FALSE(motion(view)->property("reduceMotion").toBool());
+}
+
 TEST(VelmorText, ShowsMarkupAsPlainTextAndCannotBeToldOtherwise) {
     const QString markup = "<b>phone</b><img src=\"http://velmor.example/x.png\">";
     RenderedView view(R"(
@@ -110,6 +178,30 @@ TEST(VelmorText, ShowsMarkupAsPlainTextAndCannotBeToldOtherwise) {
     EXPECT_EQ(label->role(), QAccessible::StaticText);
     EXPECT_EQ(label->text(QAccessible::Name), markup);
     view.save("markup");
+}
+
+TEST(VelmorText, WrapsALongTextOrElidesItOnOneLine) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Column {
+            padding: 8
+            spacing: 6
+            VelmorText {
+                objectName: "wrapped"; width: 120; wrapMode: Text.WrapAnywhere
+                textStyle: VelmorTextStyle.macCodeText; color: VelmorSemanticColor.text2
+                text: "SHA256:9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"
+            }
+            VelmorText {
+                objectName: "elided"; width: 120; elide: Text.ElideMiddle
+                text: "a-very-long-host-name-that-cannot-fit.local"
+            }
+        })");
+    view.save("wrap-and-elide");
+    EXPECT_GT(view.find("wrapped")->property("lineCount").toInt(), 2);
+    EXPECT_FALSE(view.find("wrapped")->property("truncated").toBool());
+    EXPECT_EQ(view.find("elided")->property("lineCount").toInt(), 1);
+    EXPECT_TRUE(view.find("elided")->property("truncated").toBool());
 }
 
 TEST(VelmorText, StylesSectionLabelsAndFollowsTheContrastSetting) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <latch>
 #include <thread>
 
@@ -101,7 +102,9 @@ TEST(Wrappers, AnIdentityPathIsRefusedRatherThanRepaired) {
 TEST(Wrappers, ThreadsMayCallAndReleaseOneObjectAtOnce) {
     constexpr int threadCount = 4;
     constexpr int rounds = 200;
-    std::latch start(threadCount + 1);
+    // Every round starts on all threads at once, so that their calls overlap.
+    std::barrier round(threadCount);
+    std::latch started(threadCount);
     std::atomic<std::uint64_t> idSum = 0;
     std::vector<std::jthread> threads;
     {
@@ -109,19 +112,54 @@ TEST(Wrappers, ThreadsMayCallAndReleaseOneObjectAtOnce) {
         for (int count = 0; count < threadCount; ++count) {
             threads.emplace_back([&, handle = original.cloneHandle()] {
                 auto guard = ClientTerminalAttachment::unsafeFromHandle(handle);
-                start.arrive_and_wait();
-                for (int round = 0; round < rounds; ++round) {
+                started.count_down();
+                for (int each = 0; each < rounds; ++each) {
+                    round.arrive_and_wait();
                     const auto id = guard.beginSubscribe("p", 1, 24, 80).attachmentId;
                     guard.cancelAttachment("p", 1, id);
                     idSum += id;
                 }
             });
         }
-        start.arrive_and_wait();
+        // This reference goes while the threads call; the last goes with the thread that ends last.
+        started.wait();
     }
     threads.clear();
     constexpr std::uint64_t issued = threadCount * rounds;
     EXPECT_EQ(idSum, issued * (issued + 1) / 2);
+}
+
+TEST(Wrappers, ThreadsMayShareOneIdentityAmongTheirChannels) {
+    constexpr int threadCount = 4;
+    constexpr int rounds = 20;
+    const testing::TemporaryFolder folder;
+    std::barrier round(threadCount);
+    std::latch started(threadCount);
+    std::atomic<int> firstFrames = 0;
+    Bytes hostKey;
+    std::string fingerprint;
+    std::vector<std::jthread> threads;
+    {
+        const auto original = DeviceIdentity::loadOrGenerate(folder.path("key"));
+        hostKey = original.publicKey();
+        fingerprint = original.fingerprint();
+        for (int count = 0; count < threadCount; ++count) {
+            threads.emplace_back([&, handle = original.cloneHandle()] {
+                const auto identity = DeviceIdentity::unsafeFromHandle(handle);
+                started.count_down();
+                for (int each = 0; each < rounds; ++each) {
+                    round.arrive_and_wait();
+                    auto channel =
+                        DeviceChannel::reconnect(identity, hostKey, generateDeviceId(), "");
+                    firstFrames += channel.nextOutbound().has_value();
+                    EXPECT_EQ(identity.fingerprint(), fingerprint);
+                }
+            });
+        }
+        started.wait();
+    }
+    threads.clear();
+    EXPECT_EQ(firstFrames, threadCount * rounds);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "VelmorCoreFFI/Runtime/BufferAccess.h"
 
-#include "VelmorCoreFFI/Runtime/CoreCall.h"
 #include "VelmorCoreFFI/Runtime/FatalStop.h"
 
 namespace velmor {
@@ -15,22 +14,8 @@ std::int32_t interfaceLength(std::size_t size) {
     return static_cast<std::int32_t>(size);
 }
 
-BufferWriter::~BufferWriter() {
-    // What was never handed over goes back like a buffer that the core returned.
-    const ReceivedBuffer unsent(buffer_);
-}
-
-void BufferWriter::reserve(std::size_t size) {
-    if (buffer_.capacity - buffer_.len < size)
-        buffer_ = reserveInCore(buffer_, size);
-}
-
 void BufferWriter::writeBytes(ByteSpan bytes) {
-    if (bytes.empty())
-        return;
-    reserve(bytes.size());
-    std::memcpy(buffer_.data + buffer_.len, bytes.data(), bytes.size());
-    buffer_.len += bytes.size();
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
 }
 
 } // namespace velmor

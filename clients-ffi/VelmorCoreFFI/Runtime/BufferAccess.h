@@ -1,7 +1,6 @@
 #pragma once
 
 #include "VelmorCoreFFI/Errors.h"
-#include "velmor_core.h"
 
 #include <bit>
 #include <concepts>
@@ -62,19 +61,10 @@ private:
     ByteSpan rest_;
 };
 
-/// Collects the bytes of one argument in a buffer of the core's, which the call then consumes as it
-/// is. A buffer that is never handed over goes back to the core.
+/// Collects the bytes of one argument.
 class BufferWriter {
 public:
-    BufferWriter() = default;
-    BufferWriter(const BufferWriter&) = delete;
-    BufferWriter& operator=(const BufferWriter&) = delete;
-    ~BufferWriter();
-
-    ByteSpan bytes() const { return {buffer_.data, buffer_.len}; }
-
-    /// Makes room for `size` more bytes, so that writing them moves nothing.
-    void reserve(std::size_t size);
+    ByteSpan bytes() const { return bytes_; }
 
     void writeBytes(ByteSpan bytes);
 
@@ -87,11 +77,8 @@ public:
     void writeCount(std::size_t count) { writeInteger(interfaceLength(count)); }
     void writeCase(std::size_t position) { writeCount(position + 1); }
 
-    /// The buffer, for one call to consume.
-    CallBuffer release() { return std::exchange(buffer_, {}); }
-
 private:
-    CallBuffer buffer_{};
+    Bytes bytes_;
 };
 
 } // namespace velmor

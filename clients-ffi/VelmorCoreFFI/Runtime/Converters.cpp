@@ -34,7 +34,6 @@ void FfiConverterString::read(BufferReader& reader, std::string& text) {
 }
 
 void FfiConverterData::write(BufferWriter& writer, ByteSpan bytes) {
-    writer.reserve(sizeof(std::int32_t) + bytes.size());
     writer.writeCount(bytes.size());
     writer.writeBytes(bytes);
 }

@@ -41,7 +41,7 @@ struct FfiConverterCallBuffer {
     static CallBuffer lower(Argument value) {
         BufferWriter writer;
         FfiConverter<T>::write(writer, value);
-        return writer.release();
+        return copyToCore(writer.bytes());
     }
 
     static T lift(CallBuffer buffer) {

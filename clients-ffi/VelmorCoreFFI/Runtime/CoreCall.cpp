@@ -59,11 +59,6 @@ CallBuffer copyToCore(ByteSpan bytes) {
         [&](CallStatus* status) { return velmor_core_buffer_from_bytes(view, status); });
 }
 
-CallBuffer reserveInCore(CallBuffer buffer, std::size_t additional) {
-    return callOrStop(
-        [&](CallStatus* status) { return velmor_core_buffer_reserve(buffer, additional, status); });
-}
-
 std::uint64_t cloneReference(std::uint64_t (*clone)(std::uint64_t, CallStatus*),
                              std::uint64_t handle) {
     if (handle == 0)

@@ -55,9 +55,6 @@ private:
 /// Copies bytes into a buffer of the core's, for one call to consume.
 CallBuffer copyToCore(ByteSpan bytes);
 
-/// Gives `buffer`, which belongs to the core, room for `additional` more bytes.
-CallBuffer reserveInCore(CallBuffer buffer, std::size_t additional);
-
 std::uint64_t cloneReference(std::uint64_t (*clone)(std::uint64_t, CallStatus*),
                              std::uint64_t handle);
 

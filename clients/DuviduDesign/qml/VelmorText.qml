@@ -15,7 +15,8 @@ Item {
     property int verticalAlignment: Text.AlignVCenter
     property int elide: Text.ElideNone
     property int wrapMode: Text.NoWrap
-    property int maximumLineCount: 1
+    // Unbounded unless a view limits a wrapping text.
+    property int maximumLineCount: 2147483647
     // Below 1, the text shrinks down to that share of its size before it elides.
     property real minimumScale: 1
     readonly property alias truncated: inner.truncated
@@ -41,7 +42,7 @@ Item {
         verticalAlignment: label.verticalAlignment
         elide: label.elide
         wrapMode: label.wrapMode
-        maximumLineCount: label.wrapMode === Text.NoWrap ? 1 : label.maximumLineCount
+        maximumLineCount: label.maximumLineCount
         fontSizeMode: label.minimumScale < 1 ? Text.HorizontalFit : Text.FixedSize
         minimumPixelSize: Math.max(1, Math.floor(font.pixelSize * label.minimumScale))
         Accessible.ignored: true

@@ -24,13 +24,9 @@ constexpr const char* gallery = R"(
             MacNavBackButton {
                 accessibilityTitle: "Account"
                 spacing: 10
-                accessory: Component { MacAppMarkTile {} }
-                titleRow: Component {
-                    VelmorText { text: "Velmor"; textStyle: VelmorTextStyle.macNavTitle }
-                }
-                subtitleRow: Component {
-                    MacHostLine { hostName: "studio.local"; suffix: "v1.4.2" }
-                }
+                accessory: MacAppMarkTile {}
+                titleRow: VelmorText { text: "Velmor"; textStyle: VelmorTextStyle.macNavTitle }
+                subtitleRow: MacHostLine { hostName: "studio.local"; suffix: "v1.4.2" }
                 Layout.fillWidth: true
             }
             MacBoardRule {}
@@ -159,12 +155,11 @@ TEST(MacNavBackButton, CountsATapBetweenChevronAndTitleAndIsAtLeast44High) {
             width: 308
             accessibilityTitle: "Settings"
             spacing: 10
-            titleRow: Component { VelmorText { text: "Settings"; textStyle: VelmorTextStyle.macNavTitle } }
-            subtitleRow: Component { VelmorText { text: "one line"; textStyle: VelmorTextStyle.macCaption } }
+            titleRow: VelmorText { text: "Settings"; textStyle: VelmorTextStyle.macNavTitle }
             onBack: backs++
         })");
     QQuickItem* back = view.root();
-    EXPECT_GE(back->height(), 44);
+    EXPECT_GE(back->height(), 44) << "with a title alone";
     EXPECT_EQ(accessibleOf(back)->text(QAccessible::Name), "Back, Settings");
     EXPECT_EQ(accessibleOf(back)->role(), QAccessible::Button);
     // Right of the 16-point chevron, inside the gap before the title.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace velmor::testing {
@@ -41,9 +42,12 @@ std::filesystem::path pictureFolder() {
     return folder;
 }
 
-RenderedView::RenderedView(std::string_view source, const QVariantMap& required, QSizeF size)
+RenderedView::RenderedView(std::string_view source, const QVariantMap& required, QSizeF size,
+                           const std::function<void(QQmlEngine&)>& prepare)
     : engine_(std::make_unique<QQmlEngine>()), window_(std::make_unique<QQuickWindow>()) {
     useDesignModule(*engine_);
+    if (prepare)
+        prepare(*engine_);
     QQmlComponent component(engine_.get());
     component.setData(QByteArray(source.data(), static_cast<qsizetype>(source.size())),
                       QUrl(QStringLiteral("qrc:/view-test/View.qml")));
@@ -83,9 +87,16 @@ RenderedView::~RenderedView() {
 QQuickItem* RenderedView::find(std::string_view objectName) const {
     const QString name =
         QString::fromUtf8(objectName.data(), static_cast<qsizetype>(objectName.size()));
-    if (root_->objectName() == name)
-        return root_;
-    return root_->findChild<QQuickItem*>(name);
+    // Items that a repeater or a loader makes are found through the visual tree only.
+    const std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = search(child))
+                return found;
+        return nullptr;
+    };
+    return search(root_);
 }
 
 void RenderedView::settle() {

@@ -3,15 +3,16 @@
 #include <QImage>
 #include <QPointF>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QVariantMap>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 class QQmlEngine;
-class QQuickWindow;
 
 namespace velmor::testing {
 
@@ -26,8 +27,9 @@ public:
     /// `source` is the QML text of the component, imports included. `required` sets its required
     /// properties before it completes. Without a size the window takes the component's implicit
     /// size. A component that fails to load fails the test.
+    /// `prepare` readies the engine before the component loads: image providers, singletons.
     explicit RenderedView(std::string_view source, const QVariantMap& required = {},
-                          QSizeF size = {});
+                          QSizeF size = {}, const std::function<void(QQmlEngine&)>& prepare = {});
     ~RenderedView();
 
     RenderedView(const RenderedView&) = delete;

@@ -19,11 +19,7 @@ VelmorButton {
     contentItem: VelmorText {
         text: pill.text
         textStyle: VelmorTextStyle.body
-        font: {
-            const semibold = VelmorType.font(VelmorTextStyle.body);
-            semibold.weight = Font.DemiBold;
-            return semibold;
-        }
+        font.weight: Font.DemiBold
         color: pill.foreground
         horizontalAlignment: Text.AlignHCenter
         Accessible.ignored: true

@@ -39,7 +39,8 @@ QString localized(const char* key) {
 
 UsageRow usageRow(const MacLogin& login, Date now) {
     UsageRow row;
-    row.identifier = QStringLiteral("mac.menu.usage.") + qs(login.id());
+    row.loginId = qs(login.id());
+    row.identifier = QStringLiteral("mac.menu.usage.") + row.loginId;
     row.engine = qs(login.engine);
     row.label = qs(login.label);
     const auto plan = login.planPillText();
@@ -70,7 +71,8 @@ UsageRow usageRow(const MacLogin& login, Date now) {
 
 PairedDeviceRow pairedDeviceRow(const MacPairedDevice& device) {
     PairedDeviceRow row;
-    row.revokeIdentifier = QStringLiteral("mac.menu.revoke.") + qs(device.deviceId);
+    row.deviceId = qs(device.deviceId);
+    row.revokeIdentifier = QStringLiteral("mac.menu.revoke.") + row.deviceId;
     row.name = qs(device.displayName());
     const QString fingerprint = QStringLiteral("SHA256:") + qs(device.fingerprintHeadTail());
     if (device.connected) {
@@ -121,7 +123,8 @@ QString replacementFailureLine(const MacReplacementFailure& failure) {
 }
 
 QVariantMap UsageRow::toVariant() const {
-    return {{"identifier", identifier},
+    return {{"loginId", loginId},
+            {"identifier", identifier},
             {"engine", engine},
             {"label", label},
             {"planPill", planPill},
@@ -134,11 +137,9 @@ QVariantMap UsageRow::toVariant() const {
 }
 
 QVariantMap PairedDeviceRow::toVariant() const {
-    return {{"revokeIdentifier", revokeIdentifier},
-            {"name", name},
-            {"detail", detail},
-            {"connected", connected},
-            {"revokeLabel", revokeLabel}};
+    return {{"deviceId", deviceId},   {"revokeIdentifier", revokeIdentifier},
+            {"name", name},           {"detail", detail},
+            {"connected", connected}, {"revokeLabel", revokeLabel}};
 }
 
 QVariantMap HealthRow::toVariant() const {

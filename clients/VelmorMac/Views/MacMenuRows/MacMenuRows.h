@@ -17,6 +17,7 @@ namespace velmor::MacMenuRows {
 QString localized(const char* key);
 
 struct UsageRow {
+    QString loginId;
     QString identifier;
     QString engine;
     QString label;
@@ -39,6 +40,7 @@ struct UsageRow {
 UsageRow usageRow(const MacLogin& login, Date now);
 
 struct PairedDeviceRow {
+    QString deviceId;
     QString revokeIdentifier;
     QString name;
     QString detail;

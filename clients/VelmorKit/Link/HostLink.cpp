@@ -1,0 +1,251 @@
+#include "VelmorKit/Link/HostLink.h"
+
+#include "VelmorKit/Common/VelmorTrace.h"
+
+namespace velmor {
+namespace {
+
+HostLink::ChannelMaker reconnectChannel() {
+    return [](const DeviceIdentity& identity, ByteSpan hostKey, ByteSpan deviceId) {
+        return std::make_unique<DeviceChannel>(
+            DeviceChannel::reconnect(identity, hostKey, deviceId, ""));
+    };
+}
+
+} // namespace
+
+std::shared_ptr<HostLink> HostLink::make(Scheduler& scheduler, Network& network, PairedHost host,
+                                         DeviceIdentity identity, std::string clientVersion,
+                                         Callbacks callbacks,
+                                         std::shared_ptr<HostPictureCaching> pictureCache,
+                                         Options options) {
+    if (!options.connectWAN) {
+        options.connectWAN = [&scheduler, &network](WANConnectRequest request,
+                                                    WANConnectSequence::Done done) {
+            return std::shared_ptr<void>(
+                WANDirectSocket::connect(scheduler, network, std::move(request), std::move(done)));
+        };
+    }
+    if (!options.makeLANChannel)
+        options.makeLANChannel = reconnectChannel();
+    if (!options.makeRelayChannel)
+        options.makeRelayChannel = reconnectChannel();
+    return std::shared_ptr<HostLink>(new HostLink(
+        scheduler, network, std::move(host), std::move(identity), std::move(clientVersion),
+        std::move(callbacks), std::move(pictureCache), std::move(options)));
+}
+
+HostLink::HostLink(Scheduler& scheduler, Network& network, PairedHost host, DeviceIdentity identity,
+                   std::string clientVersion, Callbacks callbacks,
+                   std::shared_ptr<HostPictureCaching> pictureCache, Options options)
+    : scheduler_(scheduler), network_(network), host_(std::move(host)),
+      identity_(std::move(identity)), clientVersion_(std::move(clientVersion)),
+      options_(std::move(options)), callbacks_(std::move(callbacks)),
+      pictureCache_(std::move(pictureCache)) {}
+
+HostLink::NetworkPath HostLink::classify(const NetworkPathStatus& status) {
+    if (!status.isSatisfied)
+        return NetworkPath::unavailable;
+    if (status.usesWiFi || status.usesWiredEthernet)
+        return NetworkPath::local;
+    if (status.usesCellular && !status.usesOther)
+        return NetworkPath::offLAN;
+    return NetworkPath::unknown;
+}
+
+bool HostLink::isCurrent(const std::shared_ptr<Attempt>& attempt) const {
+    const auto entry = attempts_.find(attempt->key);
+    return entry != attempts_.end() && entry->second == attempt;
+}
+
+bool HostLink::isRelayWinner() const {
+    const std::optional<std::string> relayKey =
+        wanAttempt_ ? std::optional(wanAttempt_->key) : std::nullopt;
+    // Two absent keys count as equal.
+    return relayKey == winnerKey_;
+}
+
+std::optional<std::uint64_t> HostLink::commandTransport() const {
+    return client_ ? client_->commandTransportId() : std::nullopt;
+}
+
+void HostLink::showConnection(HostPresence presence, std::optional<HostConnectionRoute> route) {
+    const HostConnectionStatus status(presence, route);
+    if (status == connectionStatus())
+        return;
+    connectionStatus_ = status;
+    notify(onConnectionChange, status);
+}
+
+void HostLink::start() {
+    if (browser_ || client_)
+        return;
+    resumeTask_.cancel();
+    VelmorTrace::mark("dial_started", traceLabel());
+    startPathMonitor();
+    beginDiscovery();
+}
+
+void HostLink::stop() {
+    const auto self = shared_from_this();
+    run_.renew();
+    if (client_)
+        client_->disconnect();
+    cancelHandoffTasks();
+    setTransportWritable(false);
+
+    pathMonitor_.reset();
+    networkPath_ = NetworkPath::unknown;
+    pathLeftLocalSinceWin_ = false;
+    wanSetupStarted_ = false;
+    browser_.reset();
+    sweepTask_.cancel();
+    resumeTask_.cancel();
+    waitingTask_.cancel();
+    suspectReason_.reset();
+    discoveryTask_.cancel();
+    stopWANTasks();
+    if (const auto relay = std::exchange(wanAttempt_, nullptr))
+        relay->socket->cancel();
+    cancelAttempts();
+    candidates_.clear();
+    lastDialed_.clear();
+    winnerKey_.reset();
+    client_.reset();
+
+    showConnection(HostPresence::unknown, std::nullopt);
+    reportPresence(HostPresence::unknown);
+}
+
+void HostLink::setSelected(bool selected) {
+    if (selected == isSelected_)
+        return;
+    isSelected_ = selected;
+    if (browser_ && !winnerKey_ && !wanSetupStarted_)
+        scheduleWANSetup();
+    if (selected && networkPath_ == NetworkPath::local)
+        startLANReturnProbe();
+}
+
+void HostLink::setForeground(bool foreground) {
+    appIsForeground_ = foreground;
+    if (const auto current = client_) {
+        if (!foreground) {
+            current->revokeClientPresence();
+            return refreshTransportWritable();
+        }
+        // The client publishes its presence and, when one is due, the foreground-resume
+        // completion on the admitted transport.
+        current->setForeground(true);
+        refreshTransportWritable();
+    } else {
+        refreshTransportWritable();
+        if (!foreground)
+            return;
+    }
+    if (lastPeer_)
+        considerImageRequest(*lastPeer_);
+}
+
+void HostLink::revokeClientPresence() {
+    appIsForeground_ = false;
+    if (const auto current = client_)
+        current->revokeClientPresence();
+    refreshTransportWritable();
+}
+
+std::optional<std::uint64_t> HostLink::send(FrameBody body) {
+    if (!appIsForeground_)
+        return std::nullopt;
+    refreshTransportWritable();
+    const auto current = client_;
+    if (holds<FrameBody::UpdateDaemon>(body) && current && current->canSendMaintenanceUpdate())
+        return current->send(std::move(body));
+    if (holds<Decision>(body) && !decisionAuthorityTransportId())
+        return std::nullopt;
+    if (!isTransportWritable() || !current)
+        return std::nullopt;
+    return current->send(std::move(body));
+}
+
+std::optional<std::uint64_t> HostLink::decisionAuthorityTransportId() const {
+    if (!isTransportWritable() || !client_ || !client_->decisionRelaySupported() ||
+        !client_->locallyForeground())
+        return std::nullopt;
+    const auto presence = client_->presenceTransportId();
+    if (!presence || presence != commandTransport())
+        return std::nullopt;
+    return presence;
+}
+
+// Terminal calls.
+
+std::shared_ptr<SessionClient> HostLink::writableClient() {
+    refreshTransportWritable();
+    return isTransportWritable() ? client_ : nullptr;
+}
+
+std::optional<TerminalAttachmentRoute> HostLink::beginTerminal(std::string_view paneId,
+                                                               std::uint64_t epoch,
+                                                               std::uint32_t rows,
+                                                               std::uint32_t cols) {
+    const auto current = writableClient();
+    return current ? current->beginTerminal(paneId, epoch, rows, cols) : std::nullopt;
+}
+
+std::optional<TerminalAttachmentRoute>
+HostLink::resumeTerminal(std::string_view paneId, std::uint64_t epoch, std::uint32_t rows,
+                         std::uint32_t cols, const CatalogSnapshot& catalog) {
+    const auto current = writableClient();
+    return current ? current->resumeTerminal(paneId, epoch, rows, cols, catalog) : std::nullopt;
+}
+
+std::optional<std::uint64_t> HostLink::completeForegroundResume() {
+    const auto current = writableClient();
+    return current ? current->completeForegroundResume() : std::nullopt;
+}
+
+std::optional<SessionClient::TerminalFrameResult>
+HostLink::acceptTerminalFrame(const WireFrame& frame) {
+    const auto current = client_;
+    return current ? current->acceptTerminalFrame(frame) : std::nullopt;
+}
+
+bool HostLink::sendTerminalInput(const TerminalAttachmentRoute& route, ByteSpan bytes) {
+    const auto current = writableClient();
+    return current && current->sendTerminalInput(route, bytes);
+}
+
+bool HostLink::sendTerminalResize(const TerminalAttachmentRoute& route, std::uint32_t rows,
+                                  std::uint32_t cols) {
+    const auto current = writableClient();
+    return current && current->sendTerminalResize(route, rows, cols);
+}
+
+std::optional<std::uint64_t> HostLink::sendTerminalScroll(const TerminalAttachmentRoute& route,
+                                                          std::int32_t lines) {
+    const auto current = writableClient();
+    return current ? current->sendTerminalScroll(route, lines) : std::nullopt;
+}
+
+std::optional<std::uint64_t> HostLink::sendTerminalHistory(const TerminalAttachmentRoute& route) {
+    const auto current = writableClient();
+    return current ? current->sendTerminalHistory(route) : std::nullopt;
+}
+
+void HostLink::cancelTerminalHistory(const TerminalAttachmentRoute& route, std::uint64_t sequence) {
+    if (const auto current = client_; current && appIsForeground_)
+        current->cancelTerminalHistory(route, sequence);
+}
+
+std::optional<std::uint64_t> HostLink::endTerminal(const TerminalAttachmentRoute& route) {
+    const auto current = client_;
+    return current && appIsForeground_ ? current->endTerminal(route) : std::nullopt;
+}
+
+void HostLink::failTerminal(const TerminalAttachmentRoute& route) {
+    if (const auto current = client_; current && appIsForeground_)
+        current->failTerminal(route);
+}
+
+} // namespace velmor

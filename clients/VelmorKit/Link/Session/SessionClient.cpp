@@ -1,0 +1,586 @@
+#include "VelmorKit/Link/Session/SessionClient.h"
+
+#include "VelmorCoreFFI/Functions.h"
+#include "VelmorKit/Common/VelmorTrace.h"
+#include "VelmorPlatform/Lifetime.h"
+
+namespace velmor {
+namespace {
+
+using TerminalError = CoreError<TerminalAttachmentError>;
+
+TerminalAttachmentRoute routeOf(const auto& record) {
+    return {record.paneId, record.epoch, record.attachmentId};
+}
+
+bool isCompatible(ProtocolCompatibilityKind kind) {
+    return kind == ProtocolCompatibilityKind::compatible ||
+           kind == ProtocolCompatibilityKind::legacyCompatible;
+}
+
+} // namespace
+
+SessionClient::SessionClient(std::string deviceId, std::string clientVersion,
+                             std::unique_ptr<ClientTerminalAttachmentProtocol> terminalAttachments,
+                             SendFrame sendFrame, Close closeAuthenticatedConnection)
+    : deviceId_(std::move(deviceId)), clientVersion_(std::move(clientVersion)),
+      sendFrame_(std::move(sendFrame)),
+      closeAuthenticatedConnection_(std::move(closeAuthenticatedConnection)),
+      terminalAttachments_(std::move(terminalAttachments)),
+      continuity_(std::make_unique<ClientSessionContinuity>()) {}
+
+void SessionClient::connect() {
+    if (holds<State::Idle>(state()))
+        connect(1, sendFrame_, closeAuthenticatedConnection_);
+}
+
+void SessionClient::connect(std::uint64_t transportId, SendFrame sendFrame,
+                            Close closeAuthenticatedConnection) {
+    if (didCloseAuthenticatedConnection_ || transports_.contains(transportId))
+        return;
+    const auto self = shared_from_this();
+    // A handoff candidate: the old command transport must not keep our presence.
+    if (!transports_.empty() && !clearClientPresence())
+        return closeForUntrustedTerminalFailure();
+    const auto open = tryCore([&] { return continuity_->beginTransport(transportId); });
+    if (!open)
+        return closeForUntrustedTerminalFailure();
+
+    transports_[transportId] = {.send = std::move(sendFrame),
+                                .close = std::move(closeAuthenticatedConnection),
+                                .open = *open};
+    notify(onWritableChanged, false);
+    if (holds<State::Idle>(state()))
+        state_ = State::AwaitingHelloAck{};
+    if (didCloseAuthenticatedConnection_)
+        return;
+
+    const Hello hello{.version = protocolVersion,
+                      .deviceId = deviceId_,
+                      .clientVersion = clientVersion_,
+                      .supportedProtocolMin = protocolVersion,
+                      .supportedProtocolMax = protocolVersion,
+                      .decisionRelaySupported = true,
+                      .foregroundResumeBarrierSupported = true};
+    if (!emit(hello, transportId))
+        closeForUntrustedTerminalFailure();
+}
+
+std::optional<std::uint64_t> SessionClient::emit(FrameBody body,
+                                                 std::optional<std::uint64_t> transportId) {
+    if (!transportId)
+        transportId = continuity_->commandTransport();
+    if (!transportId)
+        return std::nullopt;
+    const auto transport = transports_.find(*transportId);
+    if (transport == transports_.end())
+        return std::nullopt;
+
+    const std::uint64_t seq = nextSeq_++;
+    const Bytes bytes = encodeFrame({seq, std::move(body)});
+    // The writer may re-enter the client, so it runs as a copy.
+    const SendFrame write = transport->second.send;
+    return write(bytes) ? std::optional(seq) : std::nullopt;
+}
+
+std::optional<std::uint64_t> SessionClient::send(FrameBody body) {
+    if (holds<FrameBody::ForegroundResumeComplete>(body))
+        return std::nullopt;
+    if (isConnected() && continuity_->commandTransport())
+        return emit(std::move(body));
+    if (holds<State::AwaitingSessionReady>(state()) && holds<FrameBody::UpdateDaemon>(body)) {
+        for (const auto& [id, transport] : transports_) {
+            if (transport.maintenanceOnly)
+                return emit(std::move(body), id);
+        }
+    }
+    return std::nullopt;
+}
+
+bool SessionClient::receive(ByteSpan bytes, std::uint64_t transportId) {
+    const auto transport = transports_.find(transportId);
+    if (transport == transports_.end())
+        return false;
+    const auto frame = tryCore([&] { return decodeFrame(bytes); });
+    if (!frame)
+        return false;
+    const auto self = shared_from_this();
+
+    if (transport->second.maintenanceOnly) {
+        if (holds<FrameBody::Ack>(frame->body) || holds<FrameBody::Error>(frame->body))
+            return true;
+        closeForUntrustedTerminalFailure();
+        return false;
+    }
+
+    return match(
+        frame->body,
+        [&](const HelloAck& ack) {
+            acceptHelloAck(transportId, ack);
+            return false;
+        },
+        [&](const TransportBarrier& barrier) {
+            acceptBarrier(transportId, barrier);
+            return false;
+        },
+        [&](const SessionReady& ready) {
+            acceptReady(transportId, ready);
+            return false;
+        },
+        [&](const Ack& ack) { return continuity_->acceptAck(transportId, ack); },
+        [&](const ErrorFrame& error) {
+            if (error.code != ErrorCode::incompatible)
+                return continuity_->acceptsOutput(transportId);
+            acceptIncompatibility(transportId, error);
+            return false;
+        },
+        [&](const FrameBody::ForegroundResumeComplete&) {
+            // Only the phone sends it.
+            closeForUntrustedTerminalFailure();
+            return false;
+        },
+        [&](const auto&) { return continuity_->acceptsOutput(transportId); });
+}
+
+void SessionClient::acceptHelloAck(std::uint64_t transportId, const HelloAck& ack) {
+    if (!transports_.at(transportId).awaitingHelloAck)
+        return;
+    const ProtocolCompatibility verdict = handshakeCompatibility(ack, std::nullopt);
+    notify(onCompatibility, verdict);
+    if (!isCompatible(verdict.kind))
+        return setUnreachable();
+    // The verdict's observer may have ended the session.
+    const auto transport = transports_.find(transportId);
+    if (transport == transports_.end())
+        return;
+
+    Transport& greeted = transport->second;
+    greeted.awaitingHelloAck = false;
+    greeted.host = ack.host;
+    greeted.terminalHistorySupported = ack.terminalHistorySupported;
+    greeted.harnessSwitchSupported = ack.harnessSwitchSupported;
+    greeted.activityPushToStartSupported = ack.activityPushToStartSupported;
+    greeted.decisionRelaySupported = ack.decisionRelaySupported;
+    greeted.unpairDeviceSupported = ack.unpairDeviceSupported;
+    greeted.foregroundResumeBarrierSupported = ack.foregroundResumeBarrierSupported;
+    VelmorTrace::mark("hello_ack", traceHost);
+    if (holds<State::AwaitingHelloAck>(state()))
+        state_ = State::AwaitingSessionReady{};
+    if (!emit(greeted.open, transportId))
+        closeForUntrustedTerminalFailure();
+}
+
+void SessionClient::acceptIncompatibility(std::uint64_t transportId, const ErrorFrame& error) {
+    const ProtocolCompatibility verdict = handshakeCompatibility(std::nullopt, error);
+    notify(onCompatibility, verdict);
+    const auto transport = transports_.find(transportId);
+    if (transport == transports_.end())
+        return;
+    if (verdict.kind == ProtocolCompatibilityKind::daemonTooOld &&
+        verdict.maintenanceUpdateSupported) {
+        transport->second.maintenanceOnly = true;
+        transport->second.awaitingHelloAck = false;
+        state_ = State::AwaitingSessionReady{};
+        return;
+    }
+    setUnreachable();
+}
+
+void SessionClient::acceptBarrier(std::uint64_t transportId, const TransportBarrier& barrier) {
+    std::optional<ContinuityCommit> commit;
+    try {
+        commit = continuity_->acceptBarrier(transportId, barrier);
+    } catch (const CoreCallError&) {
+        return closeForUntrustedTerminalFailure();
+    }
+    // The commit goes to the candidate, which need not be the transport that fenced.
+    if (commit && !emit(commit->commit, commit->transportId))
+        closeForUntrustedTerminalFailure();
+}
+
+void SessionClient::acceptReady(std::uint64_t transportId, const SessionReady& ready) {
+    const Transport& transport = transports_.at(transportId);
+    if (transport.awaitingHelloAck)
+        return closeForUntrustedTerminalFailure();
+    const auto granted = tryCore([&] {
+        return continuity_->acceptReady(transportId, ready,
+                                        transport.foregroundResumeBarrierSupported);
+    });
+    if (!granted)
+        return closeForUntrustedTerminalFailure();
+    if (!*granted)
+        return;
+
+    state_ = State::Connected{transport.host};
+    // The owner retires the others.
+    std::erase_if(transports_, [&](const auto& entry) { return entry.first != transportId; });
+    VelmorTrace::mark("session_ready", traceHost);
+    notify(onTransportReady, transportId);
+    notify(onWritableChanged, true);
+    publishClientPresenceIfEligible();
+    attemptForegroundResumeCompletion(false);
+}
+
+bool SessionClient::transportLost(std::uint64_t transportId) {
+    const bool lost = continuity_->transportLost(transportId);
+    if (lost)
+        disconnect();
+    return lost;
+}
+
+void SessionClient::disconnect() {
+    locallyForeground_ = false;
+    presenceTransportId_.reset();
+    continuity_->reset();
+    transports_.clear();
+    didCloseAuthenticatedConnection_ = true;
+    state_ = State::Closed{};
+    notify(onWritableChanged, false);
+}
+
+void SessionClient::closeForUntrustedTerminalFailure() {
+    if (didCloseAuthenticatedConnection_)
+        return;
+    const auto self = shared_from_this();
+    didCloseAuthenticatedConnection_ = true;
+    state_ = State::Closed{};
+    continuity_->reset();
+    notify(onWritableChanged, false);
+
+    std::vector<Close> closers;
+    for (auto& [id, transport] : transports_)
+        closers.push_back(std::move(transport.close));
+    transports_.clear();
+    if (closers.empty())
+        return notify(closeAuthenticatedConnection_);
+    for (const Close& close : closers)
+        notify(close);
+}
+
+void SessionClient::setUnreachable() {
+    closeForUntrustedTerminalFailure();
+    state_ = State::Unreachable{ErrorCode::incompatible};
+}
+
+const SessionClient::Transport* SessionClient::commandTransport() const {
+    const auto id = continuity_->commandTransport();
+    if (!id)
+        return nullptr;
+    const auto transport = transports_.find(*id);
+    return transport == transports_.end() ? nullptr : &transport->second;
+}
+
+bool SessionClient::harnessSwitchSupported() const {
+    const Transport* transport = commandTransport();
+    return transport && transport->harnessSwitchSupported;
+}
+
+bool SessionClient::activityPushToStartSupported() const {
+    const Transport* transport = commandTransport();
+    return transport && transport->activityPushToStartSupported;
+}
+
+bool SessionClient::decisionRelaySupported() const {
+    const Transport* transport = commandTransport();
+    return transport && transport->decisionRelaySupported;
+}
+
+bool SessionClient::unpairDeviceSupported() const {
+    const Transport* transport = commandTransport();
+    return transport && transport->unpairDeviceSupported;
+}
+
+std::optional<std::uint64_t> SessionClient::commandTransportId() const {
+    return continuity_->commandTransport();
+}
+
+bool SessionClient::canSendMaintenanceUpdate() const {
+    return holds<State::AwaitingSessionReady>(state()) &&
+           std::ranges::any_of(transports_,
+                               [](const auto& entry) { return entry.second.maintenanceOnly; });
+}
+
+// Presence: a host that relays decisions learns whether this phone is in the foreground.
+
+void SessionClient::publishClientPresenceIfEligible() {
+    if (!locallyForeground_ || !isConnected())
+        return;
+    const auto command = continuity_->commandTransport();
+    if (!command || presenceTransportId_ == command)
+        return;
+    const auto transport = transports_.find(*command);
+    if (transport == transports_.end() || !transport->second.decisionRelaySupported)
+        return;
+    if (emit(ClientPresence{true}, *command)) {
+        presenceTransportId_ = command;
+    } else {
+        locallyForeground_ = false;
+        presenceTransportId_.reset();
+    }
+}
+
+bool SessionClient::clearClientPresence() {
+    const auto published = std::exchange(presenceTransportId_, std::nullopt);
+    locallyForeground_ = false;
+    const auto command = continuity_->commandTransport();
+    if (!isConnected() || !command || command != published)
+        return true;
+    const auto transport = transports_.find(*command);
+    if (transport == transports_.end() || !transport->second.decisionRelaySupported)
+        return true;
+    return emit(ClientPresence{false}, *command).has_value();
+}
+
+void SessionClient::setForeground(bool foreground) {
+    if (!foreground) {
+        clearClientPresence();
+        return;
+    }
+    const auto self = shared_from_this();
+    locallyForeground_ = true;
+    publishClientPresenceIfEligible();
+    attemptForegroundResumeCompletion(false);
+}
+
+std::optional<std::uint64_t> SessionClient::completeForegroundResume() {
+    return attemptForegroundResumeCompletion(true);
+}
+
+std::optional<std::uint64_t>
+SessionClient::attemptForegroundResumeCompletion(bool initialDecisionsComplete) {
+    if (didCloseAuthenticatedConnection_)
+        return std::nullopt;
+    const std::uint64_t seq = nextSeq_;
+    const auto transportId = continuity_->prepareForegroundResumeCompletion(
+        locallyForeground_, initialDecisionsComplete, seq);
+    if (!transportId)
+        return std::nullopt;
+    const auto written = emit(FrameBody::ForegroundResumeComplete{}, *transportId);
+    continuity_->recordForegroundResumeCompletionWrite(*transportId, seq, written == seq);
+    return written;
+}
+
+// Terminal attachments.
+
+void SessionClient::applyGuardError(const TerminalError& error,
+                                    const TerminalAttachmentRoute& route) {
+    if (error.code == TerminalAttachmentError::WrongRoute)
+        return closeForUntrustedTerminalFailure();
+    endRouteLocally(route);
+}
+
+void SessionClient::endRouteLocally(const TerminalAttachmentRoute& route) {
+    std::optional<Unsubscribe> unsubscribe;
+    try {
+        unsubscribe =
+            terminalAttachments_->endLocalFailure(route.paneId, route.epoch, route.attachmentId);
+    } catch (const CoreCallError&) {
+        return closeForUntrustedTerminalFailure();
+    }
+    if (unsubscribe && !send(*unsubscribe))
+        closeForUntrustedTerminalFailure();
+}
+
+std::optional<TerminalAttachmentRoute> SessionClient::subscribe(const Subscribe& subscribe) {
+    const TerminalAttachmentRoute route = routeOf(subscribe);
+    const auto seq = send(subscribe);
+    if (!seq) {
+        endRouteLocally(route);
+        return std::nullopt;
+    }
+    try {
+        terminalAttachments_->recordSubscribeSequence(route.attachmentId, *seq);
+    } catch (const TerminalError& error) {
+        applyGuardError(error, route);
+        return std::nullopt;
+    }
+    return route;
+}
+
+std::optional<TerminalAttachmentRoute> SessionClient::beginTerminal(std::string_view paneId,
+                                                                    std::uint64_t epoch,
+                                                                    std::uint32_t rows,
+                                                                    std::uint32_t cols) {
+    if (!isConnected() || !continuity_->commandTransport())
+        return std::nullopt;
+    const auto self = shared_from_this();
+    const auto begun =
+        tryCore([&] { return terminalAttachments_->beginSubscribe(paneId, epoch, rows, cols); });
+    if (!begun) {
+        closeForUntrustedTerminalFailure();
+        return std::nullopt;
+    }
+    return subscribe(*begun);
+}
+
+std::optional<TerminalAttachmentRoute>
+SessionClient::resumeTerminal(std::string_view paneId, std::uint64_t epoch, std::uint32_t rows,
+                              std::uint32_t cols, const CatalogSnapshot& catalog) {
+    if (!isConnected() || !continuity_->commandTransport())
+        return std::nullopt;
+    const auto self = shared_from_this();
+    const auto begun = tryCore(
+        [&] { return terminalAttachments_->beginResume(paneId, epoch, rows, cols, catalog); });
+    if (!begun) {
+        closeForUntrustedTerminalFailure();
+        return std::nullopt;
+    }
+    return subscribe(*begun);
+}
+
+bool SessionClient::sendTerminalInput(const TerminalAttachmentRoute& route, ByteSpan bytes) {
+    if (!continuity_->commandTransport())
+        return false;
+    const auto self = shared_from_this();
+    try {
+        const Input input =
+            terminalAttachments_->makeInput(route.paneId, route.epoch, route.attachmentId, bytes);
+        return send(input).has_value();
+    } catch (const TerminalError& error) {
+        applyGuardError(error, route);
+        return false;
+    }
+}
+
+bool SessionClient::sendTerminalResize(const TerminalAttachmentRoute& route, std::uint32_t rows,
+                                       std::uint32_t cols) {
+    if (!continuity_->commandTransport())
+        return false;
+    const auto self = shared_from_this();
+    try {
+        const Resize resize = terminalAttachments_->makeResize(route.paneId, route.epoch,
+                                                               route.attachmentId, rows, cols);
+        return send(resize).has_value();
+    } catch (const TerminalError& error) {
+        applyGuardError(error, route);
+        return false;
+    }
+}
+
+std::optional<std::uint64_t> SessionClient::sendTerminalScroll(const TerminalAttachmentRoute& route,
+                                                               std::int32_t lines) {
+    if (lines == 0 || !continuity_->commandTransport())
+        return std::nullopt;
+    const auto self = shared_from_this();
+    try {
+        const TerminalScroll scroll =
+            terminalAttachments_->makeScroll(route.paneId, route.epoch, route.attachmentId, lines);
+        const auto seq = send(scroll);
+        if (!seq)
+            return std::nullopt;
+        terminalAttachments_->recordScrollSequence(route.attachmentId, *seq);
+        return seq;
+    } catch (const TerminalError& error) {
+        applyGuardError(error, route);
+        return std::nullopt;
+    }
+}
+
+std::optional<std::uint64_t>
+SessionClient::sendTerminalHistory(const TerminalAttachmentRoute& route) {
+    const Transport* command = commandTransport();
+    if (!command || !command->terminalHistorySupported)
+        return std::nullopt;
+    // The read is optional: a refusal ends neither the route nor the session.
+    try {
+        const TerminalHistoryRequest request =
+            terminalAttachments_->makeHistoryRequest(route.paneId, route.epoch, route.attachmentId);
+        const auto seq = send(request);
+        if (!seq)
+            return std::nullopt;
+        terminalAttachments_->recordHistorySequence(route.attachmentId, *seq);
+        return seq;
+    } catch (const CoreCallError&) {
+        return std::nullopt;
+    }
+}
+
+void SessionClient::cancelTerminalHistory(const TerminalAttachmentRoute& route,
+                                          std::uint64_t sequence) {
+    tryCore([&] { terminalAttachments_->cancelHistoryRequest(route.attachmentId, sequence); });
+}
+
+std::optional<std::uint64_t> SessionClient::endTerminal(const TerminalAttachmentRoute& route) {
+    const auto self = shared_from_this();
+    std::optional<Unsubscribe> unsubscribe;
+    const auto phase =
+        tryCore([&] { return terminalAttachments_->activePhase(route.attachmentId); });
+    if (phase && *phase == TerminalAttachmentPhase::pending) {
+        try {
+            unsubscribe = terminalAttachments_->cancelAttachment(route.paneId, route.epoch,
+                                                                 route.attachmentId);
+        } catch (const TerminalError& error) {
+            applyGuardError(error, route);
+            return std::nullopt;
+        }
+    } else {
+        try {
+            unsubscribe = terminalAttachments_->endLocalFailure(route.paneId, route.epoch,
+                                                                route.attachmentId);
+        } catch (const CoreCallError&) {
+            closeForUntrustedTerminalFailure();
+            return std::nullopt;
+        }
+        if (!unsubscribe)
+            return std::nullopt;
+    }
+    const auto seq = send(*unsubscribe);
+    if (!seq)
+        closeForUntrustedTerminalFailure();
+    return seq;
+}
+
+void SessionClient::failTerminal(const TerminalAttachmentRoute& route) {
+    const auto self = shared_from_this();
+    endRouteLocally(route);
+}
+
+std::optional<SessionClient::TerminalFrameResult>
+SessionClient::acceptTerminalFrame(const WireFrame& frame) {
+    if (didCloseAuthenticatedConnection_)
+        return std::nullopt;
+    const auto self = shared_from_this();
+    const auto event = [](TerminalAttachmentEvent value) -> std::optional<TerminalFrameResult> {
+        return TerminalFrameResult::Event{std::move(value)};
+    };
+    const auto guarded = [&](const auto& record,
+                             auto accept) -> std::optional<TerminalFrameResult> {
+        try {
+            return event(accept(record));
+        } catch (const TerminalError& error) {
+            if (error.code == TerminalAttachmentError::WrongRoute) {
+                closeForUntrustedTerminalFailure();
+                return TerminalFrameResult::ConnectionClosed{};
+            }
+            endRouteLocally(routeOf(record));
+            return event(TerminalAttachmentEvent::Ended{routeOf(record)});
+        }
+    };
+    ClientTerminalAttachmentProtocol& guard = *terminalAttachments_;
+    return match(
+        frame.body,
+        [&](const ErrorFrame& error) {
+            TerminalAttachmentEvent answer = guard.acceptHistoryError(error.inReplyTo);
+            if (holds<TerminalAttachmentEvent::Ignored>(answer))
+                answer = guard.acceptSubscribeError(error.inReplyTo);
+            return event(std::move(answer));
+        },
+        [&](const TerminalAttached& attached) {
+            return guarded(attached, [&](const auto& r) { return guard.acceptAttached(r); });
+        },
+        [&](const TerminalOutput& output) {
+            return guarded(output, [&](const auto& r) { return guard.acceptOutput(r); });
+        },
+        [&](const TerminalEnded& ended) {
+            return guarded(ended, [&](const auto& r) { return guard.acceptEnded(r); });
+        },
+        [&](const TerminalViewport& viewport) {
+            return guarded(viewport, [&](const auto& r) { return guard.acceptViewport(r); });
+        },
+        [&](const TerminalHistory& history) {
+            return guarded(history, [&](const auto& r) { return guard.acceptHistory(r); });
+        },
+        [](const auto&) -> std::optional<TerminalFrameResult> { return std::nullopt; });
+}
+
+} // namespace velmor

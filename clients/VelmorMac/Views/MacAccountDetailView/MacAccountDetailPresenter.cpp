@@ -1,0 +1,127 @@
+#include "VelmorMac/Views/MacAccountDetailView/MacAccountDetailPresenter.h"
+
+#include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+
+#include <QVariantList>
+
+#include <algorithm>
+
+namespace velmor {
+namespace {
+
+using MacMenuRows::localized;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+constexpr std::uint32_t wholePermille = 1000;
+
+MacAccountScreen::Window windowOf(const MacAccountDetail::Window& window) {
+    MacAccountScreen::Window row;
+    row.identifier = QStringLiteral("mac.account.window.") + qs(window.id);
+    row.label = qs(window.label);
+    row.leftText = localized("%1% left").arg(window.leftPercent);
+    row.resetCopy = qs(window.resetCopy.value_or(""));
+    row.leftFraction =
+        (wholePermille - std::min(window.usedPermille, wholePermille)) / double(wholePermille);
+    row.accessibleLabel =
+        row.label + QStringLiteral(", ") + localized("%1 percent left").arg(window.leftPercent);
+    if (window.resetCopy)
+        row.accessibleLabel += QStringLiteral(", ") + row.resetCopy;
+    return row;
+}
+
+MacAccountScreen::Agent agentOf(const MacAgentRow& agent) {
+    MacAccountScreen::Agent row;
+    row.identifier = QStringLiteral("mac.account.agent.") + qs(agent.paneId);
+    row.title = qs(agent.title);
+    if (agent.tokensUsed)
+        row.tokensLine = localized("%1 tokens used").arg(*agent.tokensUsed);
+    row.stateLabel = localized(agent.stateLabel().c_str());
+    row.working = agent.isWorking;
+    row.accessibleLabel = row.title + QStringLiteral(", ") + row.stateLabel;
+    return row;
+}
+
+QVariantMap variantOf(const MacAccountScreen::Window& window) {
+    return {{"identifier", window.identifier},     {"label", window.label},
+            {"leftText", window.leftText},         {"resetCopy", window.resetCopy},
+            {"leftFraction", window.leftFraction}, {"accessibleLabel", window.accessibleLabel}};
+}
+
+QVariantMap variantOf(const MacAccountScreen::Agent& agent) {
+    return {{"identifier", agent.identifier}, {"title", agent.title},
+            {"tokensLine", agent.tokensLine}, {"stateLabel", agent.stateLabel},
+            {"working", agent.working},       {"accessibleLabel", agent.accessibleLabel}};
+}
+
+template <class Row>
+QVariantList variants(const std::vector<Row>& rows) {
+    QVariantList list;
+    for (const Row& row : rows)
+        list << variantOf(row);
+    return list;
+}
+
+} // namespace
+
+MacLogin currentLogin(const std::vector<MacLogin>& logins, const MacLogin& copy) {
+    const auto found = std::ranges::find(logins, copy.id(), &MacLogin::id);
+    return found == logins.end() ? copy : *found;
+}
+
+MacAccountScreen MacAccountScreen::of(const MacAccountDetail& detail, bool shownInMenuBar) {
+    MacAccountScreen screen;
+    const MacLogin& login = detail.login;
+    screen.engine = qs(login.engine);
+    screen.label = qs(login.label);
+    screen.planPill = qs(login.planPillText().value_or(""));
+    screen.email = qs(login.email);
+    screen.shownInMenuBar = shownInMenuBar;
+    for (const MacAccountDetail::Window& window : detail.windows)
+        screen.windows.push_back(windowOf(window));
+    screen.sourceLine = qs(detail.source) + QStringLiteral(" · cli");
+    screen.ageCopy = qs(detail.ageCopy.value_or(""));
+    screen.agentsTitle = localized("Agents on this Mac · %1").arg(detail.agents.size());
+    for (const MacAgentRow& agent : detail.agents)
+        screen.agents.push_back(agentOf(agent));
+    return screen;
+}
+
+QVariantMap MacAccountScreen::toVariant() const {
+    return {{"engine", engine},
+            {"label", label},
+            {"planPill", planPill},
+            {"email", email},
+            {"shownInMenuBar", shownInMenuBar},
+            {"windows", variants(windows)},
+            {"sourceLine", sourceLine},
+            {"ageCopy", ageCopy},
+            {"agentsTitle", agentsTitle},
+            {"agents", variants(agents)}};
+}
+
+MacAccountDetailPresenter::MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login,
+                                                     std::function<Date()> now,
+                                                     MacAccountActions actions)
+    : actions_(std::move(actions)) {
+    screen_.setBinding([&menu, copy = std::move(login), now = std::move(now)] {
+        const MacLogin fresh = currentLogin(menu.logins(), copy);
+        return MacAccountScreen::of(menu.accountDetail(fresh, now()), menu.isShownInMenuBar(fresh));
+    });
+    notifier_ = screen_.addNotifier([this] { Q_EMIT screenChanged(); });
+}
+
+void MacAccountDetailPresenter::back() {
+    // A copy: leaving the screen destroys this presenter while the action runs.
+    if (auto action = actions_.onBack)
+        action();
+}
+
+void MacAccountDetailPresenter::toggleMenuBar(bool shown) {
+    if (auto action = actions_.onToggleMenuBar)
+        action(shown);
+}
+
+} // namespace velmor

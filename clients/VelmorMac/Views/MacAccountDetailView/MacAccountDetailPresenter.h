@@ -1,0 +1,98 @@
+#pragma once
+
+#include "VelmorKit/Mac/Local/MacMenuModel.h"
+
+#include <QObject>
+#include <QProperty>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace velmor {
+
+/// Where the account detail's controls lead.
+struct MacAccountActions {
+    std::function<void()> onBack;
+    /// The switch was moved to this value.
+    std::function<void(bool shown)> onToggleMenuBar;
+};
+
+/// All that the account detail shows of one login.
+struct MacAccountScreen {
+    struct Window {
+        QString identifier;
+        QString label;
+        QString leftText;
+        /// Empty without a reset time.
+        QString resetCopy;
+        /// The share of the bar that is green: what is left, from 0 to 1.
+        double leftFraction = 0;
+        QString accessibleLabel;
+
+        bool operator==(const Window&) const = default;
+    };
+    struct Agent {
+        QString identifier;
+        QString title;
+        /// Empty without a count.
+        QString tokensLine;
+        QString stateLabel;
+        bool working = false;
+        QString accessibleLabel;
+
+        bool operator==(const Agent&) const = default;
+    };
+
+    QString engine;
+    QString label;
+    /// Empty without a plan.
+    QString planPill;
+    /// Empty without an e-mail, and then the header has no subtitle.
+    QString email;
+    bool shownInMenuBar = false;
+    std::vector<Window> windows;
+    QString sourceLine;
+    /// Empty without a reading.
+    QString ageCopy;
+    QString agentsTitle;
+    std::vector<Agent> agents;
+
+    bool operator==(const MacAccountScreen&) const = default;
+
+    static MacAccountScreen of(const MacAccountDetail& detail, bool shownInMenuBar);
+    QVariantMap toVariant() const;
+};
+
+/// The login as the latest status read has it, found by id, so that the screen shows fresh
+/// readings; the copy taken when the screen was opened once the login has gone.
+MacLogin currentLogin(const std::vector<MacLogin>& logins, const MacLogin& copy);
+
+/// The account detail's presenter, for the login that the screen was opened with.
+class MacAccountDetailPresenter final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
+    Q_PROPERTY(QVariantMap screen READ screen NOTIFY screenChanged)
+
+public:
+    /// `now` is read inside a binding, so one that reads an observable property is followed.
+    MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login, std::function<Date()> now,
+                              MacAccountActions actions);
+
+    const MacAccountScreen& value() const { return screen_.value(); }
+    QVariantMap screen() const { return screen_.value().toVariant(); }
+
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void toggleMenuBar(bool shown);
+
+Q_SIGNALS:
+    void screenChanged();
+
+private:
+    MacAccountActions actions_;
+    QProperty<MacAccountScreen> screen_;
+    QPropertyNotifier notifier_;
+};
+
+} // namespace velmor

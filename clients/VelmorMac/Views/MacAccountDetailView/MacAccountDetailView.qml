@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Layouts
+import DuviduDesign
+import VelmorMacViews
+
+// One AI-provider login: the header that leads back, whether it shows in the menu bar, its usage
+// windows with the reading's source and age, and the agents that run under it.
+Item {
+    id: account
+
+    required property MacAccountDetailPresenter presenter
+    readonly property var screen: presenter.screen
+
+    implicitWidth: 340
+    implicitHeight: column.implicitHeight + 32
+
+    ColumnLayout {
+        id: column
+
+        x: 16
+        y: 16
+        width: 308
+        spacing: 20
+
+        // The header.
+        MacNavBackButton {
+            accessibilityTitle: account.screen.label
+            spacing: 8
+            Layout.maximumWidth: 308
+            // PLACEHOLDER: the design system's EngineMarkIcon takes its place.
+            accessory: PlaceholderEngineMark {
+                engine: account.screen.engine
+                size: 18
+            }
+            titleRow: MacAccountTitleLine {
+                label: account.screen.label
+                planPill: account.screen.planPill
+            }
+            subtitleRow: account.screen.email.length > 0 ? emailLine : null
+
+            MacHostLine {
+                id: emailLine
+
+                hostName: account.screen.email
+            }
+            onBack: account.presenter.back()
+        }
+
+        // Whether the login shows in the menu bar.
+        MacMenuCard {
+            RowLayout {
+                spacing: 12
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
+                Layout.rightMargin: 14
+                Layout.topMargin: 9
+                Layout.bottomMargin: 9
+
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+
+                    VelmorText {
+                        text: qsTr("Show in menu bar")
+                        textStyle: VelmorTextStyle.macRowTitle
+                        Layout.fillWidth: true
+                    }
+                    VelmorText {
+                        text: qsTr("hides menu and icon · Settings lists it")
+                        textStyle: VelmorTextStyle.macFootnote
+                        color: VelmorSemanticColor.muted
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+                MacSwitch {
+                    objectName: "mac.account.showInMenuBar"
+                    accessibleName: qsTr("Show in menu bar")
+                    checked: account.screen.shownInMenuBar
+                    onToggledTo: value => account.presenter.toggleMenuBar(value)
+                }
+            }
+        }
+
+        // The usage windows.
+        MacMenuCard {
+            ColumnLayout {
+                spacing: 12
+                Layout.fillWidth: true
+                Layout.margins: 14
+
+                Repeater {
+                    model: account.screen.windows
+
+                    MacAccountWindowRow {
+                        required property var modelData
+
+                        window: modelData
+                    }
+                }
+                MacBoardRule {}
+                RowLayout {
+                    spacing: 8
+                    Layout.fillWidth: true
+
+                    VelmorText {
+                        text: account.screen.sourceLine
+                        textStyle: VelmorTextStyle.macDetail
+                        color: VelmorSemanticColor.muted
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    VelmorText {
+                        visible: account.screen.ageCopy.length > 0
+                        text: account.screen.ageCopy
+                        textStyle: VelmorTextStyle.macDetail
+                        color: VelmorSemanticColor.muted
+                    }
+                }
+            }
+        }
+
+        // The agents that run under the login.
+        ColumnLayout {
+            visible: account.screen.agents.length > 0
+            spacing: 0
+            Layout.fillWidth: true
+
+            MacSectionLabel {
+                title: account.screen.agentsTitle
+                contentInset: 12
+            }
+            MacMenuCard {
+                Repeater {
+                    model: account.screen.agents
+
+                    ColumnLayout {
+                        id: agentEntry
+
+                        required property var modelData
+                        required property int index
+
+                        spacing: 0
+                        Layout.fillWidth: true
+
+                        MacBoardRule {
+                            visible: agentEntry.index > 0
+                        }
+                        MacAgentRowView {
+                            agent: agentEntry.modelData
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

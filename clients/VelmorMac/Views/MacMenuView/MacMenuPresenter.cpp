@@ -1,0 +1,171 @@
+#include "VelmorMac/Views/MacMenuView/MacMenuPresenter.h"
+
+#include <QVariantList>
+
+#include <algorithm>
+
+namespace velmor {
+namespace {
+
+using MacMenuRows::localized;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+template <class Row>
+QVariantList variants(const std::vector<Row>& rows) {
+    QVariantList list;
+    for (const Row& row : rows)
+        list << row.toVariant();
+    return list;
+}
+
+/// Calls an action that may have been left out. The action and its arguments are copies: an
+/// action that changes the route destroys this presenter while it runs.
+template <class Action, class... Arguments>
+void call(Action action, Arguments... arguments) {
+    if (action)
+        action(arguments...);
+}
+
+} // namespace
+
+QString velmorCopy(const std::optional<MacUpdateInputs>& inputs) {
+    if (!inputs)
+        return {};
+    if (inputs->latestVersion.empty())
+        return qs(inputs->daemonVersion);
+    return qs(inputs->daemonVersion) + QStringLiteral(" · ") +
+           (inputs->updateAvailable ? localized("update available") : localized("up to date"));
+}
+
+MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& inputs,
+                                bool showsRemoveRow) {
+    using MacMenuRows::healthRow;
+    MacMenuScreen screen;
+    const Date now = inputs.now();
+    const MacSetupModel::Screen setup = inputs.setupScreen();
+    const std::optional<MacUpdateInputs> update = inputs.updateInputs();
+
+    screen.hostName = qs(inputs.hostName());
+    screen.serviceStopped = holds<MacSetupModel::Screen::ServiceTurnedOff>(setup);
+    if (const auto failure = inputs.replacementFailure())
+        screen.replacementFailureLine = MacMenuRows::replacementFailureLine(*failure);
+    screen.showsTurnedOffBanner = screen.serviceStopped;
+    screen.showsApprovalBanner = holds<MacSetupModel::Screen::AllowInLoginItems>(setup);
+
+    screen.logins = menu.visibleLogins();
+    if (!screen.logins.empty()) {
+        screen.usage = Usage::logins;
+        screen.usageAge = qs(menu.freshestReadAgeCopy(now).value_or(""));
+        for (const MacLogin& login : screen.logins)
+            screen.usageRows.push_back(MacMenuRows::usageRow(login, now));
+    } else if (!menu.startupProbes().usageChecked) {
+        screen.usage = Usage::checking;
+    }
+
+    screen.devices = menu.pairedDevices();
+    screen.pairedCount = localized("%1 paired").arg(screen.devices.size());
+    for (const MacPairedDevice& device : screen.devices)
+        screen.deviceRows.push_back(MacMenuRows::pairedDeviceRow(device));
+
+    screen.healthRows = {
+        healthRow(localized("Tamlo"), qs(menu.tamloSummaryLine()), menu.tamloRowHealthy(),
+                  QStringLiteral("mac.menu.tamlo"), false),
+        healthRow(localized("Hooks"), qs(menu.hooksSummaryLine()), menu.hooksRowHealthy(),
+                  QStringLiteral("mac.menu.hooks"), true),
+        healthRow(localized("Velmor"), velmorCopy(update), !(update && update->updateAvailable),
+                  QStringLiteral("mac.menu.velmor"), false),
+    };
+    screen.showsRemoveRow = showsRemoveRow;
+
+    if (const auto banner = inputs.updateBanner()) {
+        screen.updateMessage = qs(*banner);
+        screen.currentVersion = update ? qs(update->daemonVersion) : QString();
+    }
+    return screen;
+}
+
+QVariantMap MacMenuScreen::toVariant() const {
+    const char* usageCase = usage == Usage::logins     ? "logins"
+                            : usage == Usage::checking ? "checking"
+                                                       : "none";
+    return {
+        {"hostName", hostName},
+        {"serviceStopped", serviceStopped},
+        {"showsFailureBanner", replacementFailureLine.has_value()},
+        {"replacementFailureLine", replacementFailureLine.value_or(QString())},
+        {"showsTurnedOffBanner", showsTurnedOffBanner},
+        {"showsApprovalBanner", showsApprovalBanner},
+        {"usage", QString::fromLatin1(usageCase)},
+        {"usageAge", usageAge},
+        {"usageRows", variants(usageRows)},
+        {"pairedCount", pairedCount},
+        {"deviceRows", variants(deviceRows)},
+        {"healthRows", variants(healthRows)},
+        {"showsRemoveRow", showsRemoveRow},
+        {"showsUpdateRow", updateMessage.has_value()},
+        {"updateMessage", updateMessage.value_or(QString())},
+        {"currentVersion", currentVersion},
+    };
+}
+
+MacMenuPresenter::MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs,
+                                   MacMenuActions actions)
+    : actions_(std::move(actions)) {
+    const bool showsRemoveRow = static_cast<bool>(actions_.onOpenRemove);
+    screen_.setBinding([&menu, inputs = std::move(inputs), showsRemoveRow] {
+        return MacMenuScreen::of(menu, inputs, showsRemoveRow);
+    });
+    notifier_ = screen_.addNotifier([this] { Q_EMIT screenChanged(); });
+}
+
+void MacMenuPresenter::openAccount(const QString& loginId) {
+    const auto& logins = value().logins;
+    const auto found = std::ranges::find(logins, loginId.toStdString(), &MacLogin::id);
+    if (found != logins.end())
+        call(actions_.onOpenAccount, *found);
+}
+
+void MacMenuPresenter::revoke(const QString& deviceId) {
+    const auto& devices = value().devices;
+    const auto found =
+        std::ranges::find(devices, deviceId.toStdString(), &MacPairedDevice::deviceId);
+    if (found != devices.end())
+        call(actions_.onRevoke, *found);
+}
+
+void MacMenuPresenter::pair() {
+    call(actions_.onPair);
+}
+
+void MacMenuPresenter::turnBackOn() {
+    call(actions_.onTurnBackOn);
+}
+
+void MacMenuPresenter::approveLoginItems() {
+    call(actions_.onApproveLoginItems);
+}
+
+void MacMenuPresenter::getUpdate() {
+    call(actions_.onGet);
+}
+
+void MacMenuPresenter::quit() {
+    call(actions_.onQuit);
+}
+
+void MacMenuPresenter::openRemove() {
+    call(actions_.onOpenRemove);
+}
+
+void MacMenuPresenter::dismissReplacementFailure() {
+    call(actions_.onDismissReplacementFailure);
+}
+
+void MacMenuPresenter::openSettings() {
+    call(actions_.onOpenSettings);
+}
+
+} // namespace velmor

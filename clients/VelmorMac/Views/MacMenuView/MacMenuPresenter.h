@@ -1,0 +1,112 @@
+#pragma once
+
+#include "VelmorKit/Mac/Local/MacMenuModel.h"
+#include "VelmorKit/Mac/Service/MacSetupModel.h"
+#include "VelmorKit/Mac/Update/MacUpdateModel.h"
+#include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+
+#include <QObject>
+#include <QProperty>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace velmor {
+
+/// The main menu's inputs besides the menu model. Each is read inside a binding, so one that reads
+/// an observable property is followed as that property changes.
+struct MacMenuInputs {
+    std::function<MacSetupModel::Screen()> setupScreen;
+    std::function<std::optional<MacUpdateInputs>()> updateInputs;
+    /// The headline of an update offer; absent without one.
+    std::function<std::optional<std::string>()> updateBanner;
+    std::function<std::string()> hostName;
+    std::function<Date()> now;
+    std::function<std::optional<MacReplacementFailure>()> replacementFailure;
+};
+
+/// Where the main menu's buttons lead. An empty `onOpenRemove` hides the remove row; an empty
+/// `onDismissReplacementFailure` leaves the failure's OK button without effect.
+struct MacMenuActions {
+    std::function<void(const MacLogin&)> onOpenAccount;
+    std::function<void()> onPair;
+    std::function<void(const MacPairedDevice&)> onRevoke;
+    std::function<void()> onTurnBackOn;
+    std::function<void()> onApproveLoginItems;
+    std::function<void()> onGet;
+    std::function<void()> onQuit;
+    std::function<void()> onOpenRemove;
+    std::function<void()> onDismissReplacementFailure;
+    std::function<void()> onOpenSettings;
+};
+
+/// All that the main menu shows, worked out from the model and the inputs.
+struct MacMenuScreen {
+    enum class Usage { none, checking, logins };
+
+    QString hostName;
+    bool serviceStopped = false;
+    /// Absent without a failure to report.
+    std::optional<QString> replacementFailureLine;
+    bool showsTurnedOffBanner = false;
+    bool showsApprovalBanner = false;
+    Usage usage = Usage::none;
+    /// Empty when no login has a reading.
+    QString usageAge;
+    std::vector<MacLogin> logins;
+    std::vector<MacMenuRows::UsageRow> usageRows;
+    QString pairedCount;
+    std::vector<MacPairedDevice> devices;
+    std::vector<MacMenuRows::PairedDeviceRow> deviceRows;
+    std::vector<MacMenuRows::HealthRow> healthRows;
+    bool showsRemoveRow = false;
+    /// Absent without an update offer.
+    std::optional<QString> updateMessage;
+    QString currentVersion;
+
+    bool operator==(const MacMenuScreen&) const = default;
+
+    static MacMenuScreen of(const MacMenuModel& menu, const MacMenuInputs& inputs,
+                            bool showsRemoveRow);
+    QVariantMap toVariant() const;
+};
+
+/// The detail of the service's health row: its version, and whether a newer one exists.
+QString velmorCopy(const std::optional<MacUpdateInputs>& inputs);
+
+/// The main menu's presenter: its view reads `screen` and calls the actions below, which name
+/// logins and devices by their ids.
+class MacMenuPresenter final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
+    Q_PROPERTY(QVariantMap screen READ screen NOTIFY screenChanged)
+
+public:
+    MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs, MacMenuActions actions);
+
+    const MacMenuScreen& value() const { return screen_.value(); }
+    QVariantMap screen() const { return screen_.value().toVariant(); }
+
+    Q_INVOKABLE void openAccount(const QString& loginId);
+    Q_INVOKABLE void pair();
+    Q_INVOKABLE void revoke(const QString& deviceId);
+    Q_INVOKABLE void turnBackOn();
+    Q_INVOKABLE void approveLoginItems();
+    Q_INVOKABLE void getUpdate();
+    Q_INVOKABLE void quit();
+    Q_INVOKABLE void openRemove();
+    Q_INVOKABLE void dismissReplacementFailure();
+    Q_INVOKABLE void openSettings();
+
+Q_SIGNALS:
+    void screenChanged();
+
+private:
+    MacMenuActions actions_;
+    QProperty<MacMenuScreen> screen_;
+    QPropertyNotifier notifier_;
+};
+
+} // namespace velmor

@@ -1,0 +1,424 @@
+#include "LinkFixture.h"
+
+#include "VelmorPlatform/Digest.h"
+#include "support/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+
+namespace velmor {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::LinkFixture;
+
+/// A link that has found its host on the LAN and holds a session there.
+struct ConnectedLink : LinkFixture {
+    ConnectedLink() {
+        make();
+        link->setForeground(true);
+        link->start();
+        reportPath(true);
+        advertise(1);
+    }
+};
+
+TEST(HostLink, ConnectsOverTheLANAndStopsCleanly) {
+    LinkFixture fixture;
+    fixture.make();
+    std::vector<HostConnectionStatus> statuses;
+    std::vector<bool> writability;
+    fixture.link->onConnectionChange = [&](const auto& status) { statuses.push_back(status); };
+    fixture.link->onTransportWritable = [&](bool writable) { writability.push_back(writable); };
+    fixture.link->setForeground(true);
+    fixture.link->start();
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(1);
+
+    EXPECT_EQ(fixture.network.browsers.size(), 1u);
+    ASSERT_EQ(fixture.network.connections.size(), 1u);
+    EXPECT_EQ(fixture.network.connections[0]->options.keepalive,
+              (TCPOptions::Keepalive{15s, 5s, 3}));
+    EXPECT_THAT(fixture.presences, ElementsAre(HostPresence::connecting, HostPresence::connected));
+    EXPECT_THAT(
+        statuses,
+        ElementsAre(HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::lan),
+                    HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan)));
+    EXPECT_THAT(writability, ElementsAre(true));
+    ASSERT_EQ(fixture.peers.size(), 1u);
+    EXPECT_EQ(fixture.peers[0].verifiedHostname, "studio.local");
+    EXPECT_EQ(fixture.link->lastPeer(), fixture.peers[0]);
+    EXPECT_FALSE(fixture.browser().isAttached()); // Discovery ends with a winner.
+    ASSERT_TRUE(fixture.link->compatibility());
+    EXPECT_EQ(fixture.link->compatibility()->kind, ProtocolCompatibilityKind::compatible);
+
+    const auto seq = fixture.link->send(FrameBody::BrowseRoots{});
+    ASSERT_TRUE(seq);
+    fixture.pump();
+    EXPECT_EQ(fixture.host.received.back().second.seq, *seq);
+
+    fixture.host.writeToSession(CatalogSnapshot{.snapshotSeq = 3});
+    fixture.pump();
+    ASSERT_EQ(fixture.snapshots.size(), 1u);
+    EXPECT_TRUE(holds<CatalogSnapshot>(fixture.frames.back().body));
+
+    fixture.link->stop();
+    fixture.link->stop();
+    EXPECT_THAT(writability, ElementsAre(true, false));
+    EXPECT_EQ(fixture.link->connectionStatus(), HostConnectionStatus());
+    EXPECT_THAT(fixture.presences, ElementsAre(HostPresence::connecting, HostPresence::connected,
+                                               HostPresence::unknown, HostPresence::unknown));
+    EXPECT_EQ(statuses.size(), 3u);
+    EXPECT_FALSE(fixture.network.connections[0]->isAttached());
+    EXPECT_TRUE(fixture.link->compatibility());
+    EXPECT_TRUE(fixture.link->lastPeer());
+
+    // A stopped link starts from the beginning.
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(1);
+    EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+}
+
+TEST(HostLink, ReportsTheHostUnreachableWhenDiscoveryFindsNothing) {
+    LinkFixture fixture;
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.browser().reportResults({NetworkEndpoint::HostPort{"192.0.2.9", 7150}});
+    fixture.advance(7s);
+    EXPECT_THAT(fixture.presences, ElementsAre(HostPresence::connecting));
+    fixture.advance(1s);
+    EXPECT_THAT(fixture.presences,
+                ElementsAre(HostPresence::connecting, HostPresence::unreachable));
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::unreachable, std::nullopt));
+    EXPECT_TRUE(fixture.network.connections.empty());
+
+    fixture.advertise(1);
+    EXPECT_EQ(fixture.presences[2], HostPresence::connecting);
+    EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+}
+
+TEST(HostLink, DialsAtMostTwelveCandidatesAndGivesUpOnSilentOnes) {
+    LinkFixture fixture;
+    fixture.acceptsTCP = false;
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(14);
+    EXPECT_EQ(fixture.network.connections.size(), 12u);
+    EXPECT_EQ(fixture.link->attempts().size(), 12u);
+
+    // None became ready: the sweep drops them after 4 s and dials the two that waited.
+    fixture.advance(4s);
+    EXPECT_EQ(fixture.network.connections.size(), 12u);
+    fixture.advance(2s);
+    for (std::size_t index = 0; index < 12; ++index)
+        EXPECT_FALSE(fixture.network.connections[index]->isAttached());
+    EXPECT_EQ(fixture.network.connections.size(), 24u);
+    // Those never dialled go first.
+    EXPECT_EQ(fixture.network.connections[12]->endpoint.description(), "host-8._velmor._tcp.local");
+    EXPECT_EQ(fixture.network.connections[13]->endpoint.description(), "host-9._velmor._tcp.local");
+}
+
+TEST(HostLink, ResumesDiscoveryWhenTheSessionIsLost) {
+    ConnectedLink fixture;
+    fixture.network.connections[0]->report(TCPConnection::State::failed);
+    fixture.pump();
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::unreachable, std::nullopt));
+    EXPECT_EQ(fixture.presences.back(), HostPresence::unreachable);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.link->client(), nullptr);
+
+    fixture.advance(250ms);
+    EXPECT_EQ(fixture.network.browsers.size(), 2u);
+    // The last authenticated endpoint is dialled first.
+    ASSERT_EQ(fixture.network.connections.size(), 3u);
+    EXPECT_EQ(fixture.network.connections[1]->endpoint.description(), "192.0.2.1:7150");
+    EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+    std::string deviceId;
+    for (int byte = 0; byte < 16; ++byte)
+        deviceId += "ab";
+    EXPECT_EQ(fixture.host.bodies<Hello>().back().deviceId, deviceId);
+}
+
+TEST(HostLink, GivesAStalledWinnerItsGraceAndThenDropsIt) {
+    ConnectedLink fixture;
+    auto& winner = *fixture.network.connections[0];
+    winner.report(TCPConnection::State::waiting);
+    fixture.pump();
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::lan));
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.link->send(FrameBody::BrowseRoots{}), std::nullopt);
+
+    winner.report(TCPConnection::State::ready);
+    fixture.pump();
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+
+    winner.reportViability(false);
+    fixture.advance(3s);
+    EXPECT_TRUE(winner.isAttached());
+    fixture.advance(1s);
+    EXPECT_FALSE(winner.isAttached());
+    EXPECT_EQ(fixture.presences.back(), HostPresence::unreachable);
+}
+
+TEST(HostLink, GatesWhatItSends) {
+    ConnectedLink fixture;
+    // A decision needs the presence on the command transport.
+    EXPECT_EQ(fixture.link->decisionAuthorityTransportId(), 1u);
+    EXPECT_TRUE(fixture.link->send(Decision{}));
+
+    fixture.link->setForeground(false);
+    fixture.pump();
+    EXPECT_EQ(fixture.link->send(FrameBody::BrowseRoots{}), std::nullopt);
+    EXPECT_EQ(fixture.link->send(FrameBody::UpdateDaemon{}), std::nullopt);
+    EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{false});
+    EXPECT_EQ(fixture.link->beginTerminal("pane-1", 1, 24, 80), std::nullopt);
+
+    fixture.link->setForeground(true);
+    fixture.pump();
+    EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{true});
+    EXPECT_TRUE(fixture.link->beginTerminal("pane-1", 1, 24, 80));
+}
+
+TEST(HostLink, WritesAnOldHostsUpdateOnItsMaintenanceSession) {
+    LinkFixture fixture;
+    fixture.host.greets = false;
+    fixture.make();
+    fixture.link->setForeground(true);
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(1);
+    fixture.host.write(1, ErrorFrame{.code = ErrorCode::incompatible,
+                                     .incompatibleReason = IncompatibleReason::daemonTooOld,
+                                     .supportedProtocolMin = 8,
+                                     .supportedProtocolMax = 9,
+                                     .maintenanceUpdateSupported = true});
+    fixture.pump();
+    EXPECT_EQ(fixture.link->compatibility()->kind, ProtocolCompatibilityKind::daemonTooOld);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.link->send(FrameBody::BrowseRoots{}), std::nullopt);
+    EXPECT_TRUE(fixture.link->send(FrameBody::UpdateDaemon{}));
+}
+
+TEST(HostLink, ReachesTheHostByRelayOffTheLAN) {
+    LinkFixture fixture;
+    fixture.options.signalingURL = "https://signal.velmor.example";
+    fixture.make();
+    fixture.link->setForeground(true);
+    fixture.link->start();
+    fixture.reportPath(false, true);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::relay));
+    // Off the LAN the relay starts at once, and nothing is dialled.
+    ASSERT_EQ(fixture.relayConnects.size(), 1u);
+    fixture.advertise(1);
+    EXPECT_TRUE(fixture.network.connections.empty());
+
+    fixture.completeRelayConnect();
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_TRUE(fixture.link->wanAttempt()->key.starts_with("wan-"));
+    EXPECT_EQ(fixture.link->wanAttempt()->key.size(), 40u);
+    EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+}
+
+TEST(HostLink, RetriesAFailedRelayConnect) {
+    LinkFixture fixture;
+    fixture.options.signalingURL = "https://signal.velmor.example";
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(false, true);
+    fixture.completeRelayConnect(false);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::unreachable, std::nullopt));
+    fixture.advance(999ms);
+    EXPECT_TRUE(fixture.relayConnects.empty());
+    fixture.advance(1ms);
+    EXPECT_EQ(fixture.relayConnects.size(), 1u);
+}
+
+TEST(HostLink, HandsAStalledLANSessionToTheRelayAndKeepsIt) {
+    ConnectedLink fixture;
+    fixture.link->stop();
+    fixture.options.signalingURL = "https://signal.velmor.example";
+    fixture.make();
+    fixture.link->setForeground(true);
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(1);
+    ASSERT_EQ(fixture.link->connectionStatus().route(), HostConnectionRoute::lan);
+
+    // The relay waits as a standby beside the LAN winner.
+    fixture.advance(250ms);
+    fixture.completeRelayConnect();
+    ASSERT_TRUE(fixture.link->wanAttempt());
+    EXPECT_TRUE(fixture.link->wanAttempt()->authenticated);
+    EXPECT_FALSE(fixture.link->wanAttempt()->transportId);
+    const std::size_t hellos = fixture.host.bodies<Hello>().size();
+
+    const auto before = fixture.link->send(FrameBody::BrowseRoots{});
+    fixture.network.connections.back()->report(TCPConnection::State::waiting);
+    fixture.pump();
+    EXPECT_EQ(fixture.host.bodies<Hello>().size(), hellos + 1);
+    EXPECT_EQ(fixture.host.generation(), 2u);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    EXPECT_EQ(fixture.link->winnerKey(), fixture.link->wanAttempt()->key);
+    const auto after = fixture.link->send(FrameBody::BrowseRoots{});
+    ASSERT_TRUE(before && after);
+    EXPECT_GT(*after, *before);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
+}
+
+TEST(HostLink, StaysStoppedWhenACallbackStopsIt) {
+    LinkFixture fixture;
+    fixture.callbacks.onPresence = [&](HostPresence presence) {
+        fixture.presences.push_back(presence);
+        if (presence == HostPresence::unreachable)
+            fixture.link->stop();
+    };
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(1);
+    fixture.network.connections[0]->report(TCPConnection::State::failed);
+    fixture.advance(10s);
+    EXPECT_EQ(fixture.link->connectionStatus(), HostConnectionStatus());
+    EXPECT_EQ(fixture.network.browsers.size(), 1u);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::unknown);
+}
+
+} // namespace
+} // namespace velmor
+
+namespace velmor {
+namespace {
+
+/// A link whose relay carries the session while the LAN has shown nothing yet.
+struct RelayWinner : LinkFixture {
+    RelayWinner() {
+        options.signalingURL = "https://signal.velmor.example";
+        make();
+        link->setForeground(true);
+        link->start();
+        reportPath(true);
+        advance(250ms);
+        completeRelayConnect();
+    }
+};
+
+TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
+    RelayWinner fixture;
+    ASSERT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    // The relay won on a local path: the LAN is searched again.
+    EXPECT_EQ(fixture.network.browsers.size(), 2u);
+    fixture.advertise(1);
+    ASSERT_EQ(fixture.link->attempts().size(), 1u);
+    const auto standby = fixture.link->attempts().begin()->second;
+    EXPECT_TRUE(standby->authenticated);
+    EXPECT_FALSE(standby->transportId);
+
+    fixture.advance(749ms);
+    EXPECT_FALSE(standby->transportId);
+    fixture.advance(1ms);
+    EXPECT_EQ(standby->transportId, 2u);
+    EXPECT_EQ(fixture.host.generation(), 2u);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+    EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+
+    // The relay that carried the session is rebuilt as a standby.
+    fixture.relayConnects.clear();
+    fixture.advance(3s);
+    EXPECT_EQ(fixture.relayConnects.size(), 1u);
+}
+
+TEST(HostLink, DropsACandidateThatMissesItsDeadline) {
+    RelayWinner fixture;
+    fixture.host.confirmsHandoffs = false;
+    fixture.advertise(1);
+    fixture.advance(750ms);
+    ASSERT_EQ(fixture.link->attempts().begin()->second->transportId, 2u);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    fixture.advance(3999ms);
+    EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+    // The loss of a candidate ends both generations.
+    fixture.advance(1ms);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::unreachable);
+    EXPECT_EQ(fixture.link->client(), nullptr);
+}
+
+TEST(HostLink, DropsARelayThatCannotKeepUp) {
+    RelayWinner fixture;
+    int written = 0;
+    while (fixture.link->send(FrameBody::BrowseRoots{}) && written < 100)
+        ++written;
+    // One frame in flight, and 64 waiting.
+    EXPECT_EQ(written, 65);
+    EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::unreachable);
+}
+
+TEST(HostLink, AsksForTheHostsPictureOncePerConnection) {
+    LinkFixture fixture;
+    testing::TemporaryFolder folder;
+    const auto cache = std::make_shared<HostPictureCache>(folder.path());
+    fixture.pictures = cache;
+    const Bytes png = toBytes("not really a picture");
+    fixture.host.greeting.host->peer->machine = Machine{.imageSha256 = sha256(png)};
+    fixture.make();
+    fixture.link->setForeground(true);
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(1);
+    ASSERT_EQ(fixture.host.bodies<HostImageRequest>().size(), 1u);
+    ASSERT_EQ(fixture.peers.size(), 1u);
+
+    fixture.host.writeToSession(HostImage{sha256(png), png});
+    fixture.pump();
+    EXPECT_EQ(cache->picture(testing::pairedHost().hostFingerprint), png);
+    EXPECT_EQ(fixture.peers.size(), 2u);
+    EXPECT_EQ(fixture.host.bodies<HostImageRequest>().size(), 1u);
+
+    // The next connection finds the picture current.
+    fixture.network.connections[0]->report(TCPConnection::State::failed);
+    fixture.advance(250ms);
+    ASSERT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+    EXPECT_EQ(fixture.host.bodies<HostImageRequest>().size(), 1u);
+}
+
+} // namespace
+} // namespace velmor
+
+namespace velmor {
+namespace {
+
+TEST(HostLink, ClassifiesTheNetworkPath) {
+    using Path = HostLink::NetworkPath;
+    struct Case {
+        NetworkPathStatus status;
+        Path path;
+    };
+    const Case cases[] = {
+        {{.isSatisfied = false, .usesWiFi = true}, Path::unavailable},
+        {{.isSatisfied = true, .usesWiFi = true, .usesCellular = true}, Path::local},
+        {{.isSatisfied = true, .usesWiredEthernet = true}, Path::local},
+        {{.isSatisfied = true, .usesCellular = true}, Path::offLAN},
+        {{.isSatisfied = true, .usesCellular = true, .usesOther = true}, Path::unknown},
+        {{.isSatisfied = true, .usesOther = true}, Path::unknown},
+    };
+    for (const Case& entry : cases)
+        EXPECT_EQ(HostLink::classify(entry.status), entry.path);
+}
+
+} // namespace
+} // namespace velmor

@@ -1,0 +1,319 @@
+#include "SessionHost.h"
+
+#include "VelmorKit/Link/Session/ConnectionLifecycle.h"
+
+#include <gmock/gmock.h>
+
+#include <set>
+
+namespace velmor {
+namespace {
+
+using ::testing::ElementsAre;
+using State = SessionClient::State;
+
+/// A session client whose transports write straight into a host.
+struct Session {
+    struct Line {
+        bool writes = true;
+        int closes = 0;
+    };
+
+    Session() {
+        client->onTransportReady = [this](std::uint64_t id) { ready.push_back(id); };
+        client->onWritableChanged = [this](bool writable) { writability.push_back(writable); };
+        client->onCompatibility = [this](const ProtocolCompatibility& verdict) {
+            verdicts.push_back(verdict.kind);
+        };
+    }
+
+    void add(std::uint64_t id) {
+        client->connect(
+            id,
+            [this, id](ByteSpan bytes) {
+                host.take(id, bytes);
+                return lines[id].writes;
+            },
+            [this, id] { ++lines[id].closes; });
+    }
+
+    /// Delivers what the host wrote, and keeps the frames that the client let through.
+    void pump() {
+        while (!host.outbox.empty()) {
+            const auto written = std::move(host.outbox.front());
+            host.outbox.pop_front();
+            if (client->receive(written.bytes, written.transport))
+                delivered.push_back(decodeFrame(written.bytes));
+        }
+    }
+
+    void open(std::uint64_t id = 1) {
+        add(id);
+        pump();
+    }
+
+    testing::SessionHost host;
+    std::map<std::uint64_t, Line> lines;
+    int defaultCloses = 0;
+    std::shared_ptr<SessionClient> client = std::make_shared<SessionClient>(
+        "00112233445566778899aabbccddeeff", "2.3.0", std::make_unique<ClientTerminalAttachment>(),
+        [](ByteSpan) { return false; }, [this] { ++defaultCloses; });
+    std::vector<std::uint64_t> ready;
+    std::vector<bool> writability;
+    std::vector<ProtocolCompatibilityKind> verdicts;
+    std::vector<WireFrame> delivered;
+};
+
+TEST(SessionClient, GreetsOpensAndNumbersEveryFrameOnce) {
+    Session session;
+    session.open();
+
+    const auto hello = session.host.bodies<Hello>();
+    ASSERT_EQ(hello.size(), 1u);
+    EXPECT_EQ(hello[0],
+              (Hello{10, "00112233445566778899aabbccddeeff", "2.3.0", 10, 10, true, true}));
+    EXPECT_THAT(session.host.sequences(), ElementsAre(1, 2));
+    ASSERT_TRUE(holds<State::Connected>(session.client->state()));
+    EXPECT_EQ(std::get<State::Connected>(session.client->state()).host,
+              testing::SessionHost::compatibleGreeting().host);
+    EXPECT_THAT(session.ready, ElementsAre(1));
+    EXPECT_THAT(session.writability, ElementsAre(false, true));
+    EXPECT_THAT(session.verdicts, ElementsAre(ProtocolCompatibilityKind::compatible));
+    EXPECT_TRUE(session.client->decisionRelaySupported());
+    EXPECT_EQ(session.client->commandTransportId(), 1u);
+
+    // A failed write still uses up its number.
+    session.lines[1].writes = false;
+    EXPECT_EQ(session.client->send(FrameBody::BrowseRoots{}), std::nullopt);
+    session.lines[1].writes = true;
+    EXPECT_EQ(session.client->send(FrameBody::BrowseRoots{}), 4u);
+    EXPECT_EQ(session.client->send(FrameBody::ForegroundResumeComplete{}), std::nullopt);
+    EXPECT_EQ(session.client->nextSeq(), 5u);
+
+    // The host's output reaches the owner; its handshake frames never do.
+    session.host.writeToSession(CatalogSnapshot{.snapshotSeq = 7});
+    session.host.writeToSession(SessionReady{});
+    session.pump();
+    ASSERT_EQ(session.delivered.size(), 1u);
+    EXPECT_TRUE(holds<CatalogSnapshot>(session.delivered[0].body));
+}
+
+TEST(SessionClient, RefusesFramesOfTransportsItDoesNotKnow) {
+    Session session;
+    session.open();
+    const Bytes snapshot = encodeFrame({9, CatalogSnapshot{}});
+    EXPECT_FALSE(session.client->receive(snapshot, 2));
+    EXPECT_TRUE(session.client->receive(snapshot, 1));
+    EXPECT_FALSE(session.client->receive(bytesOf("not a frame"), 1));
+    session.client->disconnect();
+    EXPECT_FALSE(session.client->receive(snapshot, 1));
+    EXPECT_EQ(session.client->send(FrameBody::BrowseRoots{}), std::nullopt);
+}
+
+TEST(SessionClient, AcceptsOnlyCompatibleHosts) {
+    struct Case {
+        std::uint32_t version, min, max;
+    };
+    std::set<bool> outcomes;
+    for (const Case range : {Case{10, 10, 10}, Case{10, 0, 0}, Case{11, 11, 12}, Case{9, 8, 9}}) {
+        Session session;
+        session.host.greeting.version = range.version;
+        session.host.greeting.supportedProtocolMin = range.min;
+        session.host.greeting.supportedProtocolMax = range.max;
+        session.open();
+        ASSERT_EQ(session.verdicts.size(), 1u);
+        const ProtocolCompatibilityKind kind = session.verdicts[0];
+        const bool accepted = kind == ProtocolCompatibilityKind::compatible ||
+                              kind == ProtocolCompatibilityKind::legacyCompatible;
+        SCOPED_TRACE(caseName(kind));
+        EXPECT_EQ(holds<State::AwaitingSessionReady>(session.client->state()) ||
+                      holds<State::Connected>(session.client->state()),
+                  accepted);
+        EXPECT_EQ(session.client->state() == State(State::Unreachable{}), !accepted);
+        EXPECT_EQ(session.lines[1].closes, accepted ? 0 : 1);
+        outcomes.insert(accepted);
+    }
+    EXPECT_EQ(outcomes.size(), 2u);
+}
+
+TEST(SessionClient, OffersAnOldHostItsUpdateAndNothingElse) {
+    Session session;
+    session.host.greets = false;
+    session.add(1);
+    const ErrorFrame tooOld{.inReplyTo = 1,
+                            .code = ErrorCode::incompatible,
+                            .incompatibleReason = IncompatibleReason::daemonTooOld,
+                            .supportedProtocolMin = 8,
+                            .supportedProtocolMax = 9,
+                            .maintenanceUpdateSupported = true};
+    session.host.write(1, tooOld);
+    session.pump();
+    ASSERT_THAT(session.verdicts, ElementsAre(ProtocolCompatibilityKind::daemonTooOld));
+    EXPECT_TRUE(holds<State::AwaitingSessionReady>(session.client->state()));
+    EXPECT_TRUE(session.client->canSendMaintenanceUpdate());
+    EXPECT_EQ(session.client->send(FrameBody::BrowseRoots{}), std::nullopt);
+    EXPECT_EQ(session.client->send(FrameBody::UpdateDaemon{}), 2u);
+
+    session.host.write(1, Ack{.inReplyTo = 2});
+    session.host.write(1, ErrorFrame{.inReplyTo = 2, .code = ErrorCode::refused});
+    session.pump();
+    EXPECT_EQ(session.delivered.size(), 2u);
+
+    session.host.write(1, CatalogSnapshot{});
+    session.pump();
+    EXPECT_EQ(session.client->state(), State(State::Closed{}));
+    EXPECT_EQ(session.lines[1].closes, 1);
+}
+
+TEST(SessionClient, HandsTheSessionToACandidateWithBarrierAndCommit) {
+    Session session;
+    session.open();
+    session.client->setForeground(true);
+    ASSERT_EQ(session.host.bodies<ClientPresence>().size(), 1u);
+    EXPECT_EQ(session.client->presenceTransportId(), 1u);
+
+    session.add(2);
+    // The presence is withdrawn from the old transport before the candidate is greeted.
+    EXPECT_THAT(session.host.bodies<ClientPresence>(),
+                ElementsAre(ClientPresence{true}, ClientPresence{false}));
+    EXPECT_FALSE(session.client->locallyForeground());
+    session.pump();
+
+    EXPECT_THAT(session.ready, ElementsAre(1, 2));
+    EXPECT_EQ(session.client->commandTransportId(), 2u);
+    EXPECT_EQ(session.host.sessionTransport(), 2u);
+    EXPECT_EQ(session.host.generation(), 2u);
+    EXPECT_EQ(session.lines[1].closes, 0);
+    EXPECT_EQ(session.host.bodies<TransportCommit>().size(), 1u);
+    EXPECT_EQ(session.host.received.back().first, 2u);
+    // No presence reaches the candidate until the owner asks again.
+    EXPECT_EQ(session.host.bodies<ClientPresence>().size(), 2u);
+
+    // One counter for the whole session, across transports.
+    const auto numbers = session.host.sequences();
+    for (std::size_t index = 0; index < numbers.size(); ++index)
+        EXPECT_EQ(numbers[index], index + 1);
+
+    // The old transport was dropped from the session.
+    EXPECT_FALSE(session.client->receive(encodeFrame({50, CatalogSnapshot{}}), 1));
+}
+
+TEST(SessionClient, ClosesEveryTransportOnceForAnUntrustedHost) {
+    Session session;
+    session.open();
+    session.host.confirmsHandoffs = false;
+    session.host.greets = false;
+    session.add(2);
+    // A SessionReady before the transport's HelloAck is a violation.
+    session.host.write(2, SessionReady{});
+    session.pump();
+    EXPECT_EQ(session.client->state(), State(State::Closed{}));
+    EXPECT_EQ(session.lines[1].closes, 1);
+    EXPECT_EQ(session.lines[2].closes, 1);
+    EXPECT_EQ(session.defaultCloses, 0);
+    EXPECT_EQ(session.writability.back(), false);
+
+    // A closed client does nothing more, and never registers again.
+    session.add(3);
+    EXPECT_EQ(session.host.bodies<Hello>().size(), 2u);
+    session.client->disconnect();
+    EXPECT_EQ(session.client->state(), State(State::Closed{}));
+}
+
+TEST(SessionClient, ClosesWithItsOwnCloserWhenNoTransportIsLeft) {
+    Session session;
+    session.client->connect(); // Its own writer fails the Hello.
+    EXPECT_EQ(session.client->state(), State(State::Closed{}));
+    EXPECT_EQ(session.defaultCloses, 1);
+}
+
+TEST(SessionClient, ClosesWhenTheHostClaimsTheForegroundCompletion) {
+    Session session;
+    session.open();
+    session.host.writeToSession(FrameBody::ForegroundResumeComplete{});
+    session.pump();
+    EXPECT_EQ(session.client->state(), State(State::Closed{}));
+    EXPECT_EQ(session.lines[1].closes, 1);
+}
+
+TEST(SessionClient, ReportsTheLossOfTheSessionsOnlyTransport) {
+    Session session;
+    session.open();
+    EXPECT_TRUE(session.client->transportLost(1));
+    EXPECT_EQ(session.client->state(), State(State::Closed{}));
+    EXPECT_EQ(session.lines[1].closes, 0);
+}
+
+TEST(SessionClient, RunsTerminalCallsThroughTheGuard) {
+    Session session;
+    EXPECT_EQ(session.client->beginTerminal("pane-1", 1, 24, 80), std::nullopt);
+    session.open();
+
+    const auto route = session.client->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(route);
+    const auto subscribes = session.host.bodies<Subscribe>();
+    ASSERT_EQ(subscribes.size(), 1u);
+    EXPECT_EQ(subscribes[0].paneId, "pane-1");
+    EXPECT_EQ(route->attachmentId, subscribes[0].attachmentId);
+
+    EXPECT_EQ(session.client->sendTerminalScroll(*route, 0), std::nullopt);
+    EXPECT_EQ(session.client->acceptTerminalFrame({9, CatalogSnapshot{}}), std::nullopt);
+
+    // Ending a pending attachment sends the Unsubscribe that cancels it.
+    const auto ended = session.client->endTerminal(*route);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(session.host.bodies<Unsubscribe>().size(), 1u);
+    EXPECT_TRUE(holds<State::Connected>(session.client->state()));
+}
+
+TEST(ConnectionLifecycle, GreetsOncePerForegroundAndKnowsWhenTheCatalogIsFresh) {
+    testing::SessionHost host;
+    int closes = 0;
+    ConnectionLifecycle lifecycle(
+        [&] {
+            return std::make_shared<SessionClient>(
+                "00112233445566778899aabbccddeeff", "2.3.0",
+                std::make_unique<ClientTerminalAttachment>(),
+                [&](ByteSpan bytes) {
+                    host.take(1, bytes);
+                    return true;
+                },
+                [] {});
+        },
+        [&] { ++closes; });
+    const auto pump = [&] {
+        while (!host.outbox.empty()) {
+            const auto written = std::move(host.outbox.front());
+            host.outbox.pop_front();
+            lifecycle.receive(written.bytes);
+        }
+    };
+
+    lifecycle.enterBackground();
+    EXPECT_EQ(closes, 0);
+    lifecycle.enterForeground();
+    lifecycle.enterForeground();
+    EXPECT_EQ(host.bodies<Hello>().size(), 1u);
+
+    // Before its SessionReady the client refuses the snapshot.
+    lifecycle.receive(encodeFrame({1, CatalogSnapshot{}}));
+    EXPECT_FALSE(lifecycle.hasFreshSnapshot());
+    pump();
+    lifecycle.receive(encodeFrame({9, CatalogEvent{CatalogSnapshot{}}}));
+    EXPECT_FALSE(lifecycle.hasFreshSnapshot());
+    lifecycle.receive(encodeFrame({10, CatalogSnapshot{}}));
+    EXPECT_TRUE(lifecycle.hasFreshSnapshot());
+
+    lifecycle.enterBackground();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(lifecycle.hasFreshSnapshot());
+    EXPECT_EQ(lifecycle.client(), nullptr);
+    EXPECT_EQ(lifecycle.send(FrameBody::BrowseRoots{}), std::nullopt);
+
+    lifecycle.enterForeground();
+    EXPECT_EQ(host.bodies<Hello>().size(), 2u);
+    EXPECT_FALSE(lifecycle.hasFreshSnapshot());
+}
+
+} // namespace
+} // namespace velmor

@@ -1,0 +1,234 @@
+#include "MacViewTest.h"
+#include "MenuFixtures.h"
+#include "VelmorMac/Views/MacAccountDetailView/MacAccountDetailPresenter.h"
+#include "support/MacDoubles.h"
+#include "support/ManualScheduler.h"
+
+#include <gtest/gtest.h>
+
+namespace velmor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+Pane paneFor(const MacLogin& login, std::string id, std::string title, bool working = false) {
+    return {.paneId = std::move(id),
+            .title = std::move(title),
+            .ambient = working ? AmbientState::working : AmbientState::idle,
+            .usageAccountId = login.accountId};
+}
+
+/// A login with two windows, the second without a reset, as the service reports it.
+MacLogin twoWindows(std::uint32_t sessionUsed, std::uint32_t weekUsed) {
+    MacLogin login = loginUsing(weekUsed, "Work", "max", 30min);
+    login.reading->windows.insert(
+        login.reading->windows.begin(),
+        {.id = "session", .label = "Session", .usedPermille = sessionUsed});
+    return login;
+}
+
+struct AccountDetail : ::testing::Test {
+    ManualScheduler scheduler;
+    ScriptedControlClient client;
+    UserDefaults defaults;
+    MacMenuModel menu{scheduler, client, defaults};
+    QProperty<Date> now{fixtureNow};
+    std::vector<std::string> called;
+
+    void status(const std::vector<MacLogin>& logins, std::vector<Pane> panes = {}) {
+        CatalogSnapshot snapshot{.panes = std::move(panes)};
+        for (const MacLogin& login : logins)
+            snapshot.usageAccounts.push_back({.engine = login.engine,
+                                              .accountId = login.accountId,
+                                              .label = login.label,
+                                              .plan = login.plan,
+                                              .reading = login.reading,
+                                              .email = login.email});
+        menu.apply(snapshot, {}, false);
+    }
+
+    std::unique_ptr<MacAccountDetailPresenter> presenter(const MacLogin& login) {
+        return std::make_unique<MacAccountDetailPresenter>(
+            menu, login, [this] { return now.value(); },
+            MacAccountActions{
+                .onBack = [this] { called.push_back("back"); },
+                .onToggleMenuBar =
+                    [this](bool shown) { called.push_back(shown ? "show" : "hide"); }});
+    }
+};
+
+TEST_F(AccountDetail, ReadsTheLoginFreshFromTheModelAndFallsBackToTheRoutesCopy) {
+    const MacLogin opened = twoWindows(100, 200);
+    status({opened});
+    auto account = presenter(opened);
+    int changes = 0;
+    QObject::connect(account.get(), &MacAccountDetailPresenter::screenChanged, [&] { ++changes; });
+    EXPECT_EQ(account->value().windows.at(1).leftText, "80% left");
+
+    // A later read changes the login under the same id: the open screen follows it.
+    status({twoWindows(100, 900)});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(account->value().windows.at(1).leftText, "10% left");
+
+    // The login has gone from the service: the screen keeps the copy it was opened with.
+    status({});
+    EXPECT_EQ(account->value().windows.at(1).leftText, "80% left");
+    EXPECT_EQ(account->value().label, "Work");
+}
+
+TEST_F(AccountDetail, WordsEachWindowAndClampsItsBar) {
+    struct Case {
+        std::uint32_t used;
+        const char* left;
+        double fraction;
+    };
+    for (const Case& c : {Case{0, "100% left", 1.0}, Case{250, "75% left", 0.75},
+                          Case{1000, "0% left", 0.0}, Case{4'000'000'000u, "0% left", 0.0}}) {
+        const MacLogin login = twoWindows(c.used, 0);
+        status({login});
+        const auto window = presenter(login)->value().windows.at(0);
+        EXPECT_EQ(window.leftText, c.left);
+        EXPECT_DOUBLE_EQ(window.leftFraction, c.fraction);
+        EXPECT_EQ(window.identifier, "mac.account.window.session");
+        EXPECT_TRUE(window.resetCopy.isEmpty());
+        EXPECT_EQ(
+            window.accessibleLabel,
+            QStringLiteral("Session, %1 percent left").arg(QString(c.left).section('%', 0, 0)));
+    }
+    const MacLogin login = twoWindows(0, 0);
+    status({login});
+    auto account = presenter(login);
+    EXPECT_EQ(account->value().windows.at(1).accessibleLabel,
+              "Week, 100 percent left, Resets in 30 min");
+    EXPECT_EQ(account->value().sourceLine, "oauth · cli");
+    EXPECT_EQ(account->value().ageCopy, "read 5m ago");
+    now = fixtureNow + 3h;
+    EXPECT_EQ(account->value().ageCopy, "read 3h ago");
+}
+
+TEST_F(AccountDetail, ShowsALoginWithoutAReadingAsItsBareSourceLine) {
+    const MacLogin login = loginUsing(std::nullopt, "Home", "");
+    status({login});
+    auto account = presenter(login);
+    EXPECT_TRUE(account->value().windows.empty());
+    EXPECT_EQ(account->value().sourceLine, " · cli");
+    EXPECT_TRUE(account->value().ageCopy.isEmpty());
+    EXPECT_TRUE(account->value().planPill.isEmpty());
+    EXPECT_TRUE(account->value().agents.empty());
+}
+
+TEST_F(AccountDetail, ListsTheAgentsThatRunUnderTheLogin) {
+    const MacLogin login = twoWindows(0, 0);
+    MacLogin other = loginUsing(1, "Other");
+    status({login, other}, {paneFor(login, "p1", "fix the parser", true), paneFor(other, "p2", "x"),
+                            paneFor(login, "p3", "   ")});
+    auto account = presenter(login);
+    const auto& agents = account->value().agents;
+    ASSERT_EQ(agents.size(), 2u);
+    EXPECT_EQ(account->value().agentsTitle, "Agents on this Mac · 2");
+    EXPECT_EQ(agents[0].identifier, "mac.account.agent.p1");
+    EXPECT_EQ(agents[0].accessibleLabel, "fix the parser, Working");
+    EXPECT_TRUE(agents[0].working);
+    EXPECT_EQ(agents[1].title, "Untitled pane");
+    EXPECT_EQ(agents[1].stateLabel, "Idle");
+    EXPECT_TRUE(agents[1].tokensLine.isEmpty());
+}
+
+TEST_F(AccountDetail, MirrorsTheMenuBarSettingAndReportsTheSwitch) {
+    const MacLogin login = twoWindows(0, 0);
+    status({login});
+    menu.setShownInMenuBar(false, login);
+    auto account = presenter(login);
+    EXPECT_FALSE(account->value().shownInMenuBar);
+    account->toggleMenuBar(true);
+    EXPECT_EQ(called, std::vector<std::string>{"show"});
+    EXPECT_FALSE(account->value().shownInMenuBar) << "until the model says otherwise";
+    menu.setShownInMenuBar(true, login);
+    EXPECT_TRUE(account->value().shownInMenuBar);
+    account->back();
+    EXPECT_EQ(called, (std::vector<std::string>{"show", "back"}));
+}
+
+constexpr const char* accountView = R"(
+    import QtQuick
+    import VelmorMacViews
+    Rectangle {
+        required property MacAccountDetailPresenter presenter
+        implicitWidth: view.implicitWidth
+        implicitHeight: view.implicitHeight
+        color: MacBoardRawColor.popover
+        MacAccountDetailView { id: view; presenter: parent.presenter }
+    })";
+
+struct AccountDetailView : AccountDetail {
+    std::unique_ptr<MacAccountDetailPresenter> shown;
+
+    RenderedView render(const MacLogin& login) {
+        shown = presenter(login);
+        return macView(accountView, {{"presenter", QVariant::fromValue(shown.get())}});
+    }
+};
+
+TEST_F(AccountDetailView, DrawsEveryState) {
+    MacLogin login = twoWindows(250, 620);
+    status({login}, {paneFor(login, "p1", "fix the parser", true), paneFor(login, "p2", "review"),
+                     paneFor(login, "p3",
+                             "write the release notes for the next version of "
+                             "the application, with every change")});
+    render(login).save("full");
+
+    const MacLogin bare = loginUsing(std::nullopt, "Home", "");
+    MacLogin noMail = bare;
+    noMail.email.clear();
+    status({noMail});
+    render(noMail).save("no-reading-no-mail");
+
+    MacLogin markup = twoWindows(1000, 4'000'000'000u);
+    markup.label =
+        "<b>Team</b> login with a name that goes on <img src=\"https://velmor.example/x\">";
+    markup.email = "a.person.with.a.very.long.address@subdomain.velmor.example";
+    markup.plan = "enterprise";
+    status({markup}, {paneFor(markup, "p1", "<i>one</i>", false)});
+    auto view = render(markup);
+    view.save("long-and-markup");
+    EXPECT_EQ(view.root()->width(), 340);
+}
+
+TEST_F(AccountDetailView, ReachesItsControlsByTabAndReportsThem) {
+    const MacLogin login = twoWindows(250, 620);
+    status({login}, {paneFor(login, "p1", "fix the parser", true)});
+    menu.setShownInMenuBar(false, login);
+    auto view = render(login);
+    view.pressKey(Qt::Key_Tab);
+    ASSERT_NE(view.focusedItem(), nullptr);
+    EXPECT_EQ(accessibleOf(view.focusedItem())->text(QAccessible::Name), "Back, Work");
+    view.pressKey(Qt::Key_Tab);
+    ASSERT_NE(view.focusedItem(), nullptr);
+    EXPECT_EQ(view.focusedItem()->objectName(), "mac.account.showInMenuBar");
+    view.save("focus-switch");
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(called, std::vector<std::string>{"show"});
+    EXPECT_FALSE(view.focusedItem()->property("checked").toBool()) << "the switch shows the model";
+    menu.setShownInMenuBar(true, login);
+    EXPECT_TRUE(view.focusedItem()->property("checked").toBool());
+
+    QAccessibleInterface* toggle = accessibleOf(view.find("mac.account.showInMenuBar"));
+    EXPECT_EQ(toggle->text(QAccessible::Name), "Show in menu bar");
+    EXPECT_EQ(accessibleOf(view.find("mac.account.window.week"))->text(QAccessible::Name),
+              "Week, 38 percent left, Resets in 30 min");
+    EXPECT_EQ(accessibleOf(view.find("mac.account.agent.p1"))->text(QAccessible::Name),
+              "fix the parser, Working");
+
+    QQuickItem* left = view.find("mac.account.window.session")->findChild<QQuickItem*>("left");
+    ASSERT_NE(left, nullptr);
+    EXPECT_DOUBLE_EQ(left->width(), 0.75 * left->parentItem()->width());
+
+    view.click(*view.root()->findChild<QQuickItem*>("mac.account.showInMenuBar"));
+    EXPECT_EQ(called, (std::vector<std::string>{"show", "hide"}));
+    view.pressKey(Qt::Key_Backtab);
+    view.pressKey(Qt::Key_Return);
+    EXPECT_EQ(called.back(), "back");
+}
+
+} // namespace
+} // namespace velmor::testing

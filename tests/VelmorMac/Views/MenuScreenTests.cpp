@@ -1,0 +1,373 @@
+#include "MacViewTest.h"
+#include "MenuFixtures.h"
+#include "VelmorMac/Views/MacMenuView/MacMenuPresenter.h"
+#include "support/MacDoubles.h"
+#include "support/ManualScheduler.h"
+
+#include <gtest/gtest.h>
+
+namespace velmor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Screen = MacSetupModel::Screen;
+using Usage = MacMenuScreen::Usage;
+
+UsageAccount accountOf(const MacLogin& login) {
+    return {.engine = login.engine,
+            .accountId = login.accountId,
+            .label = login.label,
+            .plan = login.plan,
+            .reading = login.reading,
+            .email = login.email};
+}
+
+LocalDevice localOf(const MacPairedDevice& device) {
+    return {device.deviceId, device.fingerprint, device.connected, device.route, device.label};
+}
+
+/// The menu model, the root view's inputs as properties, and a record of the actions called.
+struct MainMenu : ::testing::Test {
+    ManualScheduler scheduler;
+    ScriptedControlClient client;
+    UserDefaults defaults;
+    MacMenuModel menu{scheduler, client, defaults};
+
+    QProperty<Screen> setup{Screen::Setup{}};
+    QProperty<std::optional<MacUpdateInputs>> update;
+    QProperty<std::optional<std::string>> banner;
+    QProperty<Date> now{fixtureNow};
+    QProperty<std::optional<MacReplacementFailure>> failure;
+    std::vector<std::string> called;
+    bool removable = true;
+
+    MacMenuInputs inputs() {
+        return {.setupScreen = [this] { return setup.value(); },
+                .updateInputs = [this] { return update.value(); },
+                .updateBanner = [this] { return banner.value(); },
+                .hostName = [] { return std::string("studio.local"); },
+                .now = [this] { return now.value(); },
+                .replacementFailure = [this] { return failure.value(); }};
+    }
+
+    MacMenuActions actions() {
+        auto record = [this](std::string name) { return [this, name] { called.push_back(name); }; };
+        MacMenuActions actions{
+            .onOpenAccount =
+                [this](const MacLogin& login) { called.push_back("account " + login.id()); },
+            .onPair = record("pair"),
+            .onRevoke =
+                [this](const MacPairedDevice& device) {
+                    called.push_back("revoke " + device.deviceId);
+                },
+            .onTurnBackOn = record("turnBackOn"),
+            .onApproveLoginItems = record("approve"),
+            .onGet = record("get"),
+            .onQuit = record("quit"),
+            .onOpenRemove = record("remove"),
+            .onDismissReplacementFailure = record("dismiss"),
+            .onOpenSettings = record("settings")};
+        if (!removable)
+            actions.onOpenRemove = nullptr;
+        return actions;
+    }
+
+    std::unique_ptr<MacMenuPresenter> presenter() {
+        return std::make_unique<MacMenuPresenter>(menu, inputs(), actions());
+    }
+
+    void status(std::vector<MacLogin> logins, std::vector<MacPairedDevice> devices = {},
+                bool usagePending = false, std::vector<HookProfile> hooks = {},
+                std::optional<TamloState> tamlo = std::nullopt) {
+        CatalogSnapshot snapshot{.tamlo = tamlo};
+        for (const MacLogin& login : logins)
+            snapshot.usageAccounts.push_back(accountOf(login));
+        if (!hooks.empty())
+            snapshot.hooks = HookStatus{hooks};
+        std::vector<LocalDevice> local;
+        for (const MacPairedDevice& device : devices)
+            local.push_back(localOf(device));
+        menu.apply(snapshot, local, usagePending);
+    }
+};
+
+TEST_F(MainMenu, ShowsTheUsageSectionOnlyWithLoginsOrWhileUsageIsPending) {
+    auto menuPresenter = presenter();
+    EXPECT_EQ(menuPresenter->value().usage, Usage::none) << "before the first status reply";
+
+    status({}, {}, true);
+    EXPECT_EQ(menuPresenter->value().usage, Usage::checking);
+
+    status({}, {}, false);
+    EXPECT_EQ(menuPresenter->value().usage, Usage::none);
+
+    const MacLogin work = loginUsing(300, "Work");
+    status({work, loginUsing(100, "Home")}, {}, true);
+    ASSERT_EQ(menuPresenter->value().usage, Usage::logins);
+    EXPECT_EQ(menuPresenter->value().usageRows.size(), 2u);
+    EXPECT_EQ(menuPresenter->value().usageAge, "read 5m ago");
+
+    // Every login hidden: the section goes, though the age would still come from a hidden one.
+    menu.setShownInMenuBar(false, menu.logins()[0]);
+    menu.setShownInMenuBar(false, menu.logins()[1]);
+    status(menu.logins(), {}, false);
+    EXPECT_EQ(menuPresenter->value().usage, Usage::none);
+}
+
+TEST_F(MainMenu, AgesTheReadingFromAHiddenLoginToo) {
+    MacLogin hidden = loginUsing(900, "Busy");
+    MacLogin shown = loginUsing(std::nullopt, "Fresh");
+    status({hidden, shown});
+    menu.setShownInMenuBar(false, menu.logins()[0]);
+    auto menuPresenter = presenter();
+    ASSERT_EQ(menuPresenter->value().usageRows.size(), 1u);
+    EXPECT_EQ(menuPresenter->value().usageRows[0].label, "Fresh");
+    EXPECT_EQ(menuPresenter->value().usageAge, "read 5m ago");
+}
+
+TEST_F(MainMenu, FollowsTheModelAndTheInputsAsTheyChange) {
+    auto menuPresenter = presenter();
+    int changes = 0;
+    QObject::connect(menuPresenter.get(), &MacMenuPresenter::screenChanged, [&] { ++changes; });
+    status({loginUsing(300, "Work", "max", 30min)});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(menuPresenter->value().usageRows.at(0).detail, "70% left · Resets in 30 min");
+
+    now = fixtureNow + 20min;
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(menuPresenter->value().usageRows.at(0).detail, "70% left · Resets in 10 min");
+    EXPECT_EQ(menuPresenter->value().usageAge, "read 25m ago");
+
+    setup = Screen::ServiceTurnedOff{};
+    EXPECT_TRUE(menuPresenter->value().serviceStopped);
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(MainMenu, CountsThePairedDevices) {
+    auto menuPresenter = presenter();
+    EXPECT_EQ(menuPresenter->value().pairedCount, "0 paired");
+    status({}, {deviceNamed("a"), deviceNamed("b", false)});
+    EXPECT_EQ(menuPresenter->value().pairedCount, "2 paired");
+    EXPECT_EQ(menuPresenter->value().deviceRows.size(), 2u);
+}
+
+TEST_F(MainMenu, ShowsTheBannersAndChipThatTheSetupVerdictCallsFor) {
+    auto menuPresenter = presenter();
+    struct Case {
+        Screen setup;
+        bool stopped, turnedOff, approval;
+    };
+    for (const Case& c : {Case{Screen::Setup{}, false, false, false},
+                          Case{Screen::MoveToApplications{}, false, false, false},
+                          Case{Screen::AllowInLoginItems{}, false, false, true},
+                          Case{Screen::ServiceTurnedOff{}, true, true, false}}) {
+        setup = c.setup;
+        EXPECT_EQ(menuPresenter->value().serviceStopped, c.stopped);
+        EXPECT_EQ(menuPresenter->value().showsTurnedOffBanner, c.turnedOff);
+        EXPECT_EQ(menuPresenter->value().showsApprovalBanner, c.approval);
+    }
+    EXPECT_FALSE(menuPresenter->value().replacementFailureLine);
+    failure = MacReplacementFailure{MacReplacementStep::recover, "no state"};
+    EXPECT_EQ(menuPresenter->value().replacementFailureLine, "Recovering velmord state: no state");
+}
+
+TEST_F(MainMenu, WordsTheServiceVersionAndItsUpdate) {
+    struct Case {
+        std::optional<MacUpdateInputs> inputs;
+        const char* detail;
+        const char* mark;
+    };
+    auto menuPresenter = presenter();
+    for (const Case& c :
+         {Case{std::nullopt, "", "healthy"},
+          Case{MacUpdateInputs{"1.4.2", "", false}, "1.4.2", "healthy"},
+          Case{MacUpdateInputs{"1.4.2", "1.4.2", false}, "1.4.2 · up to date", "healthy"},
+          Case{MacUpdateInputs{"1.4.2", "1.5.0", true}, "1.4.2 · update available", "attention"}}) {
+        update = c.inputs;
+        const auto& row = menuPresenter->value().healthRows.at(2);
+        EXPECT_EQ(row.detail, c.detail);
+        EXPECT_EQ(row.mark, c.mark);
+        EXPECT_EQ(row.detailTone, "muted");
+    }
+
+    EXPECT_FALSE(menuPresenter->value().updateMessage);
+    banner = "Velmor 1.5.0 is available";
+    EXPECT_EQ(menuPresenter->value().updateMessage, "Velmor 1.5.0 is available");
+    EXPECT_EQ(menuPresenter->value().currentVersion, "1.4.2");
+    update = std::nullopt;
+    EXPECT_EQ(menuPresenter->value().currentVersion, "");
+}
+
+TEST_F(MainMenu, ReadsTheHealthOfHooksAndMultiplexer) {
+    auto menuPresenter = presenter();
+    status({});
+    const auto& rows = menuPresenter->value().healthRows;
+    EXPECT_EQ(rows.at(0).detail, "checking…");
+    EXPECT_TRUE(rows.at(0).mark.isEmpty());
+    EXPECT_EQ(rows.at(1).detail, "checking…");
+    EXPECT_TRUE(rows.at(1).mark.isEmpty());
+
+    status({}, {}, false,
+           {{.engine = HookEngine::claude,
+             .profilePath = "/home/u/.claude",
+             .state = HookInstallState::installed,
+             .hookSetVersion = 3},
+            {.engine = HookEngine::codex,
+             .profilePath = "/home/u/.codex",
+             .state = HookInstallState::none}},
+           TamloState{.state = TamloStateValue::Running{}, .installedVersion = "3.4.1"});
+    EXPECT_EQ(menuPresenter->value().healthRows.at(1).detail, "1 of 2 installed");
+    EXPECT_EQ(menuPresenter->value().healthRows.at(1).detailTone, "ember");
+    EXPECT_EQ(menuPresenter->value().healthRows.at(0).detail, "running · 3.4.1");
+    EXPECT_EQ(menuPresenter->value().healthRows.at(0).mark, "healthy");
+}
+
+TEST_F(MainMenu, PassesTheRowsLoginOrDeviceToItsAction) {
+    status({loginUsing(300, "Work")}, {deviceNamed("Ana")});
+    auto menuPresenter = presenter();
+    menuPresenter->openAccount("claude:acct-Work");
+    menuPresenter->openAccount("claude:gone");
+    menuPresenter->revoke("dev-Ana");
+    menuPresenter->pair();
+    menuPresenter->getUpdate();
+    menuPresenter->openRemove();
+    menuPresenter->dismissReplacementFailure();
+    menuPresenter->openSettings();
+    menuPresenter->quit();
+    EXPECT_EQ(called,
+              (std::vector<std::string>{"account claude:acct-Work", "revoke dev-Ana", "pair", "get",
+                                        "remove", "dismiss", "settings", "quit"}));
+}
+
+TEST_F(MainMenu, LeavesOutTheRemoveRowWithoutItsAction) {
+    removable = false;
+    auto menuPresenter = presenter();
+    EXPECT_FALSE(menuPresenter->value().showsRemoveRow);
+    menuPresenter->openRemove();
+    EXPECT_TRUE(called.empty());
+}
+
+// The screen itself, drawn as the root view shows it on the popover's background.
+constexpr const char* menuView = R"(
+    import QtQuick
+    import VelmorMacViews
+    Rectangle {
+        required property MacMenuPresenter presenter
+        implicitWidth: view.implicitWidth
+        implicitHeight: view.implicitHeight
+        color: MacBoardRawColor.popover
+        MacMenuView { id: view; objectName: "menu"; presenter: parent.presenter }
+    })";
+
+struct MainMenuView : MainMenu {
+    std::unique_ptr<MacMenuPresenter> shown = nullptr;
+
+    RenderedView render() {
+        shown = presenter();
+        return macView(menuView, {{"presenter", QVariant::fromValue(shown.get())}});
+    }
+
+    void everything() {
+        status({loginUsing(620, "Work", "max", 42min), loginUsing(120, "Home", "pro"),
+                loginUsing(std::nullopt, "Side project", "")},
+               {deviceNamed("Ana's iPhone"), deviceNamed("", false)}, false,
+               {{.engine = HookEngine::claude,
+                 .profilePath = "/home/u/.claude",
+                 .state = HookInstallState::installed,
+                 .hookSetVersion = 3},
+                {.engine = HookEngine::codex,
+                 .profilePath = "/home/u/.codex",
+                 .state = HookInstallState::none}},
+               TamloState{.state = TamloStateValue::Running{}, .installedVersion = "3.4.1"});
+        update = MacUpdateInputs{"1.4.2", "1.5.0", true};
+        banner = "Velmor 1.5.0 is available";
+    }
+};
+
+TEST_F(MainMenuView, DrawsEveryState) {
+    everything();
+    {
+        auto view = render();
+        view.save("full");
+        EXPECT_EQ(view.root()->width(), 340);
+    }
+    failure = MacReplacementFailure{MacReplacementStep::restart, "launchctl exited with 5"};
+    setup = Screen::ServiceTurnedOff{};
+    render().save("failure-and-turned-off");
+
+    failure = std::nullopt;
+    setup = Screen::AllowInLoginItems{};
+    update = std::nullopt;
+    banner = std::nullopt;
+    status({}, {}, true);
+    render().save("approval-checking-no-devices");
+
+    setup = Screen::Setup{};
+    removable = false;
+    status({}, {}, false);
+    render().save("first-status-nothing-yet");
+}
+
+TEST_F(MainMenuView, KeepsLongAndMarkedUpNamesInside) {
+    status(
+        {loginUsing(999, "<i>a login</i> named at great length by a very thorough person",
+                    "enterprise", 100h * 24 * 400),
+         loginUsing(4'000'000'000u, "overflow", "")},
+        {{.deviceId = "d",
+          .fingerprint = "x",
+          .connected = true,
+          .label = "<b>Ana</b>'s <a href=\"https://velmor.example\">phone</a> with a long name"}});
+    auto view = render();
+    view.save("long-and-markup");
+    EXPECT_EQ(view.root()->width(), 340);
+}
+
+TEST_F(MainMenuView, ReachesEveryControlByTabAndReportsTaps) {
+    everything();
+    failure = MacReplacementFailure{MacReplacementStep::restart, "x"};
+    setup = Screen::ServiceTurnedOff{};
+    auto view = render();
+    QStringList order;
+    for (int i = 0; i < 14; ++i) {
+        view.pressKey(Qt::Key_Tab);
+        ASSERT_NE(view.focusedItem(), nullptr);
+        order << view.focusedItem()->objectName();
+    }
+    view.save("focus-last");
+    const QStringList expected{"mac.menu.dismissReplacementFailure",
+                               "mac.menu.turnBackOn",
+                               "mac.menu.usage.claude:acct-Work",
+                               "mac.menu.usage.claude:acct-Home",
+                               "mac.menu.usage.claude:acct-Side project",
+                               "mac.menu.revoke.dev-Ana's iPhone",
+                               "mac.menu.revoke.dev-",
+                               "mac.menu.pairAnIPhone",
+                               "mac.menu.openRemove",
+                               "mac.menu.get",
+                               "mac.menu.openSettings",
+                               "mac.menu.quit",
+                               "mac.menu.dismissReplacementFailure",
+                               "mac.menu.turnBackOn"};
+    EXPECT_EQ(order, expected);
+
+    for (const char* name :
+         {"mac.menu.usage.claude:acct-Home", "mac.menu.revoke.dev-", "mac.menu.pairAnIPhone",
+          "mac.menu.turnBackOn", "mac.menu.dismissReplacementFailure", "mac.menu.openRemove",
+          "mac.menu.get", "mac.menu.openSettings", "mac.menu.quit"}) {
+        QQuickItem* item = view.find(name);
+        ASSERT_NE(item, nullptr) << name;
+        view.click(*item);
+    }
+    EXPECT_EQ(called, (std::vector<std::string>{"account claude:acct-Home", "revoke dev-", "pair",
+                                                "turnBackOn", "dismiss", "remove", "get",
+                                                "settings", "quit"}));
+    QQuickItem* chip = view.find("mac.menu.daemonStatus");
+    EXPECT_EQ(accessibleOf(chip)->text(QAccessible::Name), "duvidud stopped");
+    EXPECT_EQ(accessibleOf(view.find("mac.menu.pairAnIPhone"))->text(QAccessible::Name),
+              "Pair an iPhone");
+    EXPECT_EQ(accessibleOf(view.find("mac.menu.openSettings"))->text(QAccessible::Name),
+              "Settings");
+}
+
+} // namespace
+} // namespace velmor::testing
