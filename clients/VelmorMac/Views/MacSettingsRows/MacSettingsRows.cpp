@@ -1,5 +1,6 @@
 #include "VelmorMac/Views/MacSettingsRows/MacSettingsRows.h"
 
+#include "VelmorKit/Common/AgentMarkImages.h"
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
 
 namespace velmor::MacSettingsRows {
@@ -30,8 +31,9 @@ HarnessRow harnessRow(const MacLogin& login, bool shown, bool usageChecked) {
 
     HarnessRow row;
     const QString id = qs(login.id());
+    row.loginId = id;
     row.identifier = QStringLiteral("mac.settings.harness.") + id;
-    row.engine = qs(login.engine);
+    row.mark = engineMarkLook(login.mark());
     row.label = qs(login.label);
     row.shown = shown;
     row.switchIdentifier = QStringLiteral("mac.settings.showInMenu.") + id;
@@ -124,8 +126,9 @@ ThisMacRow thisMacRow(QString label, QString value, std::optional<Trailing> trai
 }
 
 QVariantMap HarnessRow::toVariant() const {
-    return {{"identifier", identifier},
-            {"engine", engine},
+    return {{"loginId", loginId},
+            {"identifier", identifier},
+            {"mark", mark},
             {"label", label},
             {"subline", subline},
             {"sublineIsEmail", sublineIsEmail},

@@ -13,8 +13,10 @@
 namespace velmor::MacSettingsRows {
 
 struct HarnessRow {
+    QString loginId;
     QString identifier;
-    QString engine;
+    /// The engine's mark, as `EngineMarkIcon` draws it.
+    QVariantMap mark;
     QString label;
     /// The sign-in summary under the label. An e-mail gives way in its middle; the plan after it
     /// (" · Pro") stays whole.

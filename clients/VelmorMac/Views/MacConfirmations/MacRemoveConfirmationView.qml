@@ -1,0 +1,168 @@
+import QtQuick
+import QtQuick.Layouts
+import DuviduDesign
+import VelmorMacViews
+
+// Asks before the application removes all it installed on this Mac: what the removal does, where
+// the last one stopped, and, while a hook install runs, why it must wait.
+Item {
+    id: remove
+
+    required property MacRemoveConfirmationPresenter presenter
+
+    implicitWidth: 340
+    implicitHeight: column.implicitHeight + 32
+    Accessible.role: Accessible.Grouping
+
+    ColumnLayout {
+        id: column
+
+        x: 16
+        y: 16
+        width: 308
+        spacing: 12
+
+        VelmorText {
+            text: qsTr("Remove Velmor from this Mac")
+            textStyle: VelmorTextStyle.sheetTitle
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        VelmorText {
+            objectName: "body"
+            text: remove.presenter.bodyCopy
+            textStyle: VelmorTextStyle.body
+            color: VelmorSemanticColor.muted
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        // What the removal does.
+        Item {
+            implicitHeight: effects.implicitHeight + 28
+            Layout.fillWidth: true
+
+            VelmorMaterial {
+                anchors.fill: parent
+                recipe: VelmorMaterialRecipe.glassCard
+            }
+            ColumnLayout {
+                id: effects
+
+                x: 14
+                y: 14
+                width: parent.width - 28
+                spacing: 8
+
+                Repeater {
+                    model: remove.presenter.effects
+
+                    RowLayout {
+                        id: effect
+
+                        required property string modelData
+
+                        spacing: 8
+                        Layout.fillWidth: true
+
+                        VelmorText {
+                            text: qsTr("•")
+                            textStyle: VelmorTextStyle.metaSmall
+                            Layout.alignment: Qt.AlignTop
+                        }
+                        VelmorText {
+                            text: effect.modelData
+                            textStyle: VelmorTextStyle.metaSmall
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+            }
+        }
+
+        // Where the last removal stopped.
+        Item {
+            objectName: "mac.remove.failure"
+            visible: remove.presenter.hasFailure
+            implicitHeight: failure.implicitHeight + 28
+            Layout.fillWidth: true
+            Accessible.role: Accessible.Grouping
+
+            ContinuousRectangle {
+                anchors.fill: parent
+                radius: 14
+                color: VelmorSemanticColor.redSoft
+            }
+            ColumnLayout {
+                id: failure
+
+                x: 14
+                y: 14
+                width: parent.width - 28
+                spacing: 8
+
+                VelmorText {
+                    text: qsTr("Couldn't remove Velmor")
+                    textStyle: VelmorTextStyle.body
+                    weight: Font.DemiBold
+                    color: VelmorSemanticColor.red
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                VelmorText {
+                    objectName: "mac.remove.failureMessage"
+                    text: remove.presenter.failureMessage
+                    textStyle: VelmorTextStyle.metaSmall
+                    color: VelmorSemanticColor.red
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                VelmorText {
+                    objectName: "mac.remove.remainingSteps"
+                    visible: remove.presenter.remainingSteps.length > 0
+                    text: remove.presenter.remainingSteps
+                    textStyle: VelmorTextStyle.metaSmall
+                    color: VelmorSemanticColor.muted
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        VelmorText {
+            objectName: "mac.remove.blockedByHookInstall"
+            visible: remove.presenter.isBlockedByHookInstall
+            text: qsTr("Wait for the hook install in progress to finish before removing Velmor.")
+            textStyle: VelmorTextStyle.metaSmall
+            color: VelmorSemanticColor.muted
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+
+            MacPillButtonStyle {
+                objectName: "mac.remove.cancel"
+                text: qsTr("Cancel")
+                fill: VelmorSemanticColor.chip
+                foreground: VelmorSemanticColor.text
+                onClicked: remove.presenter.cancel()
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 8
+            }
+            MacPillButtonStyle {
+                objectName: "mac.remove.confirm"
+                text: qsTr("Remove Velmor")
+                enabled: !remove.presenter.isBlockedByHookInstall
+                fill: VelmorSemanticColor.redSoft
+                foreground: VelmorSemanticColor.red
+                onClicked: remove.presenter.confirm()
+            }
+        }
+    }
+}

@@ -1,0 +1,243 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import DuviduDesign
+import VelmorMacViews
+
+// The settings screen: the logins with their menu-bar switches, the hooks of each agent profile,
+// and the state of this Mac. The header stays put; the sections below it scroll once the screen
+// reaches its tallest.
+Item {
+    id: settings
+
+    required property MacSettingsPresenter presenter
+
+    implicitWidth: 340
+    implicitHeight: Math.min(header.implicitHeight + 36 + sections.implicitHeight + 16,
+                             presenter.maximumHeight)
+
+    Item {
+        id: header
+
+        x: 16
+        y: 16
+        width: 308
+        implicitHeight: back.implicitHeight
+
+        MacNavBackButton {
+            id: back
+
+            width: parent.width
+            accessibilityTitle: qsTr("Settings")
+            spacing: 12
+            titleRow: VelmorText {
+                text: qsTr("Settings")
+                textStyle: VelmorTextStyle.macNavTitle
+                elide: Text.ElideRight
+            }
+            subtitleRow: MacHostLine {
+                hostName: settings.presenter.hostName
+                suffix: settings.presenter.hostSuffix
+            }
+            onBack: settings.presenter.back()
+        }
+    }
+
+    Flickable {
+        id: scroll
+
+        objectName: "scroll"
+        y: header.y + header.height + 20
+        width: settings.width
+        height: settings.height - y
+        contentWidth: width
+        contentHeight: sections.implicitHeight + 16
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        T.ScrollBar.vertical: T.ScrollBar {
+            id: bar
+
+            objectName: "scrollBar"
+            policy: T.ScrollBar.AsNeeded
+            width: 8
+            padding: 2
+            contentItem: ContinuousRectangle {
+                implicitWidth: 4
+                radius: VelmorShape.capsule
+                color: VelmorSemanticColor.lineStrong
+                opacity: bar.size < 1 ? 1 : 0
+            }
+        }
+
+        // A control that takes the focus is scrolled into sight.
+        function reveal(item) {
+            let inside = false;
+            for (let step = item; step && !inside; step = step.parent)
+                inside = step === sections;
+            if (!inside)
+                return;
+            const top = sections.mapFromItem(item, 0, 0).y;
+            const bottom = top + item.height;
+            if (top < contentY)
+                contentY = Math.max(0, top - 8);
+            else if (bottom > contentY + height)
+                contentY = Math.min(contentHeight - height, bottom - height + 8);
+        }
+
+        ColumnLayout {
+            id: sections
+
+            x: 16
+            width: 308
+            spacing: 20
+
+            // HARNESSES
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+
+                MacSectionLabel {
+                    title: qsTr("HARNESSES")
+                    trailing: settings.presenter.harnessesTrailing
+                    contentInset: 10
+                }
+                MacMenuCard {
+                    Repeater {
+                        model: settings.presenter.harnesses
+
+                        ColumnLayout {
+                            id: harnessEntry
+
+                            required property var modelData
+                            required property int index
+
+                            spacing: 0
+                            Layout.fillWidth: true
+
+                            MacBoardRule {
+                                visible: harnessEntry.index > 0
+                            }
+                            MacHarnessRow {
+                                row: harnessEntry.modelData
+                                onOpen: settings.presenter.openAccount(harnessEntry.modelData.loginId)
+                                onToggled: shown => settings.presenter.toggleHarness(harnessEntry.modelData.loginId, shown)
+                            }
+                        }
+                    }
+                }
+                VelmorText {
+                    objectName: "harnessesNote"
+                    text: qsTr("hidden harnesses keep running · menu and icon skip them")
+                    textStyle: VelmorTextStyle.macFootnote
+                    color: VelmorSemanticColor.muted2
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+
+            // HOOKS
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+
+                MacSectionLabel {
+                    title: qsTr("HOOKS")
+                    contentInset: 10
+                    actionTitle: settings.presenter.installAllTitle
+                    actionDisabled: settings.presenter.installAllDisabled
+                    onAction: settings.presenter.installAll()
+                }
+                MacMenuCard {
+                    Repeater {
+                        model: settings.presenter.hooks
+
+                        ColumnLayout {
+                            id: hookEntry
+
+                            required property var modelData
+                            required property int index
+
+                            spacing: 0
+                            Layout.fillWidth: true
+
+                            MacBoardRule {
+                                visible: hookEntry.index > 0
+                            }
+                            MacHookStatusRowView {
+                                row: hookEntry.modelData
+                                onSend: settings.presenter.installHook(hookEntry.modelData.rowId)
+                            }
+                        }
+                    }
+                }
+            }
+
+            // THIS MAC
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+
+                MacSectionLabel {
+                    title: qsTr("THIS MAC")
+                    contentInset: 10
+                }
+                MacMenuCard {
+                    Repeater {
+                        model: settings.presenter.thisMac
+
+                        ColumnLayout {
+                            id: factEntry
+
+                            required property var modelData
+                            required property int index
+                            readonly property bool leads: modelData.trailing === "chevron"
+
+                            spacing: 0
+                            Layout.fillWidth: true
+
+                            MacBoardRule {
+                                visible: factEntry.index > 0
+                            }
+                            MacThisMacRow {
+                                visible: !factEntry.leads
+                                row: factEntry.modelData
+                            }
+                            // The paired iPhones are listed on the main menu, so this row leads
+                            // back there.
+                            VelmorButton {
+                                visible: factEntry.leads
+                                objectName: visible ? "mac.settings.iPhone" : ""
+                                accessibleName: factEntry.modelData.accessibleLabel
+                                pressedScale: 1
+                                focusRadius: 6
+                                Layout.fillWidth: true
+                                contentItem: MacThisMacRow {
+                                    row: factEntry.modelData
+                                }
+                                background: Item {}
+                                onClicked: settings.presenter.back()
+                            }
+                        }
+                    }
+                }
+            }
+
+            VelmorText {
+                objectName: "footer"
+                text: "Quit stops velmord on this Mac"
+                textStyle: VelmorTextStyle.macFootnote
+                color: VelmorSemanticColor.muted2
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.leftMargin: 2
+                Layout.rightMargin: 2
+            }
+        }
+    }
+
+    Connections {
+        target: settings.Window.window
+        function onActiveFocusItemChanged() { scroll.reveal(settings.Window.activeFocusItem); }
+    }
+}

@@ -1,0 +1,198 @@
+#include "MacViewTest.h"
+#include "SettingsFixtures.h"
+#include "VelmorMac/Views/MacSettingsView/MacSettingsPresenter.h"
+
+#include <QAccessibleActionInterface>
+#include <QDir>
+#include <QQmlEngine>
+
+namespace velmor::testing {
+namespace {
+
+using Reply = LocalControlResult;
+using Inputs = MacSettingsPresenter::Inputs;
+
+struct MacSettingsView : SettingsModels {
+    /// A Mac with three logins (one hidden, one with a very long label and e-mail, one whose
+    /// label holds markup), two hook profiles to install and one installed.
+    void fill() {
+        UsageAccount markup = accountNamed("<b>Team</b> <img src=\"http://velmor.example/a.png\">",
+                                           std::nullopt, "", "");
+        show({accountNamed("Work", 420),
+              accountNamed("A login with a label much too long to fit on one line of the screen",
+                           900, "someone.with.a.very.long.address@subdomain.velmor.example", "max"),
+              markup},
+             {hookProfile(HookEngine::claude, home + "/.claude", HookInstallState::none),
+              hookProfile(HookEngine::claude, home + "/work/.claude", HookInstallState::outdated),
+              hookProfile(HookEngine::codex, home + "/.codex", HookInstallState::installed)},
+             2);
+        menu.setShownInMenuBar(false, menu.logins().at(2));
+    }
+
+    /// The tests' own home folder, which hook profiles are named from.
+    const std::string home = QDir::homePath().toStdString();
+
+    RenderedView view(std::optional<double> screenHeight = 1200) {
+        presenter = std::make_unique<MacSettingsPresenter>(
+            menu, hookInstall, [this] { return inputs.value(); },
+            MacSettingsPresenter::Actions{
+                [this] { ++backs; }, [this](const MacLogin& login) { opened = login.label; },
+                [this](const MacLogin&, bool shown) { toggles.push_back(shown); }},
+            screenHeight);
+        return macView("import VelmorMacViews\nMacSettingsView {}",
+                       {{"presenter", QVariant::fromValue<QObject*>(presenter.get())}});
+    }
+
+    QProperty<Inputs> inputs{Inputs{.updateInputs = MacUpdateInputs{.daemonVersion = "2.1.0"},
+                                    .hostName = "studio.local",
+                                    .loginItemsEnabled = true}};
+    std::unique_ptr<MacSettingsPresenter> presenter;
+    int backs = 0;
+    std::string opened;
+    std::vector<bool> toggles;
+};
+
+TEST_F(MacSettingsView, DrawsEveryRowAndItsState) {
+    fill();
+    auto screen = view();
+    screen.save("filled");
+    EXPECT_EQ(screen.root()->height(), screen.root()->implicitHeight());
+    EXPECT_LT(screen.root()->height(), presenter->maximumHeight());
+    // Markup in a label is shown as it is written.
+    const auto* harnessRow = screen.find("mac.settings.harness.claude:acct-<b>Team</b> <img "
+                                         "src=\"http://velmor.example/a.png\">");
+    ASSERT_NE(harnessRow, nullptr);
+
+    // One row sending, then one done and one failed.
+    screen.click(*screen.find("mac.settings.hook.claude:" + home + "/.claude.action"));
+    EXPECT_TRUE(hookInstall.isSending("claude:" + home + "/.claude"));
+    screen.save("sending");
+    client.answer(Reply::Refused{.message =
+                                     "<b>settings.json</b> is not writable: permission denied "
+                                     "for /home/dev/.claude/settings.json"});
+    screen.save("failed");
+    EXPECT_FALSE(presenter->installAllDisabled());
+    ASSERT_NE(screen.find("mac.settings.hook.claude:" + home + "/.claude.error"), nullptr);
+    EXPECT_TRUE(screen.find("mac.settings.hook.claude:" + home + "/.claude.error")->isVisible());
+
+    inputs = Inputs{.hostName = "a-very-long-host-name-for-a-mac-that-runs-velmor.local",
+                    .loginItemsRequiresApproval = true};
+    menu.refresh("test");
+    scheduler.runUntilIdle();
+    client.answer(Reply::Refused{});
+    screen.save("not-answering");
+}
+
+TEST_F(MacSettingsView, PinsTheHeaderAndScrollsTheRestOnAShortScreen) {
+    fill();
+    auto screen = view(520);
+    EXPECT_DOUBLE_EQ(screen.root()->height(), 480);
+    auto* scroll = screen.find("scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+    screen.save("short-top");
+
+    // Tab reaches a control below the fold, which scrolls into sight while the header stays.
+    for (int i = 0; i < 11; ++i)
+        screen.pressKey(Qt::Key_Tab);
+    ASSERT_NE(screen.focusedItem(), nullptr);
+    EXPECT_EQ(screen.focusedItem()->objectName(), "mac.settings.iPhone");
+    EXPECT_GT(scroll->property("contentY").toDouble(), 0);
+    screen.save("short-bottom-focus");
+    screen.pressKey(Qt::Key_Space);
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(MacSettingsView, TabReachesEveryControlWithItsNameAndIdentifier) {
+    fill();
+    auto screen = view();
+    std::vector<std::string> seen;
+    for (int i = 0; i < 12; ++i) {
+        screen.pressKey(Qt::Key_Tab);
+        const QQuickItem* item = screen.focusedItem();
+        ASSERT_NE(item, nullptr);
+        seen.push_back((item->objectName() + " | " +
+                        accessibleOf(const_cast<QQuickItem*>(item))->text(QAccessible::Name))
+                           .toStdString());
+    }
+    EXPECT_EQ(seen,
+              std::vector<std::string>({
+                  " | Back, Settings",
+                  "mac.settings.harness.claude:acct-A login with a label much too long to fit on "
+                  "one line of the screen | A login with a label much too long to fit on one line "
+                  "of the screen, someone.with.a.very.long.address@subdomain.velmor.example · Max",
+                  "mac.settings.showInMenu.claude:acct-A login with a label much too long to fit "
+                  "on one line of the screen | Shown in menu bar for A login with a label much too "
+                  "long to fit on one line of the screen",
+                  "mac.settings.harness.claude:acct-Work | Work, dev@velmor.example · Pro",
+                  "mac.settings.showInMenu.claude:acct-Work | Shown in menu bar for Work",
+                  "mac.settings.harness.claude:acct-<b>Team</b> <img "
+                  "src=\"http://velmor.example/a.png\"> | <b>Team</b> <img "
+                  "src=\"http://velmor.example/a.png\">, no reading yet",
+                  "mac.settings.showInMenu.claude:acct-<b>Team</b> <img "
+                  "src=\"http://velmor.example/a.png\"> | Shown in menu bar for <b>Team</b> <img "
+                  "src=\"http://velmor.example/a.png\">",
+                  " | Install all",
+                  "mac.settings.hook.claude:" + home +
+                      "/.claude.action | Install hooks for Claude "
+                      "(.claude)",
+                  "mac.settings.hook.claude:" + home +
+                      "/work/.claude.action | Update hooks for "
+                      "Claude (work/.claude)",
+                  "mac.settings.iPhone | iPhone 2 paired",
+                  " | Back, Settings",
+              }));
+}
+
+TEST_F(MacSettingsView, ReportsTheSwitchAndTheRowWithoutFlippingTheSwitch) {
+    fill();
+    auto screen = view();
+    auto* work = screen.find("mac.settings.showInMenu.claude:acct-Work");
+    ASSERT_NE(work, nullptr);
+    EXPECT_TRUE(work->property("checked").toBool());
+    screen.click(*work);
+    EXPECT_EQ(toggles, std::vector<bool>{false});
+    EXPECT_TRUE(work->property("checked").toBool()) << "until the model changes";
+    screen.click(*screen.find("mac.settings.harness.claude:acct-Work"));
+    EXPECT_EQ(opened, "Work");
+
+    // The hidden login's switch is off, and turning it on shows it.
+    auto* team = screen.find("mac.settings.showInMenu.claude:acct-<b>Team</b> <img "
+                             "src=\"http://velmor.example/a.png\">");
+    EXPECT_FALSE(team->property("checked").toBool());
+}
+
+TEST_F(MacSettingsView, InstallsAllRowsThatHaveAnActionOneAfterAnother) {
+    fill();
+    auto screen = view();
+    QQuickItem* pill = nullptr;
+    for (QQuickItem* item : screen.root()->findChildren<QQuickItem*>())
+        if (item->property("accessibleName").toString() == "Install all")
+            pill = item;
+    ASSERT_NE(pill, nullptr);
+    screen.click(*pill);
+    EXPECT_TRUE(hookInstall.isRunningAll());
+    EXPECT_EQ(pill->property("accessibleName").toString(), "Installing…");
+    EXPECT_FALSE(pill->isEnabled());
+    screen.save("installing-all");
+    EXPECT_FALSE(
+        screen.find("mac.settings.hook.claude:" + home + "/work/.claude.action")->isEnabled());
+    client.answer(Reply::Outcome{});
+    client.answer(Reply::Outcome{});
+    scheduler.runUntilIdle();
+    client.answer(Reply::Status{});
+    EXPECT_FALSE(hookInstall.isRunningAll());
+    EXPECT_EQ(client.requests.size(), 3u);
+}
+
+TEST_F(MacSettingsView, ShowsAnEmptyMacWithoutAService) {
+    inputs = Inputs{.hostName = "studio.local"};
+    auto screen = view();
+    screen.save("empty");
+    EXPECT_EQ(screen.find("mac.settings.thisMac.duvidud")->property("row").toMap()["value"],
+              "checking…");
+    EXPECT_TRUE(screen.find("harnessesNote")->isVisible());
+}
+
+} // namespace
+} // namespace velmor::testing
