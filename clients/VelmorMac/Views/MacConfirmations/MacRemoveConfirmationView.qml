@@ -105,7 +105,11 @@ Item {
                 VelmorText {
                     text: qsTr("Couldn't remove Velmor")
                     textStyle: VelmorTextStyle.body
-                    weight: Font.DemiBold
+                    font: {
+                        const semibold = VelmorType.font(VelmorTextStyle.body);
+                        semibold.weight = Font.DemiBold;
+                        return semibold;
+                    }
                     color: VelmorSemanticColor.red
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true

@@ -1,0 +1,119 @@
+#include "MacViewTest.h"
+#include "MenuFixtures.h"
+#include "VelmorMac/Views/MacConfirmations/MacRemoveConfirmationPresenter.h"
+#include "VelmorMac/Views/MacConfirmations/MacRevokeConfirmationPresenter.h"
+
+#include <gtest/gtest.h>
+
+namespace velmor::testing {
+namespace {
+
+using Step = MacRemovalStep;
+using RemoveInputs = MacRemoveConfirmationPresenter::Inputs;
+using RevokeInputs = MacRevokeConfirmationPresenter::Inputs;
+
+QVariantMap presenting(QObject& presenter) {
+    return {{"presenter", QVariant::fromValue(&presenter)}};
+}
+
+struct MacRemoveConfirmationView : ::testing::Test {
+    QProperty<RemoveInputs> inputs{RemoveInputs{.pairedDeviceCount = 2}};
+    int cancels = 0;
+    int confirms = 0;
+    MacRemoveConfirmationPresenter presenter{[this] { return inputs.value(); },
+                                             {[this] { ++cancels; }, [this] { ++confirms; }}};
+    RenderedView view =
+        macView("import VelmorMacViews\nMacRemoveConfirmationView {}", presenting(presenter));
+};
+
+TEST_F(MacRemoveConfirmationView, ConfirmsOrCancelsTheRemoval) {
+    view.save("plain");
+    EXPECT_DOUBLE_EQ(view.root()->width(), 340);
+    EXPECT_FALSE(view.find("mac.remove.failure")->isVisible());
+    EXPECT_FALSE(view.find("mac.remove.blockedByHookInstall")->isVisible());
+
+    view.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(view.focusedItem(), view.find("mac.remove.cancel"));
+    view.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(view.focusedItem(), view.find("mac.remove.confirm"));
+    view.pressKey(Qt::Key_Return);
+    view.click(*view.find("mac.remove.cancel"));
+    EXPECT_EQ(confirms, 1);
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(MacRemoveConfirmationView, ShowsWhereTheRemovalStoppedAndWaitsForHooks) {
+    inputs = RemoveInputs{
+        .pairedDeviceCount = 1,
+        .failure =
+            MacRemovalOutcome{
+                {Step::hooks, Step::loginItem, Step::daemonService, Step::daemonUninstall},
+                MacRemovalFailure{Step::cliLink, "<a href=\"http://velmor.example\">link</a> "
+                                                 "is not ours: ~/.local/bin/duvidud points "
+                                                 "elsewhere"}},
+        .isBlockedByHookInstall = true};
+    view.save("failed-and-waiting");
+    EXPECT_TRUE(view.find("mac.remove.failure")->isVisible());
+    EXPECT_EQ(view.find("mac.remove.failureMessage")->property("text").toString(),
+              "CLI link: <a href=\"http://velmor.example\">link</a> is not ours: "
+              "~/.local/bin/duvidud points elsewhere");
+    EXPECT_EQ(view.find("mac.remove.remainingSteps")->property("text").toString(),
+              "Still remaining: CLI link, Velmor's saved settings");
+    EXPECT_TRUE(view.find("mac.remove.blockedByHookInstall")->isVisible());
+
+    auto* confirm = view.find("mac.remove.confirm");
+    EXPECT_FALSE(confirm->isEnabled());
+    view.click(*confirm);
+    accessibleOf(confirm)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(confirms, 0);
+    view.click(*view.find("mac.remove.cancel"));
+    EXPECT_EQ(cancels, 1);
+}
+
+struct MacRevokeConfirmationView : ::testing::Test {
+    QProperty<RevokeInputs> inputs{RevokeInputs{.device = deviceNamed("")}};
+    int cancels = 0;
+    int confirms = 0;
+    MacRevokeConfirmationPresenter presenter{[this] { return inputs.value(); },
+                                             {[this] { ++cancels; }, [this] { ++confirms; }}};
+    RenderedView view =
+        macView("import VelmorMacViews\nMacRevokeConfirmationView {}", presenting(presenter));
+};
+
+TEST_F(MacRevokeConfirmationView, NamesThePhoneAndConfirms) {
+    view.save("plain");
+    EXPECT_EQ(view.find("line")->property("text").toString(),
+              "iPhone · SHA256:AbCdEfGhIjKl… loses access to this Mac immediately.");
+    EXPECT_FALSE(view.find("mac.revoke.failureMessage")->isVisible());
+    view.pressKey(Qt::Key_Tab);
+    view.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(view.focusedItem(), view.find("mac.revoke.confirm"));
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(confirms, 1);
+}
+
+TEST_F(MacRevokeConfirmationView, WaitsWhileTheRevokeRunsAndShowsItsFailure) {
+    inputs = RevokeInputs{.device = deviceNamed("<b>Pocket</b> <img src=\"x.png\">"),
+                          .isRevoking = true};
+    view.save("revoking");
+    EXPECT_EQ(view.find("mac.revoke.confirm")->property("text").toString(), "Revoking…");
+    view.click(*view.find("mac.revoke.cancel"));
+    view.click(*view.find("mac.revoke.confirm"));
+    EXPECT_EQ(cancels + confirms, 0);
+
+    inputs = RevokeInputs{.device = deviceNamed("<b>Pocket</b> <img src=\"x.png\">"),
+                          .failureMessage = "outcome unknown"};
+    view.save("failed");
+    EXPECT_TRUE(view.find("mac.revoke.failureMessage")->isVisible());
+    EXPECT_EQ(view.find("mac.revoke.confirm")->property("text").toString(), "Revoke");
+    inputs = RevokeInputs{.device = deviceNamed("Pocket"),
+                          .failureMessage = "the service refused: device dev-Pocket is not paired "
+                                            "with this host any more, or was revoked from "
+                                            "another Mac"};
+    view.save("failed-long");
+    view.click(*view.find("mac.revoke.cancel"));
+    EXPECT_EQ(cancels, 1);
+}
+
+} // namespace
+} // namespace velmor::testing
