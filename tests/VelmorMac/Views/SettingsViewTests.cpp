@@ -5,6 +5,7 @@
 #include <QAccessibleActionInterface>
 #include <QDir>
 #include <QQmlEngine>
+#include <QtQml/qqml.h>
 
 namespace velmor::testing {
 namespace {
@@ -183,6 +184,31 @@ TEST_F(MacSettingsView, InstallsAllRowsThatHaveAnActionOneAfterAnother) {
     client.answer(Reply::Status{});
     EXPECT_FALSE(hookInstall.isRunningAll());
     EXPECT_EQ(client.requests.size(), 3u);
+}
+
+TEST_F(MacSettingsView, StillsTheSendingMarkWhileMotionIsHeld) {
+    fill();
+    auto screen = view();
+    screen.click(*screen.find("mac.settings.hook.claude:" + home + "/.claude.action"));
+    QObject* motion = screen.engine().singletonInstance<QObject*>(
+        qmlTypeId("DuviduDesign", 1, 0, "VelmorMotion"));
+    const auto shown = [&](const QString& kind) {
+        const QQuickItem* slot = screen.find("slot");
+        for (const QQuickItem* child : slot->childItems()) {
+            if (child->property("name").toString() == kind && child->opacity() > 0)
+                return true;
+            if (kind == "spinner" && child->property("phase").isValid() && child->isVisible())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shown("spinner"));
+    EXPECT_FALSE(shown("circle.dotted"));
+    motion->setProperty("reduceMotion", true);
+    EXPECT_FALSE(shown("spinner"));
+    EXPECT_TRUE(shown("circle.dotted"));
+    screen.save("sending-motion-held");
+    motion->setProperty("reduceMotion", false);
 }
 
 TEST_F(MacSettingsView, ShowsAnEmptyMacWithoutAService) {
