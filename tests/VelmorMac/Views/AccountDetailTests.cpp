@@ -53,7 +53,8 @@ struct AccountDetail : ::testing::Test {
             MacAccountActions{
                 .onBack = [this] { called.push_back("back"); },
                 .onToggleMenuBar =
-                    [this](bool shown) { called.push_back(shown ? "show" : "hide"); }});
+                    [this](bool shown) { called.push_back(shown ? "show" : "hide"); }},
+            testMarkImages());
     }
 };
 

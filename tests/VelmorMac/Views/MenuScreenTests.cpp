@@ -47,7 +47,8 @@ struct MainMenu : ::testing::Test {
                 .updateBanner = [this] { return banner.value(); },
                 .hostName = [] { return std::string("studio.local"); },
                 .now = [this] { return now.value(); },
-                .replacementFailure = [this] { return failure.value(); }};
+                .replacementFailure = [this] { return failure.value(); },
+                .marks = &testMarkImages()};
     }
 
     MacMenuActions actions() {

@@ -71,10 +71,11 @@ MacLogin currentLogin(const std::vector<MacLogin>& logins, const MacLogin& copy)
     return found == logins.end() ? copy : *found;
 }
 
-MacAccountScreen MacAccountScreen::of(const MacAccountDetail& detail, bool shownInMenuBar) {
+MacAccountScreen MacAccountScreen::of(const MacAccountDetail& detail, bool shownInMenuBar,
+                                      const AgentMarkImages& marks) {
     MacAccountScreen screen;
     const MacLogin& login = detail.login;
-    screen.engine = qs(login.engine);
+    screen.engineLook = engineMarkLook(login.mark(), marks);
     screen.label = qs(login.label);
     screen.planPill = qs(login.planPillText().value_or(""));
     screen.email = qs(login.email);
@@ -90,7 +91,7 @@ MacAccountScreen MacAccountScreen::of(const MacAccountDetail& detail, bool shown
 }
 
 QVariantMap MacAccountScreen::toVariant() const {
-    return {{"engine", engine},
+    return {{"engineLook", engineLook},
             {"label", label},
             {"planPill", planPill},
             {"email", email},
@@ -104,11 +105,13 @@ QVariantMap MacAccountScreen::toVariant() const {
 
 MacAccountDetailPresenter::MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login,
                                                      std::function<Date()> now,
-                                                     MacAccountActions actions)
+                                                     MacAccountActions actions,
+                                                     const AgentMarkImages& marks)
     : actions_(std::move(actions)) {
-    screen_.setBinding([&menu, copy = std::move(login), now = std::move(now)] {
+    screen_.setBinding([&menu, &marks, copy = std::move(login), now = std::move(now)] {
         const MacLogin fresh = currentLogin(menu.logins(), copy);
-        return MacAccountScreen::of(menu.accountDetail(fresh, now()), menu.isShownInMenuBar(fresh));
+        return MacAccountScreen::of(menu.accountDetail(fresh, now()), menu.isShownInMenuBar(fresh),
+                                    marks);
     });
     notifier_ = screen_.addNotifier([this] { Q_EMIT screenChanged(); });
 }

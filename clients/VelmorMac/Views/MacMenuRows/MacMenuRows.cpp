@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace velmor::MacMenuRows {
 namespace {
+
+constexpr std::uint32_t fullRingPermille = 1000;
 
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -37,11 +41,11 @@ QString localized(const char* key) {
     return QCoreApplication::translate("VelmorMac", key);
 }
 
-UsageRow usageRow(const MacLogin& login, Date now) {
+UsageRow usageRow(const MacLogin& login, Date now, const AgentMarkImages& marks) {
     UsageRow row;
     row.loginId = qs(login.id());
     row.identifier = QStringLiteral("mac.menu.usage.") + row.loginId;
-    row.engine = qs(login.engine);
+    row.engineLook = engineMarkLook(login.mark(), marks);
     row.label = qs(login.label);
     const auto plan = login.planPillText();
     row.planPill = plan ? qs(*plan) : QString();
@@ -57,8 +61,9 @@ UsageRow usageRow(const MacLogin& login, Date now) {
         row.detail = localized(MacLogin::noReadingYetCopy.data());
     }
     row.detailTone = detailTone(login);
+    // The service's count may be any size; the ring draws nothing beyond a full circle.
     if (const auto used = login.usedPermille())
-        row.ringUsedPermille = *used;
+        row.ringUsedPermille = std::min<std::uint32_t>(*used, fullRingPermille);
     row.ringBlocked = login.isBlocked();
 
     QStringList spoken{row.label};
@@ -125,7 +130,7 @@ QString replacementFailureLine(const MacReplacementFailure& failure) {
 QVariantMap UsageRow::toVariant() const {
     return {{"loginId", loginId},
             {"identifier", identifier},
-            {"engine", engine},
+            {"engineLook", engineLook},
             {"label", label},
             {"planPill", planPill},
             {"detail", detail},

@@ -60,7 +60,7 @@ MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& i
         screen.usage = Usage::logins;
         screen.usageAge = qs(menu.freshestReadAgeCopy(now).value_or(""));
         for (const MacLogin& login : screen.logins)
-            screen.usageRows.push_back(MacMenuRows::usageRow(login, now));
+            screen.usageRows.push_back(MacMenuRows::usageRow(login, now, *inputs.marks));
     } else if (!menu.startupProbes().usageChecked) {
         screen.usage = Usage::checking;
     }
