@@ -135,6 +135,15 @@ TEST_F(AccountDetail, ListsTheAgentsThatRunUnderTheLogin) {
     EXPECT_TRUE(agents[1].tokensLine.isEmpty());
 }
 
+TEST(MacAccountScreen, CountsTokensInPlainDecimalUpToTheLargestCount) {
+    MacAccountDetail detail{.login = loginUsing(1)};
+    detail.agents = {{.paneId = "p", .title = "t", .tokensUsed = UINT64_MAX},
+                     {.paneId = "q", .title = "u", .tokensUsed = 1234567}};
+    const auto screen = MacAccountScreen::of(detail, true, testMarkImages());
+    EXPECT_EQ(screen.agents[0].tokensLine, "18446744073709551615 tokens used");
+    EXPECT_EQ(screen.agents[1].tokensLine, "1234567 tokens used");
+}
+
 TEST_F(AccountDetail, MirrorsTheMenuBarSettingAndReportsTheSwitch) {
     const MacLogin login = twoWindows(0, 0);
     status({login});

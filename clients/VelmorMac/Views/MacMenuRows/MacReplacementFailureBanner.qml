@@ -50,7 +50,6 @@ ContinuousRectangle {
                     textStyle: VelmorTextStyle.metaSmall
                     color: VelmorSemanticColor.red
                     wrapMode: Text.Wrap
-                    maximumLineCount: 1000
                     Layout.fillWidth: true
                 }
             }
