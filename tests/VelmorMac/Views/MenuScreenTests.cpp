@@ -333,6 +333,8 @@ TEST_F(MainMenuView, ReachesEveryControlByTabAndReportsTaps) {
         view.pressKey(Qt::Key_Tab);
         ASSERT_NE(view.focusedItem(), nullptr);
         order << view.focusedItem()->objectName();
+        if (i == 2)
+            view.save("focus-usage-row");
     }
     view.save("focus-last");
     const QStringList expected{"mac.menu.dismissReplacementFailure",
