@@ -10,19 +10,16 @@ namespace velmor {
 namespace {
 
 using MacMenuRows::localized;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using MacMenuRows::toQString;
 
 constexpr std::uint32_t wholePermille = 1000;
 
 MacAccountScreen::Window windowOf(const MacAccountDetail::Window& window) {
     MacAccountScreen::Window row;
-    row.identifier = QStringLiteral("mac.account.window.") + qs(window.id);
-    row.label = qs(window.label);
+    row.identifier = QStringLiteral("mac.account.window.") + toQString(window.id);
+    row.label = toQString(window.label);
     row.leftText = localized("%1% left").arg(window.leftPercent);
-    row.resetCopy = qs(window.resetCopy.value_or(""));
+    row.resetCopy = toQString(window.resetCopy.value_or(""));
     row.leftFraction =
         (wholePermille - std::min(window.usedPermille, wholePermille)) / double(wholePermille);
     row.accessibleLabel =
@@ -34,8 +31,8 @@ MacAccountScreen::Window windowOf(const MacAccountDetail::Window& window) {
 
 MacAccountScreen::Agent agentOf(const MacAgentRow& agent) {
     MacAccountScreen::Agent row;
-    row.identifier = QStringLiteral("mac.account.agent.") + qs(agent.paneId);
-    row.title = qs(agent.title);
+    row.identifier = QStringLiteral("mac.account.agent.") + toQString(agent.paneId);
+    row.title = toQString(agent.title);
     if (agent.tokensUsed)
         row.tokensLine = localized("%1 tokens used").arg(*agent.tokensUsed);
     row.stateLabel = localized(agent.stateLabel().c_str());
@@ -76,14 +73,14 @@ MacAccountScreen MacAccountScreen::of(const MacAccountDetail& detail, bool shown
     MacAccountScreen screen;
     const MacLogin& login = detail.login;
     screen.engineLook = engineMarkLook(login.mark(), marks);
-    screen.label = qs(login.label);
-    screen.planPill = qs(login.planPillText().value_or(""));
-    screen.email = qs(login.email);
+    screen.label = toQString(login.label);
+    screen.planPill = toQString(login.planPillText().value_or(""));
+    screen.email = toQString(login.email);
     screen.shownInMenuBar = shownInMenuBar;
     for (const MacAccountDetail::Window& window : detail.windows)
         screen.windows.push_back(windowOf(window));
-    screen.sourceLine = qs(detail.source) + QStringLiteral(" · cli");
-    screen.ageCopy = qs(detail.ageCopy.value_or(""));
+    screen.sourceLine = toQString(detail.source) + QStringLiteral(" · cli");
+    screen.ageCopy = toQString(detail.ageCopy.value_or(""));
     screen.agentsTitle = localized("Agents on this Mac · %1").arg(detail.agents.size());
     for (const MacAgentRow& agent : detail.agents)
         screen.agents.push_back(agentOf(agent));

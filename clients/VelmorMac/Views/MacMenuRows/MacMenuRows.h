@@ -17,6 +17,9 @@ namespace velmor::MacMenuRows {
 /// A literal text of the screens, by its English key.
 QString localized(const char* key);
 
+/// A text of the models, for the view.
+QString toQString(std::string_view text);
+
 struct UsageRow {
     QString loginId;
     QString identifier;
