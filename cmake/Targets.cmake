@@ -72,3 +72,22 @@ function(velmor_generate target module)
     target_sources(${target} PRIVATE ${outputs})
     target_include_directories(${target} PUBLIC ${folder})
 endfunction()
+
+# velmor_automoc(<target>)
+# Runs Qt's meta-object compiler over the target's headers. Under Ninja its step learns of a header
+# only from its own last run, so a header added later would never be compiled; when the folder's
+# list of sources changes, the step's stamp is removed so that it runs again.
+function(velmor_automoc target)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    get_target_property(sources ${target} SOURCES)
+    list(SORT sources)
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+    set(previous "")
+    if(EXISTS ${list_file})
+        file(READ ${list_file} previous)
+    endif()
+    if(NOT previous STREQUAL "${sources}")
+        file(WRITE ${list_file} "${sources}")
+        file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    endif()
+endfunction()

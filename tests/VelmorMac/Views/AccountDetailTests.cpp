@@ -53,7 +53,8 @@ struct AccountDetail : ::testing::Test {
             MacAccountActions{
                 .onBack = [this] { called.push_back("back"); },
                 .onToggleMenuBar =
-                    [this](bool shown) { called.push_back(shown ? "show" : "hide"); }});
+                    [this](bool shown) { called.push_back(shown ? "show" : "hide"); }},
+            testMarkImages());
     }
 };
 
@@ -132,6 +133,15 @@ TEST_F(AccountDetail, ListsTheAgentsThatRunUnderTheLogin) {
     EXPECT_EQ(agents[1].title, "Untitled pane");
     EXPECT_EQ(agents[1].stateLabel, "Idle");
     EXPECT_TRUE(agents[1].tokensLine.isEmpty());
+}
+
+TEST(MacAccountScreen, CountsTokensInPlainDecimalUpToTheLargestCount) {
+    MacAccountDetail detail{.login = loginUsing(1)};
+    detail.agents = {{.paneId = "p", .title = "t", .tokensUsed = UINT64_MAX},
+                     {.paneId = "q", .title = "u", .tokensUsed = 1234567}};
+    const auto screen = MacAccountScreen::of(detail, true, testMarkImages());
+    EXPECT_EQ(screen.agents[0].tokensLine, "18446744073709551615 tokens used");
+    EXPECT_EQ(screen.agents[1].tokensLine, "1234567 tokens used");
 }
 
 TEST_F(AccountDetail, MirrorsTheMenuBarSettingAndReportsTheSwitch) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelmorKit/Common/AgentMarkImages.h"
 #include "VelmorMac/Views/MacViewsModule.h"
 #include "support/View/RenderedView.h"
 
@@ -9,11 +10,19 @@
 
 namespace velmor::testing {
 
-/// A view of the popover's module, which the view's QML imports as VelmorMacViews.
+/// The engine marks of the build's resources.
+inline const AgentMarkImages& testMarkImages() {
+    static const AgentMarkImages images = loadAgentMarkImages(Bundle(VELMOR_KIT_RESOURCES));
+    return images;
+}
+
+/// A view of the popover's module, which the view's QML imports as VelmorMacViews, with the
+/// engine marks that its screens draw.
 inline RenderedView macView(std::string_view source, const QVariantMap& required = {},
                             QSizeF size = {}) {
     registerMacViews();
-    return RenderedView(source, required, size);
+    return RenderedView(source, required, size,
+                        [](QQmlEngine& engine) { useEngineMarks(engine, testMarkImages()); });
 }
 
 inline QAccessibleInterface* accessibleOf(QQuickItem* item) {

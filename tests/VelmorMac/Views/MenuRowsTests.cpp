@@ -18,14 +18,14 @@ TEST(MacUsageRowTexts, WordTheHeadlineWindowAndToneItByUse) {
         std::optional<std::uint32_t> used;
         const char* detail;
         const char* tone;
-        qint64 ring;
+        int ring;
         const char* center;
     };
     for (const Case& c :
          {Case{std::nullopt, "no reading yet", "muted", -1, ""},
           Case{0, "100% left", "green", 0, "100"}, Case{499, "50% left", "green", 499, "50"},
           Case{500, "50% left", "ember", 500, "50"}, Case{1000, "0% left", "ember", 1000, "0"},
-          Case{4'000'000'000u, "0% left", "ember", 4'000'000'000, "0"}}) {
+          Case{4'000'000'000u, "0% left", "ember", 1000, "0"}}) {
         const auto row = usageRow(loginUsing(c.used), fixtureNow);
         EXPECT_EQ(row.detail, c.detail);
         EXPECT_EQ(row.detailTone, c.tone);
@@ -198,7 +198,7 @@ constexpr const char* rowsView = R"(
 QVariantMap rowsFixture(const MacLogin& login, const QString& failure) {
     using MacMenuRows::healthRow;
     return {
-        {"usage", usageRow(login, fixtureNow).toVariant()},
+        {"usage", usageRow(login, fixtureNow, testMarkImages()).toVariant()},
         {"device",
          pairedDeviceRow(deviceNamed("Ana's iPhone 15 Pro Max with a very long name")).toVariant()},
         {"offline", pairedDeviceRow(deviceNamed("", false)).toVariant()},

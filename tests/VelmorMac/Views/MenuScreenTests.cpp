@@ -26,6 +26,20 @@ LocalDevice localOf(const MacPairedDevice& device) {
     return {device.deviceId, device.fingerprint, device.connected, device.route, device.label};
 }
 
+std::vector<HookProfile> oneOfTwoHooksInstalled() {
+    return {{.engine = HookEngine::claude,
+             .profilePath = "/home/u/.claude",
+             .state = HookInstallState::installed,
+             .hookSetVersion = 3},
+            {.engine = HookEngine::codex,
+             .profilePath = "/home/u/.codex",
+             .state = HookInstallState::none}};
+}
+
+TamloState runningTamlo() {
+    return {.state = TamloStateValue::Running{}, .installedVersion = "3.4.1"};
+}
+
 /// The menu model, the root view's inputs as properties, and a record of the actions called.
 struct MainMenu : ::testing::Test {
     ManualScheduler scheduler;
@@ -47,7 +61,8 @@ struct MainMenu : ::testing::Test {
                 .updateBanner = [this] { return banner.value(); },
                 .hostName = [] { return std::string("studio.local"); },
                 .now = [this] { return now.value(); },
-                .replacementFailure = [this] { return failure.value(); }};
+                .replacementFailure = [this] { return failure.value(); },
+                .marks = &testMarkImages()};
     }
 
     MacMenuActions actions() {
@@ -207,15 +222,7 @@ TEST_F(MainMenu, ReadsTheHealthOfHooksAndMultiplexer) {
     EXPECT_EQ(rows.at(1).detail, "checking…");
     EXPECT_TRUE(rows.at(1).mark.isEmpty());
 
-    status({}, {}, false,
-           {{.engine = HookEngine::claude,
-             .profilePath = "/home/u/.claude",
-             .state = HookInstallState::installed,
-             .hookSetVersion = 3},
-            {.engine = HookEngine::codex,
-             .profilePath = "/home/u/.codex",
-             .state = HookInstallState::none}},
-           TamloState{.state = TamloStateValue::Running{}, .installedVersion = "3.4.1"});
+    status({}, {}, false, oneOfTwoHooksInstalled(), runningTamlo());
     EXPECT_EQ(menuPresenter->value().healthRows.at(1).detail, "1 of 2 installed");
     EXPECT_EQ(menuPresenter->value().healthRows.at(1).detailTone, "ember");
     EXPECT_EQ(menuPresenter->value().healthRows.at(0).detail, "running · 3.4.1");
@@ -271,14 +278,7 @@ struct MainMenuView : MainMenu {
         status({loginUsing(620, "Work", "max", 42min), loginUsing(120, "Home", "pro"),
                 loginUsing(std::nullopt, "Side project", "")},
                {deviceNamed("Ana's iPhone"), deviceNamed("", false)}, false,
-               {{.engine = HookEngine::claude,
-                 .profilePath = "/home/u/.claude",
-                 .state = HookInstallState::installed,
-                 .hookSetVersion = 3},
-                {.engine = HookEngine::codex,
-                 .profilePath = "/home/u/.codex",
-                 .state = HookInstallState::none}},
-               TamloState{.state = TamloStateValue::Running{}, .installedVersion = "3.4.1"});
+               oneOfTwoHooksInstalled(), runningTamlo());
         update = MacUpdateInputs{"1.4.2", "1.5.0", true};
         banner = "Velmor 1.5.0 is available";
     }
@@ -332,6 +332,8 @@ TEST_F(MainMenuView, ReachesEveryControlByTabAndReportsTaps) {
         view.pressKey(Qt::Key_Tab);
         ASSERT_NE(view.focusedItem(), nullptr);
         order << view.focusedItem()->objectName();
+        if (i == 2)
+            view.save("focus-usage-row");
     }
     view.save("focus-last");
     const QStringList expected{"mac.menu.dismissReplacementFailure",

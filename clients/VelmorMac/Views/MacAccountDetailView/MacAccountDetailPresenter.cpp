@@ -10,19 +10,16 @@ namespace velmor {
 namespace {
 
 using MacMenuRows::localized;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using MacMenuRows::toQString;
 
 constexpr std::uint32_t wholePermille = 1000;
 
 MacAccountScreen::Window windowOf(const MacAccountDetail::Window& window) {
     MacAccountScreen::Window row;
-    row.identifier = QStringLiteral("mac.account.window.") + qs(window.id);
-    row.label = qs(window.label);
+    row.identifier = QStringLiteral("mac.account.window.") + toQString(window.id);
+    row.label = toQString(window.label);
     row.leftText = localized("%1% left").arg(window.leftPercent);
-    row.resetCopy = qs(window.resetCopy.value_or(""));
+    row.resetCopy = toQString(window.resetCopy.value_or(""));
     row.leftFraction =
         (wholePermille - std::min(window.usedPermille, wholePermille)) / double(wholePermille);
     row.accessibleLabel =
@@ -34,8 +31,8 @@ MacAccountScreen::Window windowOf(const MacAccountDetail::Window& window) {
 
 MacAccountScreen::Agent agentOf(const MacAgentRow& agent) {
     MacAccountScreen::Agent row;
-    row.identifier = QStringLiteral("mac.account.agent.") + qs(agent.paneId);
-    row.title = qs(agent.title);
+    row.identifier = QStringLiteral("mac.account.agent.") + toQString(agent.paneId);
+    row.title = toQString(agent.title);
     if (agent.tokensUsed)
         row.tokensLine = localized("%1 tokens used").arg(*agent.tokensUsed);
     row.stateLabel = localized(agent.stateLabel().c_str());
@@ -71,18 +68,19 @@ MacLogin currentLogin(const std::vector<MacLogin>& logins, const MacLogin& copy)
     return found == logins.end() ? copy : *found;
 }
 
-MacAccountScreen MacAccountScreen::of(const MacAccountDetail& detail, bool shownInMenuBar) {
+MacAccountScreen MacAccountScreen::of(const MacAccountDetail& detail, bool shownInMenuBar,
+                                      const AgentMarkImages& marks) {
     MacAccountScreen screen;
     const MacLogin& login = detail.login;
-    screen.engine = qs(login.engine);
-    screen.label = qs(login.label);
-    screen.planPill = qs(login.planPillText().value_or(""));
-    screen.email = qs(login.email);
+    screen.engineLook = engineMarkLook(login.mark(), marks);
+    screen.label = toQString(login.label);
+    screen.planPill = toQString(login.planPillText().value_or(""));
+    screen.email = toQString(login.email);
     screen.shownInMenuBar = shownInMenuBar;
     for (const MacAccountDetail::Window& window : detail.windows)
         screen.windows.push_back(windowOf(window));
-    screen.sourceLine = qs(detail.source) + QStringLiteral(" · cli");
-    screen.ageCopy = qs(detail.ageCopy.value_or(""));
+    screen.sourceLine = toQString(detail.source) + QStringLiteral(" · cli");
+    screen.ageCopy = toQString(detail.ageCopy.value_or(""));
     screen.agentsTitle = localized("Agents on this Mac · %1").arg(detail.agents.size());
     for (const MacAgentRow& agent : detail.agents)
         screen.agents.push_back(agentOf(agent));
@@ -90,7 +88,7 @@ MacAccountScreen MacAccountScreen::of(const MacAccountDetail& detail, bool shown
 }
 
 QVariantMap MacAccountScreen::toVariant() const {
-    return {{"engine", engine},
+    return {{"engineLook", engineLook},
             {"label", label},
             {"planPill", planPill},
             {"email", email},
@@ -104,11 +102,13 @@ QVariantMap MacAccountScreen::toVariant() const {
 
 MacAccountDetailPresenter::MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login,
                                                      std::function<Date()> now,
-                                                     MacAccountActions actions)
+                                                     MacAccountActions actions,
+                                                     const AgentMarkImages& marks)
     : actions_(std::move(actions)) {
-    screen_.setBinding([&menu, copy = std::move(login), now = std::move(now)] {
+    screen_.setBinding([&menu, &marks, copy = std::move(login), now = std::move(now)] {
         const MacLogin fresh = currentLogin(menu.logins(), copy);
-        return MacAccountScreen::of(menu.accountDetail(fresh, now()), menu.isShownInMenuBar(fresh));
+        return MacAccountScreen::of(menu.accountDetail(fresh, now()), menu.isShownInMenuBar(fresh),
+                                    marks);
     });
     notifier_ = screen_.addNotifier([this] { Q_EMIT screenChanged(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelmorKit/Common/AgentMarkImages.h"
 #include "VelmorKit/Mac/Local/MacMenuModel.h"
 
 #include <QObject>
@@ -44,7 +45,8 @@ struct MacAccountScreen {
         bool operator==(const Agent&) const = default;
     };
 
-    QString engine;
+    /// How the engine's mark is drawn.
+    QVariantMap engineLook;
     QString label;
     /// Empty without a plan.
     QString planPill;
@@ -60,7 +62,8 @@ struct MacAccountScreen {
 
     bool operator==(const MacAccountScreen&) const = default;
 
-    static MacAccountScreen of(const MacAccountDetail& detail, bool shownInMenuBar);
+    static MacAccountScreen of(const MacAccountDetail& detail, bool shownInMenuBar,
+                               const AgentMarkImages& marks = agentMarkImages());
     QVariantMap toVariant() const;
 };
 
@@ -77,8 +80,10 @@ class MacAccountDetailPresenter final : public QObject {
 
 public:
     /// `now` is read inside a binding, so one that reads an observable property is followed.
+    /// `marks` draw the engine.
     MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login, std::function<Date()> now,
-                              MacAccountActions actions);
+                              MacAccountActions actions,
+                              const AgentMarkImages& marks = agentMarkImages());
 
     const MacAccountScreen& value() const { return screen_.value(); }
     QVariantMap screen() const { return screen_.value().toVariant(); }

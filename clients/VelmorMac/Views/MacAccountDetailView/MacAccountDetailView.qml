@@ -27,10 +27,10 @@ Item {
             accessibilityTitle: account.screen.label
             spacing: 8
             Layout.maximumWidth: 308
-            // PLACEHOLDER: the design system's EngineMarkIcon takes its place.
-            accessory: PlaceholderEngineMark {
-                engine: account.screen.engine
+            accessory: EngineMarkIcon {
+                look: account.screen.engineLook
                 size: 18
+                Accessible.ignored: true
             }
             titleRow: MacAccountTitleLine {
                 label: account.screen.label

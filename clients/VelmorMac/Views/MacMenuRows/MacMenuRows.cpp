@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace velmor::MacMenuRows {
 namespace {
 
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+constexpr std::uint32_t fullRingPermille = 1000;
 
 QString detailTone(const MacLogin& login) {
     if (!login.reading)
@@ -33,32 +33,37 @@ QString routeWord(LocalRoute route) {
 
 } // namespace
 
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QString localized(const char* key) {
     return QCoreApplication::translate("VelmorMac", key);
 }
 
-UsageRow usageRow(const MacLogin& login, Date now) {
+UsageRow usageRow(const MacLogin& login, Date now, const AgentMarkImages& marks) {
     UsageRow row;
-    row.loginId = qs(login.id());
+    row.loginId = toQString(login.id());
     row.identifier = QStringLiteral("mac.menu.usage.") + row.loginId;
-    row.engine = qs(login.engine);
-    row.label = qs(login.label);
+    row.engineLook = engineMarkLook(login.mark(), marks);
+    row.label = toQString(login.label);
     const auto plan = login.planPillText();
-    row.planPill = plan ? qs(*plan) : QString();
+    row.planPill = plan ? toQString(*plan) : QString();
 
     const auto left = login.leftPercent();
     if (left) {
         QStringList parts{localized("%1% left").arg(*left)};
         if (const auto reset = login.resetCopy(now))
-            parts << qs(*reset);
+            parts << toQString(*reset);
         row.detail = parts.join(QStringLiteral(" · "));
         row.ringCenter = QString::number(*left);
     } else {
         row.detail = localized(MacLogin::noReadingYetCopy.data());
     }
     row.detailTone = detailTone(login);
+    // The service's count may be any size; the ring draws nothing beyond a full circle.
     if (const auto used = login.usedPermille())
-        row.ringUsedPermille = *used;
+        row.ringUsedPermille = std::min<std::uint32_t>(*used, fullRingPermille);
     row.ringBlocked = login.isBlocked();
 
     QStringList spoken{row.label};
@@ -71,10 +76,10 @@ UsageRow usageRow(const MacLogin& login, Date now) {
 
 PairedDeviceRow pairedDeviceRow(const MacPairedDevice& device) {
     PairedDeviceRow row;
-    row.deviceId = qs(device.deviceId);
+    row.deviceId = toQString(device.deviceId);
     row.revokeIdentifier = QStringLiteral("mac.menu.revoke.") + row.deviceId;
-    row.name = qs(device.displayName());
-    const QString fingerprint = QStringLiteral("SHA256:") + qs(device.fingerprintHeadTail());
+    row.name = toQString(device.displayName());
+    const QString fingerprint = QStringLiteral("SHA256:") + toQString(device.fingerprintHeadTail());
     if (device.connected) {
         QStringList parts{localized("connected")};
         if (const QString route = routeWord(device.route); !route.isEmpty())
@@ -85,7 +90,7 @@ PairedDeviceRow pairedDeviceRow(const MacPairedDevice& device) {
         row.detail = localized("offline") + QStringLiteral(" · ") + fingerprint;
     }
     row.connected = device.connected;
-    row.revokeLabel = localized("Revoke %1").arg(qs(device.revokeName()));
+    row.revokeLabel = localized("Revoke %1").arg(toQString(device.revokeName()));
     return row;
 }
 
@@ -119,13 +124,13 @@ QString replacementFailureLine(const MacReplacementFailure& failure) {
         step = "Restarting velmord";
         break;
     }
-    return localized(step) + QStringLiteral(": ") + qs(failure.message);
+    return localized(step) + QStringLiteral(": ") + toQString(failure.message);
 }
 
 QVariantMap UsageRow::toVariant() const {
     return {{"loginId", loginId},
             {"identifier", identifier},
-            {"engine", engine},
+            {"engineLook", engineLook},
             {"label", label},
             {"planPill", planPill},
             {"detail", detail},

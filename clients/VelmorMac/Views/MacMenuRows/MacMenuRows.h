@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelmorKit/Common/AgentMarkImages.h"
 #include "VelmorKit/Mac/Local/MacLogin.h"
 #include "VelmorKit/Mac/Local/MacPairedDevice.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
@@ -16,17 +17,21 @@ namespace velmor::MacMenuRows {
 /// A literal text of the screens, by its English key.
 QString localized(const char* key);
 
+/// A text of the models, for the view.
+QString toQString(std::string_view text);
+
 struct UsageRow {
     QString loginId;
     QString identifier;
-    QString engine;
+    /// How the engine's mark is drawn.
+    QVariantMap engineLook;
     QString label;
     /// Empty without a plan.
     QString planPill;
     QString detail;
     QString detailTone;
-    /// The ring: -1 without a used share.
-    qint64 ringUsedPermille = -1;
+    /// The ring's used share, at most 1000; -1 without one.
+    int ringUsedPermille = -1;
     bool ringBlocked = false;
     /// Empty without a left percent.
     QString ringCenter;
@@ -36,8 +41,9 @@ struct UsageRow {
     QVariantMap toVariant() const;
 };
 
-/// One login with its usage, as its reset wording reads at `now`.
-UsageRow usageRow(const MacLogin& login, Date now);
+/// One login with its usage, as its reset wording reads at `now`; `marks` draw the engine.
+UsageRow usageRow(const MacLogin& login, Date now,
+                  const AgentMarkImages& marks = agentMarkImages());
 
 struct PairedDeviceRow {
     QString deviceId;

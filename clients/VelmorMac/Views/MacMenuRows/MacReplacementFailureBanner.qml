@@ -40,11 +40,7 @@ ContinuousRectangle {
                 Layout.fillWidth: true
                 VelmorText {
                     text: qsTr("Couldn't finish updating Velmor")
-                    font: {
-                        const semibold = VelmorType.font(VelmorTextStyle.body);
-                        semibold.weight = Font.DemiBold;
-                        return semibold;
-                    }
+                    font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold)
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
@@ -54,7 +50,6 @@ ContinuousRectangle {
                     textStyle: VelmorTextStyle.metaSmall
                     color: VelmorSemanticColor.red
                     wrapMode: Text.Wrap
-                    maximumLineCount: 1000
                     Layout.fillWidth: true
                 }
             }

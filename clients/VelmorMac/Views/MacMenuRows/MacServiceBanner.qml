@@ -79,7 +79,6 @@ ContinuousRectangle {
             textStyle: VelmorTextStyle.macFootnote
             color: VelmorSemanticColor.muted
             wrapMode: Text.Wrap
-            maximumLineCount: 3
             Layout.fillWidth: true
         }
     }

@@ -24,8 +24,7 @@ VelmorButton {
         spacing: 10
         Accessible.ignored: true
 
-        // PLACEHOLDER: the design system's UsageRing takes its place once it is on the main line.
-        PlaceholderUsageRing {
+        UsageRing {
             diameter: 34
             strokeWidth: 4
             usedPermille: button.row.ringUsedPermille
@@ -37,7 +36,7 @@ VelmorButton {
             Layout.fillWidth: true
 
             MacUsageTitleLine {
-                engine: button.row.engine
+                engineLook: button.row.engineLook
                 label: button.row.label
                 planPill: button.row.planPill
                 Layout.fillWidth: true

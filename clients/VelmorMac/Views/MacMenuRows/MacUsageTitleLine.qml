@@ -1,12 +1,11 @@
 import QtQuick
 import DuviduDesign
-import VelmorMacViews
 
 // A login's engine mark, label and plan pill. The pill keeps its size; the label gives way.
 Item {
     id: line
 
-    required property string engine
+    required property var engineLook
     required property string label
     required property string planPill
 
@@ -19,12 +18,11 @@ Item {
         spacing: 6
         anchors.verticalCenter: parent.verticalCenter
 
-        // PLACEHOLDER: the design system's EngineMarkIcon takes its place.
-        PlaceholderEngineMark {
+        EngineMarkIcon {
             id: mark
 
             anchors.verticalCenter: parent.verticalCenter
-            engine: line.engine
+            look: line.engineLook
             size: 13
         }
         VelmorText {

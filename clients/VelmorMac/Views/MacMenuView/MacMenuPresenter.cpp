@@ -8,10 +8,7 @@ namespace velmor {
 namespace {
 
 using MacMenuRows::localized;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
+using MacMenuRows::toQString;
 
 template <class Row>
 QVariantList variants(const std::vector<Row>& rows) {
@@ -35,8 +32,8 @@ QString velmorCopy(const std::optional<MacUpdateInputs>& inputs) {
     if (!inputs)
         return {};
     if (inputs->latestVersion.empty())
-        return qs(inputs->daemonVersion);
-    return qs(inputs->daemonVersion) + QStringLiteral(" · ") +
+        return toQString(inputs->daemonVersion);
+    return toQString(inputs->daemonVersion) + QStringLiteral(" · ") +
            (inputs->updateAvailable ? localized("update available") : localized("up to date"));
 }
 
@@ -48,7 +45,7 @@ MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& i
     const MacSetupModel::Screen setup = inputs.setupScreen();
     const std::optional<MacUpdateInputs> update = inputs.updateInputs();
 
-    screen.hostName = qs(inputs.hostName());
+    screen.hostName = toQString(inputs.hostName());
     screen.serviceStopped = holds<MacSetupModel::Screen::ServiceTurnedOff>(setup);
     if (const auto failure = inputs.replacementFailure())
         screen.replacementFailureLine = MacMenuRows::replacementFailureLine(*failure);
@@ -58,9 +55,9 @@ MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& i
     screen.logins = menu.visibleLogins();
     if (!screen.logins.empty()) {
         screen.usage = Usage::logins;
-        screen.usageAge = qs(menu.freshestReadAgeCopy(now).value_or(""));
+        screen.usageAge = toQString(menu.freshestReadAgeCopy(now).value_or(""));
         for (const MacLogin& login : screen.logins)
-            screen.usageRows.push_back(MacMenuRows::usageRow(login, now));
+            screen.usageRows.push_back(MacMenuRows::usageRow(login, now, *inputs.marks));
     } else if (!menu.startupProbes().usageChecked) {
         screen.usage = Usage::checking;
     }
@@ -71,9 +68,9 @@ MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& i
         screen.deviceRows.push_back(MacMenuRows::pairedDeviceRow(device));
 
     screen.healthRows = {
-        healthRow(localized("Tamlo"), qs(menu.tamloSummaryLine()), menu.tamloRowHealthy(),
+        healthRow(localized("Tamlo"), toQString(menu.tamloSummaryLine()), menu.tamloRowHealthy(),
                   QStringLiteral("mac.menu.tamlo"), false),
-        healthRow(localized("Hooks"), qs(menu.hooksSummaryLine()), menu.hooksRowHealthy(),
+        healthRow(localized("Hooks"), toQString(menu.hooksSummaryLine()), menu.hooksRowHealthy(),
                   QStringLiteral("mac.menu.hooks"), true),
         healthRow(localized("Velmor"), velmorCopy(update), !(update && update->updateAvailable),
                   QStringLiteral("mac.menu.velmor"), false),
@@ -81,8 +78,8 @@ MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& i
     screen.showsRemoveRow = showsRemoveRow;
 
     if (const auto banner = inputs.updateBanner()) {
-        screen.updateMessage = qs(*banner);
-        screen.currentVersion = update ? qs(update->daemonVersion) : QString();
+        screen.updateMessage = toQString(*banner);
+        screen.currentVersion = update ? toQString(update->daemonVersion) : QString();
     }
     return screen;
 }
