@@ -6,10 +6,7 @@ namespace velmor {
 namespace {
 
 using MacMenuRows::localized;
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using MacMenuRows::toQString;
 
 } // namespace
 
@@ -47,7 +44,7 @@ QString MacRemoveConfirmationPresenter::stepName(MacRemovalStep step) {
 }
 
 QString MacRemoveConfirmationPresenter::failureMessage(const MacRemovalFailure& failure) {
-    return localized("%1: %2").arg(stepName(failure.step), qs(failure.message));
+    return localized("%1: %2").arg(stepName(failure.step), toQString(failure.message));
 }
 
 QString MacRemoveConfirmationPresenter::remainingSteps(const MacRemovalOutcome& outcome) {

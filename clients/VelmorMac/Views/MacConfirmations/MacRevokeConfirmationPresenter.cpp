@@ -6,10 +6,7 @@ namespace velmor {
 namespace {
 
 using MacMenuRows::localized;
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using MacMenuRows::toQString;
 
 } // namespace
 
@@ -19,7 +16,8 @@ MacRevokeConfirmationPresenter::MacRevokeConfirmationPresenter(std::function<Inp
       state_([this] { return present(); }, [this] { Q_EMIT changed(); }) {}
 
 QString MacRevokeConfirmationPresenter::line(const MacPairedDevice& device) {
-    return localized("%1 loses access to this Mac immediately.").arg(qs(device.revokeName()));
+    return localized("%1 loses access to this Mac immediately.")
+        .arg(toQString(device.revokeName()));
 }
 
 MacRevokeConfirmationPresenter::State MacRevokeConfirmationPresenter::present() const {
@@ -29,7 +27,7 @@ MacRevokeConfirmationPresenter::State MacRevokeConfirmationPresenter::present() 
     state.isRevoking = inputs.isRevoking;
     state.confirmTitle = inputs.isRevoking ? localized("Revoking…") : localized("Revoke");
     if (inputs.failureMessage)
-        state.failureMessage = qs(*inputs.failureMessage);
+        state.failureMessage = toQString(*inputs.failureMessage);
     return state;
 }
 

@@ -7,10 +7,7 @@ namespace velmor::MacSettingsRows {
 namespace {
 
 using MacMenuRows::localized;
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using MacMenuRows::toQString;
 
 QString slotName(SlotIcon slot) {
     switch (slot) {
@@ -30,17 +27,17 @@ HarnessRow harnessRow(const MacLogin& login, bool shown, bool usageChecked) {
     using State = MacLogin::SignInDisplayState;
 
     HarnessRow row;
-    const QString id = qs(login.id());
+    const QString id = toQString(login.id());
     row.loginId = id;
     row.identifier = QStringLiteral("mac.settings.harness.") + id;
     row.mark = engineMarkLook(login.mark());
-    row.label = qs(login.label);
+    row.label = toQString(login.label);
     row.shown = shown;
     row.switchIdentifier = QStringLiteral("mac.settings.showInMenu.") + id;
     row.switchLabel = localized("Shown in menu bar for %1").arg(row.label);
 
     const auto plan = login.planPillText();
-    const QString email = qs(login.email);
+    const QString email = toQString(login.email);
     switch (login.signInDisplayState(usageChecked)) {
     case State::notSignedIn:
         row.subline = localized("not signed in");
@@ -50,15 +47,17 @@ HarnessRow harnessRow(const MacLogin& login, bool shown, bool usageChecked) {
         break;
     case State::signedIn:
         row.sublineIsEmail = !email.isEmpty();
-        row.subline = !email.isEmpty() ? email : plan ? qs(*plan) : QStringLiteral("signed in");
+        row.subline = !email.isEmpty() ? email
+                      : plan           ? toQString(*plan)
+                                       : QStringLiteral("signed in");
         if (!email.isEmpty() && plan)
-            row.sublinePlanSuffix = localized(" · %1").arg(qs(*plan));
+            row.sublinePlanSuffix = localized(" · %1").arg(toQString(*plan));
         break;
     case State::noReadingYet:
         // Without a reading the plan is not told after the e-mail.
         row.sublineIsEmail = !email.isEmpty();
         row.subline = !email.isEmpty() ? email
-                      : plan           ? qs(*plan)
+                      : plan           ? toQString(*plan)
                                        : localized(MacLogin::noReadingYetCopy.data());
         break;
     }
@@ -68,9 +67,9 @@ HarnessRow harnessRow(const MacLogin& login, bool shown, bool usageChecked) {
 
 HookRow hookRow(const MacHookStatusRow& source, const MacHookInstallController& controller) {
     HookRow row;
-    row.rowId = qs(source.id());
-    row.identifier = QStringLiteral("mac.settings.hook.") + qs(source.label).toLower();
-    row.label = qs(source.label);
+    row.rowId = toQString(source.id());
+    row.identifier = QStringLiteral("mac.settings.hook.") + toQString(source.label).toLower();
+    row.label = toQString(source.label);
     const std::string id = source.id();
     const bool sending = controller.isSending(id);
     const bool done = controller.isDone(id);
@@ -84,7 +83,7 @@ HookRow hookRow(const MacHookStatusRow& source, const MacHookInstallController& 
     else if (done)
         row.status = QStringLiteral("installed");
     else
-        row.status = qs(source.sub);
+        row.status = toQString(source.sub);
 
     row.slot = sending                    ? SlotIcon::sending
                : done || source.isHealthy ? SlotIcon::healthy
@@ -99,7 +98,7 @@ HookRow hookRow(const MacHookStatusRow& source, const MacHookInstallController& 
     row.pillLabel = localized("%1 hooks for %2").arg(row.pillTitle, row.label);
 
     if (const auto error = controller.error(id))
-        row.error = qs(*error);
+        row.error = toQString(*error);
     row.errorIdentifier = QStringLiteral("mac.settings.hook.%1.error").arg(row.rowId);
     row.accessibleLabel = row.label + QLatin1Char(' ') + row.status;
     return row;

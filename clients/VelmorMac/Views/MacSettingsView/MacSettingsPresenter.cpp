@@ -13,16 +13,13 @@ namespace velmor {
 namespace {
 
 using MacMenuRows::localized;
+using MacMenuRows::toQString;
 using MacSettingsRows::Check;
 using MacSettingsRows::Chevron;
 
 constexpr double heightWithoutScreen = 760;
 constexpr double marginBelowScreen = 40;
 constexpr double smallestMaximumHeight = 300;
-
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::vector<MacHookStatusRow> actionable(std::vector<MacHookStatusRow> rows) {
     std::erase_if(rows, [](const MacHookStatusRow& row) { return !row.action; });
@@ -63,10 +60,10 @@ double MacSettingsPresenter::maximumHeight(std::optional<double> screenVisibleHe
 MacSettingsPresenter::State MacSettingsPresenter::present() const {
     const Inputs inputs = inputs_();
     State state;
-    state.hostName = qs(inputs.hostName);
+    state.hostName = toQString(inputs.hostName);
     state.hostSuffix =
         QStringLiteral("duvidud ") +
-        (inputs.updateInputs ? qs(inputs.updateInputs->daemonVersion) : QStringLiteral("—"));
+        (inputs.updateInputs ? toQString(inputs.updateInputs->daemonVersion) : QStringLiteral("—"));
 
     const std::vector<MacLogin>& logins = menu_.logins();
     const bool usageChecked = menu_.startupProbes().usageChecked;
@@ -97,13 +94,13 @@ MacSettingsPresenter::State MacSettingsPresenter::present() const {
         return std::optional<MacSettingsRows::Trailing>(Check{healthy});
     };
     const std::vector thisMac{
-        MacSettingsRows::thisMacRow(QStringLiteral("duvidud"),
-                                    !update ? localized("checking…")
-                                    : reachable
-                                        ? localized("running · %1").arg(qs(update->daemonVersion))
-                                        : localized("not answering"),
-                                    update ? check(reachable) : std::nullopt),
-        MacSettingsRows::thisMacRow(QStringLiteral("Tamlo"), qs(menu_.tamloSummaryLine()),
+        MacSettingsRows::thisMacRow(
+            QStringLiteral("duvidud"),
+            !update     ? localized("checking…")
+            : reachable ? localized("running · %1").arg(toQString(update->daemonVersion))
+                        : localized("not answering"),
+            update ? check(reachable) : std::nullopt),
+        MacSettingsRows::thisMacRow(QStringLiteral("Tamlo"), toQString(menu_.tamloSummaryLine()),
                                     tamloHealthy ? check(*tamloHealthy) : std::nullopt),
         MacSettingsRows::thisMacRow(localized("Login Items"),
                                     inputs.loginItemsEnabled ? localized("enabled")
