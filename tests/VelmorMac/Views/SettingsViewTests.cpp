@@ -112,6 +112,8 @@ TEST_F(MacSettingsView, TabReachesEveryControlWithItsNameAndIdentifier) {
         screen.pressKey(Qt::Key_Tab);
         const QQuickItem* item = screen.focusedItem();
         ASSERT_NE(item, nullptr);
+        if (i == 1 || i == 2 || i == 8)
+            screen.save("focus-" + std::to_string(i));
         seen.push_back((item->objectName() + " | " +
                         accessibleOf(const_cast<QQuickItem*>(item))->text(QAccessible::Name))
                            .toStdString());

@@ -29,7 +29,8 @@ Item {
         MacNavBackButton {
             id: back
 
-            width: parent.width
+            // As wide as its content; the rest of the header is free space.
+            width: Math.min(implicitWidth, parent.width)
             accessibilityTitle: qsTr("Settings")
             spacing: 12
             titleRow: VelmorText {
