@@ -61,9 +61,9 @@ QFont TypeSingleton::platformFont(const QString& textStyle, int weight) const {
                    textScale_);
 }
 
-QColor TypeSingleton::foreground(int style, const QColor& inherited) const {
+QColor TypeSingleton::foreground(int style, const QColor& inherited, bool increasedContrast) const {
     const auto color = foregroundColor(static_cast<VelmorTextStyle>(style));
-    return color ? toQColor(color->resolved()) : inherited;
+    return color ? toQColor(color->resolved(increasedContrast)) : inherited;
 }
 
 } // namespace velmor

@@ -43,8 +43,10 @@ public:
     /// One of the platform's text styles by name ("title2", "body"), in the sans design, at a
     /// weight; for the few texts that use no style of the type scale.
     Q_INVOKABLE QFont platformFont(const QString& textStyle, int weight) const;
-    /// The colour that the style brings, or `inherited` for the many that bring none.
-    Q_INVOKABLE QColor foreground(int style, const QColor& inherited) const;
+    /// The colour that the style brings, in the contrast asked for, or `inherited` for the many
+    /// that bring none.
+    Q_INVOKABLE QColor foreground(int style, const QColor& inherited,
+                                  bool increasedContrast = false) const;
     Q_INVOKABLE double tracking(int style) const {
         return velmor::tracking(static_cast<VelmorTextStyle>(style));
     }

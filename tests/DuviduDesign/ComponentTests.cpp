@@ -226,6 +226,8 @@ TEST(VelmorText, StylesSectionLabelsAndFollowsTheContrastSetting) {
     ASSERT_NE(palette, nullptr);
     palette->setProperty("increasedContrast", true);
     EXPECT_EQ(plain->property("color").value<QColor>(), QColor(236, 239, 232));
+    EXPECT_EQ(section->property("color").value<QColor>(), QColor(210, 216, 206))
+        << "a section label's own muted follows the contrast too";
     view.save("increased-contrast");
 }
 

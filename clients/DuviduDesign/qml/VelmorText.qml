@@ -8,7 +8,8 @@ Item {
 
     property string text
     property int textStyle: VelmorTextStyle.body
-    property color color: VelmorType.foreground(label.textStyle, VelmorSemanticColor.text)
+    property color color: VelmorType.foreground(label.textStyle, VelmorSemanticColor.text,
+                                                VelmorSemanticColor.increasedContrast)
     // The style's font, unless a view needs another weight or a platform style.
     property font font: VelmorType.font(label.textStyle)
     property int horizontalAlignment: Text.AlignLeft
