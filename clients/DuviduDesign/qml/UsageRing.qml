@@ -44,6 +44,7 @@ Item {
         blocked: ring.blocked
         running: ring.running
         motionHeld: hold.held
+        increasedContrast: VelmorSemanticColor.increasedContrast
     }
 
     Column {
