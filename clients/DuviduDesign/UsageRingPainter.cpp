@@ -11,7 +11,8 @@ namespace {
 
 using namespace UsageRingGeometry;
 
-constexpr int frameMilliseconds = 1000 / 60;
+// Rounded up, so that the highlight redraws at most 60 times a second.
+constexpr int frameMilliseconds = (1000 + 59) / 60;
 // QPainter's arcs count sixteenths of a degree, counter-clockwise from three o'clock.
 constexpr int fullCircle = 360 * 16;
 constexpr int twelveOClock = 90 * 16;
