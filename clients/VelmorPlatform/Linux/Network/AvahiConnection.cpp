@@ -7,40 +7,66 @@
 
 #include <net/if.h>
 
+#include <algorithm>
+#include <array>
+
 namespace velmor {
 namespace {
 
 constexpr Logger logger("network");
+
+/// How long the second IP version's address may come after the first.
+constexpr Duration secondAddressWait = 250ms;
 
 bool isLinkLocal(const AvahiAddress& address) {
     const auto* bytes = address.data.ipv6.address;
     return address.proto == AVAHI_PROTO_INET6 && bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80;
 }
 
-/// One resolution; destroying it frees Avahi's resolver and drops the result.
+/// One resolution, over both IP versions; destroying it frees Avahi's resolvers and drops the
+/// result.
 class Resolution {
 public:
     Resolution(Scheduler& scheduler, Completion<ServiceResolution> done)
         : scheduler_(scheduler), done_(std::move(done)) {}
     ~Resolution() {
-        if (resolver_)
-            avahi_service_resolver_free(resolver_);
+        for (AvahiServiceResolver* resolver : resolvers_) {
+            if (resolver)
+                avahi_service_resolver_free(resolver);
+        }
     }
 
     void begin(AvahiClient* client, const NetworkEndpointCases::Service& service) {
-        resolver_ = avahi_service_resolver_new(
-            client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, service.name.c_str(), service.type.c_str(),
-            service.domain.c_str(), AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), found, this);
-        if (!resolver_)
-            finish(std::unexpected(avahi_strerror(avahi_client_errno(client))));
+        // IPv4 first: the link-local IPv6 address that a host on the LAN also has is the less
+        // likely to carry a connection.
+        for (const AvahiProtocol protocol : {AVAHI_PROTO_INET, AVAHI_PROTO_INET6}) {
+            // Asked over the other IP version, an address record may not be published at all.
+            AvahiServiceResolver* resolver = avahi_service_resolver_new(
+                client, AVAHI_IF_UNSPEC, protocol, service.name.c_str(), service.type.c_str(),
+                service.domain.c_str(), protocol, AvahiLookupFlags(0), found, this);
+            if (!resolver)
+                error_ = avahi_strerror(avahi_client_errno(client));
+            resolvers_[protocol == AVAHI_PROTO_INET ? 0 : 1] = resolver;
+        }
+        pending_ = std::ranges::count_if(resolvers_, [](auto* resolver) { return resolver; });
+        if (pending_ == 0)
+            finish();
     }
 
-    void finish(ServiceResolution result) {
+    void finish() {
         if (!done_)
             return;
-        // Avahi may call while the resolver is being made; the result always comes on a later turn.
+        ServiceResolution result = hosts_;
+        if (hosts_.empty())
+            result = std::unexpected(error_.empty() ? "not found" : error_);
+        // The result always comes on a later turn, even when Avahi answers at once.
         turn_ = scheduler_.post(
             [done = std::exchange(done_, nullptr), result = std::move(result)] { done(result); });
+    }
+
+    void fail(std::string error) {
+        error_ = std::move(error);
+        finish();
     }
 
 private:
@@ -49,24 +75,41 @@ private:
                       const char* host, const AvahiAddress* address, std::uint16_t port,
                       AvahiStringList*, AvahiLookupResultFlags, void* context) {
         auto* self = static_cast<Resolution*>(context);
-        if (event != AVAHI_RESOLVER_FOUND || !address) {
-            return self->finish(std::unexpected(
-                avahi_strerror(avahi_client_errno(avahi_service_resolver_get_client(resolver)))));
+        if (event == AVAHI_RESOLVER_FOUND && address) {
+            char text[AVAHI_ADDRESS_STR_MAX] = {};
+            avahi_address_snprint(text, sizeof text, address);
+            std::string numeric = text;
+            char name[IF_NAMESIZE] = {};
+            if (isLinkLocal(*address) && ::if_indextoname(interface, name))
+                numeric += std::string("%") + name;
+            logger.debug("service_resolved host={} address={} port={}", host ? host : "", numeric,
+                         port);
+            self->hosts_.push_back({numeric, port});
+        } else {
+            self->error_ =
+                avahi_strerror(avahi_client_errno(avahi_service_resolver_get_client(resolver)));
         }
-        char text[AVAHI_ADDRESS_STR_MAX] = {};
-        avahi_address_snprint(text, sizeof text, address);
-        std::string numeric = text;
-        char name[IF_NAMESIZE] = {};
-        if (isLinkLocal(*address) && ::if_indextoname(interface, name))
-            numeric += std::string("%") + name;
-        logger.debug("service_resolved host={} address={} port={}", host ? host : "", numeric,
-                     port);
-        self->finish(std::vector{NetworkEndpointCases::HostPort{numeric, port}});
+        // One answer from each resolver is enough.
+        for (AvahiServiceResolver*& own : self->resolvers_) {
+            if (own == resolver) {
+                avahi_service_resolver_free(resolver);
+                own = nullptr;
+            }
+        }
+        if (--self->pending_ == 0)
+            return self->finish();
+        // A host that has no address of the other version would hold the first one back until
+        // Avahi gives up on it.
+        if (!self->hosts_.empty() && !self->turn_.isPending())
+            self->turn_ = self->scheduler_.after(secondAddressWait, [self] { self->finish(); });
     }
 
     Scheduler& scheduler_;
     Completion<ServiceResolution> done_;
-    AvahiServiceResolver* resolver_ = nullptr;
+    std::array<AvahiServiceResolver*, 2> resolvers_{};
+    std::ptrdiff_t pending_ = 0;
+    std::vector<NetworkEndpointCases::HostPort> hosts_;
+    std::string error_;
     Task turn_;
 };
 
@@ -146,7 +189,7 @@ std::shared_ptr<void> AvahiConnection::resolve(const NetworkEndpointCases::Servi
     if (AvahiClient* running = client())
         resolution->begin(running, service);
     else
-        resolution->finish(std::unexpected(std::string("the DNS-SD service isn't running")));
+        resolution->fail("the DNS-SD service isn't running");
     return resolution;
 }
 
