@@ -76,7 +76,7 @@ std::vector<std::string> midsOf(std::string_view sdp) {
 
 std::optional<GstSDPMessage*> parseSDP(const std::string& text) {
     GstSDPMessage* message = nullptr;
-    if (gst_sdp_message_new_from_text(text.c_str(), &message) != GST_SDP_OK)
+    if (text.empty() || gst_sdp_message_new_from_text(text.c_str(), &message) != GST_SDP_OK)
         return std::nullopt;
     if (gst_sdp_message_medias_len(message) == 0) {
         gst_sdp_message_free(message);

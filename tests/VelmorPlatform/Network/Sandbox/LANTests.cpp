@@ -53,6 +53,29 @@ TEST_F(LANTest, SeesTheHostOnceOverBothIPVersionsAndSeesItLeave) {
     ASSERT_TRUE(waitUntil([&] { return results->size() == 1; }));
 }
 
+TEST_F(LANTest, WaitsForAMissingDaemonAndBrowsesOnceItIsBack) {
+    // The sandbox started this daemon; its own command ends it.
+    ASSERT_EQ(::system("avahi-daemon --kill && while avahi-daemon --check; do sleep 0.05; done"),
+              0);
+    const auto browser = network.makeServiceBrowser("_velmor._tcp");
+    std::vector<ServiceBrowser::State> states;
+    browser->onState = [&](auto state) { states.push_back(state); };
+    browser->start();
+    ASSERT_TRUE(waitUntil([&] { return !states.empty(); }));
+    EXPECT_EQ(states, std::vector{ServiceBrowser::State::waiting});
+
+    const std::string folder = std::getenv("VELMOR_SANDBOX");
+    ASSERT_EQ(::system(("avahi-daemon --daemonize --no-drop-root --no-chroot --no-rlimits --file " +
+                        folder + "/avahi.conf")
+                           .c_str()),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }));
+    EXPECT_EQ(states.back(), ServiceBrowser::State::ready);
+    ASSERT_EQ(::system("avahi-daemon --kill"), 0);
+    ASSERT_TRUE(waitUntil([&] { return states.size() == 3; }));
+    EXPECT_EQ(states.back(), ServiceBrowser::State::waiting);
+}
+
 TEST_F(LANTest, ResolvesTheHostToEachAddressAndKeepsTheIPv6Scope) {
     AvahiConnection avahi(scheduler);
     std::optional<ServiceResolution> resolution;

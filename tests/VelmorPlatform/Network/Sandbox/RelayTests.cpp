@@ -47,7 +47,7 @@ protected:
 
     /// Signals as a phone does, and carries a reconnecting device channel over the data channel.
     void connectByRelay(ICETransportPolicy policy) {
-        const auto signaling = open(signalingURL("direct", "attempt-0123456789abcdef"));
+        signaling = open(signalingURL("direct", "attempt-0123456789abcdef"));
         ASSERT_TRUE(waitUntil([&] { return isOpen; }));
         ASSERT_TRUE(signaling->send(message(hello, deviceId)));
         ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
@@ -131,6 +131,7 @@ protected:
         EXPECT_EQ(channel->state(), DataChannel::State::open);
     }
 
+    std::unique_ptr<WebSocket> signaling;
     bool isOpen = false;
     std::vector<Bytes> received;
     std::optional<WebSocket::Ending> ending;
@@ -201,6 +202,27 @@ TEST_F(RelayTest, ReportsTheEndOfAChannelThatTheHostCloses) {
     ASSERT_TRUE(
         waitUntil([&] { return !states.empty() && states.back() == DataChannel::State::closed; }));
     EXPECT_FALSE(channel->send(toBytes("late")));
+}
+
+} // namespace
+} // namespace velmor::testing
+
+namespace velmor::testing {
+namespace {
+
+TEST_F(RelayTest, ReportsAHostThatStopsAnsweringAndMayBeDestroyedFromItsHandlers) {
+    connectByRelay(ICETransportPolicy::all);
+    bool hasFailed = false;
+    peer->onICEState = [&](PeerConnection::ICEState state) {
+        if (state != PeerConnection::ICEState::failed)
+            return;
+        hasFailed = true;
+        channel.reset();
+        peer.reset();
+    };
+    // libnice's consent checks give up after about 50 s.
+    host.kill();
+    ASSERT_TRUE(waitUntil([&] { return hasFailed; }, 120s));
 }
 
 } // namespace
