@@ -10,6 +10,8 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -84,6 +86,54 @@ std::optional<GstSDPMessage*> parseSDP(const std::string& text) {
     }
     return message;
 }
+
+/// Takes pipelines down, one after another, on a thread of its own. The process waits for it
+/// as it exits, so that no pipeline is still stopping while the libraries are unloaded.
+class Teardowns {
+public:
+    static Teardowns& shared() {
+        static Teardowns teardowns;
+        return teardowns;
+    }
+
+    void add(std::function<void()> teardown) {
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.push_back(std::move(teardown));
+        }
+        woken_.notify_one();
+    }
+
+    ~Teardowns() {
+        {
+            const std::lock_guard lock(mutex_);
+            isStopping_ = true;
+        }
+        woken_.notify_one();
+        worker_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            woken_.wait(lock, [this] { return isStopping_ || !waiting_.empty(); });
+            if (waiting_.empty())
+                return;
+            std::function<void()> next = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            next();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    std::deque<std::function<void()>> waiting_;
+    bool isStopping_ = false;
+    std::thread worker_{[this] { run(); }};
+};
 
 bool hasWebRTC() {
     static const bool isAvailable = [] {
@@ -369,10 +419,10 @@ void GstPeerConnection::close() {
     shared_->relay.close();
     // webrtcbin joins its own threads while it stops, so it can't stop on one of them; nor should
     // the main thread wait for it.
-    std::thread([shared = std::move(shared_)] {
+    Teardowns::shared().add([shared = std::move(shared_)] {
         shared->signals.disconnectAll();
         gst_element_set_state(shared->pipeline, GST_STATE_NULL);
-    }).detach();
+    });
 }
 
 void GstPeerConnection::report(ICEState state) {
