@@ -8,6 +8,7 @@
 
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
+#include <openssl/ssl.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -137,6 +138,10 @@ private:
 
 bool hasWebRTC() {
     static const bool isAvailable = [] {
+        // OpenSSL cleans up as the process exits. Started first, it cleans up after the pipelines
+        // that are still stopping then, whose DTLS uses it.
+        OPENSSL_init_ssl(0, nullptr);
+        Teardowns::shared();
         gst_init(nullptr, nullptr);
         for (const char* name : {"webrtcbin", "nicesrc", "dtlsenc", "sctpenc"}) {
             GstElementFactory* factory = gst_element_factory_find(name);
