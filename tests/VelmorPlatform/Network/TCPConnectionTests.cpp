@@ -138,11 +138,27 @@ TEST_F(TCPConnectionTest, FailsWhenRefusedOrNotResolved) {
     }
 }
 
-TEST_F(TCPConnectionTest, DialsAServiceAtTheAddressesThatItResolvesTo) {
+TEST_F(TCPConnectionTest, DialsAServiceAndServesAReceiveAskedForBeforeItWasReady) {
     const auto connection = connect(NetworkEndpoint::Service{"host", "_velmor._tcp", "local"});
+    std::string received;
+    connection->receive(100, [&](auto part) { received = textOf(part.data); });
     const FileDescriptor peer = listener.accept();
-    ASSERT_TRUE(waitUntil([&] { return connection->state() == State::ready; }));
+    ::send(peer.get(), "early", 5, 0);
+    ASSERT_TRUE(waitUntil([&] { return received == "early"; }));
     EXPECT_THAT(resolved, ElementsAre("host"));
+}
+
+TEST_F(TCPConnectionTest, MayBeDestroyedByItsOwnHandler) {
+    auto connection = connect(NetworkEndpoint::HostPort{"127.0.0.1", listener.port});
+    connection->onState = [&](State state) {
+        states.push_back(state);
+        if (state == State::ready)
+            connection.reset();
+    };
+    const FileDescriptor peer = listener.accept();
+    ASSERT_TRUE(waitUntil([&] { return !connection; }));
+    EXPECT_EQ(readAll(peer.get()), "");
+    EXPECT_THAT(states, ElementsAre(State::preparing, State::ready));
 }
 
 /// The kernel lists each socket's timer: "02" with the time left is the keepalive timer.

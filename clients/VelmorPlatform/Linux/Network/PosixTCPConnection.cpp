@@ -120,6 +120,8 @@ void PosixTCPConnection::tryAddresses(std::vector<Address> addresses, std::size_
         auto tryNext = [this, addresses, next](std::string error) {
             connectDeadline_.cancel();
             lastError_ = std::move(error);
+            // The notifier goes before the socket whose number it watches.
+            writable_ = {};
             socket_ = {};
             tryAddresses(addresses, next + 1);
         };
@@ -191,6 +193,8 @@ void PosixTCPConnection::becomeReady() {
     report(State::ready);
     isViable_ = true;
     pathChanges_ = environment_.interfaces.listen([this] { checkViability(); });
+    if (receiver_)
+        whenReady(readable_, QSocketNotifier::Read, [this] { readNow(); });
     if (!unsent_.empty())
         writeNow();
 }
@@ -234,7 +238,9 @@ void PosixTCPConnection::receive(std::size_t maximumLength, Completion<Received>
         return deliver({.error = lastError_});
     if (ended_)
         return deliver({.isComplete = true});
-    whenReady(readable_, QSocketNotifier::Read, [this] { readNow(); });
+    // Asked early, it waits for the connection.
+    if (state_ == State::ready)
+        whenReady(readable_, QSocketNotifier::Read, [this] { readNow(); });
 }
 
 void PosixTCPConnection::readNow() {
