@@ -26,6 +26,8 @@ public:
         });
     }
 
+    ~Server() { qDeleteAll(accepted); }
+
     std::string url() const {
         return fmt::format("ws://127.0.0.1:{}/v1/path", server_.serverPort());
     }
@@ -97,10 +99,10 @@ TEST_F(WebSocketTest, ClosesWithTheGivenCodeAndSendsWhatWasQueuedFirst) {
     QObject::connect(server.accepted[0], &QWebSocket::disconnected,
                      [&, peer = server.accepted[0]] { code = peer->closeCode(); });
     ASSERT_TRUE(socket->send(toBytes(std::string(300'000, 'q'))));
-    socket->close(4000);
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
     socket.reset();
     ASSERT_TRUE(waitUntil([&] { return code.has_value(); }));
-    EXPECT_EQ(*code, 4000);
+    EXPECT_EQ(*code, QWebSocketProtocol::CloseCodePolicyViolated);
     ASSERT_EQ(server.received.size(), 1u);
     EXPECT_EQ(server.received[0].size(), 300'000);
     EXPECT_EQ(events.size(), 1u);

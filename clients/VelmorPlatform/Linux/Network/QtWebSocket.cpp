@@ -2,6 +2,7 @@
 
 #include "VelmorPlatform/Log.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWebSocket>
@@ -110,6 +111,8 @@ void QtWebSocket::letGo(std::uint16_t code) {
     // The socket lives on by itself until the server answers the close frame, or the time is up.
     QWebSocket* socket = socket_.release();
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    // The application deletes what is still closing when it ends.
+    socket->setParent(QCoreApplication::instance());
     QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(closingLimit), socket,
                        [socket] {
