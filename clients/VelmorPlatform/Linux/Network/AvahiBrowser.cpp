@@ -28,6 +28,8 @@ void AvahiBrowser::start() {
 }
 
 void AvahiBrowser::clientChanged() {
+    if (state_ == State::failed)
+        return;
     AvahiClient* client = connection_.client();
     if (!client) {
         stopBrowsing();

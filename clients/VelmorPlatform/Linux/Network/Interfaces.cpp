@@ -189,9 +189,8 @@ void InterfaceWatcher::changed() {
     // The messages only say that something changed; the tables are read again as a whole. A
     // full receive queue (ENOBUFS) means the same.
     char buffer[8192];
-    while (TEMP_FAILURE_RETRY(::recv(events_.get(), buffer, sizeof buffer, 0)) > 0 ||
-           errno == ENOBUFS) {
-    }
+    for (ssize_t count = 0; count >= 0 || errno == ENOBUFS;)
+        count = TEMP_FAILURE_RETRY(::recv(events_.get(), buffer, sizeof buffer, 0));
     interfaces_.reset();
     if (report_.isPending())
         return;
