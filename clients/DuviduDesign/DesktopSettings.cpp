@@ -16,6 +16,7 @@ const QString appearance = QStringLiteral("org.freedesktop.appearance");
 const QString contrast = QStringLiteral("contrast");
 const QString interface = QStringLiteral("org.gnome.desktop.interface");
 const QString animations = QStringLiteral("enable-animations");
+const QString textScaling = QStringLiteral("text-scaling-factor");
 // The portal's value for high contrast; 0 is none asked for.
 constexpr unsigned highContrastValue = 1;
 
@@ -46,6 +47,7 @@ DesktopSettings::DesktopSettings() {
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
     read(appearance, contrast);
     read(interface, animations);
+    read(interface, textScaling);
 }
 
 void DesktopSettings::read(const QString& group, const QString& key) {
@@ -80,6 +82,12 @@ void DesktopSettings::take(const QString& group, const QString& key, const QVari
         if (on != reduceMotion_) {
             reduceMotion_ = on;
             Q_EMIT reduceMotionChanged(on);
+        }
+    } else if (group == interface && key == textScaling) {
+        const double scale = value.toDouble();
+        if (scale > 0 && scale != textScale_) {
+            textScale_ = scale;
+            Q_EMIT textScaleChanged(scale);
         }
     }
 }

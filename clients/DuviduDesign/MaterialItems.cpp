@@ -99,6 +99,14 @@ void MaterialSurface::setNativeGlassSupportOverride(const QVariant& value) {
     resolveAgain();
 }
 
+void MaterialSurface::setIncreasedContrast(bool on) {
+    if (on == increasedContrast_)
+        return;
+    increasedContrast_ = on;
+    Q_EMIT changed();
+    update();
+}
+
 void MaterialSurface::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = boundingRect();
@@ -118,7 +126,7 @@ void MaterialSurface::paint(QPainter* painter) {
                             QPen(brush, pixel, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     };
     if (branch.edge)
-        strokeInside(toQColor(branch.edge->resolved()));
+        strokeInside(toQColor(branch.edge->resolved(increasedContrast_)));
     if (const auto& stops = policy_.specularStops; !stops.empty()) {
         QLinearGradient gradient(bounds.topLeft(), bounds.bottomRight());
         for (std::size_t index = 0; index < stops.size(); ++index) {

@@ -70,6 +70,9 @@ class MaterialSurface : public QQuickPaintedItem {
                    setReduceTransparencyOverride NOTIFY changed)
     Q_PROPERTY(QVariant nativeGlassSupportOverride READ nativeGlassSupportOverride WRITE
                    setNativeGlassSupportOverride NOTIFY changed)
+    /// Draws the border in its high-contrast colour.
+    Q_PROPERTY(
+        bool increasedContrast READ increasedContrast WRITE setIncreasedContrast NOTIFY changed)
     Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
     Q_PROPERTY(bool opaque READ opaque NOTIFY changed)
     Q_PROPERTY(bool hasShadow READ hasShadow NOTIFY changed)
@@ -99,6 +102,8 @@ public:
     void setReduceTransparencyOverride(const QVariant& value);
     QVariant nativeGlassSupportOverride() const;
     void setNativeGlassSupportOverride(const QVariant& value);
+    bool increasedContrast() const { return increasedContrast_; }
+    void setIncreasedContrast(bool on);
 
     double cornerRadius() const { return policy_.cornerRadius; }
     bool opaque() const { return policy_.branch.kind == VelmorMaterialBranch::opaque; }
@@ -116,6 +121,7 @@ private:
 
     VelmorMaterialSettings settings_{VelmorMaterialRecipe::glassCard};
     VelmorMaterialPolicy policy_;
+    bool increasedContrast_ = false;
 };
 
 /// A surface's drop shadow, blurred and visible only outside the surface's outline, so that a

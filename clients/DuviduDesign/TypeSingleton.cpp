@@ -1,5 +1,6 @@
 #include "DuviduDesign/TypeSingleton.h"
 
+#include "DuviduDesign/DesktopSettings.h"
 #include "DuviduDesign/PaletteSingleton.h"
 
 #include <QHash>
@@ -26,6 +27,12 @@ QFont styledFont(VelmorTextStyle style, double textScale) {
     return font;
 }
 
+TypeSingleton::TypeSingleton(QObject* parent)
+    : QObject(parent), textScale_(DesktopSettings::shared().textScale()) {
+    connect(&DesktopSettings::shared(), &DesktopSettings::textScaleChanged, this,
+            &TypeSingleton::setTextScale);
+}
+
 void TypeSingleton::setTextScale(double scale) {
     if (scale == textScale_ || !(scale > 0))
         return;
@@ -33,13 +40,13 @@ void TypeSingleton::setTextScale(double scale) {
     Q_EMIT textScaleChanged();
 }
 
-QFont TypeSingleton::font(int style, int weight) const {
-    QFont font = styledFont(static_cast<VelmorTextStyle>(style), textScale_);
+QFont TypeSingleton::font(int style, int weight, double textScale) const {
+    QFont font = styledFont(static_cast<VelmorTextStyle>(style), scaleOr(textScale));
     font.setWeight(static_cast<QFont::Weight>(weight));
     return font;
 }
 
-QFont TypeSingleton::platformFont(const QString& textStyle, int weight) const {
+QFont TypeSingleton::platformFont(const QString& textStyle, int weight, double textScale) const {
     namespace size = TextStyleSize;
     static const QHash<QString, double> sizes{
         {QStringLiteral("title"), size::title},
@@ -58,12 +65,12 @@ QFont TypeSingleton::platformFont(const QString& textStyle, int weight) const {
         qWarning("VelmorType: no text style is named \"%s\"", qPrintable(textStyle));
     const double points = found == sizes.end() ? size::body : found.value();
     return toQFont({VelmorFontFamily::sans, points, static_cast<FontWeight>(weight), true},
-                   textScale_);
+                   scaleOr(textScale));
 }
 
-QColor TypeSingleton::foreground(int style, const QColor& inherited) const {
+QColor TypeSingleton::foreground(int style, const QColor& inherited, bool increasedContrast) const {
     const auto color = foregroundColor(static_cast<VelmorTextStyle>(style));
-    return color ? toQColor(color->resolved()) : inherited;
+    return color ? toQColor(color->resolved(increasedContrast)) : inherited;
 }
 
 } // namespace velmor

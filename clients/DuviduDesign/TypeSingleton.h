@@ -21,8 +21,8 @@ QFont toQFont(const FontSpec& spec, double textScale = 1);
 /// The font of a style, with its tracking and case.
 QFont styledFont(VelmorTextStyle style, double textScale = 1);
 
-/// The type scale in QML. `textScale` is the user's text size against the default one; the
-/// popover's fixed sizes ignore it.
+/// The type scale in QML. `textScale` is the user's text size against the default one, which
+/// follows the desktop's text scaling; the popover's fixed sizes ignore it.
 class TypeSingleton : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VelmorType)
@@ -30,7 +30,8 @@ class TypeSingleton : public QObject {
     Q_PROPERTY(double textScale READ textScale WRITE setTextScale NOTIFY textScaleChanged)
 
 public:
-    using QObject::QObject;
+    /// Starts from the desktop's text scaling and follows it.
+    explicit TypeSingleton(QObject* parent = nullptr);
 
     double textScale() const { return textScale_; }
     void setTextScale(double scale);
@@ -39,12 +40,23 @@ public:
         return styledFont(static_cast<VelmorTextStyle>(style), textScale_);
     }
     /// The style's font at another weight (`Font.DemiBold`).
-    Q_INVOKABLE QFont font(int style, int weight) const;
+    ///
+    /// A binding learns nothing of what a call reads, so one that should follow the user's text
+    /// size passes `textScale` as the last argument, here and to `fontAt` and `platformFont`; 0
+    /// stands for the current one.
+    Q_INVOKABLE QFont font(int style, int weight, double textScale = 0) const;
+    /// The style's font at a text size.
+    Q_INVOKABLE QFont fontAt(int style, double textScale) const {
+        return styledFont(static_cast<VelmorTextStyle>(style), scaleOr(textScale));
+    }
     /// One of the platform's text styles by name ("title2", "body"), in the sans design, at a
     /// weight; for the few texts that use no style of the type scale.
-    Q_INVOKABLE QFont platformFont(const QString& textStyle, int weight) const;
-    /// The colour that the style brings, or `inherited` for the many that bring none.
-    Q_INVOKABLE QColor foreground(int style, const QColor& inherited) const;
+    Q_INVOKABLE QFont platformFont(const QString& textStyle, int weight,
+                                   double textScale = 0) const;
+    /// The colour that the style brings, in the contrast asked for, or `inherited` for the many
+    /// that bring none.
+    Q_INVOKABLE QColor foreground(int style, const QColor& inherited,
+                                  bool increasedContrast = false) const;
     Q_INVOKABLE double tracking(int style) const {
         return velmor::tracking(static_cast<VelmorTextStyle>(style));
     }
@@ -53,6 +65,8 @@ Q_SIGNALS:
     void textScaleChanged();
 
 private:
+    double scaleOr(double textScale) const { return textScale > 0 ? textScale : textScale_; }
+
     double textScale_ = 1;
 };
 

@@ -11,7 +11,8 @@ namespace {
 
 using namespace UsageRingGeometry;
 
-constexpr int frameMilliseconds = 1000 / 60;
+// Rounded up, so that the highlight redraws at most 60 times a second.
+constexpr int frameMilliseconds = (1000 + 59) / 60;
 // QPainter's arcs count sixteenths of a degree, counter-clockwise from three o'clock.
 constexpr int fullCircle = 360 * 16;
 constexpr int twelveOClock = 90 * 16;
@@ -27,14 +28,14 @@ void strokeArc(QPainter& painter, const QRectF& circle, double startTurns, doubl
 
 void paintUsageRing(QPainter& painter, const QRectF& frame, double strokeWidth,
                     std::optional<std::uint32_t> usedPermille, bool blocked,
-                    std::optional<double> highlightPhase) {
+                    std::optional<double> highlightPhase, bool increasedContrast) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     const double side = std::min(frame.width(), frame.height());
     const QRectF circle(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
 
-    painter.setPen(QPen(toQColor(VelmorSemanticColor::line.resolved()), strokeWidth, Qt::SolidLine,
-                        Qt::FlatCap, Qt::MiterJoin));
+    painter.setPen(QPen(toQColor(VelmorSemanticColor::line.resolved(increasedContrast)),
+                        strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawEllipse(circle);
 
     const auto used = arc(usedPermille, blocked);
@@ -84,7 +85,7 @@ void UsageRingPainter::paint(QPainter* painter) {
     std::optional<double> phase;
     if (drawsTravellingHighlight(running_, motionHeld_))
         phase = highlightPhase(QDateTime::currentMSecsSinceEpoch() / 1000.0);
-    paintUsageRing(*painter, frame, strokeWidth_, used, blocked_, phase);
+    paintUsageRing(*painter, frame, strokeWidth_, used, blocked_, phase, increasedContrast_);
 }
 
 } // namespace velmor

@@ -13,9 +13,10 @@ namespace velmor {
 
 /// Paints a usage ring centred in `frame`: the stroke lies on the frame's inscribed circle, half
 /// of it outside. `highlightPhase`, when present, adds the travelling highlight at that phase.
+/// The track takes its high-contrast colour when `increasedContrast` asks for it.
 void paintUsageRing(QPainter& painter, const QRectF& frame, double strokeWidth,
                     std::optional<std::uint32_t> usedPermille, bool blocked,
-                    std::optional<double> highlightPhase);
+                    std::optional<double> highlightPhase, bool increasedContrast = false);
 
 /// One ring as a QML item, which `UsageRing` lays out. The item extends half the stroke beyond
 /// the ring's frame on every side. While `running` and not `motionHeld`, it redraws at most 60
@@ -29,6 +30,7 @@ class UsageRingPainter : public QQuickPaintedItem {
     Q_PROPERTY(bool blocked MEMBER blocked_ NOTIFY changed)
     Q_PROPERTY(bool running MEMBER running_ NOTIFY changed)
     Q_PROPERTY(bool motionHeld MEMBER motionHeld_ NOTIFY changed)
+    Q_PROPERTY(bool increasedContrast MEMBER increasedContrast_ NOTIFY changed)
     Q_PROPERTY(bool animating READ animating NOTIFY changed)
 
 public:
@@ -49,6 +51,7 @@ private:
     bool blocked_ = false;
     bool running_ = false;
     bool motionHeld_ = true;
+    bool increasedContrast_ = false;
     QTimer ticker_;
 };
 

@@ -159,6 +159,38 @@ TEST(DesktopSettings, TurnContrastAndMotionWithTheDesktop) {
     EXPECT_FALSE(motion(view)->property("reduceMotion").toBool());
 }
 
+TEST(DesktopSettings, ScaleThePhonesTextButNotThePopoversWithTheDesktop) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Column {
+            padding: 8
+            VelmorText { objectName: "body"; text: "Body"; textStyle: VelmorTextStyle.body }
+            VelmorText { objectName: "row"; text: "Row"; textStyle: VelmorTextStyle.macRowTitle }
+            UsageRing { objectName: "ring"; diameter: 40; usedPermille: 370; centerLine1: "63" }
+        })");
+    const auto pixels = [&](const char* name) {
+        return view.find(name)->property("font").value<QFont>().pixelSize();
+    };
+    const auto ringLine = [&] {
+        for (QQuickItem* item : view.find("ring")->findChildren<QQuickItem*>())
+            if (item->property("text") == "63" && item->property("textStyle").isValid())
+                return item->property("font").value<QFont>().pixelSize();
+        return 0;
+    };
+    EXPECT_EQ(pixels("body"), 15);
+    EXPECT_EQ(ringLine(), 15);
+    announceSetting("org.gnome.desktop.interface", "text-scaling-factor", 1.2);
+    EXPECT_EQ(pixels("body"), 18);
+    EXPECT_EQ(ringLine(), 18);
+    EXPECT_EQ(pixels("row"), 13);
+    view.save("text-scaled");
+    announceSetting("org.gnome.desktop.interface", "text-scaling-factor", 0.0);
+    EXPECT_EQ(pixels("body"), 18) << "a scale that is no size is ignored";
+    announceSetting("org.gnome.desktop.interface", "text-scaling-factor", 1.0);
+    EXPECT_EQ(pixels("body"), 15);
+}
+
 TEST(VelmorText, ShowsMarkupAsPlainTextAndCannotBeToldOtherwise) {
     const QString markup = "<b>phone</b><img src=\"http://velmor.example/x.png\">";
     RenderedView view(R"(
@@ -226,6 +258,8 @@ TEST(VelmorText, StylesSectionLabelsAndFollowsTheContrastSetting) {
     ASSERT_NE(palette, nullptr);
     palette->setProperty("increasedContrast", true);
     EXPECT_EQ(plain->property("color").value<QColor>(), QColor(236, 239, 232));
+    EXPECT_EQ(section->property("color").value<QColor>(), QColor(210, 216, 206))
+        << "a section label's own muted follows the contrast too";
     view.save("increased-contrast");
 }
 

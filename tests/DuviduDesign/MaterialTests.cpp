@@ -58,6 +58,10 @@ TEST(VelmorAmbientField, PlacesThreeDiscsUnlessTheGlowIsOff) {
     EXPECT_TRUE(ambientBlobs(topCenter, true, true).empty());
 }
 
+QObject* singleton(RenderedView& view, const char* name) {
+    return view.engine().singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, name));
+}
+
 bool near(QColor actual, QColor expected) {
     return std::abs(actual.red() - expected.red()) <= 1 &&
            std::abs(actual.green() - expected.green()) <= 1 &&
@@ -93,6 +97,23 @@ TEST(VelmorMaterial, DrawsEachRecipeWithItsShadowOutsideOnly) {
     EXPECT_FALSE(view.find("reduced")->property("hasShadow").toBool());
 }
 
+TEST(VelmorMaterial, BordersAnOpaqueStandInInTheStrongLinesHighContrastVariant) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Rectangle {
+            width: 140; height: 100; color: VelmorSemanticColor.ground
+            VelmorMaterial { x: 10; y: 10; width: 120; height: 80; reduceTransparencyOverride: true }
+        })");
+    // White at 43/255, then 66/255, over card2, on the card's outermost pixels.
+    EXPECT_TRUE(near(view.render(1).pixelColor(70, 10), QColor(79, 85, 80)));
+    singleton(view, "VelmorSemanticColor")->setProperty("increasedContrast", true);
+    view.save("reduced-increased-contrast");
+    EXPECT_TRUE(near(view.render(1).pixelColor(70, 10), QColor(98, 104, 99)))
+        << view.render(1).pixelColor(70, 10).name().toStdString();
+    EXPECT_EQ(view.render(1).pixelColor(70, 50), QColor(43, 51, 44)) << "the fill has no variant";
+}
+
 TEST(VelmorAmbientField, GlowsBehindAScreenAndStopsForReducedTransparency) {
     RenderedView view(R"(
         import QtQuick
@@ -106,8 +127,7 @@ TEST(VelmorAmbientField, GlowsBehindAScreenAndStopsForReducedTransparency) {
     EXPECT_GT(image.pixelColor(370, 30).red(), 17 + 20) << "the first disc sits at its placement";
     EXPECT_EQ(image.pixelColor(200, 600), QColor(17, 21, 18)) << "far from every disc";
 
-    QObject* environment = view.engine().singletonInstance<QObject*>(
-        qmlTypeId("DuviduDesign", 1, 0, "VelmorMaterialEnvironment"));
+    QObject* environment = singleton(view, "VelmorMaterialEnvironment");
     environment->setProperty("reduceTransparency", true);
     EXPECT_EQ(view.find("field")->property("blobCount").toInt(), 0);
     environment->setProperty("reduceTransparencyOverride", false);

@@ -75,6 +75,17 @@ TEST(UsageRing, DrawsTrackArcAndCentreTextCrisply) {
     EXPECT_EQ(view.find("none")->opacity(), 1) << "no share: full opacity";
 }
 
+TEST(UsageRing, DrawsItsTrackInTheLinesHighContrastVariant) {
+    RenderedView view(ringRow);
+    QObject* palette = view.engine().singletonInstance<QObject*>(
+        qmlTypeId("DuviduDesign", 1, 0, "VelmorSemanticColor"));
+    // White at 20/255, then 43/255, over the ground.
+    EXPECT_EQ(pixelAt(view.render(1), *view.find("none"), 17, 0), QColor(36, 39, 37));
+    palette->setProperty("increasedContrast", true);
+    view.save("rings-increased-contrast");
+    EXPECT_EQ(pixelAt(view.render(1), *view.find("none"), 17, 0), QColor(57, 60, 58));
+}
+
 TEST(UsageRing, MovesItsHighlightOnlyWhileRunningAndMotionIsFree) {
     RenderedView view(ringRow);
     QQuickItem* running = view.find("running");

@@ -2,7 +2,8 @@ import QtQuick
 import DuviduDesign
 
 // An engine's mark at a size that follows the user's text size. `look` is what the presenter
-// gives for the mark: its image (empty for the terminal symbol), its colour and its spoken name.
+// gives for the mark: its image (empty for the terminal symbol), its colour, optionally that
+// colour under high contrast, and its spoken name.
 Item {
     id: icon
 
@@ -21,6 +22,7 @@ Item {
         width: Math.min(icon.width, icon.height)
         height: width
         source: icon.look.source
-        color: icon.look.color
+        color: VelmorSemanticColor.increasedContrast && icon.look.increasedContrastColor !== undefined
+               ? icon.look.increasedContrastColor : icon.look.color
     }
 }

@@ -44,6 +44,7 @@ Item {
         blocked: ring.blocked
         running: ring.running
         motionHeld: hold.held
+        increasedContrast: VelmorSemanticColor.increasedContrast
     }
 
     Column {
@@ -55,8 +56,9 @@ Item {
         VelmorText {
             width: parent.width
             text: ring.centerLine1
-            font: ring.diameter >= 80 ? VelmorType.platformFont("title2", Font.Bold)
-                                      : VelmorType.font(VelmorTextStyle.body, Font.DemiBold)
+            font: ring.diameter >= 80
+                  ? VelmorType.platformFont("title2", Font.Bold, VelmorType.textScale)
+                  : VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
             horizontalAlignment: Text.AlignHCenter
             minimumScale: 0.6
         }

@@ -42,5 +42,6 @@ Item {
         environmentReduceTransparencyOverride: VelmorMaterialEnvironment.reduceTransparencyOverride
         reduceTransparencyOverride: material.reduceTransparencyOverride
         nativeGlassSupportOverride: material.nativeGlassSupportOverride
+        increasedContrast: VelmorSemanticColor.increasedContrast
     }
 }

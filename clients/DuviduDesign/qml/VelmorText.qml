@@ -8,9 +8,11 @@ Item {
 
     property string text
     property int textStyle: VelmorTextStyle.body
-    property color color: VelmorType.foreground(label.textStyle, VelmorSemanticColor.text)
-    // The style's font, unless a view needs another weight or a platform style.
-    property font font: VelmorType.font(label.textStyle)
+    property color color: VelmorType.foreground(label.textStyle, VelmorSemanticColor.text,
+                                                VelmorSemanticColor.increasedContrast)
+    // The style's font, unless a view needs another weight or a platform style. The binding
+    // reads the user's text size, so that the font follows it.
+    property font font: VelmorType.fontAt(label.textStyle, VelmorType.textScale)
     property int horizontalAlignment: Text.AlignLeft
     property int verticalAlignment: Text.AlignVCenter
     property int elide: Text.ElideNone

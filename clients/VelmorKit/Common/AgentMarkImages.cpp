@@ -82,6 +82,7 @@ QVariantMap engineMarkLook(EngineMark mark, const AgentMarkImages& images) {
     return {
         {QStringLiteral("source"), source},
         {QStringLiteral("color"), toQColor(mark.color().resolved())},
+        {QStringLiteral("increasedContrastColor"), toQColor(mark.color().resolved(true))},
         {QStringLiteral("accessibleName"),
          QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))},
     };

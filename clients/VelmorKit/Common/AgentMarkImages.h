@@ -31,7 +31,8 @@ const AgentMarkImages& agentMarkImages();
 void useEngineMarks(QQmlEngine& engine, const AgentMarkImages& images = agentMarkImages());
 
 /// What `EngineMarkIcon` and `EngineMarkView` take to draw a mark: its image's `source` (empty
-/// without one, which draws the terminal symbol), its `color` and its `accessibleName`.
+/// without one, which draws the terminal symbol), its `color`, the `increasedContrastColor` that
+/// replaces it while the desktop asks for high contrast, and its `accessibleName`.
 QVariantMap engineMarkLook(EngineMark mark, const AgentMarkImages& images = agentMarkImages());
 
 } // namespace velmor

@@ -3,6 +3,7 @@
 #include "support/View/RenderedView.h"
 
 #include <QAccessible>
+#include <QQmlEngine>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -103,6 +104,35 @@ TEST(AgentMarkImages, LeaveAMissingImageToTheTerminalSymbolInTheMarksColour) {
                 picture.pixelColor(tile->mapToScene({double(x), double(y)}).toPoint()) ==
                 QColor(171, 176, 164);
     EXPECT_GT(codexColoured, 20);
+}
+
+int pixelsOf(const QImage& picture, QColor color) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            count += picture.pixelColor(x, y) == color;
+    return count;
+}
+
+TEST(EngineMarkIcon, DrawsTheTerminalSymbolInTheHighContrastVariantOfItsColour) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Rectangle {
+            required property var look
+            width: 64; height: 64; color: VelmorSemanticColor.ground
+            EngineMarkView { x: 12; y: 12; look: parent.look }
+        })",
+                      {{"look", engineMarkLook(EngineMark("vim"))}});
+    const QColor text2(210, 216, 206), text(236, 239, 232);
+    EXPECT_GT(pixelsOf(view.render(1), text2), 20);
+    view.engine()
+        .singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, "VelmorSemanticColor"))
+        ->setProperty("increasedContrast", true);
+    view.save("terminal-increased-contrast");
+    const QImage contrasted = view.render(1);
+    EXPECT_EQ(pixelsOf(contrasted, text2), 0);
+    EXPECT_GT(pixelsOf(contrasted, text), 20);
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace velmor {
+
+/// Connects GObject signals to handlers that keep `Owner` alive for as long as GLib may call
+/// them, even while another thread disconnects them.
+template <class Owner>
+class GObjectSignals {
+public:
+    ~GObjectSignals() { disconnectAll(); }
+
+    /// `handler` takes the signal's arguments and then an `Owner*`.
+    void connect(gpointer object, const char* signal, GCallback handler,
+                 const std::shared_ptr<Owner>& owner) {
+        const gulong id = g_signal_connect_data(
+            object, signal, handler, new std::shared_ptr<Owner>(owner),
+            [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Owner>*>(data); },
+            GConnectFlags(0));
+        const std::lock_guard lock(mutex_);
+        connections_.push_back({G_OBJECT(g_object_ref(object)), id});
+    }
+
+    void disconnectAll() {
+        std::vector<std::pair<GObject*, gulong>> connections;
+        {
+            const std::lock_guard lock(mutex_);
+            connections.swap(connections_);
+        }
+        for (const auto& [object, id] : connections) {
+            g_signal_handler_disconnect(object, id);
+            g_object_unref(object);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<GObject*, gulong>> connections_;
+};
+
+/// The owner that a handler was connected with.
+template <class Owner>
+Owner& ownerOf(gpointer data) {
+    return **static_cast<std::shared_ptr<Owner>*>(data);
+}
+
+} // namespace velmor

@@ -1,0 +1,440 @@
+#include "VelmorPlatform/Linux/Network/GstPeerConnection.h"
+
+#include "VelmorPlatform/Lifetime.h"
+#include "VelmorPlatform/Linux/Network/GObjectSignals.h"
+#include "VelmorPlatform/Linux/Network/GstDataChannel.h"
+#include "VelmorPlatform/Linux/Network/ICEServerURLs.h"
+#include "VelmorPlatform/Log.h"
+
+#include <gst/sdp/sdp.h>
+#include <gst/webrtc/webrtc.h>
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace velmor {
+namespace {
+
+constexpr Logger logger("network");
+
+using Result = PeerConnection::Result<>;
+
+/// The text of an SDP attribute line, as webrtcbin wants it and as the far end sends it.
+constexpr std::string_view candidatePrefix = "candidate:";
+
+/// What a promise replied, in plain values: a description's text, or an error.
+struct Reply {
+    std::string sdp;
+    std::optional<std::string> error;
+};
+
+Reply replyOf(GstPromise* promise, const char* field) {
+    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED)
+        return {.error = "no answer from WebRTC"};
+    const GstStructure* reply = gst_promise_get_reply(promise);
+    if (!reply)
+        return {};
+    if (gst_structure_has_field(reply, "error")) {
+        GError* error = nullptr;
+        gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
+        Reply result{.error = error ? error->message : "refused by WebRTC"};
+        g_clear_error(&error);
+        return result;
+    }
+    if (!field)
+        return {};
+    GstWebRTCSessionDescription* description = nullptr;
+    gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+    if (!description)
+        return {.error = "WebRTC made no description"};
+    gchar* text = gst_sdp_message_as_text(description->sdp);
+    Reply result{.sdp = text};
+    g_free(text);
+    gst_webrtc_session_description_free(description);
+    return result;
+}
+
+/// The "a=mid:" of each media section, in order.
+std::vector<std::string> midsOf(std::string_view sdp) {
+    std::vector<std::string> mids;
+    for (std::size_t at = 0; at < sdp.size();) {
+        std::size_t end = sdp.find('\n', at);
+        if (end == std::string_view::npos)
+            end = sdp.size();
+        std::string_view line = sdp.substr(at, end - at);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.starts_with("m="))
+            mids.emplace_back();
+        else if (line.starts_with("a=mid:") && !mids.empty())
+            mids.back() = line.substr(6);
+        at = end + 1;
+    }
+    return mids;
+}
+
+std::optional<GstSDPMessage*> parseSDP(const std::string& text) {
+    GstSDPMessage* message = nullptr;
+    if (text.empty() || gst_sdp_message_new_from_text(text.c_str(), &message) != GST_SDP_OK)
+        return std::nullopt;
+    if (gst_sdp_message_medias_len(message) == 0) {
+        gst_sdp_message_free(message);
+        return std::nullopt;
+    }
+    return message;
+}
+
+/// Takes pipelines down, one after another, on a thread of its own. The process waits for it
+/// as it exits, so that no pipeline is still stopping while the libraries are unloaded.
+class Teardowns {
+public:
+    static Teardowns& shared() {
+        static Teardowns teardowns;
+        return teardowns;
+    }
+
+    void add(std::function<void()> teardown) {
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.push_back(std::move(teardown));
+        }
+        woken_.notify_one();
+    }
+
+    ~Teardowns() {
+        {
+            const std::lock_guard lock(mutex_);
+            isStopping_ = true;
+        }
+        woken_.notify_one();
+        worker_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            woken_.wait(lock, [this] { return isStopping_ || !waiting_.empty(); });
+            if (waiting_.empty())
+                return;
+            std::function<void()> next = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            next();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    std::deque<std::function<void()>> waiting_;
+    bool isStopping_ = false;
+    std::thread worker_{[this] { run(); }};
+};
+
+bool hasWebRTC() {
+    static const bool isAvailable = [] {
+        // OpenSSL cleans up as the process exits. Started first, it cleans up after the pipelines
+        // that are still stopping then, whose DTLS uses it.
+        OPENSSL_init_ssl(0, nullptr);
+        Teardowns::shared();
+        gst_init(nullptr, nullptr);
+        for (const char* name : {"webrtcbin", "nicesrc", "dtlsenc", "sctpenc"}) {
+            GstElementFactory* factory = gst_element_factory_find(name);
+            if (!factory) {
+                logger.error("webrtc_unavailable missing={}", name);
+                return false;
+            }
+            gst_object_unref(factory);
+        }
+        return true;
+    }();
+    return isAvailable;
+}
+
+} // namespace
+
+struct GstPeerConnection::Shared {
+    ThreadRelay relay;
+    GstElement* pipeline = nullptr;
+    GstElement* webrtc = nullptr;
+    GObjectSignals<Shared> signals;
+    std::atomic<bool> watchesTransport = false;
+    GstPeerConnection* owner = nullptr;
+
+    ~Shared() {
+        if (pipeline)
+            gst_object_unref(pipeline);
+    }
+
+    /// webrtcbin leaves its own ICE state at "new" on a connection without media; the transport
+    /// under the SCTP association tells the truth.
+    static void watchICETransport(const std::shared_ptr<Shared>& shared) {
+        GObject* sctp = nullptr;
+        g_object_get(shared->webrtc, "sctp-transport", &sctp, nullptr);
+        if (!sctp)
+            return;
+        GObject* dtls = nullptr;
+        g_object_get(sctp, "transport", &dtls, nullptr);
+        GObject* ice = nullptr;
+        if (dtls)
+            g_object_get(dtls, "transport", &ice, nullptr);
+        if (ice && !shared->watchesTransport.exchange(true)) {
+            shared->signals.connect(ice, "notify::state",
+                                    G_CALLBACK(+[](GObject* transport, GParamSpec*, gpointer data) {
+                                        iceStateChanged(ownerOf<Shared>(data), transport);
+                                    }),
+                                    shared);
+            iceStateChanged(*shared, ice);
+        }
+        for (GObject* object : {ice, dtls, sctp}) {
+            if (object)
+                g_object_unref(object);
+        }
+    }
+
+    static void iceStateChanged(Shared& shared, GObject* transport) {
+        GstWebRTCICEConnectionState state{};
+        g_object_get(transport, "state", &state, nullptr);
+        shared.relay.post([&shared, state] {
+            if (state <= GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED)
+                shared.owner->report(static_cast<ICEState>(state));
+        });
+    }
+
+    /// Runs `then` on the main thread with the promise's reply, unless the connection closed.
+    GstPromise* promise(const char* field, std::function<void(Reply)> then,
+                        const std::shared_ptr<Shared>& self) {
+        struct Context {
+            std::shared_ptr<Shared> shared;
+            const char* field;
+            std::function<void(Reply)> then;
+        };
+        return gst_promise_new_with_change_func(
+            [](GstPromise* promise, gpointer data) {
+                auto& context = *static_cast<Context*>(data);
+                Reply reply = replyOf(promise, context.field);
+                watchICETransport(context.shared);
+                context.shared->relay.post(
+                    [then = context.then, reply = std::move(reply)] { then(reply); });
+            },
+            new Context{self, field, std::move(then)},
+            [](gpointer data) { delete static_cast<Context*>(data); });
+    }
+};
+
+std::unique_ptr<PeerConnection> GstPeerConnection::make(Scheduler& scheduler,
+                                                        const PeerConfiguration& configuration) {
+    if (!hasWebRTC())
+        return nullptr;
+    auto shared = std::make_shared<Shared>();
+    shared->pipeline = gst_pipeline_new(nullptr);
+    shared->webrtc = gst_element_factory_make("webrtcbin", nullptr);
+    gst_bin_add(GST_BIN(shared->pipeline), shared->webrtc);
+
+    const WebRTCServers servers = webRTCServers(configuration.iceServers);
+    g_object_set(shared->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE,
+                 "ice-transport-policy",
+                 configuration.iceTransportPolicy == ICETransportPolicy::relay
+                     ? GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY
+                     : GST_WEBRTC_ICE_TRANSPORT_POLICY_ALL,
+                 nullptr);
+    if (servers.stun)
+        g_object_set(shared->webrtc, "stun-server", servers.stun->c_str(), nullptr);
+    for (const std::string& turn : servers.turn) {
+        gboolean isAdded = FALSE;
+        g_signal_emit_by_name(shared->webrtc, "add-turn-server", turn.c_str(), &isAdded);
+        if (!isAdded)
+            logger.error("turn_server_refused");
+    }
+
+    GObject* ice = nullptr;
+    g_object_get(shared->webrtc, "ice-agent", &ice, nullptr);
+    GObject* agent = nullptr;
+    if (ice)
+        g_object_get(ice, "agent", &agent, nullptr);
+    if (agent) {
+        // Without consent checks a peer that has gone is never noticed. UPnP would ask the
+        // router to open ports.
+        g_object_set(agent, "keepalive-conncheck", TRUE, "upnp", FALSE, nullptr);
+        g_object_unref(agent);
+    }
+    if (ice)
+        g_object_unref(ice);
+
+    if (gst_element_set_state(shared->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        logger.error("webrtc_pipeline_refused_to_start");
+        return nullptr;
+    }
+    return std::make_unique<GstPeerConnection>(scheduler, std::move(shared));
+}
+
+GstPeerConnection::GstPeerConnection(Scheduler& scheduler, std::shared_ptr<Shared> shared)
+    : scheduler_(scheduler), shared_(std::move(shared)), events_(scheduler) {
+    shared_->owner = this;
+    shared_->signals.connect(
+        shared_->webrtc, "on-ice-candidate",
+        G_CALLBACK(+[](GstElement*, guint line, gchar* text, gpointer data) {
+            std::string_view candidate = text ? text : "";
+            if (candidate.starts_with("a="))
+                candidate.remove_prefix(2);
+            if (candidate.empty() || line > INT32_MAX)
+                return;
+            auto& shared = ownerOf<Shared>(data);
+            shared.relay.post([&shared, line, candidate = std::string(candidate)] {
+                GstPeerConnection& self = *shared.owner;
+                ICECandidate found{.sdp = candidate, .sdpMLineIndex = static_cast<int>(line)};
+                if (line < self.mids_.size())
+                    found.sdpMid = self.mids_[line];
+                self.events_.post([&self, found] { notify(self.onCandidate, found); });
+            });
+        }),
+        shared_);
+    shared_->signals.connect(shared_->webrtc, "notify::ice-gathering-state",
+                             G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer data) {
+                                 GstWebRTCICEGatheringState state{};
+                                 g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
+                                 if (state != GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE)
+                                     return;
+                                 auto& shared = ownerOf<Shared>(data);
+                                 shared.relay.post([&shared] {
+                                     GstPeerConnection& self = *shared.owner;
+                                     if (std::exchange(self.gatheringEnded_, true))
+                                         return;
+                                     self.events_.post(
+                                         [&self] { notify(self.onGatheringComplete); });
+                                 });
+                             }),
+                             shared_);
+}
+
+GstPeerConnection::~GstPeerConnection() {
+    close();
+}
+
+std::unique_ptr<DataChannel> GstPeerConnection::createDataChannel(std::string_view label) {
+    if (isClosed_)
+        return nullptr;
+    GstStructure* options = gst_structure_new("options", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
+    GstWebRTCDataChannel* channel = nullptr;
+    g_signal_emit_by_name(shared_->webrtc, "create-data-channel", std::string(label).c_str(),
+                          options, &channel);
+    gst_structure_free(options);
+    if (!channel)
+        return nullptr;
+    auto made = std::make_unique<GstDataChannel>(scheduler_, channel);
+    gst_object_unref(channel);
+    return made;
+}
+
+void GstPeerConnection::createOffer(Completion<Result<std::string>> done) {
+    if (isClosed_)
+        return;
+    GstPromise* promise = shared_->promise(
+        "offer",
+        [this, done = std::move(done)](Reply reply) {
+            events_.post([done, reply = std::move(reply)] {
+                done(reply.error ? Result<std::string>(std::unexpected(*reply.error))
+                                 : Result<std::string>(reply.sdp));
+            });
+        },
+        shared_);
+    g_signal_emit_by_name(shared_->webrtc, "create-offer", nullptr, promise);
+    gst_promise_unref(promise);
+}
+
+void GstPeerConnection::setLocalDescription(std::string offer, Completion<Result<>> done) {
+    setDescription(true, std::move(offer), std::move(done));
+}
+
+void GstPeerConnection::setRemoteDescription(std::string answer, Completion<Result<>> done) {
+    setDescription(false, std::move(answer), std::move(done));
+}
+
+void GstPeerConnection::setDescription(bool isLocal, std::string text, Completion<Result<>> done) {
+    if (isClosed_)
+        return;
+    const std::optional<GstSDPMessage*> message = parseSDP(text);
+    if (!message) {
+        return events_.post([done = std::move(done)] {
+            done(std::unexpected(std::string("the description isn't SDP with media")));
+        });
+    }
+    GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(
+        isLocal ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, *message);
+    GstPromise* promise = shared_->promise(
+        nullptr,
+        [this, isLocal, text = std::move(text), done = std::move(done)](Reply reply) {
+            if (isLocal && !reply.error)
+                mids_ = midsOf(text);
+            events_.post([done, reply = std::move(reply)] {
+                done(reply.error ? Result<>(std::unexpected(*reply.error)) : Result<>());
+            });
+        },
+        shared_);
+    g_signal_emit_by_name(shared_->webrtc,
+                          isLocal ? "set-local-description" : "set-remote-description", description,
+                          promise);
+    gst_promise_unref(promise);
+    gst_webrtc_session_description_free(description);
+}
+
+std::string GstPeerConnection::localDescription() const {
+    if (isClosed_)
+        return {};
+    GstWebRTCSessionDescription* description = nullptr;
+    g_object_get(shared_->webrtc, "local-description", &description, nullptr);
+    if (!description)
+        return {};
+    gchar* text = gst_sdp_message_as_text(description->sdp);
+    std::string sdp = text;
+    g_free(text);
+    gst_webrtc_session_description_free(description);
+    return sdp;
+}
+
+void GstPeerConnection::addCandidate(ICECandidate candidate, Completion<Result<>> done) {
+    if (isClosed_)
+        return;
+    const bool isWellFormed =
+        candidate.sdp.starts_with(candidatePrefix) &&
+        candidate.sdp.find_first_of("\r\n", 0) == std::string::npos &&
+        !candidate.sdp.contains('\0') && candidate.sdpMLineIndex >= 0 &&
+        std::size_t(candidate.sdpMLineIndex) < std::max<std::size_t>(mids_.size(), 1);
+    if (isWellFormed) {
+        // libnice reads the candidate as an SDP attribute line.
+        const std::string line = "a=" + candidate.sdp;
+        g_signal_emit_by_name(shared_->webrtc, "add-ice-candidate",
+                              static_cast<guint>(candidate.sdpMLineIndex), line.c_str());
+    }
+    events_.post([done = std::move(done), isWellFormed] {
+        done(isWellFormed ? Result<>()
+                          : Result<>(std::unexpected(std::string("malformed candidate"))));
+    });
+}
+
+void GstPeerConnection::close() {
+    if (std::exchange(isClosed_, true))
+        return;
+    events_.clear();
+    shared_->relay.close();
+    // webrtcbin joins its own threads while it stops, so it can't stop on one of them; nor should
+    // the main thread wait for it.
+    Teardowns::shared().add([shared = std::move(shared_)] {
+        shared->signals.disconnectAll();
+        gst_element_set_state(shared->pipeline, GST_STATE_NULL);
+    });
+}
+
+void GstPeerConnection::report(ICEState state) {
+    if (state == reported_)
+        return;
+    reported_ = state;
+    events_.post([this, state] { notify(onICEState, state); });
+}
+
+} // namespace velmor

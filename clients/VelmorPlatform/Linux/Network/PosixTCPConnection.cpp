@@ -1,0 +1,362 @@
+#include "VelmorPlatform/Linux/Network/PosixTCPConnection.h"
+
+#include "VelmorPlatform/Log.h"
+
+#include <QSocketNotifier>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace velmor {
+namespace {
+
+constexpr Logger logger("network");
+
+/// A single read is cut at this size, whatever the caller allows.
+constexpr std::size_t largestRead = 1 << 20;
+
+std::string errorText(int error) {
+    return std::strerror(error);
+}
+
+void setOption(int socket, int level, int name, int value) {
+    ::setsockopt(socket, level, name, &value, sizeof value);
+}
+
+NetworkEndpoint endpointOf(const sockaddr_storage& storage) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (storage.ss_family == AF_INET6) {
+        const auto& address = reinterpret_cast<const sockaddr_in6&>(storage);
+        ::inet_ntop(AF_INET6, &address.sin6_addr, text, sizeof text);
+        std::string host = text;
+        char name[IF_NAMESIZE] = {};
+        if (address.sin6_scope_id != 0 && ::if_indextoname(address.sin6_scope_id, name))
+            host += std::string("%") + name;
+        return NetworkEndpoint::HostPort{host, ntohs(address.sin6_port)};
+    }
+    const auto& address = reinterpret_cast<const sockaddr_in&>(storage);
+    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return NetworkEndpoint::HostPort{text, ntohs(address.sin_port)};
+}
+
+} // namespace
+
+PosixTCPConnection::PosixTCPConnection(Environment environment, NetworkEndpoint endpoint,
+                                       TCPOptions options)
+    : environment_(std::move(environment)), endpoint_(std::move(endpoint)),
+      options_(std::move(options)), events_(environment_.scheduler) {}
+
+PosixTCPConnection::~PosixTCPConnection() {
+    handOver();
+}
+
+void PosixTCPConnection::start() {
+    if (state_ != State::setup)
+        return;
+    report(State::preparing);
+    step_ = environment_.scheduler.post([this] { resolve(); });
+}
+
+void PosixTCPConnection::resolve() {
+    sawRefusal_ = sawOtherFailure_ = false;
+    if (const auto* service = std::get_if<NetworkEndpoint::Service>(&endpoint_)) {
+        resolution_ = environment_.resolveService(
+            *service, lifetime_.guard([this](ServiceResolution resolution) {
+                resolution_.reset();
+                if (!resolution)
+                    return fail("not resolved: " + resolution.error());
+                resolveHosts(std::move(*resolution));
+            }));
+        return;
+    }
+    resolveHosts({std::get<NetworkEndpoint::HostPort>(endpoint_)});
+}
+
+void PosixTCPConnection::resolveHosts(std::vector<NetworkEndpointCases::HostPort> hosts) {
+    // Names are looked up on another thread, since the system's resolver blocks.
+    step_ = environment_.scheduler.offload(
+        [hosts = std::move(hosts)] {
+            std::pair<std::vector<Address>, std::string> result;
+            for (const auto& [host, port] : hosts) {
+                const addrinfo hints{.ai_flags = AI_NUMERICSERV, .ai_socktype = SOCK_STREAM};
+                addrinfo* found = nullptr;
+                const int error =
+                    ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+                if (error != 0) {
+                    result.second = ::gai_strerror(error);
+                    continue;
+                }
+                for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+                    Address address{.length = entry->ai_addrlen};
+                    std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+                    result.first.push_back(address);
+                }
+                ::freeaddrinfo(found);
+            }
+            return result;
+        },
+        [this](std::pair<std::vector<Address>, std::string> result) {
+            if (result.first.empty())
+                return fail("not resolved: " + result.second);
+            tryAddresses(std::move(result.first), 0);
+        });
+}
+
+void PosixTCPConnection::tryAddresses(std::vector<Address> addresses, std::size_t next) {
+    for (; next < addresses.size(); ++next) {
+        const Outcome outcome = beginConnect(addresses[next]);
+        if (outcome == Outcome::connected)
+            return becomeReady();
+        if (outcome != Outcome::pending)
+            continue;
+
+        auto tryNext = [this, addresses, next](std::string error) {
+            connectDeadline_.cancel();
+            lastError_ = std::move(error);
+            // The notifier goes before the socket whose number it watches.
+            writable_ = {};
+            socket_ = {};
+            tryAddresses(addresses, next + 1);
+        };
+        connectDeadline_ = environment_.scheduler.after(connectLimit, [this, tryNext] {
+            sawOtherFailure_ = true;
+            tryNext("timed out");
+        });
+        return whenReady(writable_, QSocketNotifier::Write, [this, tryNext] {
+            int error = 0;
+            socklen_t length = sizeof error;
+            ::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error == 0)
+                return becomeReady();
+            sawRefusal_ |= error == ECONNREFUSED;
+            sawOtherFailure_ |= error != ECONNREFUSED && error != ENETUNREACH &&
+                                error != EHOSTUNREACH && error != ENETDOWN;
+            tryNext(errorText(error));
+        });
+    }
+    if (sawRefusal_ || sawOtherFailure_)
+        return fail(lastError_);
+    waitForPath();
+}
+
+PosixTCPConnection::Outcome PosixTCPConnection::beginConnect(const Address& address) {
+    socket_ = FileDescriptor(::socket(address.storage.ss_family,
+                                      SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (!socket_) {
+        lastError_ = errorText(errno);
+        sawOtherFailure_ = true;
+        return Outcome::failed;
+    }
+    if (const auto& keepalive = options_.keepalive) {
+        setOption(socket_.get(), SOL_SOCKET, SO_KEEPALIVE, 1);
+        setOption(socket_.get(), IPPROTO_TCP, TCP_KEEPIDLE, keepalive->idle / 1s);
+        setOption(socket_.get(), IPPROTO_TCP, TCP_KEEPINTVL, keepalive->interval / 1s);
+        setOption(socket_.get(), IPPROTO_TCP, TCP_KEEPCNT, keepalive->count);
+    }
+    if (::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&address.storage),
+                  address.length) == 0)
+        return Outcome::connected;
+    const int error = errno;
+    if (error == EINPROGRESS)
+        return Outcome::pending;
+    lastError_ = errorText(error);
+    socket_ = {};
+    switch (error) {
+    case ECONNREFUSED:
+        sawRefusal_ = true;
+        return Outcome::refused;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case EADDRNOTAVAIL:
+        return Outcome::unreachable;
+    default:
+        sawOtherFailure_ = true;
+        return Outcome::failed;
+    }
+}
+
+void PosixTCPConnection::becomeReady() {
+    connectDeadline_.cancel();
+    writable_ = {};
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(socket_.get(), reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+        remoteEndpoint_ = endpointOf(peer);
+    report(State::ready);
+    isViable_ = true;
+    pathChanges_ = environment_.interfaces.listen([this] { checkViability(); });
+    if (receiver_)
+        whenReady(readable_, QSocketNotifier::Read, [this] { readNow(); });
+    if (!unsent_.empty())
+        writeNow();
+}
+
+void PosixTCPConnection::waitForPath() {
+    logger.info("tcp_waiting endpoint={} error={}", endpoint_.description(), lastError_);
+    if (state_ != State::waiting)
+        report(State::waiting);
+    pathChanges_ = environment_.interfaces.listen([this] {
+        pathChanges_.reset();
+        report(State::preparing);
+        resolve();
+    });
+}
+
+void PosixTCPConnection::fail(std::string reason) {
+    logger.info("tcp_failed endpoint={} error={}", endpoint_.description(), reason);
+    lastError_ = std::move(reason);
+    stopWatching();
+    socket_ = {};
+    unsent_.clear();
+    report(State::failed);
+    if (receiver_)
+        deliver({.error = lastError_});
+}
+
+void PosixTCPConnection::report(State state) {
+    state_ = state;
+    events_.post([this, state] {
+        reported_ = state;
+        notify(onState, state);
+    });
+}
+
+void PosixTCPConnection::receive(std::size_t maximumLength, Completion<Received> done) {
+    if (state_ == State::cancelled)
+        return;
+    receiver_ = std::move(done);
+    wanted_ = std::clamp<std::size_t>(maximumLength, 1, largestRead);
+    if (state_ == State::failed)
+        return deliver({.error = lastError_});
+    if (ended_)
+        return deliver({.isComplete = true});
+    // Asked early, it waits for the connection.
+    if (state_ == State::ready)
+        whenReady(readable_, QSocketNotifier::Read, [this] { readNow(); });
+}
+
+void PosixTCPConnection::readNow() {
+    if (!receiver_ || state_ != State::ready)
+        return;
+    Bytes data(wanted_);
+    const ssize_t count = TEMP_FAILURE_RETRY(::recv(socket_.get(), data.data(), data.size(), 0));
+    if (count < 0 && errno == EAGAIN)
+        return whenReady(readable_, QSocketNotifier::Read, [this] { readNow(); });
+    if (count < 0)
+        return fail(errorText(errno));
+    data.resize(count);
+    ended_ = count == 0;
+    deliver({.data = std::move(data), .isComplete = ended_});
+}
+
+void PosixTCPConnection::deliver(Received received) {
+    events_.post([done = std::exchange(receiver_, nullptr), received = std::move(received)] {
+        done(std::move(received));
+    });
+}
+
+void PosixTCPConnection::send(Bytes bytes) {
+    if (state_ == State::failed || state_ == State::cancelled || bytes.empty())
+        return;
+    queued_ += bytes.size();
+    if (queued_ > largestQueue)
+        return fail("the peer leaves what is sent unread");
+    unsent_.push_back(std::move(bytes));
+    if (state_ == State::ready && !writable_.notifier)
+        writeNow();
+}
+
+void PosixTCPConnection::writeNow() {
+    while (!unsent_.empty()) {
+        const Bytes& first = unsent_.front();
+        const ssize_t count = TEMP_FAILURE_RETRY(::send(socket_.get(), first.data() + sentOfFirst_,
+                                                        first.size() - sentOfFirst_, MSG_NOSIGNAL));
+        if (count < 0 && errno == EAGAIN)
+            return whenReady(writable_, QSocketNotifier::Write, [this] { writeNow(); });
+        if (count < 0)
+            return fail(errorText(errno));
+        sentOfFirst_ += count;
+        queued_ -= count;
+        if (sentOfFirst_ == first.size()) {
+            unsent_.pop_front();
+            sentOfFirst_ = 0;
+        }
+    }
+    writable_ = {};
+}
+
+void PosixTCPConnection::whenReady(Readiness& readiness, int type, std::function<void()> work) {
+    readiness.work = std::move(work);
+    if (!readiness.notifier) {
+        readiness.notifier = std::make_unique<QSocketNotifier>(
+            socket_.get(), static_cast<QSocketNotifier::Type>(type));
+        QObject::connect(readiness.notifier.get(), &QSocketNotifier::activated, [this, &readiness] {
+            readiness.notifier->setEnabled(false);
+            readiness.turn = environment_.scheduler.post([&readiness] {
+                auto work = std::move(readiness.work);
+                work();
+            });
+        });
+    }
+    readiness.notifier->setEnabled(true);
+}
+
+void PosixTCPConnection::checkViability() {
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return;
+    const std::vector<Interface>& interfaces = environment_.interfaces.interfaces();
+    if (interfaces.empty())
+        return;
+    Interface::Address address{.family = local.ss_family};
+    if (local.ss_family == AF_INET6)
+        std::memcpy(address.bytes.data(), &reinterpret_cast<sockaddr_in6&>(local).sin6_addr, 16);
+    else
+        std::memcpy(address.bytes.data(), &reinterpret_cast<sockaddr_in&>(local).sin_addr, 4);
+    const bool isViable = std::ranges::any_of(interfaces, [&](const Interface& interface) {
+        return interface.isRunning &&
+               std::ranges::any_of(interface.addresses, [&](const Interface::Address& own) {
+                   return own.family == address.family && own.bytes == address.bytes;
+               });
+    });
+    if (isViable == isViable_)
+        return;
+    isViable_ = isViable;
+    events_.post([this, isViable] { notify(onViability, isViable); });
+}
+
+void PosixTCPConnection::cancel() {
+    receiver_ = nullptr;
+    if (state_ == State::failed || state_ == State::cancelled)
+        return;
+    report(State::cancelled);
+    handOver();
+}
+
+void PosixTCPConnection::stopWatching() {
+    readable_ = {};
+    writable_ = {};
+    step_.cancel();
+    connectDeadline_.cancel();
+    resolution_.reset();
+    pathChanges_.reset();
+}
+
+void PosixTCPConnection::handOver() {
+    stopWatching();
+    if (socket_ && remoteEndpoint_)
+        environment_.drains.drain(std::move(socket_), std::move(unsent_), sentOfFirst_);
+    socket_ = {};
+    unsent_.clear();
+}
+
+} // namespace velmor

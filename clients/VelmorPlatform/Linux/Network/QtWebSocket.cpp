@@ -1,0 +1,128 @@
+#include "VelmorPlatform/Linux/Network/QtWebSocket.h"
+
+#include "VelmorPlatform/Log.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace velmor {
+namespace {
+
+constexpr Logger logger("network");
+
+/// Qt tells of a refused upgrade only in its error text.
+std::optional<int> refusedStatus(const QString& error) {
+    static const QRegularExpression status(QStringLiteral("status code: (\\d{3})"));
+    const auto match = status.match(error);
+    return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
+}
+
+} // namespace
+
+QtWebSocket::QtWebSocket(Scheduler& scheduler, std::string url)
+    : scheduler_(scheduler), url_(std::move(url)), events_(scheduler) {}
+
+QtWebSocket::~QtWebSocket() {
+    letGo(goingAway);
+}
+
+void QtWebSocket::start() {
+    if (socket_ || hasEnded_)
+        return;
+    const QUrl url(QString::fromStdString(url_), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"wss" && url.scheme() != u"ws") || url.host().isEmpty())
+        return end({.reason = "the URL can't be opened"});
+
+    socket_ = std::make_unique<QWebSocket>(QString(), QWebSocketProtocol::VersionLatest);
+    socket_->setMaxAllowedIncomingMessageSize(largestMessage);
+    socket_->setMaxAllowedIncomingFrameSize(largestMessage);
+    QWebSocket* socket = socket_.get();
+
+    QObject::connect(socket, &QWebSocket::connected, [this] {
+        isOpen_ = true;
+        events_.post([this] { notify(onOpen); });
+    });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, [this](const QByteArray& data) {
+        events_.post([this, message = Message{true, Bytes(data.begin(), data.end())}] {
+            notify(onMessage, message);
+        });
+    });
+    QObject::connect(socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+        const QByteArray data = text.toUtf8();
+        events_.post([this, message = Message{false, Bytes(data.begin(), data.end())}] {
+            notify(onMessage, message);
+        });
+    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                     [this, socket] {
+                         const QString error = socket->errorString();
+                         end({.httpStatus = refusedStatus(error), .reason = error.toStdString()});
+                     });
+    QObject::connect(socket, &QWebSocket::sslErrors, [this](const QList<QSslError>& errors) {
+        end({.reason =
+                 errors.isEmpty() ? "TLS failed" : errors.front().errorString().toStdString()});
+    });
+    QObject::connect(socket, &QWebSocket::disconnected, [this, socket] {
+        Ending ending{.reason = socket->closeReason().toStdString()};
+        // Qt reports the code of the server's close frame, and "abnormal" when none came.
+        if (isOpen_ && socket->closeCode() != QWebSocketProtocol::CloseCodeAbnormalDisconnection)
+            ending.closeCode = static_cast<std::uint16_t>(socket->closeCode());
+        if (ending.reason.empty())
+            ending.reason = ending.closeCode ? "closed by the server" : "connection lost";
+        end(std::move(ending));
+    });
+    socket_->open(url);
+}
+
+bool QtWebSocket::send(ByteSpan bytes) {
+    if (!isOpen_ || hasEnded_)
+        return false;
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<qsizetype>(bytes.size()));
+    if (socket_->bytesToWrite() + data.size() > largestBacklog) {
+        end({.reason = "the server leaves what is sent unread"});
+        letGo(goingAway);
+        return false;
+    }
+    return socket_->sendBinaryMessage(data) == data.size();
+}
+
+void QtWebSocket::close(std::uint16_t code) {
+    hasEnded_ = true;
+    events_.clear();
+    letGo(code);
+}
+
+void QtWebSocket::end(Ending ending) {
+    if (hasEnded_)
+        return;
+    hasEnded_ = true;
+    isOpen_ = false;
+    logger.info("web_socket_ended status={} code={} reason={}", ending.httpStatus.value_or(0),
+                ending.closeCode.value_or(0), ending.reason);
+    events_.post([this, ending = std::move(ending)] { notify(onEnd, ending); });
+}
+
+void QtWebSocket::letGo(std::uint16_t code) {
+    if (!socket_)
+        return;
+    // The socket lives on by itself until the server answers the close frame, or the time is up.
+    QWebSocket* socket = socket_.release();
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    // The application deletes what is still closing when it ends.
+    socket->setParent(QCoreApplication::instance());
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(closingLimit), socket,
+                       [socket] {
+                           socket->abort();
+                           socket->deleteLater();
+                       });
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->close(static_cast<QWebSocketProtocol::CloseCode>(code));
+    else
+        socket->abort();
+}
+
+} // namespace velmor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "VelmorPlatform/Lifetime.h"
+#include "VelmorPlatform/Linux/Network/LaterEvents.h"
+#include "VelmorPlatform/Network/WebSocket.h"
+
+#include <memory>
+
+class QWebSocket;
+
+namespace velmor {
+
+/// A web socket over Qt's, which checks certificates against the system's authorities.
+class QtWebSocket final : public WebSocket {
+public:
+    /// Bytes that the server hasn't taken yet. A server that leaves more unread ends the socket.
+    static constexpr std::int64_t largestBacklog = 8 << 20;
+    /// How long queued messages and the close frame get to leave.
+    static constexpr Duration closingLimit = 3s;
+
+    QtWebSocket(Scheduler& scheduler, std::string url);
+    ~QtWebSocket() override;
+
+    void start() override;
+    bool send(ByteSpan bytes) override;
+    void close(std::uint16_t code) override;
+
+private:
+    void end(Ending ending);
+    void letGo(std::uint16_t code);
+
+    Scheduler& scheduler_;
+    std::string url_;
+    std::unique_ptr<QWebSocket> socket_;
+    bool isOpen_ = false;
+    bool hasEnded_ = false;
+    LaterEvents events_;
+    Lifetime lifetime_;
+};
+
+} // namespace velmor

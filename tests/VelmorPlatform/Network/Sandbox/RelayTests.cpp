@@ -1,0 +1,229 @@
+// Web sockets and WebRTC against the stand-in's signaling, its relay answerer and the TURN server
+// in the network sandbox.
+
+#include "SandboxFixture.h"
+
+#include "support/LogCapture.h"
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace velmor::testing {
+namespace {
+
+using Json = nlohmann::json;
+using ::testing::Each;
+using ::testing::HasSubstr;
+
+enum Kind : std::uint8_t { hello = 1, offer, configuration, answer, candidate };
+
+Bytes message(Kind kind, ByteSpan payload) {
+    Bytes bytes{kind};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
+
+class RelayTest : public SandboxTest {
+protected:
+    std::string signalingURL(std::string_view route, std::string_view attempt) {
+        std::string base = hostFacts["signaling_url"];
+        base.replace(0, std::string_view("https").size(), "wss");
+        return fmt::format("{}/v1/{}/{}/client/{}", base, route, fingerprint(), attempt);
+    }
+
+    std::unique_ptr<WebSocket> open(const std::string& url) {
+        auto socket = network.makeWebSocket(url);
+        socket->onOpen = [this] { isOpen = true; };
+        socket->onMessage = [this](WebSocket::Message message) {
+            EXPECT_TRUE(message.isBinary);
+            received.push_back(std::move(message.data));
+        };
+        socket->onEnd = [this](WebSocket::Ending end) { ending = end; };
+        socket->start();
+        return socket;
+    }
+
+    /// Signals as a phone does, and carries a reconnecting device channel over the data channel.
+    void connectByRelay(ICETransportPolicy policy) {
+        signaling = open(signalingURL("direct", "attempt-0123456789abcdef"));
+        ASSERT_TRUE(waitUntil([&] { return isOpen; }));
+        ASSERT_TRUE(signaling->send(message(hello, deviceId)));
+        ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
+        ASSERT_EQ(received[0][0], configuration);
+
+        PeerConfiguration configuration{.iceTransportPolicy = policy};
+        const Json offered = Json::parse(textOf(ByteSpan(received[0]).subspan(1)));
+        for (const Json& server : offered["iceServers"]) {
+            configuration.iceServers.push_back(
+                {server["urls"], server.value("username", ""), server.value("credential", "")});
+            turnPassword = server.value("credential", turnPassword);
+        }
+        peer = network.makePeerConnection(configuration);
+        ASSERT_TRUE(peer);
+        channel = peer->createDataChannel("velmor-v1");
+        ASSERT_TRUE(channel);
+        peer->onICEState = [&](PeerConnection::ICEState state) { iceStates.push_back(state); };
+        peer->onCandidate = [&](ICECandidate found) {
+            localCandidates.push_back(found.sdp);
+            Json json{{"candidate", found.sdp}, {"sdpMLineIndex", found.sdpMLineIndex}};
+            if (found.sdpMid)
+                json["sdpMid"] = *found.sdpMid;
+            signaling->send(message(candidate, bytesOf(json.dump())));
+        };
+        peer->onGatheringComplete = [&] {
+            signaling->send(message(candidate, bytesOf(R"({"candidate":null})")));
+        };
+
+        std::optional<PeerConnection::Result<>> local;
+        peer->createOffer([&](auto made) {
+            ASSERT_TRUE(made) << made.error();
+            peer->setLocalDescription(*made, [&](auto set) { local = set; });
+        });
+        ASSERT_TRUE(waitUntil([&] { return local.has_value(); }));
+        ASSERT_TRUE(*local) << local->error();
+        ASSERT_TRUE(signaling->send(message(offer, bytesOf(peer->localDescription()))));
+
+        // The answer, then the host's candidates.
+        std::size_t handled = 1;
+        bool hasAnswer = false;
+        std::vector<ICECandidate> early;
+        const auto device = reconnect();
+        bool established = false;
+        channel->onState = [&](DataChannel::State state) {
+            if (state == DataChannel::State::open) {
+                for (const Bytes& frame : outbound(*device))
+                    EXPECT_TRUE(channel->send(frame));
+            }
+        };
+        channel->onMessage = [&](DataChannel::Message message) {
+            ASSERT_TRUE(device->receive_bytes(message.data));
+            for (const Bytes& frame : outbound(*device))
+                EXPECT_TRUE(channel->send(frame));
+            established = established || isEstablished(*device);
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            for (; handled < received.size(); ++handled) {
+                const Bytes& next = received[handled];
+                const std::string payload(textOf(ByteSpan(next).subspan(1)));
+                if (next[0] == answer) {
+                    peer->setRemoteDescription(payload, [&](auto set) {
+                        ASSERT_TRUE(set) << set.error();
+                        hasAnswer = true;
+                    });
+                } else if (const Json json = Json::parse(payload); !json["candidate"].is_null()) {
+                    early.push_back({json["candidate"], json.value("sdpMLineIndex", 0),
+                                     json.value("sdpMid", "")});
+                }
+            }
+            // Candidates may be added only once the answer is set.
+            for (; hasAnswer && !early.empty(); early.erase(early.begin())) {
+                peer->addCandidate(early.front(),
+                                   [](auto added) { EXPECT_TRUE(added) << added.error(); });
+            }
+            return established;
+        }));
+        EXPECT_TRUE(waitUntil([&] {
+            const auto seen = hostConnection("relay");
+            return seen != nullptr && seen["established"] == true;
+        }));
+        EXPECT_EQ(channel->state(), DataChannel::State::open);
+    }
+
+    std::unique_ptr<WebSocket> signaling;
+    bool isOpen = false;
+    std::vector<Bytes> received;
+    std::optional<WebSocket::Ending> ending;
+    std::unique_ptr<PeerConnection> peer;
+    std::unique_ptr<DataChannel> channel;
+    std::vector<PeerConnection::ICEState> iceStates;
+    std::vector<std::string> localCandidates;
+    std::string turnPassword;
+};
+
+TEST_F(RelayTest, OpensSignalingOverTLSThatOnlyTheSandboxAuthorityVouchesFor) {
+    const auto socket = open(signalingURL("direct", "attempt-0123456789abcdef"));
+    ASSERT_TRUE(waitUntil([&] { return isOpen || ending; }));
+    ASSERT_TRUE(isOpen) << ending->reason;
+    ASSERT_TRUE(socket->send(message(hello, deviceId)));
+    ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received[0][0], configuration);
+    EXPECT_TRUE(Json::parse(textOf(ByteSpan(received[0]).subspan(1))).contains("iceServers"));
+}
+
+TEST_F(RelayTest, RefusesAServerWhoseCertificateNamesAnotherHostOrThatRefusesTheUpgrade) {
+    std::string byAddress = signalingURL("direct", "attempt-0123456789abcdef");
+    byAddress.replace(byAddress.find("signal.velmor.example"),
+                      std::string_view("signal.velmor.example").size(), "192.0.2.1");
+    const auto mismatched = open(byAddress);
+    ASSERT_TRUE(waitUntil([&] { return ending.has_value(); }));
+    EXPECT_FALSE(isOpen);
+    EXPECT_FALSE(ending->httpStatus);
+    EXPECT_THAT(ending->reason, Not(HasSubstr("192.0.2.1")));
+
+    ending.reset();
+    const auto unknown = open(signalingURL("pair", "no-such-token-0123"));
+    ASSERT_TRUE(waitUntil([&] { return ending.has_value(); }));
+    EXPECT_FALSE(isOpen);
+    EXPECT_EQ(ending->httpStatus, 404);
+}
+
+TEST_F(RelayTest, ReportsTheCloseCodeOfAHostThatIsAway) {
+    host.call("shape_web", {{"host_available", false}});
+    const auto socket = open(signalingURL("direct", "attempt-0123456789abcdef"));
+    ASSERT_TRUE(waitUntil([&] { return ending.has_value(); }));
+    EXPECT_EQ(ending->closeCode, 4005);
+}
+
+TEST_F(RelayTest, ReconnectsToTheHostOverADataChannel) {
+    const LogCapture logs;
+    connectByRelay(ICETransportPolicy::all);
+    ASSERT_FALSE(iceStates.empty());
+    EXPECT_THAT(iceStates,
+                ::testing::Contains(::testing::AnyOf(PeerConnection::ICEState::connected,
+                                                     PeerConnection::ICEState::completed)));
+    ASSERT_FALSE(turnPassword.empty());
+    for (const std::string& line : logs.messages)
+        EXPECT_THAT(line, Not(HasSubstr(turnPassword)));
+}
+
+TEST_F(RelayTest, ReconnectsThroughTheTURNServerWhenOnlyRelaysAreAllowed) {
+    connectByRelay(ICETransportPolicy::relay);
+    ASSERT_FALSE(localCandidates.empty());
+    EXPECT_THAT(localCandidates, Each(HasSubstr(" typ relay")));
+}
+
+TEST_F(RelayTest, ReportsTheEndOfAChannelThatTheHostCloses) {
+    connectByRelay(ICETransportPolicy::all);
+    std::vector<DataChannel::State> states;
+    channel->onState = [&](auto state) { states.push_back(state); };
+    host.call("drop", {{"route", "relay"}});
+    ASSERT_TRUE(
+        waitUntil([&] { return !states.empty() && states.back() == DataChannel::State::closed; }));
+    EXPECT_FALSE(channel->send(toBytes("late")));
+}
+
+} // namespace
+} // namespace velmor::testing
+
+namespace velmor::testing {
+namespace {
+
+TEST_F(RelayTest, ReportsAHostThatStopsAnsweringAndMayBeDestroyedFromItsHandlers) {
+    connectByRelay(ICETransportPolicy::all);
+    bool hasFailed = false;
+    peer->onICEState = [&](PeerConnection::ICEState state) {
+        if (state != PeerConnection::ICEState::failed)
+            return;
+        hasFailed = true;
+        channel.reset();
+        peer.reset();
+    };
+    // libnice's consent checks give up after about 50 s.
+    host.kill();
+    ASSERT_TRUE(waitUntil([&] { return hasFailed; }, 120s));
+}
+
+} // namespace
+} // namespace velmor::testing
