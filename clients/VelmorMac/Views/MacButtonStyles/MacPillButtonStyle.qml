@@ -19,7 +19,7 @@ VelmorButton {
     contentItem: VelmorText {
         text: pill.text
         textStyle: VelmorTextStyle.body
-        font.weight: Font.DemiBold
+        font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
         color: pill.foreground
         horizontalAlignment: Text.AlignHCenter
         Accessible.ignored: true

@@ -40,7 +40,7 @@ ContinuousRectangle {
                 Layout.fillWidth: true
                 VelmorText {
                     text: qsTr("Couldn't finish updating Velmor")
-                    font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold)
+                    font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
