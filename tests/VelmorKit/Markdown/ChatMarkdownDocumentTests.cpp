@@ -1,0 +1,217 @@
+#include "VelmorKit/Markdown/ChatMarkdownDocument.h"
+#include "VelmorKit/Markdown/MarkdownParser.h"
+
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace velmor::testing {
+namespace {
+
+using Document = ChatMarkdownDocument;
+using Kind = Document::BlockKind;
+
+// One line a block: kind, list depth, marker, quote, then the characters.
+std::string describe(const Document::Block& block) {
+    std::string line = match(
+        block.kind, [](const Kind::Heading& heading) { return fmt::format("h{}", heading.level); },
+        [](const Kind::Code& code) { return "code " + code.language.value_or("-"); },
+        [](const Kind::Paragraph&) { return std::string("p"); },
+        [](const Kind::Rule&) { return std::string("rule"); });
+    if (block.listDepth > 0)
+        line += fmt::format(" depth {}", block.listDepth);
+    if (block.listMarker)
+        line += " [" + *block.listMarker + "]";
+    if (block.isQuoted)
+        line += " quoted";
+    return line + ": " + block.plainText();
+}
+
+std::vector<std::string> describe(std::string_view markdown) {
+    const Document document(markdown);
+    std::vector<std::string> lines;
+    for (const Document::Block& block : document.blocks())
+        lines.push_back(describe(block));
+    return lines;
+}
+
+TEST(ChatMarkdownDocument, CutsTheParsedTextIntoBlocks) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"", {}},
+        {"   ", {"p:    "}},
+        {"# Title", {"h1: Title"}},
+        {"### Three *in* it", {"h3: Three in it"}},
+        {"one\n\ntwo", {"p: one", "p: two"}},
+        {"a soft\nbreak and a hard  \nbreak", {"p: a soft break and a hard\nbreak"}},
+        {"1. one\n2. two", {"p depth 1 [1.]: one", "p depth 1 [2.]: two"}},
+        {"- one\n- two", {"p depth 1 [•]: one", "p depth 1 [•]: two"}},
+        // The parser's ordinals: a list counts on from its first number.
+        {"7. seven\n1. eight", {"p depth 1 [7.]: seven", "p depth 1 [8.]: eight"}},
+        {"- outer\n  - inner", {"p depth 1 [•]: outer", "p depth 2 [•]: inner"}},
+        {"1. outer\n   - inner\n\n   again",
+         {"p depth 1 [1.]: outer", "p depth 2 [•]: inner", "p depth 1: again"}},
+        {"- first\n\n  second", {"p depth 1 [•]: first", "p depth 1: second"}},
+        {"- # Heading in a list", {"h1 depth 1 [•]: Heading in a list"}},
+        {"```bash\necho hi\nls\n```", {"code bash: echo hi\nls\n"}},
+        {"```python title=x\npass\n```", {"code python: pass\n"}},
+        {"```\nplain\n```", {"code -: plain\n"}},
+        {"    indented", {"code -: indented\n"}},
+        {"- ```sh\n  ls\n  ```", {"code sh depth 1 [•]: ls\n"}},
+        {"> quoted", {"p quoted: quoted"}},
+        {"> - quoted item", {"p depth 1 [•] quoted: quoted item"}},
+        {"above\n\n***\n\nbelow", {"p: above", "rule: —", "p: below"}},
+        // Raw HTML stays as it was written.
+        {"<div>\n*x*\n</div>\n\nafter", {"p: <div>\n*x*\n</div>", "p: after"}},
+        {"a <b>bold</b> tag", {"p: a <b>bold</b> tag"}},
+        // An image is its alternative text; one without any leaves nothing to parse.
+        {"see ![a chart](https://velmor.example/c.png)", {"p: see a chart"}},
+        {"![](https://velmor.example/c.png)", {"p: ![](https://velmor.example/c.png)"}},
+        {"[ref]: https://velmor.example", {"p: [ref]: https://velmor.example"}},
+        {"| a | b |\n|---|---|\n| c | d |", {"p: a", "p: b", "p: c", "p: d"}},
+        {"~~gone~~ and ~kept~", {"p: gone and kept"}},
+        {"bad \xff byte", {"p: bad \uFFFD byte"}},
+    };
+    for (const auto& [markdown, expected] : cases)
+        EXPECT_EQ(describe(markdown), expected) << markdown;
+}
+
+TEST(ChatMarkdownDocument, NumbersBlocksByTheirInnermostParsedBlock) {
+    const Document document("one\n\ntwo\n\n- item\n\n  more");
+    ASSERT_EQ(document.blocks().size(), 4u);
+    std::set<std::int64_t> ids;
+    for (const Document::Block& block : document.blocks())
+        ids.insert(block.id);
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_FALSE(ids.contains(0));
+
+    const Document::Block spaces = Document("  \n ").blocks().at(0);
+    EXPECT_EQ(spaces.id, 0);
+    EXPECT_EQ(spaces.text, AttributedText("  \n "));
+}
+
+TEST(ChatMarkdownDocument, KeepsTheInlineAttributesAndTheIntentInTheText) {
+    const Document document("Some **bold** and [a link](https://velmor.example/x) and "
+                            "[no link](javascript:alert(1)) and `code`.");
+    ASSERT_EQ(document.blocks().size(), 1u);
+    const AttributedText& text = document.blocks()[0].text;
+
+    const auto attributesOf = [&](std::string_view part) {
+        const std::size_t at = text.characters().find(part);
+        const AttributedText slice = text.sliced(at, at + part.size());
+        EXPECT_EQ(slice.runs().size(), 1u) << part;
+        return slice.runs().at(0).attributes;
+    };
+    EXPECT_EQ(attributesOf("bold").inlineIntents, InlineIntent::stronglyEmphasized);
+    EXPECT_EQ(attributesOf("a link").link, "https://velmor.example/x");
+    EXPECT_EQ(attributesOf("no link").link, std::nullopt);
+    EXPECT_EQ(attributesOf("code").inlineIntents, InlineIntent::code);
+    EXPECT_TRUE(attributesOf("Some ").inlineIntents.empty());
+
+    const PresentationIntent& intent = attributesOf("Some ").presentationIntent;
+    ASSERT_FALSE(intent.empty());
+    EXPECT_EQ(intent.innermost().kind, PresentationIntent::Kind::paragraph);
+    EXPECT_EQ(intent.innermost().identity, document.blocks()[0].id);
+    EXPECT_EQ(std::next(intent.begin()), intent.end());
+
+    const AttributedText image = Document("![alt](https://velmor.example/i.png)x").blocks()[0].text;
+    EXPECT_EQ(image.runs().at(0).attributes.imageURL, "https://velmor.example/i.png");
+    EXPECT_EQ(image.runs().at(1).attributes.imageURL, std::nullopt);
+}
+
+TEST(ChatMarkdownDocument, OpensOnlyWebAndMailLinks) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://velmor.example", true},
+        {"HTTP://velmor.example", true},
+        {"mailto:a@velmor.example", true},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"velmor.example/page", false},
+        {"", false},
+    };
+    for (const auto& [url, opens] : cases)
+        EXPECT_EQ(MarkdownParser::opens(url), opens) << url;
+    EXPECT_EQ(Document("<mailto:a@velmor.example>").blocks()[0].text.runs()[0].attributes.link,
+              "mailto:a@velmor.example");
+}
+
+TEST(ChatMarkdownDocument, ParsingAgainGivesAnEqualDocument) {
+    constexpr std::string_view markdown =
+        "# T\n\n1. *a*\n   > b\n\n```c\nx\n```\n\n---\n| a |\n|-|";
+    EXPECT_EQ(Document(markdown), Document(markdown));
+    EXPECT_NE(Document(markdown), Document("# T"));
+    // The same characters in another block structure differ.
+    EXPECT_NE(Document("- a"), Document("1. a"));
+}
+
+// A header of `columns` cells, its delimiter row, and one-cell rows up to `lines` lines.
+std::string wideTable(std::size_t columns, std::size_t lines) {
+    std::string header = "h";
+    std::string delimiter = "-";
+    for (std::size_t column = 1; column < columns; ++column) {
+        header += "|h";
+        delimiter += "|-";
+    }
+    std::string table = header + "\n" + delimiter + "\n";
+    for (std::size_t line = 2; line < lines; ++line)
+        table += "x\n";
+    return table;
+}
+
+TEST(ChatMarkdownDocument, ReadsAWideTableOverManyLinesAsProse) {
+    static_assert(256 * 256 == MarkdownParser::largestTableArea);
+    const Document within(wideTable(256, 256));
+    // The header's cells, and the first cell of each row below it.
+    EXPECT_EQ(within.blocks().size(), 256u + 254u);
+    EXPECT_EQ(describe(within.blocks().back()), "p: x");
+
+    const Document beyond(wideTable(256, 257));
+    ASSERT_EQ(beyond.blocks().size(), 1u);
+    EXPECT_TRUE(beyond.blocks()[0].plainText().starts_with("h|h|h"));
+}
+
+TEST(ChatMarkdownDocument, WalksANestingTooDeepForAStack) {
+    constexpr std::size_t depth = 100'000;
+    std::string list;
+    for (std::size_t level = 0; level < depth; ++level)
+        list += "- ";
+    list += "deep";
+    const Document nested(list);
+    ASSERT_EQ(nested.blocks().size(), 1u);
+    EXPECT_EQ(describe(nested.blocks()[0]), fmt::format("p depth {} [•]: deep", depth));
+
+    const Document quoted(std::string(depth, '>') + " deep");
+    ASSERT_EQ(quoted.blocks().size(), 1u);
+    EXPECT_EQ(describe(quoted.blocks()[0]), "p quoted: deep");
+}
+
+TEST(PresentationIntent, LetsGoOfAChainTooLongForAStack) {
+    PresentationIntent intent;
+    for (std::int64_t identity = 1; identity <= 1'000'000; ++identity)
+        intent =
+            intent.nested({.kind = PresentationIntent::Kind::blockQuote, .identity = identity});
+    EXPECT_EQ(intent.innermost().identity, 1'000'000);
+    EXPECT_EQ(std::distance(intent.begin(), intent.end()), 1'000'000);
+    intent = {};
+    EXPECT_TRUE(intent.empty());
+}
+
+TEST(ChatMarkdownDocument, ParsesOnSeveralThreadsAsOnOne) {
+    // The parser keeps the strikethrough extension's characters in a global table.
+    constexpr std::string_view markdown =
+        "~~struck~~ *x*\n\n| a | ~~b~~ |\n|---|---|\n| ~~c~~ | d |";
+    const Document expected(markdown);
+    std::vector<std::jthread> threads;
+    std::atomic<int> differing = 0;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&] {
+            for (int parse = 0; parse < 200; ++parse)
+                differing += Document(markdown) != expected;
+        });
+    }
+    threads.clear();
+    EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+} // namespace velmor::testing
