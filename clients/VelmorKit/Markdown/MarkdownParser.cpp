@@ -5,7 +5,6 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -73,11 +72,14 @@ bool tablesFit(std::string_view markdown) {
 
 Tree parsedTree(std::string_view markdown) {
     const Extensions& found = extensions();
+    const bool tables = tablesFit(markdown);
+    // Each parse adds its extensions' characters to a global table while it reads the inlines,
+    // and takes them out again when it ends, under the feet of any parse running beside it.
     static std::mutex turns;
     const std::lock_guard turn(turns);
     const std::unique_ptr<cmark_parser, FreeParser> parser(
         cmark_parser_new(CMARK_OPT_VALIDATE_UTF8));
-    if (tablesFit(markdown))
+    if (tables)
         cmark_parser_attach_syntax_extension(parser.get(), found.table);
     cmark_parser_attach_syntax_extension(parser.get(), found.strikethrough);
     cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
