@@ -24,27 +24,27 @@ bool continues(const PresentationIntent& run, const PresentationIntent& block) {
 } // namespace
 
 ChatMarkdownDocument::ChatMarkdownDocument(std::string_view markdown) {
-    const AttributedText parsed = MarkdownParser::parse(markdown);
-    if (parsed.empty()) {
+    const std::optional<AttributedText> parsed = MarkdownParser::parse(markdown);
+    if (!parsed || parsed->empty()) {
         if (!markdown.empty())
             blocks_.push_back({.text = AttributedText(Text::repaired(markdown))});
         return;
     }
     std::unordered_set<std::int64_t> seenListItems;
     std::size_t blockStart = 0;
-    const PresentationIntent* current = &parsed.runs().front().attributes.presentationIntent;
-    for (const AttributedText::Run& run : parsed.runs()) {
+    const PresentationIntent* current = &parsed->runs().front().attributes.presentationIntent;
+    for (const AttributedText::Run& run : parsed->runs()) {
         const PresentationIntent& intent = run.attributes.presentationIntent;
         if (continues(intent, *current)) {
             current = &intent;
             continue;
         }
-        blocks_.push_back(block(parsed.sliced(blockStart, run.begin), *current, seenListItems));
+        blocks_.push_back(block(parsed->sliced(blockStart, run.begin), *current, seenListItems));
         blockStart = run.begin;
         current = &intent;
     }
     blocks_.push_back(
-        block(parsed.sliced(blockStart, parsed.characters().size()), *current, seenListItems));
+        block(parsed->sliced(blockStart, parsed->characters().size()), *current, seenListItems));
 }
 
 ChatMarkdownDocument::Block

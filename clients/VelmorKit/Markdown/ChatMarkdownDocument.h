@@ -46,7 +46,7 @@ public:
 
     struct Block {
         /// The identity of the innermost block around the text, unique within the document; 0 for
-        /// the text of a markdown that parses to nothing.
+        /// the paragraph of a markdown that is refused or parses to nothing.
         std::int64_t id = 0;
         BlockKind kind = BlockKind::Paragraph{};
         /// The block's stretch of the parsed text, with all its attributes.
@@ -62,8 +62,9 @@ public:
         bool operator==(const Block&) const = default;
     };
 
-    /// Parses `markdown`. A markdown that parses to no characters, such as white space alone,
-    /// becomes one paragraph of the text as written; an empty one has no blocks.
+    /// Parses `markdown`. A markdown that the parser refuses, or that parses to no characters
+    /// (white space alone), becomes one paragraph of the text as written; an empty one has no
+    /// blocks.
     explicit ChatMarkdownDocument(std::string_view markdown);
 
     const std::vector<Block>& blocks() const { return blocks_; }

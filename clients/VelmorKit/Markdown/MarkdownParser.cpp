@@ -1,5 +1,7 @@
 #include "VelmorKit/Markdown/MarkdownParser.h"
 
+#include "VelmorKit/Markdown/MarkdownBounds.h"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
@@ -42,37 +44,9 @@ const Extensions& extensions() {
     return registered;
 }
 
-bool isLineBreak(char c) {
-    return c == '\n' || c == '\r';
-}
-
-// Counts a line's cells as its pipes plus one, which no table row of that line can exceed.
-bool tablesFit(std::string_view markdown) {
-    std::size_t lines = 0;
-    std::size_t widest = 0;
-    std::size_t cells = 1;
-    for (std::size_t i = 0; i < markdown.size(); ++i) {
-        const char c = markdown[i];
-        if (c == '|') {
-            ++cells;
-        } else if (isLineBreak(c)) {
-            if (c == '\r' && i + 1 < markdown.size() && markdown[i + 1] == '\n')
-                ++i;
-            ++lines;
-            widest = std::max(widest, cells);
-            cells = 1;
-        }
-    }
-    if (!markdown.empty() && !isLineBreak(markdown.back())) {
-        ++lines;
-        widest = std::max(widest, cells);
-    }
-    return lines == 0 || widest <= largestTableArea / lines;
-}
-
 Tree parsedTree(std::string_view markdown) {
     const Extensions& found = extensions();
-    const bool tables = tablesFit(markdown);
+    const bool tables = MarkdownBounds::tablesFit(markdown);
     // Each parse adds its extensions' characters to a global table while it reads the inlines,
     // and takes them out again when it ends, under the feet of any parse running beside it.
     static std::mutex turns;
@@ -295,10 +269,12 @@ std::string lowercasedAscii(std::string_view text) {
 
 } // namespace
 
-AttributedText parse(std::string_view markdown) {
+std::optional<AttributedText> parse(std::string_view markdown) {
+    if (!MarkdownBounds::nestingFits(markdown))
+        return std::nullopt;
     const Tree tree = parsedTree(markdown);
     if (!tree)
-        return {};
+        return std::nullopt;
     Walk walk;
     const std::unique_ptr<cmark_iter, FreeIterator> iterator(cmark_iter_new(tree.get()));
     for (cmark_event_type event; (event = cmark_iter_next(iterator.get())) != CMARK_EVENT_DONE;) {

@@ -1,4 +1,5 @@
 #include "VelmorKit/Markdown/ChatMarkdownDocument.h"
+#include "VelmorKit/Markdown/MarkdownBounds.h"
 #include "VelmorKit/Markdown/MarkdownParser.h"
 
 #include <fmt/core.h>
@@ -159,7 +160,7 @@ std::string wideTable(std::size_t columns, std::size_t lines) {
 }
 
 TEST(ChatMarkdownDocument, ReadsAWideTableOverManyLinesAsProse) {
-    static_assert(256 * 256 == MarkdownParser::largestTableArea);
+    static_assert(256 * 256 == MarkdownBounds::largestTableArea);
     const Document within(wideTable(256, 256));
     // The header's cells, and the first cell of each row below it.
     EXPECT_EQ(within.blocks().size(), 256u + 254u);
@@ -183,6 +184,28 @@ TEST(ChatMarkdownDocument, WalksANestingTooDeepForAStack) {
     const Document quoted(std::string(depth, '>') + " deep");
     ASSERT_EQ(quoted.blocks().size(), 1u);
     EXPECT_EQ(describe(quoted.blocks()[0]), "p quoted: deep");
+}
+
+TEST(ChatMarkdownDocument, RefusesTextNestedSoDeepThatParsingItWouldTakeLong) {
+    // 1,024 columns of markers times 4,096 characters is the largest nesting area.
+    const std::string markers = std::string(1023, '>') + " ";
+    const Document within(markers + std::string(4096, 'a'));
+    ASSERT_EQ(within.blocks().size(), 1u);
+    EXPECT_TRUE(within.blocks()[0].isQuoted);
+    EXPECT_NE(within.blocks()[0].id, 0);
+
+    const std::string deeper = markers + std::string(4097, 'a');
+    const Document beyond(deeper);
+    ASSERT_EQ(beyond.blocks().size(), 1u);
+    EXPECT_EQ(beyond.blocks()[0].id, 0);
+    EXPECT_EQ(beyond.blocks()[0].text, AttributedText(deeper));
+
+    // A line that goes on without markers keeps the depth of the one before, up to a blank line.
+    const std::string lazy = markers + "a\n" + std::string(4095, 'b');
+    EXPECT_TRUE(MarkdownBounds::nestingFits(lazy));
+    EXPECT_FALSE(MarkdownBounds::nestingFits(lazy + "b"));
+    EXPECT_TRUE(MarkdownBounds::nestingFits(markers + "a\n\n" + std::string(8192, 'b')));
+    EXPECT_FALSE(MarkdownBounds::nestingFits(std::string(1024, '\t') + std::string(1025, 'a')));
 }
 
 TEST(PresentationIntent, LetsGoOfAChainTooLongForAStack) {

@@ -37,8 +37,9 @@ void checkRuns(const AttributedText& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view markdown(reinterpret_cast<const char*>(data), size);
 
-    const AttributedText parsed = MarkdownParser::parse(markdown);
-    checkRuns(parsed);
+    const std::optional<AttributedText> parsed = MarkdownParser::parse(markdown);
+    if (parsed)
+        checkRuns(*parsed);
     const ChatMarkdownDocument document(markdown);
     require(document.blocks().empty() == markdown.empty());
     std::string covered;
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkRuns(block.text);
         covered += block.plainText();
     }
-    require(covered == (parsed.empty() ? Text::repaired(markdown) : parsed.characters()));
+    const bool raw = !parsed || parsed->empty();
+    require(covered == (raw ? Text::repaired(markdown) : parsed->characters()));
     require(ChatMarkdownDocument(markdown) == document);
 
     const AttributedText line = InlineMarkdown::attributed(markdown);
