@@ -51,7 +51,8 @@ bool tablesFit(std::string_view markdown) {
         ++lines;
         widest = std::max<std::size_t>(widest, std::ranges::count(line, '|') + 1);
     });
-    return lines == 0 || widest <= largestTableArea / lines;
+    // A row's cells cost their number each as well, so a row of 16,384 cells took half a second.
+    return lines == 0 || widest <= largestTableArea / std::max(lines, widest);
 }
 
 bool nestingFits(std::string_view markdown) {

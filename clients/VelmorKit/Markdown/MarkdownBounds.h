@@ -8,8 +8,9 @@
 /// a few milliseconds, so that a parse on another thread never keeps the main thread waiting long.
 namespace velmor::MarkdownBounds {
 
-/// The parser pads every short row of a table to the table's width. Tables are read while the
-/// cells of the widest line (its pipes plus one) times the number of lines stay within this.
+/// The parser pads every short row of a table to the table's width, and adds each cell of a row
+/// by walking the row's cells before it. Tables are read while the cells of the widest line (its
+/// pipes plus one), times the number of lines and times themselves, stay within this.
 inline constexpr std::size_t largestTableArea = 65'536;
 
 /// For each inline element it adds, the parser walks up through every block around it. A text is

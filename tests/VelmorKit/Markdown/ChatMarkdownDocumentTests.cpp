@@ -169,6 +169,10 @@ TEST(ChatMarkdownDocument, ReadsAWideTableOverManyLinesAsProse) {
     const Document beyond(wideTable(256, 257));
     ASSERT_EQ(beyond.blocks().size(), 1u);
     EXPECT_TRUE(beyond.blocks()[0].plainText().starts_with("h|h|h"));
+
+    // However few its lines, a table is no wider than that.
+    EXPECT_EQ(Document(wideTable(256, 2)).blocks().size(), 256u);
+    EXPECT_EQ(Document(wideTable(257, 2)).blocks().size(), 1u);
 }
 
 TEST(ChatMarkdownDocument, WalksANestingTooDeepForAStack) {
