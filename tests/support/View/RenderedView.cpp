@@ -117,8 +117,19 @@ QImage RenderedView::render(int scale) {
         window_->setScreen(screen);
         window_->setPosition(screen->geometry().topLeft());
     }
-    settle();
-    return window_->grabWindow();
+    // Layouts work out their sizes when the window polishes them, just before it draws; a view
+    // that follows its content is drawn again until its size holds.
+    constexpr int attempts = 3;
+    QImage image;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        settle();
+        const QSize drawn = window_->size();
+        image = window_->grabWindow();
+        settle();
+        if (window_->size() == drawn)
+            break;
+    }
+    return image;
 }
 
 std::filesystem::path RenderedView::save(std::string_view name) {

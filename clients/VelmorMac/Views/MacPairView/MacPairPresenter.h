@@ -1,0 +1,150 @@
+#pragma once
+
+#include "VelmorKit/Mac/Local/MacPairModel.h"
+
+#include <QObject>
+#include <QProperty>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmor {
+
+/// What the pairing screen shows for the offer as the model holds it.
+struct MacPairScreen {
+    enum class Layout { idle, waiting, confirm, paired, ended };
+
+    struct Countdown {
+        /// "m:ss"; the minutes are not capped.
+        std::string time;
+        /// The bar's filled share, full from two minutes upwards.
+        double fraction = 0;
+        bool operator==(const Countdown&) const = default;
+    };
+
+    /// One of the two fingerprints of the confirm layout.
+    struct Fingerprint {
+        /// The first line's name: "this Mac" or the phone's.
+        std::string label;
+        /// Only on this Mac's row, after "this Mac · ".
+        std::optional<std::string> hostName;
+        /// "SHA256:" and the fingerprint.
+        std::string value;
+        std::string accessibilityLabel;
+        bool operator==(const Fingerprint&) const = default;
+    };
+
+    Layout layout = Layout::idle;
+    std::string title;
+    std::string subtitle;
+    /// "1 / 2" or "2 / 2"; empty where the header has no step chip.
+    std::string step;
+    std::string qrPayload;
+    std::optional<Countdown> countdown;
+    /// The manual code as shown: grouped, without its dashes.
+    std::string manualCode;
+    /// The words, two spaces apart.
+    std::string sasWords;
+    Fingerprint hostFingerprint;
+    Fingerprint deviceFingerprint;
+    std::optional<std::string> confirmRefusal;
+
+    bool operator==(const MacPairScreen&) const = default;
+
+    static MacPairScreen of(const MacPairModel& pair, const std::string& hostName, Date now);
+
+    /// Keeps the letters and numbers of a manual code and groups them 4, 4, 4, 2 and the rest,
+    /// one space apart.
+    static std::string formattedCode(std::string_view code);
+
+    /// Whole seconds, rounded half away from zero, as "m:ss". Not a number counts as 0.
+    static std::string formattedCountdown(double seconds);
+};
+
+/// The pairing screen's texts, flags and actions. The texts follow the model and the clock; when
+/// the pairing is done the screen returns to the menu by itself, once, on a later turn.
+class MacPairPresenter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The root view makes the presenter of the screen it shows.")
+    Q_PROPERTY(QString layout READ layout NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(QString step READ step NOTIFY changed)
+    Q_PROPERTY(QString qrPayload READ qrPayload NOTIFY changed)
+    Q_PROPERTY(bool hasCountdown READ hasCountdown NOTIFY changed)
+    Q_PROPERTY(QString countdownTime READ countdownTime NOTIFY changed)
+    Q_PROPERTY(double countdownFraction READ countdownFraction NOTIFY changed)
+    Q_PROPERTY(QString manualCode READ manualCode NOTIFY changed)
+    Q_PROPERTY(QString sasWords READ sasWords NOTIFY changed)
+    Q_PROPERTY(QString hostName READ hostName NOTIFY changed)
+    Q_PROPERTY(QString hostFingerprint READ hostFingerprint NOTIFY changed)
+    Q_PROPERTY(QString hostFingerprintLabel READ hostFingerprintLabel NOTIFY changed)
+    Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
+    Q_PROPERTY(QString deviceFingerprint READ deviceFingerprint NOTIFY changed)
+    Q_PROPERTY(QString deviceFingerprintLabel READ deviceFingerprintLabel NOTIFY changed)
+    Q_PROPERTY(QString confirmRefusal READ confirmRefusal NOTIFY changed)
+
+public:
+    struct Actions {
+        /// Leaves the screen; the offer stays.
+        std::function<void()> onBack;
+        /// Withdraws the offer and leaves.
+        std::function<void()> onCancel;
+        /// Approves the phone on this Mac.
+        std::function<void()> onConfirm;
+    };
+
+    /// `now` is read in a binding, so a clock that is observable moves the countdown.
+    MacPairPresenter(Scheduler& scheduler, MacPairModel& pair, std::string hostName,
+                     std::function<Date()> now, Actions actions,
+                     std::function<void(const std::string&)> copy = {});
+
+    const MacPairScreen& screen() const { return screen_.value(); }
+
+    QString layout() const;
+    QString title() const { return text(screen().title); }
+    QString subtitle() const { return text(screen().subtitle); }
+    QString step() const { return text(screen().step); }
+    QString qrPayload() const { return text(screen().qrPayload); }
+    bool hasCountdown() const { return screen().countdown.has_value(); }
+    QString countdownTime() const;
+    double countdownFraction() const;
+    QString manualCode() const { return text(screen().manualCode); }
+    QString sasWords() const { return text(screen().sasWords); }
+    QString hostName() const { return text(screen().hostFingerprint.hostName.value_or("")); }
+    QString hostFingerprint() const { return text(screen().hostFingerprint.value); }
+    QString hostFingerprintLabel() const {
+        return text(screen().hostFingerprint.accessibilityLabel);
+    }
+    QString deviceName() const { return text(screen().deviceFingerprint.label); }
+    QString deviceFingerprint() const { return text(screen().deviceFingerprint.value); }
+    QString deviceFingerprintLabel() const {
+        return text(screen().deviceFingerprint.accessibilityLabel);
+    }
+    /// Empty while the last confirmation has not been refused.
+    QString confirmRefusal() const { return text(screen().confirmRefusal.value_or("")); }
+
+    Q_INVOKABLE void back() { notify(actions_.onBack); }
+    Q_INVOKABLE void cancel() { notify(actions_.onCancel); }
+    Q_INVOKABLE void confirm() { notify(actions_.onConfirm); }
+    /// Copies the manual code as the service gave it, dashes included.
+    Q_INVOKABLE void copyManualCode();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    static QString text(const std::string& value) { return QString::fromStdString(value); }
+    void returnOnceWhenPaired();
+
+    Scheduler& scheduler_;
+    MacPairModel& pair_;
+    Actions actions_;
+    std::function<void(const std::string&)> copy_;
+    QProperty<MacPairScreen> screen_;
+    QPropertyNotifier notifier_;
+    /// The layout last seen; none before the first.
+    std::optional<MacPairScreen::Layout> shownLayout_;
+    Task returnToMenu_;
+};
+
+} // namespace velmor

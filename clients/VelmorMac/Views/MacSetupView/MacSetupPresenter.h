@@ -1,0 +1,148 @@
+#pragma once
+
+#include "VelmorKit/Mac/Service/MacSetupModel.h"
+#include "VelmorKit/Mac/Update/MacUpdateModel.h"
+#include "VelmorPlatform/Lifetime.h"
+
+#include <QObject>
+#include <QProperty>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmor {
+
+/// What the setup screen is built from, as the root view reads it.
+struct MacSetupInputs {
+    MacSetupModel::Screen screen = MacSetupModel::Screen::ServiceTurnedOff{};
+    std::string hostName;
+    std::optional<MacUpdateInputs> updateInputs;
+    std::optional<std::string> updateBanner;
+    std::optional<std::string> tamloActionMessage;
+    std::optional<std::string> serviceRegistrationFailure;
+    bool isRegistering = false;
+
+    bool operator==(const MacSetupInputs&) const = default;
+};
+
+/// What the setup screen shows.
+struct MacSetupContent {
+    enum class Section { moveToApplications, allowInLoginItems, serviceTurnedOff, setup };
+    /// What a current step offers below its row.
+    enum class Action { none, registration, tamloGuidance, pair };
+
+    struct Step {
+        std::string number;
+        std::string title;
+        std::string detail;
+        MacSetupModel::StepState state{};
+        Action action = Action::none;
+        /// Whether a rule follows: every step but the last.
+        bool ruleBelow = false;
+        std::string accessibilityLabel;
+        std::string identifier;
+        bool operator==(const Step&) const = default;
+    };
+
+    Section section = Section::serviceTurnedOff;
+    std::string title;
+    std::string suffix;
+    std::string hostName;
+    /// The checklist's steps; the two fixed rows while Login Items waits for approval.
+    std::vector<Step> steps;
+    std::string registrationTitle;
+    bool isRegistering = false;
+    std::optional<std::string> registrationFailure;
+    /// The multiplexer's install command, shown and copied; empty without guidance.
+    std::string tamloCommand;
+    std::optional<std::string> tamloOutcome;
+    std::optional<std::string> updateBanner;
+    /// The service's version beside the update banner; empty when it hasn't said.
+    std::string currentVersion;
+
+    bool operator==(const MacSetupContent&) const = default;
+
+    static MacSetupContent of(const MacSetupInputs& inputs);
+};
+
+/// The setup screen's texts, flags and actions.
+class MacSetupPresenter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The root view makes the presenter of the screen it shows.")
+    Q_PROPERTY(QString section READ section NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString suffix READ suffix NOTIFY changed)
+    Q_PROPERTY(QString hostName READ hostName NOTIFY changed)
+    /// Each step as a map: number, title, detail, state ("done", "current", "pending"), action
+    /// ("none", "registration", "tamloGuidance", "pair"), ruleBelow, accessibilityLabel,
+    /// identifier.
+    Q_PROPERTY(QVariantList steps READ steps NOTIFY stepsChanged)
+    Q_PROPERTY(QString registrationTitle READ registrationTitle NOTIFY changed)
+    Q_PROPERTY(bool isRegistering READ isRegistering NOTIFY changed)
+    /// Empty while no registration has failed.
+    Q_PROPERTY(QString registrationFailure READ registrationFailure NOTIFY changed)
+    Q_PROPERTY(QString tamloCommand READ tamloCommand NOTIFY changed)
+    Q_PROPERTY(bool hasTamloOutcome READ hasTamloOutcome NOTIFY changed)
+    Q_PROPERTY(QString tamloOutcome READ tamloOutcome NOTIFY changed)
+    Q_PROPERTY(bool hasUpdateBanner READ hasUpdateBanner NOTIFY changed)
+    Q_PROPERTY(QString updateBanner READ updateBanner NOTIFY changed)
+    Q_PROPERTY(QString currentVersion READ currentVersion NOTIFY changed)
+
+public:
+    struct Actions {
+        /// Registers the service, or opens the Login Items settings.
+        std::function<void()> onOpenLoginItemsSettings;
+        std::function<void()> onShowInFinder;
+        std::function<void()> onInstallTamlo;
+        std::function<void()> onPair;
+        /// The user's own check for an update.
+        std::function<void()> onGet;
+    };
+
+    /// `inputs` is read in a binding, so inputs taken from observable state are followed.
+    MacSetupPresenter(std::function<MacSetupInputs()> inputs, Actions actions,
+                      std::function<void(const std::string&)> copy = {});
+
+    const MacSetupContent& content() const { return content_.value(); }
+
+    QString section() const;
+    QString title() const { return text(content().title); }
+    QString suffix() const { return text(content().suffix); }
+    QString hostName() const { return text(content().hostName); }
+    QVariantList steps() const;
+    QString registrationTitle() const { return text(content().registrationTitle); }
+    bool isRegistering() const { return content().isRegistering; }
+    QString registrationFailure() const { return text(content().registrationFailure.value_or("")); }
+    QString tamloCommand() const { return text(content().tamloCommand); }
+    bool hasTamloOutcome() const { return content().tamloOutcome.has_value(); }
+    QString tamloOutcome() const { return text(content().tamloOutcome.value_or("")); }
+    bool hasUpdateBanner() const { return content().updateBanner.has_value(); }
+    QString updateBanner() const { return text(content().updateBanner.value_or("")); }
+    QString currentVersion() const { return text(content().currentVersion); }
+
+    Q_INVOKABLE void openLoginItemsSettings() { notify(actions_.onOpenLoginItemsSettings); }
+    Q_INVOKABLE void showInFinder() { notify(actions_.onShowInFinder); }
+    Q_INVOKABLE void installTamlo() { notify(actions_.onInstallTamlo); }
+    Q_INVOKABLE void pair() { notify(actions_.onPair); }
+    Q_INVOKABLE void getUpdate() { notify(actions_.onGet); }
+    /// Puts the install command on the clipboard; never the page's address.
+    Q_INVOKABLE void copyTamloCommand();
+
+Q_SIGNALS:
+    void changed();
+    /// Only when the steps themselves change, so that the view keeps its rows, and their focus,
+    /// through other changes.
+    void stepsChanged();
+
+private:
+    static QString text(const std::string& value) { return QString::fromStdString(value); }
+    void announce();
+
+    Actions actions_;
+    std::function<void(const std::string&)> copy_;
+    QProperty<MacSetupContent> content_;
+    QPropertyNotifier notifier_;
+    std::vector<MacSetupContent::Step> shownSteps_;
+};
+
+} // namespace velmor

@@ -1,0 +1,254 @@
+#include "MacViewTest.h"
+#include "QRCodeReader.h"
+#include "VelmorCoreFFI/DeviceChannel.h"
+#include "VelmorCoreFFI/Functions.h"
+#include "VelmorKit/Mac/Local/LocalSocketControlClient.h"
+#include "VelmorMac/Views/MacPairView/MacPairPresenter.h"
+#include "VelmorPlatform/Linux/PosixUnixSocket.h"
+#include "VelmorPlatform/Text.h"
+#include "peer/StandIn.h"
+#include "support/MacDoubles.h"
+#include "support/WaitUntil.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+namespace velmor::testing {
+namespace {
+
+using Event = DeviceChannelEvent;
+using Phase = MacPairModel::Phase;
+
+constexpr const char* pairView = R"(
+    import QtQuick
+    import VelmorMacViews
+    Rectangle {
+        required property MacPairPresenter presenter
+        implicitWidth: screen.implicitWidth
+        implicitHeight: screen.implicitHeight
+        color: MacBoardRawColor.popover
+        MacPairView { id: screen; presenter: parent.presenter }
+    })";
+
+Date realNow() {
+    return std::chrono::time_point_cast<Seconds>(std::chrono::system_clock::now());
+}
+
+/// The pairing screen over a model that speaks to the stand-in through a real socket, and a phone
+/// that pairs with whatever the screen shows.
+struct PairScreen : ::testing::Test {
+    bool pumpUntil(const std::function<bool()>& condition) {
+        return waitUntil([&] {
+            scheduler.runUntilIdle();
+            return condition();
+        });
+    }
+
+    void refresh() {
+        bool done = false;
+        pair.refreshOnce([&] { done = true; });
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+    }
+
+    RenderedView show() {
+        return macView(pairView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
+    }
+
+    /// Carries the phone's bytes to the host and back until neither has more to say.
+    void exchange() {
+        for (Bytes reply = service.exchange(pipe);;) {
+            if (!reply.empty())
+                phone->receiveBytes(reply);
+            const auto frame = phone->nextOutbound();
+            if (!frame)
+                return;
+            reply = service.exchange(pipe, *frame);
+        }
+    }
+
+    std::vector<std::string> accessibleNames(RenderedView& view, int tabs) {
+        std::vector<std::string> names;
+        for (int tab = 0; tab < tabs; ++tab) {
+            view.pressKey(Qt::Key_Tab);
+            names.push_back(
+                view.focusedItem()
+                    ? view.focusedItem()->property("accessibleName").toString().toStdString()
+                    : "");
+        }
+        return names;
+    }
+
+    StandIn service;
+    ManualScheduler scheduler;
+    LocalSocketControlClient client{scheduler, PosixUnixSocket::factory(scheduler),
+                                    LocalSocketControlClient::defaultSocketPath(service.home())};
+    MacPairModel pair{scheduler, client};
+    QProperty<Date> now{realNow()};
+    int backs = 0;
+    int confirms = 0;
+    MacPairPresenter presenter{scheduler,
+                               pair,
+                               "studio.local",
+                               [this] { return now.value(); },
+                               {.onBack = [this] { ++backs; },
+                                .onCancel = [this] { pair.cancel(); },
+                                .onConfirm =
+                                    [this] {
+                                        ++confirms;
+                                        pair.confirm([this] { confirmAnswered = true; });
+                                    }}};
+    bool confirmAnswered = false;
+    TemporaryFolder folder;
+    std::optional<DeviceChannel> phone;
+    int pipe = 0;
+};
+
+TEST_F(PairScreen, APhonePairsFromTheCodeOnTheScreenAndShowsItsOwnWords) {
+    RenderedView view = show();
+    view.save("idle");
+    pair.start();
+    ASSERT_TRUE(pumpUntil([&] { return holds<Phase::Waiting>(pair.phase()); }));
+    now = *pair.expiresAt() - Seconds(125.4);
+    view.save("waiting");
+    EXPECT_EQ(presenter.countdownTime(), "2:05");
+
+    // What a camera reads off the screen is the offer, byte for byte, at either scale.
+    const std::string offered = service.call("offer")["qr_payload"];
+    EXPECT_EQ(pair.qrPayload(), offered);
+    EXPECT_EQ(readQRCodes(view.render(2)), std::vector{offered});
+    const std::vector<std::string> read = readQRCodes(view.render(1));
+    ASSERT_EQ(read, std::vector{offered});
+
+    const auto identity = DeviceIdentity::loadOrGenerate(folder.path("phone-identity"));
+    phone = DeviceChannel::pairWithQrPayload(identity, read[0], generateDeviceId(),
+                                             unixSeconds(realNow()), "Ada's iPhone");
+    pipe = service.call("open_pipe");
+    exchange();
+    const auto sas = phone->nextEvent();
+    ASSERT_TRUE(sas && holds<Event::PairingSas>(*sas));
+    const std::vector<std::string> words = std::get<Event::PairingSas>(*sas).words;
+    ASSERT_EQ(words.size(), 4u);
+
+    refresh();
+    ASSERT_TRUE(holds<Phase::Confirm>(pair.phase()));
+    EXPECT_EQ(presenter.sasWords().toStdString(), Text::joined(words, "  "));
+    EXPECT_EQ(presenter.deviceName(), "Ada's iPhone");
+    EXPECT_EQ(presenter.hostFingerprint().toStdString(),
+              "SHA256:" + service.call("host")["fingerprint"].get<std::string>());
+    view.save("confirm");
+    EXPECT_EQ(accessibleNames(view, 3),
+              (std::vector<std::string>{"Back, Confirm the iPhone", "Cancel", "Confirm"}));
+    view.save("confirm-focus-confirm");
+    EXPECT_EQ(view.find("mac.pair.sasWords")->property("text").toString(), presenter.sasWords());
+
+    view.click(*view.find("mac.pair.confirm"));
+    EXPECT_EQ(confirms, 1);
+    ASSERT_TRUE(pumpUntil([&] { return confirmAnswered; }));
+    EXPECT_EQ(presenter.confirmRefusal(), "");
+    phone->confirmPairing(true);
+    exchange();
+    EXPECT_EQ(phone->nextEvent(), Event(Event::Established{}));
+    refresh();
+    EXPECT_TRUE(holds<Phase::Paired>(pair.phase()));
+    EXPECT_EQ(backs, 1) << "the paired layout returns to the menu by itself";
+    view.save("paired");
+}
+
+TEST_F(PairScreen, ReachesEveryControlByTabAndCopiesTheRawCode) {
+    RenderedView view = show();
+    pair.start();
+    ASSERT_TRUE(pumpUntil([&] { return holds<Phase::Waiting>(pair.phase()); }));
+    EXPECT_EQ(accessibleNames(view, 3),
+              (std::vector<std::string>{"Back, Pair an iPhone", "Copy pairing code", "Cancel"}));
+    view.save("waiting-focus-cancel");
+    EXPECT_EQ(view.focusedItem()->objectName(), "mac.pair.cancel");
+
+    view.pressKey(Qt::Key_Tab);
+    view.pressKey(Qt::Key_Tab);
+    ASSERT_EQ(view.focusedItem()->property("accessibleName"), "Copy pairing code");
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), pair.manualCode());
+    EXPECT_NE(presenter.manualCode().toStdString(), pair.manualCode()) << "shown grouped";
+
+    bool labelled = false;
+    for (QQuickItem* item : view.root()->findChildren<QQuickItem*>())
+        if (QAccessibleInterface* element = accessibleOf(item))
+            labelled |= element->text(QAccessible::Name) == "QR code to pair an iPhone";
+    EXPECT_TRUE(labelled);
+
+    view.click(*view.find("mac.pair.cancel"));
+    ASSERT_TRUE(pumpUntil([&] { return holds<Phase::Ended>(pair.phase()); }));
+    EXPECT_EQ(presenter.subtitle(), "cancelled");
+    view.save("ended-cancelled");
+    std::vector<std::string> names = accessibleNames(view, 2);
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Back, Pairing ended", "Done"}));
+}
+
+TEST_F(PairScreen, AnExpiredOfferSaysSo) {
+    RenderedView view = show();
+    pair.start();
+    ASSERT_TRUE(pumpUntil([&] { return holds<Phase::Waiting>(pair.phase()); }));
+    now = *pair.expiresAt() + 1s;
+    EXPECT_EQ(presenter.countdownTime(), "0:00");
+    view.save("waiting-at-zero");
+    pair.expire(now.value());
+    EXPECT_EQ(presenter.subtitle(), "expired");
+    view.save("ended-expired");
+}
+
+/// Texts that no service of ours sends, to see that nothing overflows.
+TEST(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
+    ManualScheduler scheduler;
+    ScriptedControlClient client;
+    MacPairModel pair{scheduler, client};
+    QProperty<Date> now{dateFromUnixSeconds(1'800'000'000)};
+    MacPairPresenter presenter{scheduler,
+                               pair,
+                               "a-host-name-that-goes-on-and-on-past-the-edge-of-the-popover.local",
+                               [&] { return now.value(); },
+                               {}};
+    LocalPairOffer offer{.pairingId = "p",
+                         .phase = LocalPairPhase::waiting,
+                         .qrPayload = "velmor1:" + std::string(600, 'A'),
+                         .manualCode = "ABCD-EFGH-JKLM-NPQR-STUV-WXYZ",
+                         .expiresAtUnixMs = UINT64_MAX,
+                         .hostFingerprint = std::string(64, 'e')};
+    pair.start();
+    scheduler.runUntilIdle();
+    client.answer(LocalControlResult::PairOffer{offer});
+    RenderedView view =
+        macView(pairView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
+    view.save("waiting-extreme");
+    EXPECT_EQ(view.root()->width(), 340);
+
+    offer.phase = LocalPairPhase::confirm;
+    offer.sasWords = {"extraordinarily", "incomprehensibilities", "counterrevolutionaries",
+                      "<b>bold</b>"};
+    offer.deviceFingerprint = std::string(64, 'd');
+    offer.deviceLabel = "<b>Ada</b> <img src=\"http://velmor.example/a.png\">";
+    pair.refreshOnce();
+    scheduler.runUntilIdle();
+    client.answer(LocalControlResult::PairOffer{offer});
+    pair.confirm();
+    scheduler.runUntilIdle();
+    client.answer(LocalControlResult::Refused{.message = "the phone's fingerprint changed"});
+    view.save("confirm-extreme");
+    EXPECT_EQ(view.root()->width(), 340);
+    // Only the host name gives way; words and fingerprints wrap whole.
+    int whole = 0;
+    for (QQuickItem* item : view.root()->findChildren<QQuickItem*>()) {
+        const QString text = item->property("text").toString();
+        if (item->property("textStyle").isValid() &&
+            (item->objectName() == "mac.pair.sasWords" || text.startsWith("SHA256:"))) {
+            EXPECT_FALSE(item->property("truncated").toBool()) << text.toStdString();
+            EXPECT_GT(item->property("lineCount").toInt(), 1) << text.toStdString();
+            ++whole;
+        }
+    }
+    EXPECT_EQ(whole, 3);
+}
+
+} // namespace
+} // namespace velmor::testing

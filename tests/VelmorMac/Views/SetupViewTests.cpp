@@ -1,0 +1,224 @@
+#include "MacViewTest.h"
+#include "SetupFixtures.h"
+#include "VelmorMac/Views/MacSetupView/MacSetupPresenter.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+namespace velmor::testing {
+namespace {
+
+using namespace MacSetupModel;
+
+constexpr const char* setupView = R"(
+    import QtQuick
+    import VelmorMacViews
+    Rectangle {
+        required property MacSetupPresenter presenter
+        implicitWidth: screen.implicitWidth
+        implicitHeight: screen.implicitHeight
+        color: MacBoardRawColor.popover
+        MacSetupView { id: screen; presenter: parent.presenter }
+    })";
+
+/// Every item below the root, by the scene's tree, which holds a repeater's items too.
+std::vector<QQuickItem*> itemsBelow(QQuickItem* root) {
+    std::vector<QQuickItem*> items;
+    std::vector<QQuickItem*> pending{root};
+    while (!pending.empty()) {
+        QQuickItem* item = pending.back();
+        pending.pop_back();
+        for (QQuickItem* child : item->childItems()) {
+            items.push_back(child);
+            pending.push_back(child);
+        }
+    }
+    return items;
+}
+
+/// The one item of that identifier that shows; other sections keep theirs hidden.
+QQuickItem* shown(RenderedView& view, const QString& identifier) {
+    QQuickItem* found = nullptr;
+    for (QQuickItem* item : itemsBelow(view.root()))
+        if (item->objectName() == identifier && item->isVisible()) {
+            EXPECT_EQ(found, nullptr) << "twice: " << identifier.toStdString();
+            found = item;
+        }
+    return found;
+}
+
+/// What assistive technologies read for the item that shows with that identifier.
+std::string spokenName(RenderedView& view, const QString& identifier) {
+    QQuickItem* item = shown(view, identifier);
+    QAccessibleInterface* element = item ? accessibleOf(item) : nullptr;
+    return element ? element->text(QAccessible::Name).toStdString() : "(nothing)";
+}
+
+/// The setup screen over inputs that a test changes as the root view would.
+struct SetupScreen : ::testing::Test {
+    RenderedView show(Screen screen) {
+        MacSetupInputs shown = inputs.value();
+        shown.screen = std::move(screen);
+        inputs = shown;
+        return macView(setupView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
+    }
+
+    void change(const std::function<void(MacSetupInputs&)>& edit) {
+        MacSetupInputs changed = inputs.value();
+        edit(changed);
+        inputs = changed;
+    }
+
+    std::vector<std::string> tabThrough(RenderedView& view, int tabs) {
+        std::vector<std::string> names;
+        for (int tab = 0; tab < tabs; ++tab) {
+            view.pressKey(Qt::Key_Tab);
+            QQuickItem* focused = view.focusedItem();
+            names.push_back(focused ? focused->property("accessibleName").toString().toStdString()
+                                    : "");
+        }
+        return names;
+    }
+
+    int visibleRules(RenderedView& view) {
+        int count = 0;
+        for (QQuickItem* item : itemsBelow(view.root()))
+            if (QString(item->metaObject()->className()).startsWith("MacBoardRule") &&
+                item->isVisible())
+                ++count;
+        return count;
+    }
+
+    QProperty<MacSetupInputs> inputs{MacSetupInputs{.hostName = "studio.local"}};
+    std::vector<std::string> calls;
+    MacSetupPresenter presenter{[this] { return inputs.value(); },
+                                {.onOpenLoginItemsSettings = [this] { calls.push_back("allow"); },
+                                 .onShowInFinder = [this] { calls.push_back("finder"); },
+                                 .onInstallTamlo = [this] { calls.push_back("tamlo"); },
+                                 .onPair = [this] { calls.push_back("pair"); },
+                                 .onGet = [this] { calls.push_back("get"); }}};
+};
+
+TEST_F(SetupScreen, AsksToMoveTheApplicationFirst) {
+    RenderedView view = show(Screen::MoveToApplications{});
+    view.save("move-to-applications");
+    EXPECT_EQ(tabThrough(view, 1), std::vector<std::string>{"Show Velmor in Finder"});
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(calls, std::vector<std::string>{"finder"});
+    EXPECT_NE(shown(view, "mac.setup.statusChip"), nullptr);
+}
+
+TEST_F(SetupScreen, WaitsForLoginItemsAndMirrorsARegistration) {
+    RenderedView view = show(Screen::AllowInLoginItems{});
+    view.save("allow-in-login-items");
+    EXPECT_EQ(spokenName(view, "mac.setup.step.1"),
+              "Step 1, Run in the background, waiting for your approval in Login Items, current");
+    EXPECT_NE(shown(view, "mac.setup.step.2"), nullptr);
+    view.click(*shown(view, "mac.setup.openLoginItems"));
+    EXPECT_EQ(calls, std::vector<std::string>{"allow"});
+
+    change([](MacSetupInputs& shown) {
+        shown.isRegistering = true;
+        shown.serviceRegistrationFailure =
+            "The operation couldn't be completed because the service's launch agent is missing "
+            "from the bundle";
+    });
+    view.save("allow-registering-failed");
+    QQuickItem* button = shown(view, "mac.setup.openLoginItems");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("accessibleName"), "Allowing…");
+    view.click(*button);
+    EXPECT_EQ(calls.size(), 1u) << "disabled while registering";
+    QQuickItem* failure = shown(view, "mac.setup.serviceRegistrationFailure");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->property("truncated").toBool()) << "one line";
+}
+
+TEST_F(SetupScreen, ShowsNothingForAServiceThatWasTurnedOff) {
+    RenderedView view = show(Screen::ServiceTurnedOff{});
+    view.save("service-turned-off");
+    EXPECT_EQ(view.root()->size(), QSizeF(340, 32));
+    EXPECT_EQ(tabThrough(view, 1), std::vector<std::string>{""});
+}
+
+TEST_F(SetupScreen, OffersEachCurrentStepsActionInTheChecklist) {
+    RenderedView view = show(screen({.isInApplicationsFolder = true}));
+    view.save("setup-allow");
+    EXPECT_EQ(tabThrough(view, 1), std::vector<std::string>{"Allow velmord in the background"});
+    EXPECT_EQ(visibleRules(view), 2) << "none after the last step";
+
+    change([](MacSetupInputs& shown) {
+        shown.screen = screen({.isInApplicationsFolder = true,
+                               .serviceEnabled = true,
+                               .daemonStartFailureMessage = "exec format error"});
+    });
+    view.save("setup-not-running");
+    EXPECT_EQ(shown(view, "mac.setup.openLoginItems"), nullptr);
+
+    change([](MacSetupInputs& shown) {
+        shown.screen = screen(reachableService(TamloPresence::absent));
+        shown.tamloActionMessage = "outcome unknown";
+    });
+    view.save("setup-install-tamlo");
+    EXPECT_EQ(spokenName(view, "mac.setup.step.2"),
+              "Step 2, Install Tamlo, not found on this Mac, current");
+    EXPECT_EQ(tabThrough(view, 2),
+              (std::vector<std::string>{"Copy brew install tamlo", "Install Tamlo"}));
+    view.save("setup-install-tamlo-focus");
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(calls, std::vector<std::string>{"tamlo"});
+    view.pressKey(Qt::Key_Backtab);
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "brew install tamlo");
+    EXPECT_EQ(spokenName(view, "mac.setup.tamloOutcome"), "Install Tamlo result: outcome unknown");
+
+    change([](MacSetupInputs& shown) {
+        shown.screen = screen(reachableService(TamloPresence::installed));
+        shown.updateBanner = "Velmor 2.0 is available";
+    });
+    view.save("setup-pair-with-update");
+    EXPECT_EQ(tabThrough(view, 2), (std::vector<std::string>{"Pair an iPhone", "Get the update"}));
+    view.click(*shown(view, "mac.setup.pairAnIPhone"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"tamlo", "pair"}));
+}
+
+TEST_F(SetupScreen, ShowsTheCommandOfThePageButNeverItsAddress) {
+    RenderedView view = show(screen(reachableService(TamloPresence::absent, false)));
+    view.save("setup-official-page");
+    const auto& page = std::get<TamloGuidanceCases::OfficialPage>(
+        *std::get<ScreenCases::Setup>(inputs.value().screen).tamloGuidance);
+    for (QQuickItem* item : view.root()->findChildren<QQuickItem*>())
+        EXPECT_FALSE(item->property("text").toString().contains(QString::fromStdString(page.url)));
+    view.pressKey(Qt::Key_Tab);
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), page.command);
+}
+
+TEST_F(SetupScreen, ShowsTheChecklistsLaterStatesAsGiven) {
+    RenderedView view =
+        show(Screen::Setup{{{StepKind::runInBackground, StepState::done, "Login Items · running"},
+                            {StepKind::installTamlo, StepState::done, "installed"},
+                            {StepKind::pairAnIPhone, StepState::done, "paired"}},
+                           std::nullopt});
+    view.save("setup-all-done");
+    EXPECT_EQ(tabThrough(view, 1), std::vector<std::string>{""}) << "no step offers anything";
+
+    change([](MacSetupInputs& shown) {
+        shown.hostName = "a-mac-whose-name-runs-far-past-the-edge-of-the-popover.local";
+        shown.screen = Screen::Setup{
+            {{StepKind::runInBackground, StepState::done, "Login Items · velmord running"},
+             {StepKind::installTamlo, StepState::current,
+              "a detail from the service that goes on far longer than one row can hold"},
+             {StepKind::pairAnIPhone, StepState::pending, "<b>after</b> Tamlo is installed"}},
+            TamloGuidance::JournaledBrewInstall{"brew install tamlo --with-a-very-long-list-of-"
+                                                "options-that-will-not-fit"}};
+        shown.tamloActionMessage = "Tamlo could not be installed: the formula's download from the "
+                                   "mirror timed out after 300 s; try again later";
+    });
+    view.save("setup-long-texts");
+    EXPECT_EQ(view.root()->width(), 340);
+}
+
+} // namespace
+} // namespace velmor::testing
