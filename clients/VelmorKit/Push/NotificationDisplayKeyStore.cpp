@@ -95,8 +95,8 @@ auto boundary(Body body) {
 
 } // namespace
 
-NotificationDisplayKeyStore::NotificationDisplayKeyStore(std::string_view appGroupIdentifier)
-    : NotificationDisplayKeyStore(PairedHostnameProjection::appGroupContainer(appGroupIdentifier)) {}
+NotificationDisplayKeyStore::NotificationDisplayKeyStore(AppGroup group)
+    : NotificationDisplayKeyStore(PairedHostnameProjection::appGroupContainer(group.identifier)) {}
 
 NotificationDisplayKeyStore::NotificationDisplayKeyStore(std::optional<std::string> containerPath) {
     if (containerPath)

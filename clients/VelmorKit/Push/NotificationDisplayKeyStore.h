@@ -28,7 +28,12 @@ public:
         invalidKey,
     };
 
-    explicit NotificationDisplayKeyStore(std::string_view appGroupIdentifier);
+    /// Names a security group, whose folder the process may or may not have.
+    struct AppGroup {
+        std::string_view identifier;
+    };
+
+    explicit NotificationDisplayKeyStore(AppGroup group);
     explicit NotificationDisplayKeyStore(std::optional<std::string> containerPath);
 
     const std::optional<std::string>& filePath() const { return filePath_; }
