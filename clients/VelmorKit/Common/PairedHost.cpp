@@ -25,8 +25,8 @@ HostKind hostKind(MachineKind kind) {
 
 constexpr std::array<std::string_view, 4> hostKindNames = {"laptop", "desktop", "server",
                                                            "unknown"};
-constexpr std::array<std::string_view, 3> markerNames = {
-    "first-pane-attached", "notifications-asked", "nickname-offered"};
+constexpr std::array<std::string_view, 3> markerNames = {"first-pane-attached",
+                                                         "notifications-asked", "nickname-offered"};
 
 std::optional<std::string> stringAt(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);

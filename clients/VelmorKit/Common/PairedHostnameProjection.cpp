@@ -80,14 +80,15 @@ SystemResult<> PairedHostnameProjection::republish(const std::vector<PairedHost>
         return {};
     auto array = nlohmann::json::array();
     for (const auto& host : hosts)
-        array.push_back({{"hostID", host.hostFingerprint},
-                         {"verifiedHostname", host.verifiedHostname}});
+        array.push_back(
+            {{"hostID", host.hostFingerprint}, {"verifiedHostname", host.verifiedHostname}});
     const nlohmann::json envelope = {{"records", std::move(array)}};
     std::string text;
     try {
         text = envelope.dump();
     } catch (const nlohmann::json::exception&) {
-        return std::unexpected(SystemError::posix(std::make_error_code(std::errc::illegal_byte_sequence)));
+        return std::unexpected(
+            SystemError::posix(std::make_error_code(std::errc::illegal_byte_sequence)));
     }
     if (auto written = Files::writeAtomically(*filePath_, text); !written)
         return std::unexpected(SystemError::posix(written.error()));

@@ -29,9 +29,7 @@ struct CameraScanState {
         return current && *current == plain;
     }
 
-    bool canStart() const {
-        return is(Plain::idle) || is(Plain::denied) || is(Plain::interrupted);
-    }
+    bool canStart() const { return is(Plain::idle) || is(Plain::denied) || is(Plain::interrupted); }
     bool startIsCurrent(std::int64_t generation) const { return generation == stopGeneration; }
 
     void live() { status = Plain::scanning; }

@@ -32,8 +32,8 @@ PairScreenModel::Offer::Offer(const ParsedPairingPayload& parsed)
       expiresAt(dateFromUnixSeconds(double(parsed.expiresAtUnixSeconds))) {}
 
 PairScreenModel::Phase PairScreenModel::phaseToShow(const std::optional<PairingPhase>& sessionPhase,
-                                              bool confirmed, const Phase& cameraPhase,
-                                              const std::optional<std::string>& inviteError) {
+                                                    bool confirmed, const Phase& cameraPhase,
+                                                    const std::optional<std::string>& inviteError) {
     if (inviteError)
         return Failed{Hint{*inviteError}};
     if (!sessionPhase)
@@ -192,9 +192,9 @@ std::string PairScreenModel::sasDisplay() const {
 
 std::optional<PairScreenModel::CameraNotice> PairScreenModel::cameraNotice() const {
     if (phase.is(Plain::cameraDenied))
-        return CameraNotice{
-            "pair.cameraDenied", "Camera access is off",
-            "Settings \u203a Velmor \u203a Camera turns it back on. You can type the code instead."};
+        return CameraNotice{"pair.cameraDenied", "Camera access is off",
+                            "Settings \u203a Velmor \u203a Camera turns it back on. You can type "
+                            "the code instead."};
     if (phase.is(Plain::cameraRestricted))
         return CameraNotice{"pair.cameraRestricted", "The camera is restricted on this device",
                             "This device does not allow camera access. Type the code instead."};

@@ -129,7 +129,8 @@ struct PairScreenModel {
             fallBackToTyping,
         };
     };
-    struct ScanOutcome : Union<ScanOutcomeCases, ScanOutcomeCases::Connect, ScanOutcomeCases::Plain> {
+    struct ScanOutcome
+        : Union<ScanOutcomeCases, ScanOutcomeCases::Connect, ScanOutcomeCases::Plain> {
         using Union::Union;
     };
 

@@ -84,7 +84,8 @@ void PairSheetModel::leave() {
 void PairSheetModel::followScanner(const CameraScanState::Status& status) {
     using Outcome = PairScreenModel::ScanOutcomeCases::Plain;
     const auto outcome = PairScreenModel::scanOutcome(status, choseTypedPath_.value());
-    if (const auto* connecting = std::get_if<PairScreenModel::ScanOutcomeCases::Connect>(&outcome)) {
+    if (const auto* connecting =
+            std::get_if<PairScreenModel::ScanOutcomeCases::Connect>(&outcome)) {
         // A code seen again, or seen while a failure is shown, starts nothing.
         if (!session_.value() && !inviteError_.value())
             connect(connecting->payload);
@@ -156,8 +157,8 @@ PairScreenModel PairSheetModel::screen(bool cameraIsAvailable) const {
     const auto& running = session_.value();
     return PairScreenModel{.phase = phase(),
                            .offer = exchange_.value().offer,
-                           .deviceFingerprint = running ? std::optional(running->deviceFingerprint())
-                                                        : std::nullopt,
+                           .deviceFingerprint =
+                               running ? std::optional(running->deviceFingerprint()) : std::nullopt,
                            .cameraIsAvailable = cameraIsAvailable,
                            .isTypedPath = choseTypedPath_.value()};
 }

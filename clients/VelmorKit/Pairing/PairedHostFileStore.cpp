@@ -82,10 +82,11 @@ PairedHostFileStore::PairedHostFileStore(std::optional<std::string> directory,
 std::string PairedHostFileStore::encode(const std::vector<PairedHost>& hosts) {
     auto array = nlohmann::json::array();
     for (const auto& host : hosts) {
-        nlohmann::json record = {{"hostIdentityPublicKey", Base64::encode(host.hostIdentityPublicKey)},
-                                 {"hostFingerprint", host.hostFingerprint},
-                                 {"deviceId", Base64::encode(host.deviceId)},
-                                 {"verifiedHostname", host.verifiedHostname}};
+        nlohmann::json record = {
+            {"hostIdentityPublicKey", Base64::encode(host.hostIdentityPublicKey)},
+            {"hostFingerprint", host.hostFingerprint},
+            {"deviceId", Base64::encode(host.deviceId)},
+            {"verifiedHostname", host.verifiedHostname}};
         if (host.nickname)
             record["nickname"] = *host.nickname;
         if (host.machine)
@@ -189,9 +190,8 @@ void PairedHostFileStore::republishProjection(const std::vector<PairedHost>& hos
     const auto published = projection_.republish(hosts);
     if (published)
         return;
-    AppLog::pairing.error(
-        "paired_host_projection_republish_failed error_domain={} error_code={}",
-        published.error().domain, published.error().code);
+    AppLog::pairing.error("paired_host_projection_republish_failed error_domain={} error_code={}",
+                          published.error().domain, published.error().code);
     // A projection that names hosts which are gone must not stay behind.
     if (!projection_.invalidate())
         AppLog::pairing.error("paired_host_projection_invalidate_failed");

@@ -40,8 +40,7 @@ std::optional<PairingRoute> rendezvousRoute(const ParsedPairingPayload& parsed,
                                             const std::optional<std::string>& baseURL) {
     if (!baseURL)
         return std::nullopt;
-    auto url =
-        pairingRendezvousURL(*baseURL, parsed.hostIdentityPublicKey, parsed.rendezvousToken);
+    auto url = pairingRendezvousURL(*baseURL, parsed.hostIdentityPublicKey, parsed.rendezvousToken);
     if (!url)
         return std::nullopt;
     return PairingRouteCases::Rendezvous{std::move(*url)};
@@ -125,11 +124,13 @@ PairingSession::PairingSession(Scheduler& scheduler, std::unique_ptr<DeviceChann
       hostFingerprint_(std::move(hostFingerprint)),
       deviceFingerprint_(std::move(deviceFingerprint)), channel_(std::move(channel)),
       onPaired_(std::move(onPaired)), rendezvousHeadStart_(rendezvousHeadStart),
-      deadline_(deadline.value_or(
-          dateFromUnixSeconds(double(parsedPayload_.expiresAtUnixSeconds)))) {
-    flow_ = std::make_unique<PairingFlow>(
-        *channel_, hostFingerprint_, deviceFingerprint_,
-        lifetime_.guard([this](const DeviceCredential& credential) { storeCredential(credential); }));
+      deadline_(
+          deadline.value_or(dateFromUnixSeconds(double(parsedPayload_.expiresAtUnixSeconds)))) {
+    flow_ =
+        std::make_unique<PairingFlow>(*channel_, hostFingerprint_, deviceFingerprint_,
+                                      lifetime_.guard([this](const DeviceCredential& credential) {
+                                          storeCredential(credential);
+                                      }));
 
     lanTransport_ = transportFactory(routes.lan);
     attachHandlers(*lanTransport_, RouteKind::lan);

@@ -47,9 +47,9 @@ struct PairingPhaseCases {
     };
 };
 
-struct PairingPhase
-    : Union<PairingPhaseCases, PairingPhaseCases::AwaitingConfirmation, PairingPhaseCases::Failed,
-            PairingPhaseCases::Connecting, PairingPhaseCases::Paired, PairingPhaseCases::Cancelled> {
+struct PairingPhase : Union<PairingPhaseCases, PairingPhaseCases::AwaitingConfirmation,
+                            PairingPhaseCases::Failed, PairingPhaseCases::Connecting,
+                            PairingPhaseCases::Paired, PairingPhaseCases::Cancelled> {
     using Union::Union;
 };
 
@@ -69,7 +69,8 @@ public:
     };
 
     PairingFlow(DeviceChannelProtocol& channel, std::string hostFingerprint,
-                std::string deviceFingerprint, std::function<void(DeviceCredential)> storeCredential);
+                std::string deviceFingerprint,
+                std::function<void(DeviceCredential)> storeCredential);
 
     const State& state() const { return state_; }
 

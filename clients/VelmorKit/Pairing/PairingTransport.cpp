@@ -44,9 +44,8 @@ LANPairingTransport::LANPairingTransport(Network& network, std::string host, std
           NetworkEndpointCases::HostPort{.host = bareHost(std::move(host)), .port = port}, {})) {}
 
 void LANPairingTransport::start() {
-    connection_->onState = lifetime_.guard([this](TCPConnection::State state) {
-        handleState(state);
-    });
+    connection_->onState =
+        lifetime_.guard([this](TCPConnection::State state) { handleState(state); });
     connection_->start();
 }
 
@@ -123,8 +122,8 @@ WebSocket& RendezvousPairingTransport::socket() {
             // Messages follow the open on later turns; nothing needs arming here.
             notify(onOpen);
         });
-        socket_->onMessage =
-            lifetime_.guard([this](WebSocket::Message message) { handleMessage(std::move(message)); });
+        socket_->onMessage = lifetime_.guard(
+            [this](WebSocket::Message message) { handleMessage(std::move(message)); });
         socket_->onEnd =
             lifetime_.guard([this](const WebSocket::Ending& ending) { handleEnd(ending); });
     }

@@ -27,7 +27,8 @@ struct PairingRouteCases {
 };
 
 /// One way to reach a host that offers to pair.
-struct PairingRoute : Union<PairingRouteCases, PairingRouteCases::LAN, PairingRouteCases::Rendezvous> {
+struct PairingRoute
+    : Union<PairingRouteCases, PairingRouteCases::LAN, PairingRouteCases::Rendezvous> {
     using Union::Union;
 };
 
@@ -56,7 +57,8 @@ public:
     virtual void cancel() = 0;
 };
 
-using PairingTransportFactory = std::function<std::shared_ptr<PairingTransport>(const PairingRoute&)>;
+using PairingTransportFactory =
+    std::function<std::shared_ptr<PairingTransport>(const PairingRoute&)>;
 
 /// The largest message of the rendezvous route, either way.
 inline constexpr std::size_t largestPairingMessage = 65'536;

@@ -61,7 +61,8 @@ SystemResult<> writeNewFile(const std::string& path, std::string_view content) {
         return std::unexpected(posixFromErrno());
     std::size_t written = 0;
     while (written < content.size()) {
-        const ssize_t count = ::write(descriptor, content.data() + written, content.size() - written);
+        const ssize_t count =
+            ::write(descriptor, content.data() + written, content.size() - written);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {

@@ -14,8 +14,8 @@ namespace velmor {
 /// The ten keys of a pushed display envelope.
 namespace NotificationDisplayWire {
 inline constexpr std::array<std::string_view, 10> envelopeFields = {
-    "version",    "host_id",    "event_id",    "category",           "created_at",
-    "expires_at", "thread_id",  "collapse_id", "display_ciphertext", "display_ephemeral_key"};
+    "version",    "host_id",   "event_id",    "category",           "created_at",
+    "expires_at", "thread_id", "collapse_id", "display_ciphertext", "display_ephemeral_key"};
 }
 
 /// What a push carries: public metadata, and a context sealed to this phone's display key. Reading

@@ -1,9 +1,9 @@
 #include "VelmorKit/Push/NotificationServiceDelivery.h"
 
+#include "VelmorCoreFFI/Errors.h"
 #include "VelmorKit/Push/NotificationDisplayKeyStore.h"
 #include "VelmorPlatform/Text.h"
 #include "VelmorPlatform/Variant.h"
-#include "VelmorCoreFFI/Errors.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -95,8 +95,9 @@ private:
 };
 
 NotificationServiceDelivery::NotificationServiceDelivery(PlainSummary plainSummary)
-    : readPrivateKey_([store = std::make_shared<NotificationDisplayKeyStore>(NotificationDisplayKeyStore::AppGroup{
-                           PairedHostnameProjection::appGroupIdentifier()})] {
+    : readPrivateKey_([store = std::make_shared<NotificationDisplayKeyStore>(
+                           NotificationDisplayKeyStore::AppGroup{
+                               PairedHostnameProjection::appGroupIdentifier()})] {
           return store->loadPrivateKey();
       }),
       hostnames_(PairedHostnameProjection::appGroup()), now_(wallClockNow),

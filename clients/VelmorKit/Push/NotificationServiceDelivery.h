@@ -77,7 +77,8 @@ private:
     class Attempt;
     class SerialQueue;
 
-    void deliver(const std::shared_ptr<Attempt>& attempt, const NotificationDisplayEnvelope& envelope);
+    void deliver(const std::shared_ptr<Attempt>& attempt,
+                 const NotificationDisplayEnvelope& envelope);
 
     std::mutex lock_;
     std::shared_ptr<Attempt> pending_;

@@ -77,9 +77,8 @@ bool SettingsViewModel::isEnabled(const DeviceId& device) const {
     return found != flags.end() && found->second;
 }
 
-void SettingsViewModel::enablePush(const DeviceId& device, Bytes apnsToken,
-                                   std::string environment, Bytes displayPublicKey,
-                                   bool timeSensitive) {
+void SettingsViewModel::enablePush(const DeviceId& device, Bytes apnsToken, std::string environment,
+                                   Bytes displayPublicKey, bool timeSensitive) {
     startRegistration(device, RegisterPush{.apnsToken = std::move(apnsToken),
                                            .environment = std::move(environment),
                                            .displayPublicKey = std::move(displayPublicKey),

@@ -41,8 +41,8 @@ public:
     static constexpr std::size_t longestFailureMessage = 512;
 
     SettingsViewModel(Scheduler& scheduler, Duration responseTimeout,
-                      std::map<DeviceId, bool> confirmedEnabled, std::set<DeviceId> uncertainDevices,
-                      DidChange didChange, Send send);
+                      std::map<DeviceId, bool> confirmedEnabled,
+                      std::set<DeviceId> uncertainDevices, DidChange didChange, Send send);
 
     /// What flags kept from an earlier launch stand for.
     static PushRegistrationState persistedState(bool enabled, bool uncertain);

@@ -74,7 +74,8 @@ TEST(PairScreen, MapsTheCameraAndTheInviteFailures) {
     EXPECT_EQ(Screen::scanOutcome(CameraScanState::Finished{"velmor1:x"}, true),
               Screen::ScanOutcome(Screen::ScanOutcomeCases::Connect{"velmor1:x"}));
     EXPECT_EQ(Screen::scanOutcome(Camera::scanning, true), Screen::ScanOutcome(Outcome::unchanged));
-    EXPECT_EQ(Screen::scanOutcome(Camera::interrupted, true), Screen::ScanOutcome(Outcome::unchanged));
+    EXPECT_EQ(Screen::scanOutcome(Camera::interrupted, true),
+              Screen::ScanOutcome(Outcome::unchanged));
     EXPECT_EQ(Screen::scanOutcome(Camera::interrupted, false),
               Screen::ScanOutcome(Outcome::cameraInterrupted));
     EXPECT_EQ(Screen::scanOutcome(Camera::unavailable, false),
@@ -143,9 +144,11 @@ struct SheetFixture : ::testing::Test {
               channel = owned.get();
               return std::make_shared<PairingSession>(
                   scheduler, std::move(owned),
-                  ParsedPairingPayload{.hostFingerprint = "ab", .expiresAtUnixSeconds = 1'800'000'120},
-                  "ab", "device", PairingSession::Routes{PairingRouteCases::LAN{"h", 1}, std::nullopt},
-                  1500ms, std::nullopt,
+                  ParsedPairingPayload{.hostFingerprint = "ab",
+                                       .expiresAtUnixSeconds = 1'800'000'120},
+                  "ab", "device",
+                  PairingSession::Routes{PairingRouteCases::LAN{"h", 1}, std::nullopt}, 1500ms,
+                  std::nullopt,
                   [this](const PairingRoute&) {
                       lan = std::make_shared<testing::ScriptedTransport>();
                       return lan;

@@ -46,7 +46,8 @@ TEST_F(StoreFixture, AFreshFolderHoldsNothingAndIsNotCreatedByReading) {
 TEST_F(StoreFixture, KeepsTheHostsInOrderWithTheirOptionalFacts) {
     PairedHost full = host("ffff", "mac-mini");
     full.nickname = "Desk";
-    full.machine = MachineFacts{"Mac mini", "Mac14,3", "M2", "16 GB", HostKind::desktop, Bytes(32, 5)};
+    full.machine =
+        MachineFacts{"Mac mini", "Mac14,3", "M2", "16 GB", HostKind::desktop, Bytes(32, 5)};
     const std::vector<PairedHost> hosts = {full, host("aaaa", "")};
     ASSERT_TRUE(store.save(hosts));
     EXPECT_EQ(store.load().value(), hosts);
@@ -74,9 +75,9 @@ TEST_F(StoreFixture, RefusesAWholeFileForOneBadRecordAndLeavesItAlone) {
     ASSERT_TRUE(Files::writeAtomically(folder.path("Velmor/paired-hosts.json"), records.dump()));
     EXPECT_EQ(store.load().value(), std::vector<PairedHost>{host("aaaa")});
 
-    const nlohmann::json machine = {{"modelName", "m"},   {"modelIdentifier", "i"},
-                                    {"chip", "c"},        {"memory", "8"},
-                                    {"kind", "Laptop"},   {"imageSha256", ""}};
+    const nlohmann::json machine = {{"modelName", "m"}, {"modelIdentifier", "i"},
+                                    {"chip", "c"},      {"memory", "8"},
+                                    {"kind", "Laptop"}, {"imageSha256", ""}};
     auto badKind = records;
     badKind[0]["machine"] = machine;
     ASSERT_TRUE(Files::writeAtomically(folder.path("Velmor/paired-hosts.json"), badKind.dump()));
@@ -141,8 +142,9 @@ TEST(HostnameProjection, AnswersFromTheFileAlone) {
         ASSERT_TRUE(Files::writeAtomically(group.path(Projection::fileName), text));
     };
     EXPECT_EQ(projection.pairing("aa"), Projection::Pairing(Projection::Unknown{}));
-    write(R"({"records":[{"hostID":"","verifiedHostname":"x"},)"
-          R"({"hostID":"aa","verifiedHostname":"first"},{"hostID":"aa","verifiedHostname":"second"}]})");
+    write(
+        R"({"records":[{"hostID":"","verifiedHostname":"x"},)"
+        R"({"hostID":"aa","verifiedHostname":"first"},{"hostID":"aa","verifiedHostname":"second"}]})");
     EXPECT_EQ(projection.pairing(""), Projection::Pairing(Projection::Unknown{}));
     EXPECT_EQ(projection.pairing("aa"), Projection::Pairing(Projection::Paired{"first"}));
     // The bare list of an older writer answers only for the hosts it names.
@@ -169,7 +171,8 @@ TEST(HostnameProjection, ShowsOnlyADisplayableName) {
 }
 
 TEST(MachineFactsCoding, RoundTripsEveryKind) {
-    for (const auto kind : {HostKind::laptop, HostKind::desktop, HostKind::server, HostKind::unknown}) {
+    for (const auto kind :
+         {HostKind::laptop, HostKind::desktop, HostKind::server, HostKind::unknown}) {
         const MachineFacts facts{"n", "i", "c", "m", kind, {}};
         EXPECT_EQ(MachineFacts::fromJson(facts.toJson()), facts);
     }
@@ -178,7 +181,8 @@ TEST(MachineFactsCoding, RoundTripsEveryKind) {
     EXPECT_FALSE(MachineFacts::fromJson(json));
     EXPECT_EQ(pairedHostMarkerFromRawValue("nickname-offered"), PairedHostMarker::nicknameOffered);
     EXPECT_FALSE(pairedHostMarkerFromRawValue("pairing-completed"));
-    EXPECT_EQ(MachineFacts::from(Machine{.kind = MachineKind::unspecified}).kind, HostKind::unknown);
+    EXPECT_EQ(MachineFacts::from(Machine{.kind = MachineKind::unspecified}).kind,
+              HostKind::unknown);
 }
 
 TEST(DevicePairingIdentity, KeepsBothFilesAndReplacesABadDeviceId) {

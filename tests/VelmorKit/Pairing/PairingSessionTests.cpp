@@ -21,7 +21,8 @@ struct SessionFixture : ::testing::Test {
         channel->credentialOnceEstablished =
             DeviceCredential{.hostIdentityPublicKey = Bytes(33, 2), .deviceId = Bytes(16, 7)};
         ParsedPairingPayload parsed{.hostFingerprint = "ab12cd34",
-                                    .expiresAtUnixSeconds = unixSeconds(scheduler.wallClock()) + 120};
+                                    .expiresAtUnixSeconds =
+                                        unixSeconds(scheduler.wallClock()) + 120};
         PairingSession::Routes routes{PairingRouteCases::LAN{"192.0.2.1", 7000}, std::nullopt};
         if (withRendezvous)
             routes.rendezvous = PairingRouteCases::Rendezvous{"wss://velmor.example/v1/pair/x"};

@@ -99,8 +99,7 @@ TEST_F(TransportFixture, TheRendezvousBoundsItsMessagesBothWays) {
     socket.deliver(Bytes(largestPairingMessage + 1, 1));
     socket.deliver(Bytes(3, 1));
     scheduler.runUntilIdle();
-    EXPECT_EQ(reports.events,
-              (std::vector<std::string>{"open", "bytes 65536", "close 0"}));
+    EXPECT_EQ(reports.events, (std::vector<std::string>{"open", "bytes 65536", "close 0"}));
 
     RendezvousPairingTransport sender(network, "wss://velmor.example/y");
     Reports sent(sender);
@@ -124,7 +123,8 @@ TEST_F(TransportFixture, ACancelledRendezvousReportsNothing) {
     EXPECT_EQ(socket.closeCode, WebSocket::goingAway);
     socket.end({.closeCode = 4005});
     scheduler.runUntilIdle();
-    EXPECT_THAT(reports.events, ::testing::Not(::testing::Contains(::testing::StartsWith("close"))));
+    EXPECT_THAT(reports.events,
+                ::testing::Not(::testing::Contains(::testing::StartsWith("close"))));
 }
 
 } // namespace

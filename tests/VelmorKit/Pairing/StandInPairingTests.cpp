@@ -41,8 +41,8 @@ public:
     }
     void send(Bytes bytes) override {
         for (std::size_t written = 0; written < bytes.size();) {
-            const ssize_t count = ::send(socket_, bytes.data() + written, bytes.size() - written,
-                                         MSG_NOSIGNAL);
+            const ssize_t count =
+                ::send(socket_, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
             if (count <= 0)
                 throw std::runtime_error("the stand-in hung up");
             written += std::size_t(count);
@@ -95,12 +95,13 @@ TEST(StandInPairing, PairsOverTheLANFromTheOffersQRTextWithTheSameWordsOnBothSid
     std::vector<PairedHost> paired;
     PairingSession session(
         scheduler,
-        std::make_unique<DeviceChannel>(DeviceChannel::pairWithQrPayload(
-            loaded->identity, trimmed, loaded->deviceId, now, "")),
+        std::make_unique<DeviceChannel>(
+            DeviceChannel::pairWithQrPayload(loaded->identity, trimmed, loaded->deviceId, now, "")),
         parsed, parsed.hostFingerprint, loaded->identity.fingerprint(), std::move(routes),
         PairingSession::defaultRendezvousHeadStart, std::nullopt,
         [&](const PairingRoute& route) {
-            lan = std::make_shared<LoopbackPairingTransport>(std::get<PairingRouteCases::LAN>(route));
+            lan =
+                std::make_shared<LoopbackPairingTransport>(std::get<PairingRouteCases::LAN>(route));
             return lan;
         },
         [&](PairedHost pairedHost) { paired.push_back(std::move(pairedHost)); });
@@ -113,9 +114,8 @@ TEST(StandInPairing, PairsOverTheLANFromTheOffersQRTextWithTheSameWordsOnBothSid
         return condition();
     };
 
-    ASSERT_TRUE(pumpUntil([&] {
-        return holds<PairingPhaseCases::AwaitingConfirmation>(session.phase());
-    }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return holds<PairingPhaseCases::AwaitingConfirmation>(session.phase()); }));
     const auto phoneWords =
         std::get<PairingPhaseCases::AwaitingConfirmation>(session.phase()).sasWords;
     const auto hostView = host.call("offer");

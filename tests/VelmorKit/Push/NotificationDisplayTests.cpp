@@ -142,7 +142,8 @@ TEST_F(KeyStoreFixture, MakesThePairOnceForTheOwnerAlone) {
 
 TEST_F(KeyStoreFixture, LeavesAnInvalidFileAloneAndFails) {
     const auto good = generateNotificationDisplayKeypair();
-    const std::string pair = std::string(textOf(good.privateKey)) + std::string(textOf(good.publicKey));
+    const std::string pair =
+        std::string(textOf(good.privateKey)) + std::string(textOf(good.publicKey));
     const std::string invalid[] = {pair.substr(0, 63), pair + "x",
                                    std::string(32, '\0') + pair.substr(32),
                                    pair.substr(0, 32) + std::string(32, 'k')};
@@ -173,15 +174,14 @@ TEST_F(KeyStoreFixture, WithoutAGroupFolderBothFail) {
 /// Delivery that runs its queue when the test says so.
 struct DeliveryFixture : ::testing::Test {
     NotificationServiceDelivery& delivery(std::optional<Bytes> key) {
-        built.emplace(
-            [key]() -> SystemResult<std::optional<Bytes>> { return key; },
-            PairedHostnameProjection(group.path()), [this] { return clock; },
-            [this](std::function<void()> work) { queued.push_back(std::move(work)); },
-            [](std::string_view summary) {
-                std::string plain(summary);
-                std::erase(plain, '*');
-                return plain;
-            });
+        built.emplace([key]() -> SystemResult<std::optional<Bytes>> { return key; },
+                      PairedHostnameProjection(group.path()), [this] { return clock; },
+                      [this](std::function<void()> work) { queued.push_back(std::move(work)); },
+                      [](std::string_view summary) {
+                          std::string plain(summary);
+                          std::erase(plain, '*');
+                          return plain;
+                      });
         return *built;
     }
     void runQueue() {
@@ -222,7 +222,9 @@ TEST_F(DeliveryFixture, ANewerPushOrTheEndOfTimeGivesTheGenericNotification) {
 TEST_F(DeliveryFixture, BuildsTheTextsFromTheOpenedDisplay) {
     const NotificationLockScreenDisplay display{
         .content = {.pane = "", .workspace = "site", .summary = "", .engine = ""},
-        .metadata = {.hostId = "host-one", .eventId = "event-one", .category = "done",
+        .metadata = {.hostId = "host-one",
+                     .eventId = "event-one",
+                     .category = "done",
                      .threadId = "thread-1"}};
     const auto plain = [](std::string_view text) { return std::string(text); };
     auto done = NotificationServiceDelivery::content(display, "studio", plain);
@@ -230,8 +232,8 @@ TEST_F(DeliveryFixture, BuildsTheTextsFromTheOpenedDisplay) {
     EXPECT_EQ(done.body, "studio \u00b7 Agent finished");
     EXPECT_EQ(done.interruptionLevel, Level::passive);
     EXPECT_FALSE(done.playsDefaultSound);
-    EXPECT_EQ(done.userInfo.at("velmor"),
-              (std::map<std::string, std::string>{{"host_id", "host-one"}, {"event_id", "event-one"}}));
+    EXPECT_EQ(done.userInfo.at("velmor"), (std::map<std::string, std::string>{
+                                              {"host_id", "host-one"}, {"event_id", "event-one"}}));
 
     auto waiting = display;
     waiting.metadata.category = "waiting_for_you";
@@ -239,13 +241,14 @@ TEST_F(DeliveryFixture, BuildsTheTextsFromTheOpenedDisplay) {
     waiting.content.sessionId = "s1";
     EXPECT_EQ(NotificationServiceDelivery::content(waiting, "studio", plain).body,
               "studio \u00b7 Codex needs your approval");
-    EXPECT_EQ(NotificationServiceDelivery::content(waiting, "studio", plain).userInfo.at("velmor").size(),
-              2u);
+    EXPECT_EQ(
+        NotificationServiceDelivery::content(waiting, "studio", plain).userInfo.at("velmor").size(),
+        2u);
     auto unavailable = display;
     unavailable.metadata.category = "tamlo_unavailable";
-    for (const std::optional<std::string>& name : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                   std::optional(std::string(256, 'a')),
-                                                   std::optional<std::string>("a\nb")})
+    for (const std::optional<std::string>& name :
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional(std::string(256, 'a')), std::optional<std::string>("a\nb")})
         EXPECT_EQ(NotificationServiceDelivery::content(unavailable, name, plain).body,
                   "host unverified \u00b7 Tamlo is unavailable");
 }
@@ -254,7 +257,8 @@ TEST_F(DeliveryFixture, ShowsAPushSealedByTheHostWithItsTextsAndHostName) {
     testing::StandIn host;
     Store keys(group.path());
     const auto pair = keys.loadOrCreateKeypair().value();
-    clock = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    clock =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     const std::string fingerprint = host.call("host")["fingerprint"];
     ASSERT_TRUE(PairedHostnameProjection(group.path())
                     .republish({PairedHost{.hostFingerprint = fingerprint,
@@ -264,10 +268,9 @@ TEST_F(DeliveryFixture, ShowsAPushSealedByTheHostWithItsTextsAndHostName) {
                           {"kind", "approval"},     {"summary", "Run **the tests**"},
                           {"engine", "claude"},     {"pane_id", "pane-1"},
                           {"session_id", "tmux-1"}, {"tab_id", "tab-2"}};
-    const auto sealed = host.call(
-        "seal_push", {{"display", display},
-                      {"display_key", Hex::encode(pair.publicKey)},
-                      {"metadata", {{"category", "waiting_for_you"}}}});
+    const auto sealed = host.call("seal_push", {{"display", display},
+                                                {"display_key", Hex::encode(pair.publicKey)},
+                                                {"metadata", {{"category", "waiting_for_you"}}}});
     const Json& metadata = sealed["metadata"];
     const Json payload = {
         {"version", 2},

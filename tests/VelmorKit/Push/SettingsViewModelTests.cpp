@@ -37,7 +37,8 @@ struct PushFixture : ::testing::Test {
     WireFrame ack() const { return {.seq = 50, .body = Ack{.inReplyTo = sequence}}; }
     WireFrame error(std::string message, ErrorCode code = ErrorCode::refused) const {
         return {.seq = 51,
-                .body = ErrorFrame{.inReplyTo = sequence, .code = code, .message = std::move(message)}};
+                .body =
+                    ErrorFrame{.inReplyTo = sequence, .code = code, .message = std::move(message)}};
     }
 
     struct Change {
