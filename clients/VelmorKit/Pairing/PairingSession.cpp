@@ -67,8 +67,12 @@ void PairingFlow::pumpEvents() {
             if (!confirmed_)
                 continue;
             if (auto credential = channel_.credential()) {
-                storeCredential_(std::move(*credential));
+                // The receiver may free the session, and this flow with it, so nothing is
+                // touched after the call. What could follow is dropped after pairing anyway.
                 state_ = StateCases::Paired{};
+                auto store = storeCredential_;
+                store(std::move(*credential));
+                return;
             }
         }
     }

@@ -37,6 +37,8 @@ struct SessionFixture : ::testing::Test {
             [this](PairedHost host) {
                 paired.push_back(std::move(host));
                 phaseWhenPaired = session->phase();
+                if (dropsSessionWhenPaired)
+                    session.reset();
             });
     }
 
@@ -55,6 +57,7 @@ struct SessionFixture : ::testing::Test {
     std::unique_ptr<PairingSession> session;
     std::vector<PairedHost> paired;
     std::optional<Phase> phaseWhenPaired;
+    bool dropsSessionWhenPaired = false;
 };
 
 TEST_F(SessionFixture, StartsTheRendezvousAfterItsHeadStartUnlessTheLANHasWon) {
@@ -103,6 +106,18 @@ TEST_F(SessionFixture, PairsWhenTheUserConfirmsAfterTheHost) {
     lan->close();
     EXPECT_EQ(session->phase(), Phase(PairingPhaseCases::Paired{}));
     EXPECT_EQ(log.count("pairing_route_closed"), 0u);
+}
+
+TEST_F(SessionFixture, MayBeFreedByItsReceiverOfThePairedHost) {
+    build();
+    reachWords();
+    session->confirm();
+    ASSERT_TRUE(paired.empty());
+    dropsSessionWhenPaired = true;
+    channel->establish();
+    lan->deliver({0x03});
+    EXPECT_EQ(paired.size(), 1u);
+    EXPECT_FALSE(session);
 }
 
 TEST_F(SessionFixture, AConfirmationAfterAFailureDoesNothing) {
