@@ -213,3 +213,35 @@ TEST(DevicePairingIdentity, KeepsBothFilesAndReplacesABadDeviceId) {
 
 } // namespace
 } // namespace velmor
+
+namespace velmor {
+namespace {
+
+/// A store without files, which keeps the interface's defaults.
+struct ListStore final : PairedHostStoring {
+    SystemResult<std::vector<PairedHost>> load() override {
+        if (broken)
+            return std::unexpected(SystemError{.domain = "test", .code = 5});
+        return hosts;
+    }
+    SystemResult<> save(const std::vector<PairedHost>& saved) override {
+        hosts = saved;
+        return {};
+    }
+    std::vector<PairedHost> hosts;
+    bool broken = false;
+};
+
+TEST(PairedHostStoring, HasCompletedPairingByDefaultWhenAHostIsStored) {
+    ListStore store;
+    EXPECT_FALSE(store.hasCompletedPairing().value());
+    store.hosts.push_back({.hostFingerprint = "aa"});
+    EXPECT_TRUE(store.hasCompletedPairing().value());
+    store.broken = true;
+    EXPECT_EQ(store.hasCompletedPairing().error().code, 5);
+    EXPECT_FALSE(store.hasMarker(PairedHostMarker::firstPaneAttached).value());
+    EXPECT_FALSE(store.storePicture(Bytes{1}, Bytes(32, 0), "aa"));
+}
+
+} // namespace
+} // namespace velmor
