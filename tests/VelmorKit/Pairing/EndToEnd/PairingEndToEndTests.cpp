@@ -35,12 +35,13 @@ protected:
             [&](PairedHost host) { paired = std::move(host); },
             host.call("host")["signaling_url"].get<std::string>());
 
-        ASSERT_TRUE(waitUntil([&] {
-            return !holds<PairingPhaseCases::Connecting>(session->phase());
-        }));
-        const auto* awaiting = std::get_if<PairingPhaseCases::AwaitingConfirmation>(&session->phase());
+        ASSERT_TRUE(
+            waitUntil([&] { return !holds<PairingPhaseCases::Connecting>(session->phase()); }));
+        const auto* awaiting =
+            std::get_if<PairingPhaseCases::AwaitingConfirmation>(&session->phase());
         ASSERT_TRUE(awaiting);
-        EXPECT_EQ(awaiting->sasWords, host.call("offer")["sas_words"].get<std::vector<std::string>>());
+        EXPECT_EQ(awaiting->sasWords,
+                  host.call("offer")["sas_words"].get<std::vector<std::string>>());
 
         host.call("confirm_pairing", {{"confirmed", true}});
         session->confirm();
