@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <future>
 
 namespace velmor {
 namespace {
@@ -314,6 +315,22 @@ TEST_F(DeliveryFixture, ShowsAPushSealedByTheHostWithItsTextsAndHostName) {
     wrongKey.receive({Json{{"velmor", payload}}}, collect());
     runQueue();
     EXPECT_EQ(shown.back(), NotificationServiceDelivery::genericContent(false));
+}
+
+TEST(NotificationService, DeliversOnItsOwnQueueFromTheApplicationsGroup) {
+    // The test's home has no display key yet, so a well-formed push gets the generic content.
+    NotificationServiceDelivery service([](std::string_view text) { return std::string(text); });
+    const auto realNow = std::uint64_t(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    Json payload = envelope();
+    payload["created_at"] = realNow;
+    payload["expires_at"] = realNow + 600;
+    std::promise<NotificationContent> delivered;
+    service.receive({Json{{"velmor", payload}}},
+                    [&](NotificationContent content) { delivered.set_value(std::move(content)); });
+    auto result = delivered.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(result.get(), NotificationServiceDelivery::genericContent(false));
 }
 
 } // namespace
