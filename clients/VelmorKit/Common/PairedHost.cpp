@@ -1,5 +1,9 @@
 #include "VelmorKit/Common/PairedHost.h"
 
+#include "VelmorPlatform/Encoding.h"
+
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 namespace velmor {
@@ -19,7 +23,41 @@ HostKind hostKind(MachineKind kind) {
     std::unreachable();
 }
 
+constexpr std::array<std::string_view, 4> hostKindNames = {"laptop", "desktop", "server",
+                                                           "unknown"};
+constexpr std::array<std::string_view, 3> markerNames = {"first-pane-attached",
+                                                         "notifications-asked", "nickname-offered"};
+
+std::optional<std::string> stringAt(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
 } // namespace
+
+std::string_view rawValue(HostKind kind) {
+    return hostKindNames[std::size_t(kind)];
+}
+
+std::optional<HostKind> hostKindFromRawValue(std::string_view text) {
+    for (std::size_t index = 0; index < hostKindNames.size(); ++index)
+        if (hostKindNames[index] == text)
+            return HostKind(index);
+    return std::nullopt;
+}
+
+std::string_view rawValue(PairedHostMarker marker) {
+    return markerNames[std::size_t(marker)];
+}
+
+std::optional<PairedHostMarker> pairedHostMarkerFromRawValue(std::string_view text) {
+    for (std::size_t index = 0; index < markerNames.size(); ++index)
+        if (markerNames[index] == text)
+            return PairedHostMarker(index);
+    return std::nullopt;
+}
 
 MachineFacts MachineFacts::from(const Machine& machine) {
     return {.modelName = machine.modelName,
@@ -28,6 +66,47 @@ MachineFacts MachineFacts::from(const Machine& machine) {
             .memory = machine.memory,
             .kind = hostKind(machine.kind),
             .imageSha256 = machine.imageSha256};
+}
+
+nlohmann::json MachineFacts::toJson() const {
+    auto object = nlohmann::json::object();
+    object["modelName"] = modelName;
+    object["modelIdentifier"] = modelIdentifier;
+    object["chip"] = chip;
+    object["memory"] = memory;
+    object["kind"] = rawValue(kind);
+    object["imageSha256"] = Base64::encode(imageSha256);
+    return object;
+}
+
+std::optional<MachineFacts> MachineFacts::fromJson(const nlohmann::json& object) {
+    if (!object.is_object())
+        return std::nullopt;
+    auto modelName = stringAt(object, "modelName");
+    auto modelIdentifier = stringAt(object, "modelIdentifier");
+    auto chip = stringAt(object, "chip");
+    auto memory = stringAt(object, "memory");
+    const auto kindText = stringAt(object, "kind");
+    const auto digestText = stringAt(object, "imageSha256");
+    if (!modelName || !modelIdentifier || !chip || !memory || !kindText || !digestText)
+        return std::nullopt;
+    const auto kind = hostKindFromRawValue(*kindText);
+    auto digest = Base64::decode(*digestText);
+    if (!kind || !digest)
+        return std::nullopt;
+    return MachineFacts{.modelName = std::move(*modelName),
+                        .modelIdentifier = std::move(*modelIdentifier),
+                        .chip = std::move(*chip),
+                        .memory = std::move(*memory),
+                        .kind = *kind,
+                        .imageSha256 = std::move(*digest)};
+}
+
+SystemResult<bool> PairedHostStoring::hasCompletedPairing() {
+    const auto hosts = load();
+    if (!hosts)
+        return std::unexpected(hosts.error());
+    return !hosts->empty();
 }
 
 } // namespace velmor

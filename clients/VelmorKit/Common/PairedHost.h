@@ -1,14 +1,24 @@
 #pragma once
 
 #include "VelmorCoreFFI/Records.h"
+#include "VelmorPlatform/SystemError.h"
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmor {
 
 /// A host without a picture is drawn by its kind.
 enum class HostKind { laptop, desktop, server, unknown };
+
+/// "laptop", "desktop", "server" or "unknown".
+std::string_view rawValue(HostKind kind);
+/// Exact and case-sensitive; nothing for any other text.
+std::optional<HostKind> hostKindFromRawValue(std::string_view text);
 
 /// What a host told about its machine.
 struct MachineFacts {
@@ -21,6 +31,11 @@ struct MachineFacts {
     Bytes imageSha256;
 
     static MachineFacts from(const Machine& machine);
+
+    /// One object with all six keys; the digest is padded base64.
+    nlohmann::json toJson() const;
+    /// Needs all six keys with their types and a known kind; other keys are ignored.
+    static std::optional<MachineFacts> fromJson(const nlohmann::json& object);
 
     bool operator==(const MachineFacts&) const = default;
 };
@@ -38,6 +53,52 @@ struct PairedHost {
     std::optional<MachineFacts> machine;
 
     bool operator==(const PairedHost&) const = default;
+};
+
+/// The milestones of the first run that are kept as marker files, named by their raw values.
+enum class PairedHostMarker { firstPaneAttached, notificationsAsked, nicknameOffered };
+
+inline constexpr std::array allPairedHostMarkers = {PairedHostMarker::firstPaneAttached,
+                                                    PairedHostMarker::notificationsAsked,
+                                                    PairedHostMarker::nicknameOffered};
+
+/// "first-pane-attached", "notifications-asked" or "nickname-offered".
+std::string_view rawValue(PairedHostMarker marker);
+std::optional<PairedHostMarker> pairedHostMarkerFromRawValue(std::string_view text);
+
+/// What the host list keeps of a host's latest catalog snapshot.
+struct HostSnapshotFacts {
+    std::int64_t sessionCount = 0;
+    std::int64_t workspaceCount = 0;
+    /// Absent when the snapshot carried no peer record of the host.
+    std::optional<std::string> duvidudVersion;
+
+    bool operator==(const HostSnapshotFacts&) const = default;
+};
+
+/// Where the phone keeps its paired hosts and its first-run milestones. Failures are those of the
+/// files, or of a list that can't be read back.
+class PairedHostStoring {
+public:
+    virtual ~PairedHostStoring() = default;
+
+    /// In stored order; empty when nothing was stored.
+    virtual SystemResult<std::vector<PairedHost>> load() = 0;
+    /// Replaces the whole list.
+    virtual SystemResult<> save(const std::vector<PairedHost>& hosts) = 0;
+
+    /// By default, whether any host is stored.
+    virtual SystemResult<bool> hasCompletedPairing();
+    virtual SystemResult<> markPairingCompleted() { return {}; }
+    virtual SystemResult<bool> hasMarker(PairedHostMarker) { return false; }
+    virtual SystemResult<> setMarker(PairedHostMarker) { return {}; }
+
+    /// `hostId` is the host's fingerprint.
+    virtual std::optional<Bytes> picture(std::string_view /*hostId*/) const { return {}; }
+    /// False unless the picture was stored with exactly that digest.
+    virtual bool storePicture(ByteSpan /*png*/, ByteSpan /*sha256*/, std::string_view /*hostId*/) {
+        return false;
+    }
 };
 
 } // namespace velmor

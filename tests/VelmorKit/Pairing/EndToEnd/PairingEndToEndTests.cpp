@@ -1,0 +1,74 @@
+// Pairing over this machine's real transports, against the stand-in in the network sandbox.
+
+#include "VelmorKit/Pairing/DevicePairingIdentity.h"
+#include "VelmorKit/Pairing/PairingSession.h"
+#include "VelmorPlatform/Linux/EventLoopScheduler.h"
+#include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
+#include "peer/StandIn.h"
+#include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace velmor::testing {
+namespace {
+
+class PairingOverRealStacks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("VELMOR_SANDBOX"))
+            GTEST_SKIP() << "runs only in the network sandbox";
+    }
+
+    /// Starts a session from the stand-in's invite, waits for the words, compares them with the
+    /// host's, confirms on both sides and waits for the paired host.
+    void pairFrom(const StandIn::Json& offer) {
+        const auto loaded = DevicePairingIdentity::loadOrCreate(folder.path("identity"));
+        ASSERT_TRUE(loaded);
+        std::optional<PairedHost> paired;
+        const auto session = PairingSession::fromInvite(
+            scheduler, network, offer["qr_payload"].get<std::string>(), loaded->identity,
+            loaded->deviceId, unixSeconds(scheduler.wallClock()),
+            [&](PairedHost host) { paired = std::move(host); },
+            host.call("host")["signaling_url"].get<std::string>());
+
+        ASSERT_TRUE(
+            waitUntil([&] { return !holds<PairingPhaseCases::Connecting>(session->phase()); }));
+        const auto* awaiting =
+            std::get_if<PairingPhaseCases::AwaitingConfirmation>(&session->phase());
+        ASSERT_TRUE(awaiting);
+        EXPECT_EQ(awaiting->sasWords,
+                  host.call("offer")["sas_words"].get<std::vector<std::string>>());
+
+        host.call("confirm_pairing", {{"confirmed", true}});
+        session->confirm();
+        ASSERT_TRUE(waitUntil([&] { return holds<PairingPhaseCases::Paired>(session->phase()); }));
+        ASSERT_TRUE(paired);
+        EXPECT_EQ(paired->deviceId, loaded->deviceId);
+        EXPECT_EQ(paired->hostFingerprint, offer["host_fingerprint"]);
+    }
+
+    EventLoopScheduler scheduler;
+    LinuxNetwork network{scheduler};
+    StandIn host;
+    TemporaryFolder folder;
+    LogCapture log;
+};
+
+TEST_F(PairingOverRealStacks, PairsOverTheLAN) {
+    pairFrom(host.call("invite"));
+    EXPECT_TRUE(log.contains("pairing_route_won route=lan"));
+}
+
+TEST_F(PairingOverRealStacks, PairsOverTheRendezvousWhenTheHintIsDead) {
+    // Nothing listens on the discard port of the sandbox's own address.
+    pairFrom(host.call("invite", {{"hint", "192.0.2.1:9"}}));
+    EXPECT_TRUE(log.contains("pairing_route_closed route=lan"));
+    EXPECT_TRUE(log.contains("pairing_route_won route=rendezvous"));
+}
+
+} // namespace
+} // namespace velmor::testing
