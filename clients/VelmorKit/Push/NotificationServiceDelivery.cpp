@@ -1,6 +1,7 @@
 #include "VelmorKit/Push/NotificationServiceDelivery.h"
 
 #include "VelmorCoreFFI/Errors.h"
+#include "VelmorKit/Markdown/InlineMarkdown.h"
 #include "VelmorKit/Push/NotificationDisplayKeyStore.h"
 #include "VelmorPlatform/Text.h"
 #include "VelmorPlatform/Variant.h"
@@ -94,14 +95,14 @@ private:
     std::thread thread_;
 };
 
-NotificationServiceDelivery::NotificationServiceDelivery(PlainSummary plainSummary)
+NotificationServiceDelivery::NotificationServiceDelivery()
     : readPrivateKey_([store = std::make_shared<NotificationDisplayKeyStore>(
                            NotificationDisplayKeyStore::AppGroup{
                                PairedHostnameProjection::appGroupIdentifier()})] {
           return store->loadPrivateKey();
       }),
       hostnames_(PairedHostnameProjection::appGroup()), now_(wallClockNow),
-      plainSummary_(std::move(plainSummary)), ownQueue_(std::make_unique<SerialQueue>()),
+      plainSummary_(InlineMarkdown::plain), ownQueue_(std::make_unique<SerialQueue>()),
       queue_([queue = ownQueue_.get()](std::function<void()> work) {
           queue->submit(std::move(work));
       }) {}
@@ -111,7 +112,8 @@ NotificationServiceDelivery::NotificationServiceDelivery(ReadPrivateKey readPriv
                                                          Now now, Queue queue,
                                                          PlainSummary plainSummary)
     : readPrivateKey_(std::move(readPrivateKey)), hostnames_(std::move(hostnames)),
-      now_(now ? std::move(now) : Now(wallClockNow)), plainSummary_(std::move(plainSummary)),
+      now_(now ? std::move(now) : Now(wallClockNow)),
+      plainSummary_(plainSummary ? std::move(plainSummary) : PlainSummary(InlineMarkdown::plain)),
       queue_(std::move(queue)) {}
 
 NotificationServiceDelivery::~NotificationServiceDelivery() {

@@ -44,7 +44,7 @@ public:
     using Now = std::function<double()>;
     /// Runs work in order, one item at a time, off the caller's thread.
     using Queue = std::function<void(std::function<void()>)>;
-    /// The plain text of a summary read as inline Markdown.
+    /// The plain text of a summary read as inline Markdown; `InlineMarkdown::plain` by default.
     using PlainSummary = std::function<std::string(std::string_view)>;
 
     static constexpr std::string_view userInfoKey = "velmor";
@@ -54,10 +54,10 @@ public:
 
     /// The key store and projection of the application's notification group, on a queue of its
     /// own labelled with the reverse-DNS prefix and ".notification-delivery".
-    explicit NotificationServiceDelivery(PlainSummary plainSummary);
+    NotificationServiceDelivery();
 
     NotificationServiceDelivery(ReadPrivateKey readPrivateKey, PairedHostnameProjection hostnames,
-                                Now now, Queue queue, PlainSummary plainSummary);
+                                Now now, Queue queue, PlainSummary plainSummary = {});
     ~NotificationServiceDelivery();
 
     /// Returns at once; a newer push finishes an older one that is still open.

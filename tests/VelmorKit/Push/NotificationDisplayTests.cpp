@@ -177,12 +177,7 @@ struct DeliveryFixture : ::testing::Test {
     NotificationServiceDelivery& delivery(std::optional<Bytes> key) {
         built.emplace([key]() -> SystemResult<std::optional<Bytes>> { return key; },
                       PairedHostnameProjection(group.path()), [this] { return clock; },
-                      [this](std::function<void()> work) { queued.push_back(std::move(work)); },
-                      [](std::string_view summary) {
-                          std::string plain(summary);
-                          std::erase(plain, '*');
-                          return plain;
-                      });
+                      [this](std::function<void()> work) { queued.push_back(std::move(work)); });
         return *built;
     }
     void runQueue() {
@@ -319,7 +314,7 @@ TEST_F(DeliveryFixture, ShowsAPushSealedByTheHostWithItsTextsAndHostName) {
 
 TEST(NotificationService, DeliversOnItsOwnQueueFromTheApplicationsGroup) {
     // The test's home has no display key yet, so a well-formed push gets the generic content.
-    NotificationServiceDelivery service([](std::string_view text) { return std::string(text); });
+    NotificationServiceDelivery service;
     const auto realNow = std::uint64_t(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     Json payload = envelope();
