@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+/// What tells one installed build of the application from another, so that an update can be
+/// noticed at launch: the version and the code of both executables.
+namespace velmor::MacAppIdentity {
+
+/// The version, then "+" and each executable's hash that can be had.
+std::string identity(const std::string& shortVersion,
+                     const std::optional<std::string>& appExecutable,
+                     const std::string& bundledDaemonExecutable);
+
+/// Nothing for a file that can't be read.
+std::optional<std::string> cdHash(const std::string& executable);
+
+} // namespace velmor::MacAppIdentity

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "VelmorMac/App/Coordinator/MacRootCoordinator.h"
+#include "VelmorMac/App/MenuBar/MacMenuBarStatusImage.h"
+
+namespace velmor {
+
+/// What the menu-bar icon shows, followed as the logins, their visibility, the time the screens go
+/// by and the setup screen change.
+class MacMenuBarIconLabel {
+public:
+    struct Content {
+        std::vector<MacMenuBarIconModel::Ring> rings;
+        MacMenuBarIconModel::Badge badge{};
+
+        bool operator==(const Content&) const = default;
+    };
+
+    explicit MacMenuBarIconLabel(MacRootCoordinator& coordinator);
+
+    /// The checklist needs the user while its first or second step, the service's and the
+    /// multiplexer's, isn't done.
+    static bool needsSetup(const MacSetupModel::Screen& screen);
+
+    const Content& content() const { return content_.value(); }
+    QImage image(double scale = 2) const;
+    std::string accessibilityLabel() const;
+
+    /// Called after each change of the content.
+    std::function<void()> onChange;
+
+private:
+    QProperty<Content> content_;
+    QPropertyNotifier notifier_;
+};
+
+} // namespace velmor

@@ -1,0 +1,137 @@
+#include "VelmorMac/App/Root/MacRootView.h"
+
+#include "VelmorKit/Common/AppLog.h"
+
+#include <algorithm>
+
+namespace velmor {
+namespace {
+
+constexpr double containerRadiusWhilePairing = 18;
+constexpr double defaultContainerRadius = 16;
+
+} // namespace
+
+double MacRootView::containerRadius() const {
+    const bool isPairing =
+        holds<MacRoute::Pair>(app_.route()) && holds<MacPairPhase::Waiting>(app_.pair().phase());
+    return isPairing ? containerRadiusWhilePairing : defaultContainerRadius;
+}
+
+void MacRootView::openSignal(std::string_view source) {
+    AppLog::app.info("menu_open_signal source={}", source);
+    // Two signals of one opening both ask; the coordinator lets the second join the first.
+    std::erase_if(openings_, [](const Task& task) { return !task.isPending(); });
+    openings_.push_back(scheduler_.post([this] { app_.onMenuOpened(); }));
+}
+
+std::optional<std::string> MacRootView::updateBanner() const {
+    const auto& inputs = app_.updateInputs();
+    return inputs ? app_.updateModel().bannerMessage(*inputs) : std::nullopt;
+}
+
+std::optional<MacReplacementFailure> MacRootView::replacementFailure() const {
+    if (app_.replacementFailureDismissed())
+        return std::nullopt;
+    const auto* failed =
+        std::get_if<MacServeState::ReplacementFailed>(&app_.updateModel().serveState());
+    return failed ? std::optional(failed->failure) : std::nullopt;
+}
+
+bool MacRootView::loginItemsEnabled() const {
+    return app_.appService().mainAppServiceStatus() == LoginItemStatus::enabled;
+}
+
+bool MacRootView::loginItemsRequiresApproval() const {
+    return app_.appService().mainAppServiceStatus() == LoginItemStatus::requiresApproval;
+}
+
+MacLogin MacRootView::currentLogin(const MacLogin& copy) const {
+    const auto& logins = app_.menu().logins();
+    const auto found = std::ranges::find(logins, copy.id(), &MacLogin::id);
+    return found == logins.end() ? copy : *found;
+}
+
+MacAccountDetail MacRootView::accountDetail(const MacLogin& login) const {
+    return app_.menu().accountDetail(currentLogin(login), app_.now());
+}
+
+bool MacRootView::isRevoking(const MacPairedDevice& device) const {
+    return app_.revokingDeviceId() == device.deviceId;
+}
+
+MacScreenActions::Menu MacRootView::menuActions() {
+    return {
+        .onOpenAccount = [this](const MacLogin& login) { app_.setRoute(MacRoute::Account{login}); },
+        .onPair = [this] { app_.startPairing(); },
+        .onRevoke = [this](const MacPairedDevice& device) { app_.openRevoke(device); },
+        .onTurnBackOn = [this] { app_.openSystemLoginItemsSettings(); },
+        .onApproveLoginItems = [this] { app_.approveLoginItemsAndRegister(); },
+        .onOpenSetup = [this] { app_.setRoute(MacRoute::Setup{}); },
+        .onGet = [this] { app_.updateModel().get(); },
+        .onQuit = [this] { app_.terminate(); },
+        .onOpenRemove = [this] { app_.openRemove(); },
+        .onDismissReplacementFailure = [this] { app_.dismissReplacementFailure(); },
+        .onOpenSettings = [this] { app_.setRoute(MacRoute::Settings{}); },
+    };
+}
+
+MacScreenActions::Settings MacRootView::settingsActions() {
+    return {
+        .onBack = [this] { app_.setRoute(MacRoute::Menu{}); },
+        .onOpenAccount = [this](const MacLogin& login) { app_.setRoute(MacRoute::Account{login}); },
+        .onToggleHarness = [this](const MacLogin& login,
+                                  bool shown) { app_.menu().setShownInMenuBar(shown, login); },
+    };
+}
+
+MacScreenActions::Account MacRootView::accountActions(const MacLogin& login) {
+    return {
+        .onBack = [this] { app_.setRoute(MacRoute::Menu{}); },
+        .onToggleMenuBar = [this,
+                            login](bool shown) { app_.menu().setShownInMenuBar(shown, login); },
+    };
+}
+
+MacScreenActions::Pair MacRootView::pairActions() {
+    return {
+        .onBack =
+            [this] {
+                app_.stopPairingPoll();
+                app_.setRoute(MacRoute::Menu{});
+            },
+        .onCancel =
+            [this] {
+                app_.stopPairingPoll();
+                app_.pair().cancel();
+                app_.setRoute(MacRoute::Menu{});
+            },
+        .onConfirm = [this] { app_.pair().confirm(); },
+    };
+}
+
+MacScreenActions::Setup MacRootView::setupActions() {
+    return {
+        .onOpenLoginItemsSettings = [this] { app_.approveLoginItemsAndRegister(); },
+        .onShowInFinder = [this] { reveal_(bundle_); },
+        .onInstallTamlo = [this] { app_.installTamlo(); },
+        .onPair = [this] { app_.startPairing(); },
+        .onGet = [this] { app_.updateModel().get(); },
+    };
+}
+
+MacScreenActions::Remove MacRootView::removeActions() {
+    return {
+        .onCancel = [this] { app_.setRoute(MacRoute::Menu{}); },
+        .onConfirm = [this] { app_.removeVelmor(); },
+    };
+}
+
+MacScreenActions::Revoke MacRootView::revokeActions() {
+    return {
+        .onCancel = [this] { app_.cancelRevoke(); },
+        .onConfirm = [this] { app_.confirmRevoke(); },
+    };
+}
+
+} // namespace velmor

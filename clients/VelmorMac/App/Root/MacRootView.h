@@ -1,0 +1,70 @@
+#pragma once
+
+#include "VelmorMac/App/Coordinator/MacRootCoordinator.h"
+#include "VelmorMac/App/Root/MacScreenActions.h"
+
+namespace velmor {
+
+/// Decides what the popover shows: which screen, with which inputs, and where its buttons lead. It
+/// also turns the popover's openings and closings into the coordinator's refreshes. Every input is
+/// read from observable state, so a binding over one follows it.
+class MacRootView {
+public:
+    /// Shows a file in the file manager.
+    using Reveal = std::function<void(const std::string& path)>;
+
+    /// `bundle` is where the application lies, for the setup screen's "Show in Finder".
+    MacRootView(Scheduler& scheduler, MacRootCoordinator& coordinator, std::string bundle,
+                Reveal reveal)
+        : scheduler_(scheduler), app_(coordinator), bundle_(std::move(bundle)),
+          reveal_(std::move(reveal)) {}
+
+    MacRootCoordinator& coordinator() { return app_; }
+
+    /// The screen of the current route, by the route's name.
+    std::string_view screen() const { return app_.route().name(); }
+
+    /// Wider while the pairing screen shows its code.
+    double containerRadius() const;
+
+    /// Where an opening was seen: "onAppear" or "occlusionVisible". Each one refreshes, unless a
+    /// refresh is under way, which it then joins.
+    void openSignal(std::string_view source);
+    void closed() { app_.onMenuClosed(); }
+
+    // The inputs that the screens don't read from the models themselves.
+
+    std::optional<std::string> updateBanner() const;
+    std::optional<MacReplacementFailure> replacementFailure() const;
+    bool loginItemsEnabled() const;
+    bool loginItemsRequiresApproval() const;
+    bool cliLinked() const { return app_.appService().cliLinkTargetsThisBundle(); }
+
+    /// The login as the latest status read has it, so that its readings are fresh; the copy taken
+    /// with the route when the login has gone since.
+    MacLogin currentLogin(const MacLogin& copy) const;
+    MacAccountDetail accountDetail(const MacLogin& login) const;
+
+    bool isRevoking(const MacPairedDevice& device) const;
+    std::size_t pairedDeviceCount() const { return app_.menu().pairedDevices().size(); }
+    bool isRemovalBlockedByHookInstall() const { return app_.hookInstall().hasActivity(); }
+
+    // Where each screen's buttons lead.
+
+    MacScreenActions::Menu menuActions();
+    MacScreenActions::Settings settingsActions();
+    MacScreenActions::Account accountActions(const MacLogin& login);
+    MacScreenActions::Pair pairActions();
+    MacScreenActions::Setup setupActions();
+    MacScreenActions::Remove removeActions();
+    MacScreenActions::Revoke revokeActions();
+
+private:
+    Scheduler& scheduler_;
+    MacRootCoordinator& app_;
+    std::string bundle_;
+    Reveal reveal_;
+    std::vector<Task> openings_;
+};
+
+} // namespace velmor

@@ -1,0 +1,129 @@
+#include "VelmorMac/App/Shell/MacPopover.h"
+
+#include "VelmorKit/Common/AppLog.h"
+#include "VelmorMac/App/Shell/MacPopoverPanel.h"
+#include "VelmorMac/App/Shell/MacRootViewModel.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QScreen>
+
+namespace velmor {
+namespace {
+
+/// Room for the panel's shadow around it, in points.
+constexpr double shadowMargin = 24;
+constexpr double shadowBottomMargin = MacPopoverPanel::shadowRadius + MacPopoverPanel::shadowOffset;
+
+/// The gap between the tray icon and the panel.
+constexpr int gapToIcon = 4;
+
+} // namespace
+
+MacPopover::MacPopover(MacRootView& root, const MacScreenTable& screens, std::string rootView,
+                       Style style)
+    : root_(root), screens_(screens), rootView_(std::move(rootView)), style_(style) {}
+
+MacPopover::~MacPopover() {
+    // The view goes before the engine and the model it shows.
+    view_.reset();
+}
+
+bool MacPopover::isOpen() const {
+    return view_ && view_->isVisible();
+}
+
+void MacPopover::load() {
+    qmlRegisterType<MacPopoverPanel>("VelmorMac.Shell", 1, 0, "MacPopoverPanel");
+    engine_ = std::make_unique<QQmlEngine>();
+    model_ = std::make_unique<MacRootViewModel>(root_, screens_);
+    view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+    const bool isPanel = style_ == Style::besideTrayIcon;
+    view_->setTitle("Velmor");
+    view_->setResizeMode(QQuickView::SizeViewToRootObject);
+    if (isPanel) {
+        view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        view_->setColor(Qt::transparent);
+    } else {
+        view_->setColor(QColor(17, 21, 18));
+    }
+    const bool margins = isPanel;
+    view_->setInitialProperties({{"presenter", QVariant::fromValue<QObject*>(model_.get())},
+                                 {"margin", margins ? shadowMargin : 0.0},
+                                 {"bottomMargin", margins ? shadowBottomMargin : 0.0}});
+    view_->setSource(QUrl(QString::fromStdString(rootView_)));
+    for (const QQmlError& error : view_->errors())
+        AppLog::app.error("root_view_failed error={}", error.toString().toStdString());
+
+    connect(view_.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible)
+            root_.openSignal("onAppear");
+        else
+            root_.closed();
+    });
+    connect(view_.get(), &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
+        if (visibility != QWindow::Hidden && visibility != QWindow::Minimized)
+            root_.openSignal("occlusionVisible");
+    });
+    connect(view_.get(), &QWindow::activeChanged, this, [this] { activeChanged(); });
+    view_->installEventFilter(this);
+}
+
+void MacPopover::open(std::optional<QRect> anchor) {
+    if (!view_)
+        load();
+    if (anchor && style_ == Style::besideTrayIcon)
+        place(*anchor);
+    view_->show();
+    view_->raise();
+    view_->requestActivate();
+}
+
+void MacPopover::close() {
+    if (view_)
+        view_->hide();
+}
+
+void MacPopover::place(const QRect& anchor) {
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect room = screen->availableGeometry();
+    const QSize size = view_->size();
+    // Below an icon in the upper half of the screen, above one in the lower half; centred on it.
+    const bool below = anchor.center().y() < room.center().y();
+    const int margin = int(shadowMargin);
+    int x = anchor.center().x() - size.width() / 2;
+    int y = below ? anchor.bottom() + gapToIcon - margin
+                  : anchor.top() - gapToIcon - size.height() + int(shadowBottomMargin);
+    x = std::clamp(x, room.left() - margin,
+                   std::max(room.left(), room.right() - size.width() + margin));
+    y = std::clamp(y, room.top() - margin, std::max(room.top(), room.bottom() - size.height()));
+    view_->setPosition(x, y);
+}
+
+void MacPopover::activeChanged() {
+    const bool isActive = view_->isActive();
+    if (style_ == Style::besideTrayIcon) {
+        if (!isActive && wasActive_)
+            close();
+    } else if (isActive && !wasActive_) {
+        root_.openSignal("occlusionVisible");
+    } else if (!isActive && wasActive_) {
+        root_.closed();
+    }
+    wasActive_ = isActive;
+}
+
+bool MacPopover::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_.get() && event->type() == QEvent::Close && style_ == Style::window &&
+        onCloseRequested) {
+        event->ignore();
+        onCloseRequested();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace velmor

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "VelmorMac/App/Shell/MacScreenTable.h"
+
+#include <QRect>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickView;
+
+namespace velmor {
+
+class MacRootViewModel;
+
+/// The window that holds the root view. Beside a tray icon it is a borderless panel that closes
+/// when it loses focus; without a tray it is an ordinary window, and each time it becomes active
+/// again counts as an opening. QML is loaded at the first opening, not before.
+class MacPopover final : public QObject {
+public:
+    enum class Style { besideTrayIcon, window };
+
+    /// `rootView` is the QML file of the root view.
+    MacPopover(MacRootView& root, const MacScreenTable& screens, std::string rootView, Style style);
+    ~MacPopover() override;
+
+    /// Asked when the user closes the ordinary window.
+    std::function<void()> onCloseRequested;
+
+    bool isOpen() const;
+
+    /// Opens beside `anchor`, the tray icon's place on the screen, or where the window was.
+    void open(std::optional<QRect> anchor = std::nullopt);
+    void close();
+
+    /// The window, once it has been opened. For pictures of it.
+    QQuickView* view() const { return view_.get(); }
+
+private:
+    void load();
+    void place(const QRect& anchor);
+    void activeChanged();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    MacRootView& root_;
+    const MacScreenTable& screens_;
+    std::string rootView_;
+    Style style_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<MacRootViewModel> model_;
+    std::unique_ptr<QQuickView> view_;
+    bool wasActive_ = false;
+};
+
+} // namespace velmor

@@ -1,0 +1,130 @@
+#include "VelmorMac/App/Shell/MacPopoverPanel.h"
+
+#include "DuviduDesign/VelmorSemanticColor.h"
+#include "VelmorMac/App/Shell/MacContinuousCorners.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+
+namespace velmor {
+namespace {
+
+/// The popover's own colour, drawn over the material.
+const QColor& popoverColor() {
+    static const QColor colour(30, 36, 31, 245);
+    return colour;
+}
+
+const QColor& edgeColor() {
+    static const QColor colour = [] {
+        const auto& [red, green, blue, alpha] = VelmorSemanticColor::definition("lineStrong").value;
+        return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
+    }();
+    return colour;
+}
+
+/// Three box blurs in a row come close to a Gaussian one. Works on the alpha of a premultiplied
+/// black image.
+void blurAlpha(QImage& image, int radius) {
+    const int width = image.width();
+    const int height = image.height();
+    std::vector<int> line(std::size_t(std::max(width, height)));
+    const auto pass = [&](bool horizontal) {
+        const int length = horizontal ? width : height;
+        const int lines = horizontal ? height : width;
+        for (int across = 0; across < lines; ++across) {
+            const auto at = [&](int along) -> uchar& {
+                const int x = horizontal ? along : across;
+                const int y = horizontal ? across : along;
+                return image.scanLine(y)[x * 4 + 3];
+            };
+            for (int along = 0; along < length; ++along)
+                line[std::size_t(along)] = at(along);
+            int sum = 0;
+            for (int along = -radius; along <= radius; ++along)
+                sum += along >= 0 && along < length ? line[std::size_t(along)] : 0;
+            for (int along = 0; along < length; ++along) {
+                at(along) = uchar(sum / (2 * radius + 1));
+                const int leaving = along - radius;
+                const int entering = along + radius + 1;
+                sum -= leaving >= 0 ? line[std::size_t(leaving)] : 0;
+                sum += entering < length ? line[std::size_t(entering)] : 0;
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(true);
+        pass(false);
+    }
+}
+
+} // namespace
+
+MacPopoverPanel::MacPopoverPanel(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
+
+void MacPopoverPanel::setRadius(double radius) {
+    if (radius == radius_)
+        return;
+    radius_ = radius;
+    update();
+    Q_EMIT radiusChanged();
+}
+
+void MacPopoverPanel::setMargin(double margin) {
+    if (margin == margin_)
+        return;
+    margin_ = margin;
+    update();
+    Q_EMIT marginChanged();
+}
+
+void MacPopoverPanel::setBottomMargin(double margin) {
+    if (margin == bottomMargin_)
+        return;
+    bottomMargin_ = margin;
+    update();
+    Q_EMIT marginChanged();
+}
+
+QRectF MacPopoverPanel::panel() const {
+    return QRectF(margin_, margin_, width() - 2 * margin_, height() - margin_ - bottomMargin_);
+}
+
+const QImage& MacPopoverPanel::shadow(double scale) {
+    if (shadowFor_ == size() && shadowRadiusFor_ == radius_)
+        return shadow_;
+    shadowFor_ = size();
+    shadowRadiusFor_ = radius_;
+    shadow_ = QImage((size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    shadow_.setDevicePixelRatio(scale);
+    shadow_.fill(Qt::transparent);
+    {
+        QPainter painter(&shadow_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(MacContinuousCorners::path(panel().translated(0, shadowOffset), radius_),
+                         QColor::fromRgbF(0, 0, 0, float(shadowOpacity)));
+    }
+    // A blur of three boxes of radius r spreads about as far as a Gaussian of deviation r.
+    blurAlpha(shadow_, std::max(1, int(shadowRadius * scale / 3)));
+    return shadow_;
+}
+
+void MacPopoverPanel::paint(QPainter* painter) {
+    const QRectF panelRect = panel();
+    if (panelRect.isEmpty())
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (margin_ > 0 || bottomMargin_ > 0)
+        painter->drawImage(QPointF(0, 0), shadow(window() ? window()->devicePixelRatio() : 1));
+
+    const QPainterPath outline = MacContinuousCorners::path(panelRect, radius_);
+    painter->fillPath(outline, popoverColor());
+    // The hairline lies inside the panel, so the edge isn't cut by the item's bounds.
+    const QPainterPath edge =
+        MacContinuousCorners::path(panelRect.adjusted(0.5, 0.5, -0.5, -0.5), radius_ - 0.5);
+    painter->strokePath(edge, QPen(edgeColor(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+}
+
+} // namespace velmor

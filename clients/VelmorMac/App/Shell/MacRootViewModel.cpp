@@ -1,0 +1,32 @@
+#include "VelmorMac/App/Shell/MacRootViewModel.h"
+
+namespace velmor {
+
+MacRootViewModel::MacRootViewModel(MacRootView& root, const MacScreenTable& screens)
+    : root_(root), screens_(screens) {
+    screenName_.setBinding([this] { return std::string(root_.screen()); });
+    radius_.setBinding([this] { return root_.containerRadius(); });
+    showScreen();
+    screenNotifier_ = screenName_.addNotifier([this] { showScreen(); });
+    radiusNotifier_ = radius_.addNotifier([this] { Q_EMIT containerRadiusChanged(); });
+}
+
+MacRootViewModel::~MacRootViewModel() = default;
+
+QUrl MacRootViewModel::screenView() const {
+    const auto found = screens_.find(shown_);
+    return found == screens_.end() ? QUrl() : QUrl(QString::fromStdString(found->second.view));
+}
+
+void MacRootViewModel::showScreen() {
+    shown_ = screenName_.value();
+    const auto found = screens_.find(shown_);
+    // The old screen may still read its presenter until QML has replaced it.
+    if (presenter_)
+        presenter_.release()->deleteLater();
+    if (found != screens_.end())
+        presenter_ = found->second.makePresenter(root_);
+    Q_EMIT screenChanged();
+}
+
+} // namespace velmor

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "VelmorMac/App/Shell/MacScreenTable.h"
+
+#include <QProperty>
+#include <QUrl>
+
+namespace velmor {
+
+/// The root view's state as QML reads it: which screen shows, with its presenter, and the panel's
+/// corner radius.
+class MacRootViewModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(QUrl screenView READ screenView NOTIFY screenChanged)
+    Q_PROPERTY(QObject* screenPresenter READ screenPresenter NOTIFY screenChanged)
+    Q_PROPERTY(double containerRadius READ containerRadius NOTIFY containerRadiusChanged)
+
+public:
+    MacRootViewModel(MacRootView& root, const MacScreenTable& screens);
+    ~MacRootViewModel() override;
+
+    QString screen() const { return QString::fromStdString(shown_); }
+    QUrl screenView() const;
+    QObject* screenPresenter() const { return presenter_.get(); }
+    double containerRadius() const { return radius_.value(); }
+
+Q_SIGNALS:
+    void screenChanged();
+    void containerRadiusChanged();
+
+private:
+    void showScreen();
+
+    MacRootView& root_;
+    const MacScreenTable& screens_;
+    QProperty<std::string> screenName_;
+    QProperty<double> radius_;
+    std::string shown_;
+    std::unique_ptr<QObject> presenter_;
+    QPropertyNotifier screenNotifier_;
+    QPropertyNotifier radiusNotifier_;
+};
+
+} // namespace velmor

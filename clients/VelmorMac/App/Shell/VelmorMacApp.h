@@ -1,0 +1,34 @@
+#pragma once
+
+#include "VelmorMac/App/Launch/MacAppEnvironment.h"
+#include "VelmorMac/App/MacAppDelegate.h"
+#include "VelmorMac/App/Shell/MacQuitSignals.h"
+#include "VelmorMac/App/Shell/MacStatusItem.h"
+
+namespace velmor {
+
+/// The application: its object graph, its delegate, and its one place on the desktop. It starts
+/// the first-launch work, and quits only through the delegate.
+class VelmorMacApp {
+public:
+    /// Needs the application object. `rootView` is the QML file of the popover's content.
+    VelmorMacApp(Scheduler& scheduler, const Bundle& bundle, std::string home,
+                 const MacScreenTable& screens, std::string rootView);
+
+    MacStatusItem& statusItem() { return statusItem_; }
+
+    /// The quit path: stops the service, then ends the event loop.
+    void terminate();
+
+private:
+    MacAppDelegate delegate_;
+    MacAppEnvironment environment_;
+    MacRootView rootView_;
+    MacStatusItem statusItem_;
+    MacQuitSignals quitSignals_;
+    Task launching_;
+    Task firstLaunch_;
+    bool isTerminating_ = false;
+};
+
+} // namespace velmor

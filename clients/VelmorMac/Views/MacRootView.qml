@@ -1,0 +1,45 @@
+import QtQuick
+import VelmorMac.Shell
+
+// The popover's content: the panel, and on it the screen of the current route. The presenter
+// decides which screen that is; the panel takes its height from the screen.
+Item {
+    id: root
+
+    required property QtObject presenter
+    // Room for the panel's shadow, which a plain window doesn't have.
+    required property real margin
+    required property real bottomMargin
+
+    readonly property real minimumWidth: 340
+    readonly property real minimumHeight: 60
+
+    implicitWidth: Math.max(minimumWidth, screen.implicitWidth) + 2 * margin
+    implicitHeight: Math.max(minimumHeight, screen.implicitHeight) + margin + bottomMargin
+
+    MacPopoverPanel {
+        anchors.fill: parent
+        radius: root.presenter.containerRadius
+        margin: root.margin
+        bottomMargin: root.bottomMargin
+    }
+
+    Loader {
+        id: screen
+
+        function show() {
+            setSource(root.presenter.screenView, { "presenter": root.presenter.screenPresenter });
+        }
+
+        x: root.margin
+        y: root.margin + Math.max(0, (root.minimumHeight - implicitHeight) / 2)
+        width: root.width - 2 * root.margin
+        focus: true
+        Component.onCompleted: show()
+
+        Connections {
+            target: root.presenter
+            function onScreenChanged() { screen.show(); }
+        }
+    }
+}
