@@ -1,0 +1,142 @@
+#include "CoordinatorFixture.h"
+#include "VelmorMac/App/Root/MacRootView.h"
+
+#include <gmock/gmock.h>
+
+namespace velmor::testing {
+namespace {
+
+UsageAccount account(std::string id, std::uint32_t usedPermille) {
+    return {.engine = "claude",
+            .accountId = std::move(id),
+            .label = "work",
+            .reading = UsageReading{.status = UsageStatus::usageOk,
+                                    .readAtUnixMs = 1'800'000'000'000,
+                                    .headlineId = "week",
+                                    .windows = {{.id = "week", .usedPermille = usedPermille}}}};
+}
+
+struct RootView : Coordinator {
+    /// Answers the status read of an opening.
+    void open(Reply::Status status = {}) {
+        view.openSignal("onAppear");
+        answer(std::move(status));
+    }
+
+    std::vector<std::string> revealed;
+    MacRootView view{scheduler, app, "/Applications/Velmor.app",
+                     [this](const std::string& path) { revealed.push_back(path); }};
+};
+
+TEST_F(RootView, AnOpeningThatSignalsTwiceRefreshesOnce) {
+    view.openSignal("onAppear");
+    view.openSignal("occlusionVisible");
+    EXPECT_TRUE(client.requests.empty());
+    answer(Reply::Status{});
+    scheduler.runUntilIdle();
+    EXPECT_EQ(client.requests.size(), 1u);
+    EXPECT_THAT(log.messages,
+                ::testing::IsSupersetOf({"menu_open_signal source=onAppear",
+                                         "menu_open_signal source=occlusionVisible"}));
+    EXPECT_EQ(log.count("menu_opened"), 1u);
+    EXPECT_EQ(view.screen(), "menu");
+}
+
+TEST_F(RootView, ShowsTheAccountWithItsLatestReading) {
+    open({.snapshot = {.usageAccounts = {account("a", 100)}}});
+    const MacLogin copy = app.menu().logins().at(0);
+    view.menuActions().onOpenAccount(copy);
+    EXPECT_EQ(view.screen(), "account");
+    EXPECT_FALSE(log.contains("to=account"));
+
+    open({.snapshot = {.usageAccounts = {account("a", 700)}}});
+    const auto& route = std::get<MacRoute::Account>(app.route());
+    EXPECT_EQ(view.accountDetail(route.login).login.usedPermille(), 700u);
+
+    open({.snapshot = {.usageAccounts = {account("b", 0)}}});
+    EXPECT_EQ(view.accountDetail(route.login).login.usedPermille(), 100u);
+
+    view.accountActions(copy).onToggleMenuBar(false);
+    EXPECT_FALSE(app.menu().isShownInMenuBar(copy));
+    view.accountActions(copy).onBack();
+    EXPECT_EQ(view.screen(), "menu");
+}
+
+TEST_F(RootView, OpensAndLeavesTheRevokeScreenWithTheSameReason) {
+    open({.devices = {{.deviceId = "a"}, {.deviceId = "b"}}});
+    const MacPairedDevice a = app.menu().pairedDevices().at(0);
+    const MacPairedDevice b = app.menu().pairedDevices().at(1);
+    view.menuActions().onRevoke(a);
+    view.revokeActions().onConfirm();
+    EXPECT_TRUE(view.isRevoking(a));
+    EXPECT_FALSE(view.isRevoking(b));
+    answer(Reply::Refused{.message = "no"});
+    EXPECT_EQ(app.revokeFailureMessage(a), "no");
+
+    view.menuActions().onRevoke(b);
+    EXPECT_EQ(app.revokeFailureMessage(a), std::nullopt);
+    view.revokeActions().onCancel();
+    EXPECT_THAT(log.messages,
+                ::testing::IsSupersetOf({"route_changed from=menu to=revoke reason=revoke",
+                                         "route_changed from=revoke to=menu reason=revoke"}));
+}
+
+TEST_F(RootView, WidensItsCornersWhileAnOfferWaits) {
+    EXPECT_EQ(view.containerRadius(), 16);
+    view.menuActions().onPair();
+    EXPECT_EQ(view.containerRadius(), 16);
+    answer(Reply::PairOffer{{.pairingId = "1",
+                             .phase = LocalPairPhase::waiting,
+                             .expiresAtUnixMs = unixMs(app.now()) + 60'000}});
+    EXPECT_EQ(view.screen(), "pair");
+    EXPECT_EQ(view.containerRadius(), 18);
+
+    view.pairActions().onBack();
+    EXPECT_EQ(view.containerRadius(), 16);
+    EXPECT_TRUE(holds<MacPairPhase::Waiting>(app.pair().phase()));
+    const std::size_t sent = client.requests.size();
+    scheduler.advance(1s);
+    // Only the pairing model's own poll goes on.
+    EXPECT_EQ(client.requests.size(), sent + 1);
+}
+
+TEST_F(RootView, CancelsAnOfferAndReturnsToTheMenuAtOnce) {
+    view.menuActions().onPair();
+    answer(Reply::PairOffer{{.pairingId = "1", .phase = LocalPairPhase::waiting}});
+    view.pairActions().onCancel();
+    EXPECT_EQ(view.screen(), "menu");
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(holds<LocalRequestBody::PairCancel>(client.requests.back()));
+}
+
+TEST_F(RootView, GivesNoBannerOrFailureWithoutTheirInputs) {
+    EXPECT_EQ(view.updateBanner(), std::nullopt);
+    EXPECT_EQ(view.replacementFailure(), std::nullopt);
+    view.menuActions().onDismissReplacementFailure();
+    EXPECT_TRUE(app.replacementFailureDismissed());
+}
+
+TEST_F(RootView, LeadsTheSetupScreenToItsActions) {
+    view.setupActions().onShowInFinder();
+    EXPECT_THAT(revealed, ::testing::ElementsAre("/Applications/Velmor.app"));
+
+    view.setupActions().onOpenLoginItemsSettings();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(agent.calls, "register");
+    EXPECT_TRUE(app.isRegistering());
+}
+
+TEST_F(RootView, ClearsAnOldRemovalFailureWhenTheRemoveScreenOpens) {
+    agent.failures = {"unregister"};
+    view.removeActions().onConfirm();
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(app.removalFailure());
+    view.menuActions().onOpenRemove();
+    EXPECT_FALSE(app.removalFailure());
+    EXPECT_TRUE(log.contains("route_changed from=setup to=remove reason=remove"));
+    view.removeActions().onCancel();
+    EXPECT_EQ(view.screen(), "menu");
+}
+
+} // namespace
+} // namespace velmor::testing
