@@ -60,7 +60,7 @@ void MacPopover::load() {
         if (visible)
             root_.openSignal("onAppear");
         else
-            root_.closed();
+            closed("hidden");
     });
     connect(view_.get(), &QWindow::visibilityChanged, this, [this](QWindow::Visibility visibility) {
         if (visibility != QWindow::Hidden && visibility != QWindow::Minimized)
@@ -111,9 +111,14 @@ void MacPopover::activeChanged() {
     } else if (isActive && !wasActive_) {
         root_.openSignal("occlusionVisible");
     } else if (!isActive && wasActive_) {
-        root_.closed();
+        closed("deactivated");
     }
     wasActive_ = isActive;
+}
+
+void MacPopover::closed(std::string_view source) {
+    AppLog::app.debug("menu_close_signal source={}", source);
+    root_.closed();
 }
 
 bool MacPopover::eventFilter(QObject* watched, QEvent* event) {

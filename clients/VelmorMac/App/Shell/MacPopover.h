@@ -40,6 +40,7 @@ private:
     void load();
     void place(const QRect& anchor);
     void activeChanged();
+    void closed(std::string_view source);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     MacRootView& root_;

@@ -1,0 +1,129 @@
+#include "VelmorPlatform/Files.h"
+#include "VelmorPlatform/Linux/Folders.h"
+#include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
+#include "peer/StandIn.h"
+#include "support/TemporaryFolder.h"
+#include "support/WaitUntil.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace velmor::testing {
+namespace {
+
+constexpr std::string_view agentPlist = "example.velmor.mac.duvidud.plist";
+
+/// The application as it is built, installed under a root of its own with the stand-in as its
+/// service, on a display of its own. Real key and focus events come from xdotool.
+struct Application : ::testing::Test {
+    Application() {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+            QStandardPaths::findExecutable("xdotool").isEmpty())
+            return;
+        std::filesystem::create_directories(Files::parent(bundle));
+        std::filesystem::copy(VELMOR_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(StandIn::executable(), bundle + "/Contents/MacOS/duvidud");
+        display.start("Xvfb",
+                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        display.waitForReadyRead(10'000);
+        displayName = ":" + display.readAllStandardOutput().trimmed();
+    }
+
+    ~Application() override {
+        if (velmor.state() != QProcess::NotRunning) {
+            velmor.kill();
+            velmor.waitForFinished();
+        }
+        display.terminate();
+        display.waitForFinished();
+    }
+
+    void SetUp() override {
+        if (displayName.size() < 2)
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
+
+    void launch() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", displayName);
+        environment.insert("VELMOR_ROOT", QString::fromStdString(root.path()));
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        environment.insert("VELMOR_LOG", "debug");
+        velmor.setProcessEnvironment(environment);
+        velmor.setProcessChannelMode(QProcess::SeparateChannels);
+        velmor.start(QString::fromStdString(bundle + "/Contents/MacOS/Velmor"), {});
+        ASSERT_TRUE(velmor.waitForStarted());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !xdotool({"search", "--onlyvisible", "--name", "^Velmor$"}).isEmpty();
+            },
+            20s));
+        window = xdotool({"search", "--onlyvisible", "--name", "^Velmor$"}).split('\n').first();
+    }
+
+    QString xdotool(const QStringList& arguments) {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", displayName);
+        tool.setProcessEnvironment(environment);
+        tool.start("xdotool", arguments);
+        tool.waitForFinished();
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    /// Everything that the application has logged so far.
+    const std::string& log() {
+        log_ += velmor.readAllStandardError().toStdString();
+        return log_;
+    }
+    std::size_t logged(std::string_view text) {
+        std::size_t count = 0;
+        for (auto at = log().find(text); at != std::string::npos; at = log_.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    TemporaryFolder root;
+    std::string bundle = root.path("Applications/Velmor.app");
+    QProcess display;
+    QString displayName;
+    QProcess velmor;
+    QString window;
+    std::string log_;
+};
+
+TEST_F(Application, ShowsAWindowWithoutATrayAndQuitsOnSigtermStoppingTheService) {
+    // The service was allowed at an earlier launch.
+    LaunchAgent agent(Bundle(bundle), agentPlist);
+    ASSERT_TRUE(agent.register_());
+    StandIn service(Folders::home(), StandIn::StartedElsewhere{});
+    const int servicePid = service.call("host").at("pid");
+
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+    EXPECT_EQ(logged("menu_opened"), 1u) << log();
+
+    // Hidden and shown again, the window is active once more: that is an opening.
+    xdotool({"windowunmap", "--sync", window});
+    ASSERT_TRUE(waitUntil([&] { return logged("menu_close_signal source=deactivated") == 1; }))
+        << log();
+    xdotool({"windowmap", "--sync", window});
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({"windowfocus", window});
+        return xdotool({"getwindowfocus"}) == window;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return logged("menu_opened") == 2; }, 20s)) << log();
+
+    velmor.terminate();
+    ASSERT_TRUE(velmor.waitForFinished(10'000));
+    EXPECT_EQ(velmor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmor.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return ::kill(servicePid, 0) != 0; }, 10s));
+    agent.unregister();
+}
+
+} // namespace
+} // namespace velmor::testing
