@@ -5,10 +5,13 @@
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <filesystem>
 
 namespace velmor::testing {
@@ -46,22 +49,23 @@ struct Application : ::testing::Test {
             GTEST_SKIP() << "needs Xvfb and xdotool";
     }
 
-    void launch() {
+    /// With no session bus there is no tray.
+    void launch(const QString& sessionBus = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", displayName);
         environment.insert("VELMOR_ROOT", QString::fromStdString(root.path()));
-        environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
         environment.insert("VELMOR_LOG", "debug");
         velmor.setProcessEnvironment(environment);
         velmor.setProcessChannelMode(QProcess::SeparateChannels);
         velmor.start(QString::fromStdString(bundle + "/Contents/MacOS/Velmor"), {});
         ASSERT_TRUE(velmor.waitForStarted());
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return !xdotool({"search", "--onlyvisible", "--name", "^Velmor$"}).isEmpty();
-            },
-            20s));
+    }
+
+    /// The window, once it shows.
+    bool findWindow() {
         window = xdotool({"search", "--onlyvisible", "--name", "^Velmor$"}).split('\n').first();
+        return !window.isEmpty();
     }
 
     QString xdotool(const QStringList& arguments) {
@@ -95,7 +99,9 @@ struct Application : ::testing::Test {
     std::string log_;
 };
 
-TEST_F(Application, ShowsAWindowWithoutATrayAndQuitsOnSigtermStoppingTheService) {
+struct Quitting : Application, ::testing::WithParamInterface<int> {};
+
+TEST_P(Quitting, ShowsAWindowWithoutATrayAndQuitsOnASignalStoppingTheService) {
     // The service was allowed at an earlier launch.
     LaunchAgent agent(Bundle(bundle), agentPlist);
     ASSERT_TRUE(agent.register_());
@@ -103,6 +109,7 @@ TEST_F(Application, ShowsAWindowWithoutATrayAndQuitsOnSigtermStoppingTheService)
     const int servicePid = service.call("host").at("pid");
 
     launch();
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s));
     ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
     EXPECT_EQ(logged("menu_opened"), 1u) << log();
 
@@ -117,12 +124,77 @@ TEST_F(Application, ShowsAWindowWithoutATrayAndQuitsOnSigtermStoppingTheService)
     }));
     ASSERT_TRUE(waitUntil([&] { return logged("menu_opened") == 2; }, 20s)) << log();
 
-    velmor.terminate();
+    ::kill(pid_t(velmor.processId()), GetParam());
     ASSERT_TRUE(velmor.waitForFinished(10'000));
     EXPECT_EQ(velmor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(velmor.exitCode(), 0);
     EXPECT_TRUE(waitUntil([&] { return ::kill(servicePid, 0) != 0; }, 10s));
     agent.unregister();
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminationAndInterruption, Quitting, ::testing::Values(SIGTERM, SIGINT));
+
+/// A session bus with a stand-in for the desktop's tray on it.
+struct Tray {
+    Tray() {
+        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        bus.waitForReadyRead(10'000);
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        host.setProcessEnvironment(environment);
+        host.start(TRAY_HOST, {});
+        host.waitForReadyRead(10'000);
+        host.readLine();
+    }
+    ~Tray() {
+        for (QProcess* process : {&host, &bus}) {
+            process->terminate();
+            process->waitForFinished();
+        }
+    }
+
+    /// The bus name of the first item that has registered.
+    QString item() {
+        items += QString::fromUtf8(host.readAllStandardOutput());
+        return items.split('\n').first().trimmed();
+    }
+
+    /// Clicks the item's icon, and gives the error that the call met, if any.
+    QString activate() {
+        QDBusConnection connection = QDBusConnection::connectToBus(address, "test");
+        const QDBusMessage reply =
+            connection.call(QDBusMessage::createMethodCall(item(), "/StatusNotifierItem",
+                                                           "org.kde.StatusNotifierItem", "Activate")
+                            << 0 << 0);
+        return reply.errorMessage();
+    }
+
+    QProcess bus;
+    QProcess host;
+    QString address;
+    QString items;
+};
+
+TEST_F(Application, OpensThePopoverFromTheTrayAndClosesItWhenItLosesFocus) {
+    Tray tray;
+    launch(tray.address);
+    ASSERT_TRUE(waitUntil([&] { return !tray.item().isEmpty(); }, 20s)) << log();
+    ASSERT_TRUE(waitUntil([&] { return logged("launch_refresh_started") > 0; }, 20s)) << log();
+    EXPECT_FALSE(findWindow());
+    EXPECT_EQ(logged("menu_open_signal"), 0u);
+
+    for (const std::size_t opening : {1u, 2u}) {
+        EXPECT_EQ(tray.activate(), "");
+        ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+        ASSERT_TRUE(waitUntil([&] { return logged("menu_opened") == opening; }, 20s)) << log();
+        // The focus moves to the desktop itself.
+        xdotool({"windowfocus", xdotool({"search", "--maxdepth", "0", "--name", ""})});
+        ASSERT_TRUE(
+            waitUntil([&] { return logged("menu_close_signal source=hidden") == opening; }, 20s))
+            << log();
+        EXPECT_FALSE(findWindow());
+    }
 }
 
 } // namespace
