@@ -99,11 +99,15 @@ struct Application : ::testing::Test {
     std::string log_;
 };
 
-struct Quitting : Application, ::testing::WithParamInterface<int> {};
+struct Quitting : Application, ::testing::WithParamInterface<int> {
+    // Also ends the service of a test that failed before its application could.
+    ~Quitting() override { agent.unregister(); }
+
+    LaunchAgent agent{Bundle(bundle), agentPlist};
+};
 
 TEST_P(Quitting, ShowsAWindowWithoutATrayAndQuitsOnASignalStoppingTheService) {
     // The service was allowed at an earlier launch.
-    LaunchAgent agent(Bundle(bundle), agentPlist);
     ASSERT_TRUE(agent.register_());
     StandIn service(Folders::home(), StandIn::StartedElsewhere{});
     const int servicePid = service.call("host").at("pid");
@@ -129,7 +133,6 @@ TEST_P(Quitting, ShowsAWindowWithoutATrayAndQuitsOnASignalStoppingTheService) {
     EXPECT_EQ(velmor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(velmor.exitCode(), 0);
     EXPECT_TRUE(waitUntil([&] { return ::kill(servicePid, 0) != 0; }, 10s));
-    agent.unregister();
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminationAndInterruption, Quitting, ::testing::Values(SIGTERM, SIGINT));
