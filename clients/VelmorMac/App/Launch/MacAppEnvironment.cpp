@@ -50,7 +50,9 @@ MacAppEnvironment::MacAppEnvironment(Scheduler& scheduler, const Bundle& bundle,
           scheduler,
           {.daemonService = updateModelDaemonService_,
            .runBundledDaemonRecover =
-               [this] { return MacDaemonSubprocess::run(daemonExecutable_, {"recover"}); },
+               [this](Completion<MacCommandResult> done) {
+                   MacDaemonSubprocess::run(daemonExecutable_, {"recover"}, std::move(done));
+               },
            .updater = updateDriver_,
            // Read afresh each time: the application may have been replaced on disk meanwhile.
            .currentAppIdentity =

@@ -1,4 +1,4 @@
-#include "VelmorMac/App/Shell/VelmorMacApp.h"
+#include "VelmorMac/Shell/VelmorMacApp.h"
 
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/AutostartLoginItem.h"
@@ -30,7 +30,7 @@ void setDarkAppearance() {
 } // namespace
 
 VelmorMacApp::VelmorMacApp(Scheduler& scheduler, const Bundle& bundle, std::string home,
-                           const MacScreenTable& screens, std::string rootView)
+                           const MacScreenTable& screens, MacPopover::PrepareEngine prepareEngine)
     : delegate_(setDarkAppearance),
       environment_(
           scheduler, bundle, std::move(home),
@@ -40,7 +40,8 @@ VelmorMacApp::VelmorMacApp(Scheduler& scheduler, const Bundle& bundle, std::stri
                [this](const UpdateNotice& notice) { statusItem_.showNotice(notice); }}),
       rootView_(scheduler, environment_.coordinator(), bundle.path(),
                 [](const std::string& path) { openFolder(Files::parent(path)); }),
-      statusItem_(rootView_, screens, std::move(rootView)), quitSignals_([this] { terminate(); }) {
+      statusItem_(rootView_, screens, std::move(prepareEngine)),
+      quitSignals_([this] { terminate(); }) {
     delegate_.appService = &environment_.appService();
     statusItem_.popover().onCloseRequested = [this] { terminate(); };
 

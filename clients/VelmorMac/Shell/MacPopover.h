@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelmorMac/App/Shell/MacScreenTable.h"
+#include "VelmorMac/Shell/MacScreenTable.h"
 
 #include <QRect>
 
@@ -20,8 +20,11 @@ class MacPopover final : public QObject {
 public:
     enum class Style { besideTrayIcon, window };
 
-    /// `rootView` is the QML file of the root view.
-    MacPopover(MacRootView& root, const MacScreenTable& screens, std::string rootView, Style style);
+    /// Readies the QML engine for the screens' modules, before anything is loaded.
+    using PrepareEngine = std::function<void(QQmlEngine&)>;
+
+    MacPopover(MacRootView& root, const MacScreenTable& screens, PrepareEngine prepareEngine,
+               Style style);
     ~MacPopover() override;
 
     /// Asked when the user closes the ordinary window.
@@ -45,7 +48,7 @@ private:
 
     MacRootView& root_;
     const MacScreenTable& screens_;
-    std::string rootView_;
+    PrepareEngine prepareEngine_;
     Style style_;
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<MacRootViewModel> model_;

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "VelmorMac/App/Shell/MacScreenTable.h"
+#include "VelmorMac/Shell/MacScreenTable.h"
 
 #include <QProperty>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 namespace velmor {
 
@@ -11,6 +12,8 @@ namespace velmor {
 /// corner radius.
 class MacRootViewModel final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the one root view model.")
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(QUrl screenView READ screenView NOTIFY screenChanged)
     Q_PROPERTY(QObject* screenPresenter READ screenPresenter NOTIFY screenChanged)

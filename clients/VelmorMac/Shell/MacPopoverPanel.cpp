@@ -1,7 +1,7 @@
-#include "VelmorMac/App/Shell/MacPopoverPanel.h"
+#include "VelmorMac/Shell/MacPopoverPanel.h"
 
+#include "DuviduDesign/ContinuousCorners.h"
 #include "DuviduDesign/VelmorSemanticColor.h"
-#include "VelmorMac/App/Shell/MacContinuousCorners.h"
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -103,7 +103,7 @@ const QImage& MacPopoverPanel::shadow(double scale) {
     {
         QPainter painter(&shadow_);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(MacContinuousCorners::path(panel().translated(0, shadowOffset), radius_),
+        painter.fillPath(continuousRoundedRect(panel().translated(0, shadowOffset), radius_),
                          QColor::fromRgbF(0, 0, 0, float(shadowOpacity)));
     }
     // A blur of three boxes of radius r spreads about as far as a Gaussian of deviation r.
@@ -119,11 +119,11 @@ void MacPopoverPanel::paint(QPainter* painter) {
     if (margin_ > 0 || bottomMargin_ > 0)
         painter->drawImage(QPointF(0, 0), shadow(window() ? window()->devicePixelRatio() : 1));
 
-    const QPainterPath outline = MacContinuousCorners::path(panelRect, radius_);
+    const QPainterPath outline = continuousRoundedRect(panelRect, radius_);
     painter->fillPath(outline, popoverColor());
     // The hairline lies inside the panel, so the edge isn't cut by the item's bounds.
     const QPainterPath edge =
-        MacContinuousCorners::path(panelRect.adjusted(0.5, 0.5, -0.5, -0.5), radius_ - 0.5);
+        continuousRoundedRect(panelRect.adjusted(0.5, 0.5, -0.5, -0.5), radius_ - 0.5);
     painter->strokePath(edge, QPen(edgeColor(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 }
 

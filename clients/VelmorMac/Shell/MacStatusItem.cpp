@@ -1,4 +1,4 @@
-#include "VelmorMac/App/Shell/MacStatusItem.h"
+#include "VelmorMac/Shell/MacStatusItem.h"
 
 #include <QCursor>
 #include <QMessageBox>
@@ -13,11 +13,12 @@ MacPopover::Style styleFor(bool hasTray) {
 
 } // namespace
 
-MacStatusItem::MacStatusItem(MacRootView& root, const MacScreenTable& screens, std::string rootView)
+MacStatusItem::MacStatusItem(MacRootView& root, const MacScreenTable& screens,
+                             MacPopover::PrepareEngine prepareEngine)
     : label_(root.coordinator()),
       tray_(QSystemTrayIcon::isSystemTrayAvailable() ? std::make_unique<QSystemTrayIcon>()
                                                      : nullptr),
-      popover_(root, screens, std::move(rootView), styleFor(tray_ != nullptr)) {
+      popover_(root, screens, std::move(prepareEngine), styleFor(tray_ != nullptr)) {
     if (!tray_)
         return;
     label_.onChange = [this] { redrawIcon(); };

@@ -1,8 +1,9 @@
-#include "VelmorMac/App/Shell/MacPopover.h"
+#include "VelmorMac/Shell/MacPopover.h"
 
 #include "VelmorKit/Common/AppLog.h"
-#include "VelmorMac/App/Shell/MacPopoverPanel.h"
-#include "VelmorMac/App/Shell/MacRootViewModel.h"
+#include "VelmorMac/Shell/MacPopoverPanel.h"
+#include "VelmorMac/Shell/MacRootViewModel.h"
+#include "VelmorMac/Shell/MacShellModule.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -21,9 +22,9 @@ constexpr int gapToIcon = 4;
 
 } // namespace
 
-MacPopover::MacPopover(MacRootView& root, const MacScreenTable& screens, std::string rootView,
-                       Style style)
-    : root_(root), screens_(screens), rootView_(std::move(rootView)), style_(style) {}
+MacPopover::MacPopover(MacRootView& root, const MacScreenTable& screens,
+                       PrepareEngine prepareEngine, Style style)
+    : root_(root), screens_(screens), prepareEngine_(std::move(prepareEngine)), style_(style) {}
 
 MacPopover::~MacPopover() {
     // The view goes before the engine and the model it shows.
@@ -35,8 +36,10 @@ bool MacPopover::isOpen() const {
 }
 
 void MacPopover::load() {
-    qmlRegisterType<MacPopoverPanel>("VelmorMac.Shell", 1, 0, "MacPopoverPanel");
     engine_ = std::make_unique<QQmlEngine>();
+    useShellModule(*engine_);
+    if (prepareEngine_)
+        prepareEngine_(*engine_);
     model_ = std::make_unique<MacRootViewModel>(root_, screens_);
     view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
     const bool isPanel = style_ == Style::besideTrayIcon;
@@ -52,7 +55,7 @@ void MacPopover::load() {
     view_->setInitialProperties({{"presenter", QVariant::fromValue<QObject*>(model_.get())},
                                  {"margin", margins ? shadowMargin : 0.0},
                                  {"bottomMargin", margins ? shadowBottomMargin : 0.0}});
-    view_->setSource(QUrl(QString::fromStdString(rootView_)));
+    view_->setSource(QUrl(QString::fromLatin1(macRootView.data(), qsizetype(macRootView.size()))));
     for (const QQmlError& error : view_->errors())
         AppLog::app.error("root_view_failed error={}", error.toString().toStdString());
 

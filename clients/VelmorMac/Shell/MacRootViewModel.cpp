@@ -1,4 +1,4 @@
-#include "VelmorMac/App/Shell/MacRootViewModel.h"
+#include "VelmorMac/Shell/MacRootViewModel.h"
 
 namespace velmor {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VelmorMac/App/MenuBar/MacMenuBarIconLabel.h"
-#include "VelmorMac/App/Shell/MacPopover.h"
+#include "VelmorMac/Shell/MacPopover.h"
 #include "VelmorPlatform/SoftwareUpdater.h"
 
 #include <memory>
@@ -14,7 +14,8 @@ namespace velmor {
 /// popover beside it, or, where the desktop has no tray, the popover as an ordinary window.
 class MacStatusItem {
 public:
-    MacStatusItem(MacRootView& root, const MacScreenTable& screens, std::string rootView);
+    MacStatusItem(MacRootView& root, const MacScreenTable& screens,
+                  MacPopover::PrepareEngine prepareEngine);
     ~MacStatusItem();
 
     bool hasTrayIcon() const { return tray_ != nullptr; }

@@ -2,8 +2,8 @@
 
 #include "VelmorMac/App/Launch/MacAppEnvironment.h"
 #include "VelmorMac/App/MacAppDelegate.h"
-#include "VelmorMac/App/Shell/MacQuitSignals.h"
-#include "VelmorMac/App/Shell/MacStatusItem.h"
+#include "VelmorMac/Shell/MacQuitSignals.h"
+#include "VelmorMac/Shell/MacStatusItem.h"
 
 namespace velmor {
 
@@ -11,9 +11,9 @@ namespace velmor {
 /// the first-launch work, and quits only through the delegate.
 class VelmorMacApp {
 public:
-    /// Needs the application object. `rootView` is the QML file of the popover's content.
+    /// Needs the application object. `prepareEngine` readies QML for the screens.
     VelmorMacApp(Scheduler& scheduler, const Bundle& bundle, std::string home,
-                 const MacScreenTable& screens, std::string rootView);
+                 const MacScreenTable& screens, MacPopover::PrepareEngine prepareEngine);
 
     MacStatusItem& statusItem() { return statusItem_; }
 

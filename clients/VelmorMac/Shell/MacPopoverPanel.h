@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace velmor {
 
@@ -10,6 +11,7 @@ namespace velmor {
 /// margins; the shadow falls into them.
 class MacPopoverPanel : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
     Q_PROPERTY(double margin READ margin WRITE setMargin NOTIFY marginChanged)
     Q_PROPERTY(double bottomMargin READ bottomMargin WRITE setBottomMargin NOTIFY marginChanged)

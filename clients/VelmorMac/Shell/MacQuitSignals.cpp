@@ -1,4 +1,4 @@
-#include "VelmorMac/App/Shell/MacQuitSignals.h"
+#include "VelmorMac/Shell/MacQuitSignals.h"
 
 #include <QSocketNotifier>
 

@@ -6,7 +6,7 @@ import VelmorMac.Shell
 Item {
     id: root
 
-    required property QtObject presenter
+    required property MacRootViewModel presenter
     // Room for the panel's shadow, which a plain window doesn't have.
     required property real margin
     required property real bottomMargin

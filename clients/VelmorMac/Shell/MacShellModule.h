@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+class QQmlEngine;
+
+namespace velmor {
+
+/// The QML file of the popover's content, in the module VelmorMac.Shell.
+inline constexpr std::string_view macRootView = "qrc:/qt/qml/VelmorMac/Shell/MacRootView.qml";
+
+/// Lets `engine` import VelmorMac.Shell, and the design system that it builds on.
+void useShellModule(QQmlEngine& engine);
+
+} // namespace velmor
