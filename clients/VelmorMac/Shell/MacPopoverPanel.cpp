@@ -15,11 +15,19 @@ const QColor& popoverColor() {
     return colour;
 }
 
+QColor token(std::string_view name, double opacity = 1) {
+    const auto& [red, green, blue, alpha] = VelmorSemanticColor::definition(name).value;
+    return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha * opacity));
+}
+
 const QColor& edgeColor() {
-    static const QColor colour = [] {
-        const auto& [red, green, blue, alpha] = VelmorSemanticColor::definition("lineStrong").value;
-        return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
-    }();
+    static const QColor colour = token("lineStrong");
+    return colour;
+}
+
+/// Shadows are of the ground's colour.
+const QColor& shadowColor() {
+    static const QColor colour = token("ground", MacPopoverPanel::shadowOpacity);
     return colour;
 }
 
@@ -104,7 +112,7 @@ const QImage& MacPopoverPanel::shadow(double scale) {
         QPainter painter(&shadow_);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(continuousRoundedRect(panel().translated(0, shadowOffset), radius_),
-                         QColor::fromRgbF(0, 0, 0, float(shadowOpacity)));
+                         shadowColor());
     }
     // A blur of three boxes of radius r spreads about as far as a Gaussian of deviation r.
     blurAlpha(shadow_, std::max(1, int(shadowRadius * scale / 3)));
@@ -116,10 +124,17 @@ void MacPopoverPanel::paint(QPainter* painter) {
     if (panelRect.isEmpty())
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    if (margin_ > 0 || bottomMargin_ > 0)
-        painter->drawImage(QPointF(0, 0), shadow(window() ? window()->devicePixelRatio() : 1));
-
     const QPainterPath outline = continuousRoundedRect(panelRect, radius_);
+    if (margin_ > 0 || bottomMargin_ > 0) {
+        // Only around the panel: beneath it, the shadow would show through the panel's colour.
+        QPainterPath around;
+        around.addRect(boundingRect());
+        painter->save();
+        painter->setClipPath(around.subtracted(outline));
+        painter->drawImage(QPointF(0, 0), shadow(window() ? window()->devicePixelRatio() : 1));
+        painter->restore();
+    }
+
     painter->fillPath(outline, popoverColor());
     // The hairline lies inside the panel, so the edge isn't cut by the item's bounds.
     const QPainterPath edge =

@@ -14,8 +14,12 @@ Item {
     readonly property real minimumWidth: 340
     readonly property real minimumHeight: 60
 
-    implicitWidth: Math.max(minimumWidth, screen.implicitWidth) + 2 * margin
-    implicitHeight: Math.max(minimumHeight, screen.implicitHeight) + margin + bottomMargin
+    // A Loader keeps the size of the screen it has unloaded.
+    readonly property real screenWidth: screen.item ? screen.item.implicitWidth : 0
+    readonly property real screenHeight: screen.item ? screen.item.implicitHeight : 0
+
+    implicitWidth: Math.max(minimumWidth, screenWidth) + 2 * margin
+    implicitHeight: Math.max(minimumHeight, screenHeight) + margin + bottomMargin
 
     MacPopoverPanel {
         anchors.fill: parent
@@ -32,7 +36,7 @@ Item {
         }
 
         x: root.margin
-        y: root.margin + Math.max(0, (root.minimumHeight - implicitHeight) / 2)
+        y: root.margin + Math.max(0, (root.minimumHeight - root.screenHeight) / 2)
         width: root.width - 2 * root.margin
         focus: true
         Component.onCompleted: show()

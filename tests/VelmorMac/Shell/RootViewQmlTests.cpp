@@ -1,0 +1,91 @@
+#include "CoordinatorFixture.h"
+#include "VelmorMac/Shell/MacRootViewModel.h"
+#include "VelmorMac/Shell/MacShellModule.h"
+#include "support/View/RenderedView.h"
+
+#include <QQmlEngine>
+
+namespace velmor::testing {
+namespace {
+
+/// A screen that shows whose presenter it has.
+constexpr std::string_view setupScreen = R"(
+import QtQuick
+import DuviduDesign
+
+Item {
+    required property QtObject presenter
+    objectName: "screen." + presenter.objectName
+    implicitWidth: 340
+    implicitHeight: 120
+    VelmorText { anchors.centerIn: parent; text: parent.objectName }
+}
+)";
+
+struct RootViewQml : Coordinator {
+    RootViewQml() {
+        QQmlEngine registering;
+        useShellModule(registering);
+        Files::writeAtomically(screenFile, setupScreen).value();
+    }
+
+    TemporaryFolder folder;
+    std::string screenFile = folder.path("SetupScreen.qml");
+    MacScreenTable screens{{"setup", {"file://" + screenFile, [](MacRootView&) {
+                                          auto presenter = std::make_unique<QObject>();
+                                          presenter->setObjectName("setup");
+                                          return presenter;
+                                      }}}};
+    MacRootView root{scheduler, app, "/Applications/Velmor.app", [](const std::string&) {}};
+    MacRootViewModel model{root, screens};
+};
+
+TEST_F(RootViewQml, ShowsTheScreenOfTheRouteAndFitsThePanelToIt) {
+    RenderedView view("import VelmorMac.Shell\nMacRootView {}",
+                      {{"presenter", QVariant::fromValue<QObject*>(&model)},
+                       {"margin", 24},
+                       {"bottomMargin", 38}});
+    ASSERT_EQ(app.route().name(), "setup");
+    EXPECT_NE(view.find("screen.setup"), nullptr);
+    EXPECT_EQ(view.root()->implicitWidth(), 340 + 48);
+    EXPECT_EQ(view.root()->implicitHeight(), 120 + 24 + 38);
+    view.save("setup");
+
+    // A route whose screen isn't there shows the empty panel.
+    app.setRoute(MacRoute::Menu{});
+    EXPECT_EQ(view.root()->property("screenHeight"), 0);
+    EXPECT_EQ(view.root()->implicitHeight(), 60 + 24 + 38);
+    view.save("empty");
+
+    app.setRoute(MacRoute::Setup{});
+    EXPECT_EQ(view.root()->property("screenHeight"), 120);
+}
+
+TEST(MacPopoverPanel, CastsItsShadowBelowIt) {
+    QQmlEngine registering;
+    useShellModule(registering);
+    RenderedView view(R"(
+        import QtQuick
+        import VelmorMac.Shell
+        Rectangle {
+            color: "#c8d0c4"
+            implicitWidth: 388
+            implicitHeight: 160
+            MacPopoverPanel { anchors.fill: parent; radius: 16; margin: 24; bottomMargin: 38 }
+        })");
+    const QImage picture = view.render(2);
+    view.save("panel over a light desktop");
+    const QColor desktop = picture.pixelColor(4, 4);
+    const QColor belowPanel = picture.pixelColor(388, (160 - 38 + 14) * 2);
+    const QColor panel = picture.pixelColor(388, 80 * 2);
+    EXPECT_LT(belowPanel.lightness(), desktop.lightness() - 20);
+    // The popover's colour lets a little of what lies below show through.
+    const QColor popover(30, 36, 31);
+    EXPECT_LE(std::abs(panel.red() - popover.red()) + std::abs(panel.green() - popover.green()) +
+                  std::abs(panel.blue() - popover.blue()),
+              24)
+        << panel.name().toStdString();
+}
+
+} // namespace
+} // namespace velmor::testing
