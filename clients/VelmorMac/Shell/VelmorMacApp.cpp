@@ -46,6 +46,11 @@ VelmorMacApp::VelmorMacApp(Scheduler& scheduler, const Bundle& bundle, std::stri
     statusItem_.popover().onCloseRequested = [this] { terminate(); };
 
     QApplication::setQuitOnLastWindowClosed(false);
+    // A quit that the desktop asks for, such as at the end of the session, also stops the service.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] {
+        if (!std::exchange(isTerminating_, true))
+            delegate_.applicationShouldTerminate();
+    });
     launching_ = scheduler.post([this] {
         delegate_.applicationDidFinishLaunching();
         // Without a tray the window is the only way in, so it shows from the start.
