@@ -67,7 +67,6 @@ MacScreenActions::Menu MacRootView::menuActions() {
         .onRevoke = [this](const MacPairedDevice& device) { app_.openRevoke(device); },
         .onTurnBackOn = [this] { app_.openSystemLoginItemsSettings(); },
         .onApproveLoginItems = [this] { app_.approveLoginItemsAndRegister(); },
-        .onOpenSetup = [this] { app_.setRoute(MacRoute::Setup{}); },
         .onGet = [this] { app_.updateModel().get(); },
         .onQuit = [this] { app_.terminate(); },
         .onOpenRemove = [this] { app_.openRemove(); },

@@ -16,7 +16,6 @@ struct Menu {
     std::function<void(const MacPairedDevice&)> onRevoke;
     Action onTurnBackOn;
     Action onApproveLoginItems;
-    Action onOpenSetup;
     Action onGet;
     Action onQuit;
     Action onOpenRemove;
