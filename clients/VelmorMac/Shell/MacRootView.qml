@@ -15,8 +15,9 @@ Item {
     readonly property real minimumHeight: 60
 
     // A Loader keeps the size of the screen it has unloaded.
-    readonly property real screenWidth: screen.item ? screen.item.implicitWidth : 0
-    readonly property real screenHeight: screen.item ? screen.item.implicitHeight : 0
+    readonly property Item shownScreen: screen.item as Item
+    readonly property real screenWidth: shownScreen ? shownScreen.implicitWidth : 0
+    readonly property real screenHeight: shownScreen ? shownScreen.implicitHeight : 0
 
     implicitWidth: Math.max(minimumWidth, screenWidth) + 2 * margin
     implicitHeight: Math.max(minimumHeight, screenHeight) + margin + bottomMargin
