@@ -132,6 +132,7 @@ TEST_P(Quitting, ShowsAWindowWithoutATrayAndQuitsOnASignalStoppingTheService) {
     ASSERT_TRUE(velmor.waitForFinished(10'000));
     EXPECT_EQ(velmor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(velmor.exitCode(), 0);
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
     EXPECT_TRUE(waitUntil([&] { return ::kill(servicePid, 0) != 0; }, 10s));
 }
 
