@@ -56,6 +56,8 @@ struct Application : ::testing::Test {
         environment.insert("VELMOR_ROOT", QString::fromStdString(root.path()));
         environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
         environment.insert("VELMOR_LOG", "debug");
+        // Under the sanitizers: the session bus library keeps a buffer until the process ends.
+        environment.insert("LSAN_OPTIONS", "suppressions=" LEAK_SUPPRESSIONS);
         velmor.setProcessEnvironment(environment);
         velmor.setProcessChannelMode(QProcess::SeparateChannels);
         velmor.start(QString::fromStdString(bundle + "/Contents/MacOS/Velmor"), {});
