@@ -1,6 +1,7 @@
 #include "VelmorMac/Shell/MacPopover.h"
 
 #include "VelmorKit/Common/AppLog.h"
+#include "VelmorKit/Common/VelmorTrace.h"
 #include "VelmorMac/Shell/MacPopoverPanel.h"
 #include "VelmorMac/Shell/MacRootViewModel.h"
 #include "VelmorMac/Shell/MacShellModule.h"
@@ -70,6 +71,9 @@ void MacPopover::load() {
             root_.openSignal("occlusionVisible");
     });
     connect(view_.get(), &QWindow::activeChanged, this, [this] { activeChanged(); });
+    connect(
+        view_.get(), &QQuickWindow::frameSwapped, this,
+        [] { VelmorTrace::mark("menu_first_frame"); }, Qt::SingleShotConnection);
     view_->installEventFilter(this);
 }
 

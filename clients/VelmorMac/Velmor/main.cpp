@@ -1,6 +1,7 @@
 // The menu-bar application.
 
 #include "DuviduDesign/DesignModule.h"
+#include "VelmorKit/Common/VelmorTrace.h"
 #include "VelmorMac/Shell/VelmorMacApp.h"
 #include "VelmorMac/Velmor/MacScreens.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv) {
     using namespace velmor;
+    // The launch's milestones count from here.
+    VelmorTrace::elapsedMilliseconds();
     useSoftwareSceneGraph();
     const QApplication application(argc, argv);
     QApplication::setApplicationName("Velmor");

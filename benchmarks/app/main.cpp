@@ -1,0 +1,231 @@
+// The menu-bar application against a minimal Qt Quick window drawn the same way: its wake-ups in
+// ten seconds with the popover closed, its memory before the first opening and with the popover
+// open, and the time from its start to the popover's first frame. It runs as a user runs it, with a
+// tray, on a display of its own, with the stand-in as its service.
+
+#include "VelmorPlatform/Bundle.h"
+#include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
+#include "harness/figures.h"
+#include "peer/StandIn.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace velmor;
+
+constexpr int limitMs = 30'000;
+constexpr unsigned long idleSeconds = 10;
+
+/// Reads one channel of a process until a line holds `text`.
+bool waitFor(QProcess& process, QProcess::ProcessChannel channel, const QString& text,
+             QString& seen) {
+    process.setReadChannel(channel);
+    QElapsedTimer timer;
+    timer.start();
+    while (!seen.contains(text)) {
+        if (timer.elapsed() > limitMs)
+            return false;
+        process.waitForReadyRead(100);
+        seen +=
+            QString::fromUtf8(channel == QProcess::StandardError ? process.readAllStandardError()
+                                                                 : process.readAllStandardOutput());
+    }
+    return true;
+}
+
+/// Resident memory, in kilobytes.
+long residentKilobytes(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:"))
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+/// Times that any thread of the process gave up the processor and was woken again.
+long wakeups(qint64 pid) {
+    long total = 0;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("voluntary_ctxt_switches:"))
+                total += std::stol(line.substr(24));
+    }
+    return total;
+}
+
+struct Desktop {
+    QProcess display;
+    QProcess bus;
+    QProcess tray;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString trayOutput;
+
+    bool start() {
+        display.start("Xvfb",
+                      {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        if (!display.waitForReadyRead(limitMs))
+            return false;
+        environment.insert("DISPLAY", ":" + display.readAllStandardOutput().trimmed());
+        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (!bus.waitForReadyRead(limitMs))
+            return false;
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus.readLine()).trimmed());
+        tray.setProcessEnvironment(environment);
+        tray.start(TRAY_HOST, {});
+        return waitFor(tray, QProcess::StandardOutput, "watching", trayOutput);
+    }
+
+    ~Desktop() {
+        for (QProcess* process : {&tray, &bus, &display}) {
+            process->terminate();
+            process->waitForFinished();
+        }
+    }
+
+    /// Clicks the icon of the item that registered last.
+    void click() {
+        const QString item = trayOutput.trimmed().split('\n').last();
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(environment.value("DBUS_SESSION_BUS_ADDRESS"), "bench");
+        connection.call(QDBusMessage::createMethodCall(item, "/StatusNotifierItem",
+                                                       "org.kde.StatusNotifierItem", "Activate")
+                        << 0 << 0);
+    }
+
+    /// Moves the focus to the desktop itself.
+    void focusDesktop() {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start("sh", {"-c", "xdotool windowfocus $(xdotool search --maxdepth 0 --name '')"});
+        tool.waitForFinished();
+    }
+};
+
+struct Launch {
+    QProcess process;
+    QString log;
+    QElapsedTimer sinceStart;
+
+    Launch(const Desktop& desktop, const QString& program, const QProcessEnvironment& extra) {
+        QProcessEnvironment environment = desktop.environment;
+        for (const QString& key : extra.keys())
+            environment.insert(key, extra.value(key));
+        process.setProcessEnvironment(environment);
+        sinceStart.start();
+        process.start(program, {});
+    }
+
+    ~Launch() {
+        process.terminate();
+        if (!process.waitForFinished(limitMs))
+            process.kill();
+    }
+
+    bool logged(const QString& text) {
+        return waitFor(process, QProcess::StandardError, text, log);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QCoreApplication application(argc, argv);
+    for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            std::fprintf(stderr, "bench_app: needs %s\n", tool);
+            return 0;
+        }
+    }
+    Desktop desktop;
+    if (!desktop.start()) {
+        std::fputs("bench_app: the display, the bus or the tray did not start\n", stderr);
+        return 1;
+    }
+
+    // The application, installed, with its service allowed at an earlier launch.
+    const QTemporaryDir root;
+    const std::string bundle = root.filePath("Applications/Velmor.app").toStdString();
+    std::filesystem::create_directories(root.filePath("Applications").toStdString());
+    std::filesystem::copy(VELMOR_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(testing::StandIn::executable(), bundle + "/Contents/MacOS/duvidud");
+    const QString home = root.filePath("home");
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    LaunchAgent agent(Bundle(bundle), "example.velmor.mac.duvidud.plist");
+    if (!agent.register_()) {
+        std::fputs("bench_app: could not start the stand-in\n", stderr);
+        return 1;
+    }
+    QProcessEnvironment installed;
+    installed.insert("HOME", home);
+    installed.insert("VELMOR_ROOT", root.path());
+    installed.insert("VELMOR_LOG", "debug");
+    const QString velmor = QString::fromStdString(bundle + "/Contents/MacOS/Velmor");
+
+    double baselineFrameMs = 0;
+    long baselineKilobytes = 0;
+    {
+        Launch baseline(desktop, BASELINE, {});
+        QString said;
+        if (!waitFor(baseline.process, QProcess::StandardOutput, "first_frame", said))
+            return 1;
+        baselineFrameMs = double(baseline.sinceStart.nsecsElapsed()) / 1e6;
+        baselineKilobytes = residentKilobytes(baseline.process.processId());
+    }
+
+    double frameMs = 0;
+    {
+        Launch app(desktop, velmor, installed);
+        if (!waitFor(desktop.tray, QProcess::StandardOutput, ":", desktop.trayOutput))
+            return 1;
+        desktop.click();
+        if (!app.logged("name=menu_first_frame"))
+            return 1;
+        frameMs = double(app.sinceStart.nsecsElapsed()) / 1e6;
+    }
+
+    long idleKilobytes = 0;
+    long openKilobytes = 0;
+    long idleWakeups = 0;
+    {
+        desktop.trayOutput.clear();
+        Launch app(desktop, velmor, installed);
+        // Start-up is over once the service has answered the back-off that follows its kick.
+        if (!waitFor(desktop.tray, QProcess::StandardOutput, ":", desktop.trayOutput) ||
+            !app.logged("status_read_succeeded source=backoff"))
+            return 1;
+        idleKilobytes = residentKilobytes(app.process.processId());
+        desktop.click();
+        if (!app.logged("status_read_succeeded source=menu_open") ||
+            !app.logged("name=menu_first_frame"))
+            return 1;
+        openKilobytes = residentKilobytes(app.process.processId());
+        desktop.focusDesktop();
+        if (!app.logged("menu_close_signal source=hidden"))
+            return 1;
+        const long before = wakeups(app.process.processId());
+        QThread::sleep(idleSeconds);
+        idleWakeups = wakeups(app.process.processId()) - before;
+    }
+    agent.unregister();
+
+    bench::reportAtMost("app_idle_wakeups", double(idleWakeups), 0);
+    bench::reportAtMost("app_idle_memory", double(idleKilobytes) / double(baselineKilobytes), 1.0);
+    bench::reportAtMost("app_open_memory", double(openKilobytes) / double(baselineKilobytes), 1.5);
+    bench::reportAtMost("app_first_frame", frameMs / baselineFrameMs, 2.5);
+    return 0;
+}
