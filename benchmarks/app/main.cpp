@@ -27,6 +27,7 @@ using namespace velmor;
 
 constexpr int limitMs = 30'000;
 constexpr unsigned long idleSeconds = 10;
+constexpr unsigned long settleSeconds = 1;
 
 /// Reads one channel of a process until a line holds `text`.
 bool waitFor(QProcess& process, QProcess::ProcessChannel channel, const QString& text,
@@ -217,6 +218,8 @@ int main(int argc, char** argv) {
         desktop.focusDesktop();
         if (!app.logged("menu_close_signal source=hidden"))
             return 1;
+        // The window system's last events about the closing arrive a moment later.
+        QThread::sleep(settleSeconds);
         const long before = wakeups(app.process.processId());
         QThread::sleep(idleSeconds);
         idleWakeups = wakeups(app.process.processId()) - before;

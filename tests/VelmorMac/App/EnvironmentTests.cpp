@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace velmor::testing {
 namespace {
@@ -82,6 +83,24 @@ TEST(MacAppIdentity, JoinsTheVersionAndTheHashesThatCanBeHad) {
     EXPECT_EQ(MacAppIdentity::identity("", app, service), "+" + appHash + "+" + serviceHash);
     EXPECT_EQ(MacAppIdentity::identity("1.2", std::nullopt, service), "1.2+" + serviceHash);
     EXPECT_EQ(MacAppIdentity::identity("1.2", folder.path("gone"), folder.path("gone")), "1.2");
+}
+
+TEST(MacAppIdentity, ReadsTheBuildIdOfAnExecutableInPlaceOfHashingIt) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const auto id = MacAppIdentity::cdHash(self);
+    ASSERT_TRUE(id);
+    EXPECT_THAT(*id, ::testing::MatchesRegex("[0-9a-f]+"));
+    EXPECT_NE(id, CodeIdentity::hash(self));
+
+    // A file that only looks like an executable counts as any other file.
+    const TemporaryFolder folder;
+    const std::string fake = folder.path("fake");
+    Files::writeAtomically(fake, std::string("\x7f"
+                                             "ELF\2\1\1",
+                                             7) +
+                                     std::string(100, '\0'))
+        .value();
+    EXPECT_EQ(MacAppIdentity::cdHash(fake), CodeIdentity::hash(fake));
 }
 
 } // namespace

@@ -12,7 +12,8 @@ std::string identity(const std::string& shortVersion,
                      const std::optional<std::string>& appExecutable,
                      const std::string& bundledDaemonExecutable);
 
-/// Nothing for a file that can't be read.
+/// The build id that the linker wrote into an executable, in lower-case hexadecimal; for a file
+/// without one, such as a script, the SHA-256 of the file. Nothing for a file that can't be read.
 std::optional<std::string> cdHash(const std::string& executable);
 
 } // namespace velmor::MacAppIdentity
