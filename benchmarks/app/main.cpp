@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -28,6 +29,12 @@ using namespace velmor;
 constexpr int limitMs = 30'000;
 constexpr unsigned long idleSeconds = 10;
 constexpr unsigned long settleSeconds = 1;
+constexpr int startRounds = 5;
+
+double median(std::vector<double> values) {
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
 
 /// Reads one channel of a process until a line holds `text`.
 bool waitFor(QProcess& process, QProcess::ProcessChannel channel, const QString& text,
@@ -177,26 +184,30 @@ int main(int argc, char** argv) {
     installed.insert("VELMOR_LOG", "debug");
     const QString velmor = QString::fromStdString(bundle + "/Contents/MacOS/Velmor");
 
-    double baselineFrameMs = 0;
+    // Each start is timed a few times, and the median taken, since a start varies with what else
+    // the machine does.
+    std::vector<double> baselineFrames;
+    std::vector<double> frames;
     long baselineKilobytes = 0;
-    {
-        Launch baseline(desktop, BASELINE, {});
-        QString said;
-        if (!waitFor(baseline.process, QProcess::StandardOutput, "first_frame", said))
-            return 1;
-        baselineFrameMs = double(baseline.sinceStart.nsecsElapsed()) / 1e6;
-        baselineKilobytes = residentKilobytes(baseline.process.processId());
-    }
-
-    double frameMs = 0;
-    {
+    for (int round = 0; round < startRounds; ++round) {
+        {
+            Launch baseline(desktop, BASELINE, {});
+            QString said;
+            if (!waitFor(baseline.process, QProcess::StandardOutput, "first_frame", said))
+                return 1;
+            baselineFrames.push_back(double(baseline.sinceStart.nsecsElapsed()) / 1e6);
+            QThread::sleep(settleSeconds);
+            baselineKilobytes =
+                std::max(baselineKilobytes, residentKilobytes(baseline.process.processId()));
+        }
+        desktop.trayOutput.clear();
         Launch app(desktop, velmor, installed);
         if (!waitFor(desktop.tray, QProcess::StandardOutput, ":", desktop.trayOutput))
             return 1;
         desktop.click();
         if (!app.logged("name=menu_first_frame"))
             return 1;
-        frameMs = double(app.sinceStart.nsecsElapsed()) / 1e6;
+        frames.push_back(double(app.sinceStart.nsecsElapsed()) / 1e6);
     }
 
     long idleKilobytes = 0;
@@ -226,9 +237,13 @@ int main(int argc, char** argv) {
     }
     agent.unregister();
 
+    std::fprintf(
+        stderr,
+        "bench_app: resident %ld kB, %ld kB idle, %ld kB open; first frame %.0f ms, %.0f ms\n",
+        baselineKilobytes, idleKilobytes, openKilobytes, median(baselineFrames), median(frames));
     bench::reportAtMost("app_idle_wakeups", double(idleWakeups), 0);
     bench::reportAtMost("app_idle_memory", double(idleKilobytes) / double(baselineKilobytes), 1.0);
     bench::reportAtMost("app_open_memory", double(openKilobytes) / double(baselineKilobytes), 1.5);
-    bench::reportAtMost("app_first_frame", frameMs / baselineFrameMs, 2.5);
+    bench::reportAtMost("app_first_frame", median(frames) / median(baselineFrames), 2.5);
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "VelmorMac/App/Launch/MacAppEnvironment.h"
 #include "VelmorMac/App/Launch/MacAppIdentity.h"
-#include "VelmorPlatform/Linux/CodeIdentity.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/PropertyListFile.h"
@@ -69,38 +68,28 @@ TEST(MacAppEnvironment, DoesTheFirstLaunchWorkOnlyInApplications) {
     }
 }
 
-TEST(MacAppIdentity, JoinsTheVersionAndTheHashesThatCanBeHad) {
+TEST(MacAppIdentity, JoinsTheVersionAndTheBuildIdsThatCanBeHad) {
+    // The test's own executable has a build id; a script has none.
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string id = MacAppIdentity::cdHash(executable).value();
+    EXPECT_THAT(id, ::testing::MatchesRegex("[0-9a-f]+"));
     const TemporaryFolder folder;
-    const std::string app = folder.path("Velmor");
-    const std::string service = folder.path("duvidud");
-    Files::writeAtomically(app, "app").value();
-    Files::writeAtomically(service, "service").value();
-    const std::string appHash = CodeIdentity::hash(app).value();
-    const std::string serviceHash = CodeIdentity::hash(service).value();
-    EXPECT_EQ(appHash.size(), 64u);
-
-    EXPECT_EQ(MacAppIdentity::identity("1.2", app, service), "1.2+" + appHash + "+" + serviceHash);
-    EXPECT_EQ(MacAppIdentity::identity("", app, service), "+" + appHash + "+" + serviceHash);
-    EXPECT_EQ(MacAppIdentity::identity("1.2", std::nullopt, service), "1.2+" + serviceHash);
-    EXPECT_EQ(MacAppIdentity::identity("1.2", folder.path("gone"), folder.path("gone")), "1.2");
-}
-
-TEST(MacAppIdentity, ReadsTheBuildIdOfAnExecutableInPlaceOfHashingIt) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    const auto id = MacAppIdentity::cdHash(self);
-    ASSERT_TRUE(id);
-    EXPECT_THAT(*id, ::testing::MatchesRegex("[0-9a-f]+"));
-    EXPECT_NE(id, CodeIdentity::hash(self));
-
-    // A file that only looks like an executable counts as any other file.
-    const TemporaryFolder folder;
+    const std::string script = folder.path("duvidud");
+    Files::writeAtomically(script, "#!/bin/sh\n").value();
     const std::string fake = folder.path("fake");
     Files::writeAtomically(fake, std::string("\x7f"
                                              "ELF\2\1\1",
                                              7) +
                                      std::string(100, '\0'))
         .value();
-    EXPECT_EQ(MacAppIdentity::cdHash(fake), CodeIdentity::hash(fake));
+    for (const std::string& unsigned_ : {script, fake, folder.path("gone")})
+        EXPECT_EQ(MacAppIdentity::cdHash(unsigned_), std::nullopt) << unsigned_;
+
+    EXPECT_EQ(MacAppIdentity::identity("1.2", executable, executable), "1.2+" + id + "+" + id);
+    EXPECT_EQ(MacAppIdentity::identity("", executable, executable), "+" + id + "+" + id);
+    EXPECT_EQ(MacAppIdentity::identity("1.2", std::nullopt, executable), "1.2+" + id);
+    EXPECT_EQ(MacAppIdentity::identity("1.2", executable, script), "1.2+" + id);
+    EXPECT_EQ(MacAppIdentity::identity("1.2", script, script), "1.2");
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "VelmorMac/App/Launch/MacAppIdentity.h"
 
-#include "VelmorPlatform/Linux/CodeIdentity.h"
-
 #include <elf.h>
 
 #include <cstring>
@@ -83,10 +81,7 @@ std::string identity(const std::string& shortVersion,
 }
 
 std::optional<std::string> cdHash(const std::string& executable) {
-    // Reading the build id is cheap, where hashing a large executable would hold up the launch.
-    if (auto id = buildId(executable))
-        return id;
-    return CodeIdentity::hash(executable);
+    return buildId(executable);
 }
 
 } // namespace velmor::MacAppIdentity

@@ -12,8 +12,8 @@ std::string identity(const std::string& shortVersion,
                      const std::optional<std::string>& appExecutable,
                      const std::string& bundledDaemonExecutable);
 
-/// The build id that the linker wrote into an executable, in lower-case hexadecimal; for a file
-/// without one, such as a script, the SHA-256 of the file. Nothing for a file that can't be read.
+/// The build id that the linker wrote into an executable, a hash of its code, in lower-case
+/// hexadecimal. Nothing for a file without one, such as a script, or one that can't be read.
 std::optional<std::string> cdHash(const std::string& executable);
 
 } // namespace velmor::MacAppIdentity
