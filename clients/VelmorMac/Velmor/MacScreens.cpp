@@ -1,5 +1,7 @@
 #include "VelmorMac/Velmor/MacScreens.h"
 
+#include "VelmorMac/Views/MacViewsModule.h"
+
 namespace velmor {
 
 // A screen is added here with one entry: the name of its route, the URL of its QML file, and a
@@ -10,6 +12,8 @@ const MacScreenTable& macScreens() {
     return screens;
 }
 
-void useScreenModules(QQmlEngine&) {}
+void useScreenModules(QQmlEngine& engine) {
+    useMacViewsModule(engine);
+}
 
 } // namespace velmor
