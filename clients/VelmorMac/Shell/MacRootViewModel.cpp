@@ -4,10 +4,10 @@ namespace velmor {
 
 MacRootViewModel::MacRootViewModel(MacRootView& root, const MacScreenTable& screens)
     : root_(root), screens_(screens) {
-    screenName_.setBinding([this] { return std::string(root_.screen()); });
+    routeKey_.setBinding([this] { return root_.routeKey(); });
     radius_.setBinding([this] { return root_.containerRadius(); });
     showScreen();
-    screenNotifier_ = screenName_.addNotifier([this] { showScreen(); });
+    routeNotifier_ = routeKey_.addNotifier([this] { showScreen(); });
     radiusNotifier_ = radius_.addNotifier([this] { Q_EMIT containerRadiusChanged(); });
 }
 
@@ -19,7 +19,7 @@ QUrl MacRootViewModel::screenView() const {
 }
 
 void MacRootViewModel::showScreen() {
-    shown_ = screenName_.value();
+    shown_ = root_.screen();
     const auto found = screens_.find(shown_);
     // The old screen may still read its presenter until QML has replaced it.
     if (presenter_)

@@ -37,11 +37,12 @@ private:
 
     MacRootView& root_;
     const MacScreenTable& screens_;
-    QProperty<std::string> screenName_;
+    /// The screen is made anew for each route, also for another login's or device's.
+    QProperty<std::string> routeKey_;
     QProperty<double> radius_;
     std::string shown_;
     std::unique_ptr<QObject> presenter_;
-    QPropertyNotifier screenNotifier_;
+    QPropertyNotifier routeNotifier_;
     QPropertyNotifier radiusNotifier_;
 };
 

@@ -24,6 +24,9 @@ public:
     /// The screen of the current route, by the route's name.
     std::string_view screen() const { return app_.route().name(); }
 
+    /// Tells one route from another: its screen, and the login or device that it shows.
+    std::string routeKey() const;
+
     /// Wider while the pairing screen shows its code.
     double containerRadius() const;
 
