@@ -31,13 +31,30 @@ struct RootViewQml : Coordinator {
 
     TemporaryFolder folder;
     std::string screenFile = folder.path("SetupScreen.qml");
-    MacScreenTable screens{{"setup", {"file://" + screenFile, [](MacRootView&) {
-                                          auto presenter = std::make_unique<QObject>();
-                                          presenter->setObjectName("setup");
-                                          return presenter;
-                                      }}}};
+    MacScreenTable screens{
+        {"setup",
+         {"file://" + screenFile,
+          [](MacRootView&) {
+              auto presenter = std::make_unique<QObject>();
+              presenter->setObjectName("setup");
+              return presenter;
+          }}},
+        // Named after the login that the route shows.
+        {"account", {"file://" + screenFile, [](MacRootView& root) {
+                         auto presenter = std::make_unique<QObject>();
+                         const auto& route =
+                             std::get<MacRoute::Account>(root.coordinator().route());
+                         presenter->setObjectName(QString::fromStdString(route.login.id()));
+                         return presenter;
+                     }}}};
     MacRootView root{scheduler, app, "/Applications/Velmor.app", [](const std::string&) {}};
+
     MacRootViewModel model{root, screens};
+
+    /// The name of the screen's presenter; empty without one.
+    std::string presenterName() {
+        return model.screenPresenter() ? model.screenPresenter()->objectName().toStdString() : "";
+    }
 };
 
 TEST_F(RootViewQml, ShowsTheScreenOfTheRouteAndFitsThePanelToIt) {
@@ -59,6 +76,15 @@ TEST_F(RootViewQml, ShowsTheScreenOfTheRouteAndFitsThePanelToIt) {
 
     app.setRoute(MacRoute::Setup{});
     EXPECT_EQ(view.root()->property("screenHeight"), 120);
+}
+
+TEST_F(RootViewQml, MakesTheScreenAnewForAnotherLogin) {
+    app.setRoute(MacRoute::Account{{.engine = "codex", .accountId = "a"}});
+    EXPECT_EQ(presenterName(), "codex:a");
+    app.setRoute(MacRoute::Account{{.engine = "codex", .accountId = "b"}});
+    EXPECT_EQ(presenterName(), "codex:b");
+    app.setRoute(MacRoute::Pair{});
+    EXPECT_EQ(presenterName(), "");
 }
 
 TEST(MacPopoverPanel, CastsItsShadowBelowIt) {
