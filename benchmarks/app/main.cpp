@@ -31,6 +31,11 @@ constexpr unsigned long idleSeconds = 10;
 constexpr unsigned long settleSeconds = 1;
 constexpr int startRounds = 5;
 
+int failed(const char* what, const QString& log = {}) {
+    std::fprintf(stderr, "bench_app: %s\n%s", what, log.toUtf8().constData());
+    return 1;
+}
+
 double median(std::vector<double> values) {
     std::ranges::sort(values);
     return values[values.size() / 2];
@@ -174,10 +179,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(home);
     qputenv("HOME", home.toUtf8());
     LaunchAgent agent(Bundle(bundle), "example.velmor.mac.duvidud.plist");
-    if (!agent.register_()) {
-        std::fputs("bench_app: could not start the stand-in\n", stderr);
-        return 1;
-    }
+    if (!agent.register_())
+        return failed("the stand-in did not start");
     QProcessEnvironment installed;
     installed.insert("HOME", home);
     installed.insert("VELMOR_ROOT", root.path());
@@ -194,7 +197,7 @@ int main(int argc, char** argv) {
             Launch baseline(desktop, BASELINE, {});
             QString said;
             if (!waitFor(baseline.process, QProcess::StandardOutput, "first_frame", said))
-                return 1;
+                return failed("the window drew nothing");
             baselineFrames.push_back(double(baseline.sinceStart.nsecsElapsed()) / 1e6);
             QThread::sleep(settleSeconds);
             baselineKilobytes =
@@ -203,11 +206,14 @@ int main(int argc, char** argv) {
         desktop.trayOutput.clear();
         Launch app(desktop, velmor, installed);
         if (!waitFor(desktop.tray, QProcess::StandardOutput, ":", desktop.trayOutput))
-            return 1;
+            return failed("no tray icon");
         desktop.click();
         if (!app.logged("name=menu_first_frame"))
-            return 1;
+            return failed("no first frame of the menu", app.log);
         frames.push_back(double(app.sinceStart.nsecsElapsed()) / 1e6);
+        // Without the quit path, which would stop the service: what the next round times is the
+        // application, not the start of the service.
+        app.process.kill();
     }
 
     long idleKilobytes = 0;
@@ -219,16 +225,16 @@ int main(int argc, char** argv) {
         // Start-up is over once the service has answered the back-off that follows its kick.
         if (!waitFor(desktop.tray, QProcess::StandardOutput, ":", desktop.trayOutput) ||
             !app.logged("status_read_succeeded source=backoff"))
-            return 1;
+            return failed("start-up did not end", app.log);
         idleKilobytes = residentKilobytes(app.process.processId());
         desktop.click();
         if (!app.logged("status_read_succeeded source=menu_open") ||
             !app.logged("name=menu_first_frame"))
-            return 1;
+            return failed("the menu did not open", app.log);
         openKilobytes = residentKilobytes(app.process.processId());
         desktop.focusDesktop();
         if (!app.logged("menu_close_signal source=hidden"))
-            return 1;
+            return failed("the popover did not close", app.log);
         // The window system's last events about the closing arrive a moment later.
         QThread::sleep(settleSeconds);
         const long before = wakeups(app.process.processId());

@@ -71,10 +71,25 @@ void MacPopover::load() {
             root_.openSignal("occlusionVisible");
     });
     connect(view_.get(), &QWindow::activeChanged, this, [this] { activeChanged(); });
+    markFirstFrames();
+    view_->installEventFilter(this);
+}
+
+void MacPopover::markFirstFrames() {
     connect(
         view_.get(), &QQuickWindow::frameSwapped, this,
-        [] { VelmorTrace::mark("menu_first_frame"); }, Qt::SingleShotConnection);
-    view_->installEventFilter(this);
+        [] { VelmorTrace::mark("popover_first_frame"); }, Qt::SingleShotConnection);
+    // The menu may come only after the service has answered.
+    const auto markMenu = [this] {
+        if (model_->screen() != QLatin1String("menu") || menuMarked_)
+            return;
+        menuMarked_ = true;
+        connect(
+            view_.get(), &QQuickWindow::frameSwapped, this,
+            [] { VelmorTrace::mark("menu_first_frame"); }, Qt::SingleShotConnection);
+    };
+    connect(model_.get(), &MacRootViewModel::screenChanged, this, markMenu);
+    markMenu();
 }
 
 void MacPopover::open(std::optional<QRect> anchor) {

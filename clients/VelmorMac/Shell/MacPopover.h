@@ -44,6 +44,8 @@ private:
     void place(const QRect& anchor);
     void activeChanged();
     void closed(std::string_view source);
+    /// Marks the popover's first frame, and the first that shows the menu, for the launch trace.
+    void markFirstFrames();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     MacRootView& root_;
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<MacRootViewModel> model_;
     std::unique_ptr<QQuickView> view_;
     bool wasActive_ = false;
+    bool menuMarked_ = false;
 };
 
 } // namespace velmor
