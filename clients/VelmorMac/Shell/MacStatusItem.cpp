@@ -1,5 +1,7 @@
 #include "VelmorMac/Shell/MacStatusItem.h"
 
+#include "VelmorMac/Views/MacMenuBarIcon/MacMenuBarStatusImage.h"
+
 #include <QCursor>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
@@ -46,8 +48,10 @@ void MacStatusItem::open() {
 }
 
 void MacStatusItem::redrawIcon() {
-    tray_->setIcon(QIcon(QPixmap::fromImage(label_.image())));
-    tray_->setToolTip(QString::fromStdString(label_.accessibilityLabel()));
+    const auto& [rings, badge] = label_.content();
+    tray_->setIcon(QIcon(QPixmap::fromImage(MacMenuBarStatusImage::render(rings, badge))));
+    // The image carries pixels only; the tray shows what a screen reader would say.
+    tray_->setToolTip(MacMenuBarIconView{rings, badge}.accessibilityLabel());
 }
 
 void MacStatusItem::showNotice(const UpdateNotice& notice) {

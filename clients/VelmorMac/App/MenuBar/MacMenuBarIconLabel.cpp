@@ -36,12 +36,4 @@ bool MacMenuBarIconLabel::needsSetup(const MacSetupModel::Screen& screen) {
                        });
 }
 
-QImage MacMenuBarIconLabel::image(double scale) const {
-    return MacMenuBarStatusImage::render(content().rings, content().badge, scale);
-}
-
-std::string MacMenuBarIconLabel::accessibilityLabel() const {
-    return MacMenuBarStatusImage::accessibilityLabel(content().rings.size(), content().badge);
-}
-
 } // namespace velmor

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "VelmorKit/Mac/Local/MacMenuBarIconModel.h"
 #include "VelmorMac/App/Coordinator/MacRootCoordinator.h"
-#include "VelmorMac/App/MenuBar/MacMenuBarStatusImage.h"
 
 namespace velmor {
 
@@ -23,8 +23,6 @@ public:
     static bool needsSetup(const MacSetupModel::Screen& screen);
 
     const Content& content() const { return content_.value(); }
-    QImage image(double scale = 2) const;
-    std::string accessibilityLabel() const;
 
     /// Called after each change of the content.
     std::function<void()> onChange;

@@ -20,6 +20,7 @@ public:
           reveal_(std::move(reveal)) {}
 
     MacRootCoordinator& coordinator() { return app_; }
+    Scheduler& scheduler() { return scheduler_; }
 
     /// The screen of the current route, by the route's name.
     std::string_view screen() const { return app_.route().name(); }
