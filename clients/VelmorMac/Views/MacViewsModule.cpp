@@ -1,6 +1,7 @@
 #include "VelmorMac/Views/MacViewsModule.h"
 
 #include "DuviduDesign/DesignModule.h"
+#include "VelmorKit/Common/AgentMarkImages.h"
 
 #include <mutex>
 
@@ -16,6 +17,8 @@ void registerMacViews() {
 void useMacViewsModule(QQmlEngine& engine) {
     registerMacViews();
     useDesignModule(engine);
+    // The rows show each login's engine mark from the library's resources.
+    useEngineMarks(engine);
 }
 
 } // namespace velmor
