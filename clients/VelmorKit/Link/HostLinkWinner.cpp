@@ -218,6 +218,8 @@ void HostLink::loseLogicalSession() {
     waitingTask_.cancel();
     discoveryTask_.cancel();
     suspectReason_.reset();
+    // Otherwise the next discovery could never set the relay up again.
+    wanSetupStarted_ = false;
     stopWANTasks();
     if (const auto relay = std::exchange(wanAttempt_, nullptr))
         relay->socket->cancel();
