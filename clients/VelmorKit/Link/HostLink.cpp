@@ -41,7 +41,7 @@ HostLink::HostLink(Scheduler& scheduler, Network& network, PairedHost host, Devi
     : scheduler_(scheduler), network_(network), host_(std::move(host)),
       identity_(std::move(identity)), clientVersion_(std::move(clientVersion)),
       options_(std::move(options)), callbacks_(std::move(callbacks)),
-      pictureCache_(std::move(pictureCache)) {}
+      pictureCache_(std::move(pictureCache)), session_(*this) {}
 
 HostLink::NetworkPath HostLink::classify(const NetworkPathStatus& status) {
     if (!status.isSatisfied)
@@ -65,10 +65,6 @@ bool HostLink::isRelayWinner() const {
     return relayKey == winnerKey_;
 }
 
-std::optional<std::uint64_t> HostLink::commandTransport() const {
-    return client_ ? client_->commandTransportId() : std::nullopt;
-}
-
 void HostLink::showConnection(HostPresence presence, std::optional<HostConnectionRoute> route) {
     const HostConnectionStatus status(presence, route);
     if (status == connectionStatus())
@@ -78,7 +74,7 @@ void HostLink::showConnection(HostPresence presence, std::optional<HostConnectio
 }
 
 void HostLink::start() {
-    if (browser_ || client_)
+    if (browser_ || session_.client())
         return;
     resumeTask_.cancel();
     VelmorTrace::mark("dial_started", traceLabel());
@@ -89,8 +85,8 @@ void HostLink::start() {
 void HostLink::stop() {
     const auto self = shared_from_this();
     run_.renew();
-    if (client_)
-        client_->disconnect();
+    if (const auto current = session_.client())
+        current->disconnect();
     cancelHandoffTasks();
     setTransportWritable(false);
 
@@ -111,7 +107,7 @@ void HostLink::stop() {
     candidates_.clear();
     lastDialed_.clear();
     winnerKey_.reset();
-    client_.reset();
+    session_.release();
 
     showConnection(HostPresence::unknown, std::nullopt);
     reportPresence(HostPresence::unknown);
@@ -129,7 +125,7 @@ void HostLink::setSelected(bool selected) {
 
 void HostLink::setForeground(bool foreground) {
     appIsForeground_ = foreground;
-    if (const auto current = client_) {
+    if (const auto current = session_.client()) {
         if (!foreground) {
             current->revokeClientPresence();
             return refreshTransportWritable();
@@ -143,13 +139,13 @@ void HostLink::setForeground(bool foreground) {
         if (!foreground)
             return;
     }
-    if (lastPeer_)
-        considerImageRequest(*lastPeer_);
+    if (const auto& peer = session_.lastPeer())
+        session_.considerImageRequest(*peer);
 }
 
 void HostLink::revokeClientPresence() {
     appIsForeground_ = false;
-    if (const auto current = client_)
+    if (const auto current = session_.client())
         current->revokeClientPresence();
     refreshTransportWritable();
 }
@@ -158,7 +154,7 @@ std::optional<std::uint64_t> HostLink::send(FrameBody body) {
     if (!appIsForeground_)
         return std::nullopt;
     refreshTransportWritable();
-    const auto current = client_;
+    const auto current = session_.client();
     if (holds<FrameBody::UpdateDaemon>(body) && current && current->canSendMaintenanceUpdate())
         return current->send(std::move(body));
     if (holds<Decision>(body) && !decisionAuthorityTransportId())
@@ -169,10 +165,11 @@ std::optional<std::uint64_t> HostLink::send(FrameBody body) {
 }
 
 std::optional<std::uint64_t> HostLink::decisionAuthorityTransportId() const {
-    if (!isTransportWritable() || !client_ || !client_->decisionRelaySupported() ||
-        !client_->locallyForeground())
+    const auto& client = session_.client();
+    if (!isTransportWritable() || !client || !client->decisionRelaySupported() ||
+        !client->locallyForeground())
         return std::nullopt;
-    const auto presence = client_->presenceTransportId();
+    const auto presence = client->presenceTransportId();
     if (!presence || presence != commandTransport())
         return std::nullopt;
     return presence;
@@ -182,7 +179,7 @@ std::optional<std::uint64_t> HostLink::decisionAuthorityTransportId() const {
 
 std::shared_ptr<SessionClient> HostLink::writableClient() {
     refreshTransportWritable();
-    return isTransportWritable() ? client_ : nullptr;
+    return isTransportWritable() ? session_.client() : nullptr;
 }
 
 std::optional<TerminalAttachmentRoute> HostLink::beginTerminal(std::string_view paneId,
@@ -207,7 +204,7 @@ std::optional<std::uint64_t> HostLink::completeForegroundResume() {
 
 std::optional<SessionClient::TerminalFrameResult>
 HostLink::acceptTerminalFrame(const WireFrame& frame) {
-    const auto current = client_;
+    const auto current = session_.client();
     return current ? current->acceptTerminalFrame(frame) : std::nullopt;
 }
 
@@ -234,17 +231,17 @@ std::optional<std::uint64_t> HostLink::sendTerminalHistory(const TerminalAttachm
 }
 
 void HostLink::cancelTerminalHistory(const TerminalAttachmentRoute& route, std::uint64_t sequence) {
-    if (const auto current = client_; current && appIsForeground_)
+    if (const auto current = session_.client(); current && appIsForeground_)
         current->cancelTerminalHistory(route, sequence);
 }
 
 std::optional<std::uint64_t> HostLink::endTerminal(const TerminalAttachmentRoute& route) {
-    const auto current = client_;
+    const auto current = session_.client();
     return current && appIsForeground_ ? current->endTerminal(route) : std::nullopt;
 }
 
 void HostLink::failTerminal(const TerminalAttachmentRoute& route) {
-    if (const auto current = client_; current && appIsForeground_)
+    if (const auto current = session_.client(); current && appIsForeground_)
         current->failTerminal(route);
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "VelmorCoreFFI/DeviceChannel.h"
 #include "VelmorKit/Common/HostConnectionStatus.h"
 #include "VelmorKit/Common/HostPictureCache.h"
 #include "VelmorKit/Common/PairedHost.h"
-#include "VelmorKit/Link/Relay/WANDirectSocket.h"
+#include "VelmorKit/Link/LinkTransports.h"
 #include "VelmorKit/Link/Relay/WANSignalingEndpoint.h"
-#include "VelmorKit/Link/Session/SessionClient.h"
+#include "VelmorKit/Link/SessionRouter.h"
 #include "VelmorPlatform/Lifetime.h"
 
 #include <map>
@@ -60,33 +59,14 @@ struct HostLinkOptions {
 /// may call any operation, `stop()` included, and may drop the caller's reference.
 class HostLink : public std::enable_shared_from_this<HostLink> {
 public:
-    enum class NetworkPath { unknown, local, offLAN, unavailable };
+    using NetworkPath = LinkNetworkPath;
+    using Attempt = LANAttempt;
+    using WANAttempt = RelayAttempt;
 
     using ChannelMaker = HostLinkChannelMaker;
     using WANConnector = HostLinkWANConnector;
     using Callbacks = HostLinkCallbacks;
     using Options = HostLinkOptions;
-
-    struct Attempt {
-        /// The candidate key that it was dialled under.
-        std::string key;
-        NetworkEndpoint endpoint;
-        std::unique_ptr<TCPConnection> connection;
-        std::unique_ptr<DeviceChannelProtocol> channel;
-        std::optional<std::uint64_t> transportId;
-        Instant startedAt;
-        bool sawReady = false;
-        bool authenticated = false;
-    };
-
-    struct WANAttempt {
-        /// "wan-" and a fresh UUID.
-        std::string key;
-        std::shared_ptr<WANDirectSocket> socket;
-        std::unique_ptr<DeviceChannelProtocol> channel;
-        std::optional<std::uint64_t> transportId;
-        bool authenticated = false;
-    };
 
     static constexpr std::size_t maxAttempts = 12;
     static constexpr std::size_t maxRelayQueueFrames = 64;
@@ -108,18 +88,18 @@ public:
     }
     /// The verdict of the latest session handshake; kept across `stop()`.
     const std::optional<ProtocolCompatibility>& compatibility() const {
-        return compatibility_.value();
+        return session_.compatibility().value();
     }
     /// In the foreground, with a session whose command transport can write now.
     bool isTransportWritable() const { return isTransportWritable_.value(); }
     const QProperty<bool>& isTransportWritableProperty() const { return isTransportWritable_; }
 
-    bool harnessSwitchSupported() const { return client_ && client_->harnessSwitchSupported(); }
+    bool harnessSwitchSupported() const { return client() && client()->harnessSwitchSupported(); }
     bool activityPushToStartSupported() const {
-        return client_ && client_->activityPushToStartSupported();
+        return client() && client()->activityPushToStartSupported();
     }
-    bool decisionRelaySupported() const { return client_ && client_->decisionRelaySupported(); }
-    bool unpairDeviceSupported() const { return client_ && client_->unpairDeviceSupported(); }
+    bool decisionRelaySupported() const { return client() && client()->decisionRelaySupported(); }
+    bool unpairDeviceSupported() const { return client() && client()->unpairDeviceSupported(); }
     /// The transport that may carry a decision now: the command transport, when it also carries
     /// this phone's presence.
     std::optional<std::uint64_t> decisionAuthorityTransportId() const;
@@ -130,9 +110,9 @@ public:
     /// Every frame that the session accepts, before the link handles it itself.
     std::function<void(const WireFrame&)> onFrame;
 
-    const std::optional<Peer>& lastPeer() const { return lastPeer_; }
+    const std::optional<Peer>& lastPeer() const { return session_.lastPeer(); }
     NetworkPath networkPath() const { return networkPath_; }
-    const std::shared_ptr<SessionClient>& client() const { return client_; }
+    const std::shared_ptr<SessionClient>& client() const { return session_.client(); }
     const std::map<std::string, std::shared_ptr<Attempt>>& attempts() const { return attempts_; }
     const std::shared_ptr<WANAttempt>& wanAttempt() const { return wanAttempt_; }
     const std::optional<std::string>& winnerKey() const { return winnerKey_; }
@@ -173,6 +153,8 @@ public:
     void failTerminal(const TerminalAttachmentRoute& route);
 
 private:
+    friend class SessionRouter;
+
     enum class SuspectReason { waiting, notViable };
 
     HostLink(Scheduler& scheduler, Network& network, PairedHost host, DeviceIdentity identity,
@@ -189,32 +171,11 @@ private:
             };
     }
 
-    /// Hands a transport's channel events on while `isCurrent()` holds, up to a `closed` event: its
-    /// records go to the session once it has an id, and SAS words are ignored, since a reconnect
-    /// channel does not pair.
-    template <class Transport, class IsCurrent, class Established, class Closed>
-    void pumpChannel(const std::shared_ptr<Transport>& transport, IsCurrent isCurrent,
-                     Established established, Closed closed) {
-        while (isCurrent()) {
-            const auto event = transport->channel->nextEvent();
-            if (!event)
-                return;
-            if (holds<DeviceChannelEvent::Closed>(*event))
-                return closed();
-            if (const auto* record = std::get_if<DeviceChannelEvent::Record>(&*event)) {
-                if (transport->transportId)
-                    route(record->payload, *transport->transportId);
-            } else if (holds<DeviceChannelEvent::Established>(*event)) {
-                established();
-            }
-        }
-    }
-
     bool isStarted() const { return pathMonitor_ != nullptr; }
     std::string traceLabel() const { return host_.hostFingerprint.substr(0, 8); }
     bool isCurrent(const std::shared_ptr<Attempt>& attempt) const;
     bool isRelayWinner() const;
-    std::optional<std::uint64_t> commandTransport() const;
+    std::optional<std::uint64_t> commandTransport() const { return session_.commandTransport(); }
 
     // Status.
     void showConnection(HostPresence presence, std::optional<HostConnectionRoute> route);
@@ -279,24 +240,17 @@ private:
     void refreshTransportWritable();
     void setTransportWritable(bool writable);
 
-    // Inbound routing and sessions.
+    // LAN transports and their sessions.
     void armReceive(const std::shared_ptr<Attempt>& attempt);
     void handleReceive(TCPConnection::Received received, const std::string& key,
                        const TCPConnection* connection);
     void pumpEvents(const std::shared_ptr<Attempt>& attempt);
     void establish(const std::shared_ptr<Attempt>& attempt);
     void drainOutbound(const std::shared_ptr<Attempt>& attempt);
-    void route(const Bytes& bytes, std::uint64_t transportId);
     bool beginSession(const std::shared_ptr<Attempt>& attempt);
     void openSession(const std::shared_ptr<WANAttempt>& attempt, SessionClient::SendFrame send);
-    void prepareSession(SessionClient::SendFrame send, SessionClient::Close close);
-    void registerTransport(std::uint64_t transportId, SessionClient::SendFrame send,
-                           SessionClient::Close close);
-    std::uint64_t mintTransportId() { return nextTransportId_++; }
     SessionClient::SendFrame lanSender(const std::shared_ptr<Attempt>& attempt);
     SessionClient::Close lanCloser(const std::shared_ptr<Attempt>& attempt);
-    void considerImageRequest(const Peer& peer);
-    void handleHostImage(const HostImage& image);
     /// Gives the session client, once the gate of the terminal calls is open.
     std::shared_ptr<SessionClient> writableClient();
 
@@ -309,8 +263,6 @@ private:
     const Callbacks callbacks_;
     const std::shared_ptr<HostPictureCaching> pictureCache_;
 
-    std::optional<Peer> lastPeer_;
-    bool didRequestImageThisConnection_ = false;
     std::unique_ptr<ServiceBrowser> browser_;
     std::unique_ptr<PathMonitor> pathMonitor_;
     NetworkPath networkPath_ = NetworkPath::unknown;
@@ -318,16 +270,13 @@ private:
     bool wanSetupStarted_ = false;
     bool isSelected_ = true;
     bool appIsForeground_ = false;
-    std::uint64_t nextTransportId_ = 1;
     Task lanReturnTask_;
     Task lanPromotionTask_;
     Task handoffTask_;
     QProperty<bool> isTransportWritable_{false};
     QProperty<HostConnectionStatus> connectionStatus_;
-    QProperty<std::optional<ProtocolCompatibility>> compatibility_;
     std::map<std::string, std::shared_ptr<Attempt>> attempts_;
     std::optional<std::string> winnerKey_;
-    std::shared_ptr<SessionClient> client_;
     std::shared_ptr<WANAttempt> wanAttempt_;
     std::map<std::string, NetworkEndpoint> candidates_;
     std::map<std::string, Instant> lastDialed_;
@@ -351,10 +300,10 @@ private:
     std::deque<Bytes> wanOutbound_;
     std::size_t wanOutboundBytes_ = 0;
     bool discoveryIsUnreachable_ = false;
-    /// Set while a transport is being registered with the session client.
-    bool registeringCandidate_ = false;
     /// Renewed by `stop()`, so that an algorithm whose callback stopped the link goes no further.
     Lifetime run_;
+
+    SessionRouter session_;
 };
 
 } // namespace velmor

@@ -301,7 +301,7 @@ void HostLink::scheduleResume() {
 void HostLink::resumeDiscovery() {
     resumeTask_.cancel();
     // A link that was stopped in the meantime stays stopped.
-    if (browser_ || client_ || !isStarted())
+    if (browser_ || session_.client() || !isStarted())
         return;
     LinkDiag::log("resume: re-browsing after winner loss");
     beginDiscovery();

@@ -134,8 +134,8 @@ void HostLink::scheduleWANRetry() {
     if (!options_.signalingURL || !isStarted())
         return;
     const bool lanWinner = winnerKey_ && attempts_.contains(*winnerKey_);
-    const bool standbyRetry = lanWinner && client_ && client_->commandTransportId();
-    const bool discoveryRetry = !standbyRetry && browser_ && !client_ && !winnerKey_;
+    const bool standbyRetry = lanWinner && commandTransport();
+    const bool discoveryRetry = !standbyRetry && browser_ && !session_.client() && !winnerKey_;
     if (!standbyRetry && !discoveryRetry)
         return;
     const Duration delay = discoveryRetry && isSelected_ ? discoveryRetryDelay : retryDelay;
@@ -174,11 +174,14 @@ void HostLink::handleWANMessage(const std::shared_ptr<WANAttempt>& attempt, cons
     }
     bool closed = false;
     pumpChannel(
-        attempt, [&] { return attempt == wanAttempt_; },
+        *attempt, [&] { return attempt == wanAttempt_; },
+        [&](const Bytes& record, std::uint64_t transportId) {
+            session_.route(record, transportId);
+        },
         [&] {
             attempt->authenticated = true;
             VelmorTrace::mark("transport_connected", traceLabel());
-            if (client_)
+            if (session_.client())
                 return beginRelayHandoff();
             // The relay authenticated first: it opens the logical session.
             openSession(attempt, wanSender(attempt));
@@ -206,7 +209,7 @@ SessionClient::SendFrame HostLink::wanSender(const std::shared_ptr<WANAttempt>& 
         } catch (const CoreCallError&) {
             self->discardWAN(attempt);
         }
-        return attempt == self->wanAttempt_ && self->client_ != nullptr;
+        return attempt == self->wanAttempt_ && self->session_.client() != nullptr;
     };
 }
 
@@ -262,7 +265,7 @@ void HostLink::discardWAN(const std::shared_ptr<WANAttempt>& attempt) {
     if (attempt != wanAttempt_)
         return;
     const auto self = shared_from_this();
-    const auto current = client_;
+    const auto current = session_.client();
     const bool sessionLost =
         attempt->transportId && current && current->transportLost(*attempt->transportId);
     wanSetupStarted_ = false;
@@ -276,10 +279,12 @@ void HostLink::discardWAN(const std::shared_ptr<WANAttempt>& attempt) {
 
     if (sessionLost)
         return loseLogicalSession();
-    if (client_ && holds<SessionClient::State::Closed>(client_->state()))
+    if (const auto& client = session_.client();
+        client && holds<SessionClient::State::Closed>(client->state()))
         return loseLogicalSession();
     if (winnerKey_ == attempt->key) {
-        if (!client_ || holds<SessionClient::State::Idle>(client_->state()))
+        if (const auto& client = session_.client();
+            !client || holds<SessionClient::State::Idle>(client->state()))
             return loseLogicalSession();
         winnerKey_.reset();
     }

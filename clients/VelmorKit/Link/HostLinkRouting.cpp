@@ -1,12 +1,8 @@
-// Bytes of the LAN transports into their channels, records into the session, and frames on to the
-// link's callbacks; the sessions of the transports; and the host's picture.
+// Bytes of the LAN transports into their channels, and the sessions of the transports.
 
-#include "VelmorCoreFFI/Functions.h"
-#include "VelmorKit/Common/AppLog.h"
 #include "VelmorKit/Common/VelmorTrace.h"
 #include "VelmorKit/Link/HostLink.h"
 #include "VelmorKit/Link/LinkDiag.h"
-#include "VelmorPlatform/Encoding.h"
 
 #include <fmt/format.h>
 
@@ -14,90 +10,6 @@ namespace velmor {
 namespace {
 
 constexpr std::size_t receiveLimit = 65'536;
-
-/// The names of the frame bodies, in the order of `FrameBody`; a body without fields has none.
-constexpr std::string_view bodyNames[] = {"hello",
-                                          "helloAck",
-                                          "transportCommit",
-                                          "transportBarrier",
-                                          "sessionReady",
-                                          "sessionOpen",
-                                          "",
-                                          "ack",
-                                          "error",
-                                          "pairingOffer",
-                                          "reconnect",
-                                          "catalogSnapshot",
-                                          "catalogEvent",
-                                          "",
-                                          "browseDir",
-                                          "dirListing",
-                                          "createWorkspace",
-                                          "",
-                                          "startAgent",
-                                          "paneOp",
-                                          "harnessSwitchRequest",
-                                          "harnessSwitchReply",
-                                          "hookStatus",
-                                          "installHooks",
-                                          "uninstallHooks",
-                                          "",
-                                          "",
-                                          "clientPresence",
-                                          "subscribe",
-                                          "terminalAttached",
-                                          "unsubscribe",
-                                          "terminalOutput",
-                                          "terminalEnded",
-                                          "input",
-                                          "resize",
-                                          "terminalScroll",
-                                          "terminalViewport",
-                                          "terminalHistoryRequest",
-                                          "terminalHistory",
-                                          "terminalSubmit",
-                                          "hostImageRequest",
-                                          "hostImage",
-                                          "attentionEvent",
-                                          "clearAttention",
-                                          "decision",
-                                          "consent",
-                                          "fileBegin",
-                                          "fileChunk",
-                                          "fileEnd",
-                                          "journalRequest",
-                                          "journalPage",
-                                          "registerPush",
-                                          "registerActivity",
-                                          "registerActivityStart",
-                                          "mediaUploadStart",
-                                          "mediaUploadChunk",
-                                          "mediaUploadFinish",
-                                          "mediaUploadCancel",
-                                          "mediaStored",
-                                          "mediaRead",
-                                          "mediaChunk",
-                                          "mediaList",
-                                          "mediaPage",
-                                          "chatSubscribe",
-                                          "chatSnapshot",
-                                          "chatEvent",
-                                          "chatSend",
-                                          "harnessRequest",
-                                          "harnessReply",
-                                          "repoStatus",
-                                          "repoStatusReply",
-                                          "repoDiff",
-                                          "repoDiffReply",
-                                          "repoLog",
-                                          "repoLogReply",
-                                          ""};
-static_assert(std::size(bodyNames) == std::variant_size_v<FrameBody::variant>);
-
-std::string_view bodyName(const FrameBody& body) {
-    const std::string_view name = bodyNames[body.index()];
-    return name.empty() ? "unlabeled" : name;
-}
 
 } // namespace
 
@@ -136,7 +48,10 @@ void HostLink::handleReceive(TCPConnection::Received received, const std::string
 
 void HostLink::pumpEvents(const std::shared_ptr<Attempt>& attempt) {
     pumpChannel(
-        attempt, [&] { return isCurrent(attempt); },
+        *attempt, [&] { return isCurrent(attempt); },
+        [&](const Bytes& record, std::uint64_t transportId) {
+            session_.route(record, transportId);
+        },
         [&] {
             LinkDiag::log("established " + attempt->key);
             establish(attempt);
@@ -151,7 +66,7 @@ void HostLink::establish(const std::shared_ptr<Attempt>& attempt) {
     attempt->authenticated = true;
     VelmorTrace::mark("transport_connected", traceLabel());
     lastAuthenticatedEndpoint_ = attempt->connection->remoteEndpoint().value_or(attempt->endpoint);
-    if (!client_)
+    if (!session_.client())
         beginSession(attempt);
     else if (isRelayWinner() && commandTransport())
         scheduleLANPromotion(attempt);
@@ -168,105 +83,28 @@ void HostLink::drainOutbound(const std::shared_ptr<Attempt>& attempt) {
     }
 }
 
-void HostLink::route(const Bytes& bytes, std::uint64_t transportId) {
-    const auto current = client_;
-    if (!current || !current->receive(bytes, transportId))
-        return;
-    const auto frame = tryCore([&] { return decodeFrame(bytes); });
-    if (!frame) {
-        LinkDiag::log(fmt::format("route: undecodable frame, {} bytes", bytes.size()));
-        return;
-    }
-    const auto run = run_.watch();
-    notify(onFrame, *frame);
-    if (!run)
-        return;
-
-    match(
-        frame->body,
-        [&](const ErrorFrame& error) {
-            AppLog::transport.error("link_error_received code={} in_reply_to={}",
-                                    caseName(error.code), error.inReplyTo);
-            LinkDiag::log(fmt::format("frame: error code={}", caseName(error.code)));
-        },
-        [&](const CatalogSnapshot& snapshot) { notify(callbacks_.onSnapshot, snapshot); },
-        [&](const CatalogEvent& event) {
-            if (event.snapshot)
-                notify(callbacks_.onSnapshot, *event.snapshot);
-        },
-        [&](const HostImage& image) { handleHostImage(image); },
-        [&](const AttentionEvent& event) {
-            if (event.attention)
-                notify(callbacks_.onAttention, *event.attention);
-        },
-        [&](const auto&) { LinkDiag::log(fmt::format("frame: {}", bodyName(frame->body))); });
-}
-
 bool HostLink::beginSession(const std::shared_ptr<Attempt>& attempt) {
     if (!isCurrent(attempt) || !attempt->authenticated || attempt->transportId)
         return false;
     const auto sender = lanSender(attempt);
     const auto closer = lanCloser(attempt);
-    const std::uint64_t transportId = mintTransportId();
+    const std::uint64_t transportId = session_.mintTransportId();
     attempt->transportId = transportId;
-    prepareSession(sender, closer);
-    registerTransport(transportId, sender, closer);
-    return isCurrent(attempt) && client_;
+    session_.join(transportId, sender, closer);
+    return isCurrent(attempt) && session_.client();
 }
 
 void HostLink::openSession(const std::shared_ptr<WANAttempt>& attempt,
                            SessionClient::SendFrame send) {
     if (attempt != wanAttempt_ || !attempt->authenticated || attempt->transportId)
         return;
-    const std::uint64_t transportId = mintTransportId();
+    const std::uint64_t transportId = session_.mintTransportId();
     attempt->transportId = transportId;
     auto close = guarded([this, relay = std::weak_ptr(attempt)] {
         if (const auto alive = relay.lock())
             discardWAN(alive);
     });
-    prepareSession(send, close);
-    registerTransport(transportId, std::move(send), std::move(close));
-}
-
-void HostLink::registerTransport(std::uint64_t transportId, SessionClient::SendFrame send,
-                                 SessionClient::Close close) {
-    const auto current = client_;
-    if (!current)
-        return;
-    // Greeting a candidate first withdraws the presence on the old transport. A doubted LAN winner
-    // takes that one frame, or the session would end just when the handoff is to save it.
-    const bool wasRegistering = std::exchange(registeringCandidate_, true);
-    current->connect(transportId, std::move(send), close);
-    registeringCandidate_ = wasRegistering;
-    armHandoffDeadline(transportId, std::move(close));
-}
-
-void HostLink::prepareSession(SessionClient::SendFrame send, SessionClient::Close close) {
-    if (client_)
-        return;
-    didRequestImageThisConnection_ = false;
-    lastPeer_.reset();
-    auto made = std::make_shared<SessionClient>(Hex::encode(host_.deviceId), clientVersion_,
-                                                std::make_unique<ClientTerminalAttachment>(),
-                                                std::move(send), std::move(close));
-    made->traceHost = traceLabel();
-    client_ = made;
-    made->setForeground(appIsForeground_);
-
-    // Each acts only while the client is still the link's.
-    const auto forCurrent = [this, weak = std::weak_ptr(made)](auto handler) {
-        return guarded([this, weak, handler](auto&&... arguments) mutable {
-            if (const auto alive = weak.lock(); alive && alive == client_)
-                handler(std::forward<decltype(arguments)>(arguments)...);
-        });
-    };
-    made->onTransportReady =
-        forCurrent([this](std::uint64_t transportId) { transportBecameReady(transportId); });
-    made->onWritableChanged = forCurrent([this](bool) { refreshTransportWritable(); });
-    made->onCompatibility = forCurrent([this](const ProtocolCompatibility& verdict) {
-        compatibility_ = verdict;
-        notify(onCompatibility, verdict);
-    });
+    session_.join(transportId, std::move(send), std::move(close));
 }
 
 SessionClient::SendFrame HostLink::lanSender(const std::shared_ptr<Attempt>& attempt) {
@@ -277,7 +115,7 @@ SessionClient::SendFrame HostLink::lanSender(const std::shared_ptr<Attempt>& att
             return false;
         // A doubted winner writes nothing until it recovers or is dropped.
         if (self->winnerKey_ == attempt->key && self->waitingTask_.isPending() &&
-            !self->registeringCandidate_)
+            !self->session_.isRegistering())
             return false;
         try {
             attempt->channel->send(RecordChannel::control, bytes);
@@ -286,7 +124,7 @@ SessionClient::SendFrame HostLink::lanSender(const std::shared_ptr<Attempt>& att
             return false;
         }
         self->drainOutbound(attempt);
-        return self->isCurrent(attempt) && self->client_ != nullptr;
+        return self->isCurrent(attempt) && self->session_.client() != nullptr;
     };
 }
 
@@ -295,36 +133,6 @@ SessionClient::Close HostLink::lanCloser(const std::shared_ptr<Attempt>& attempt
         if (const auto alive = weak.lock(); alive && isCurrent(alive))
             discard(alive);
     });
-}
-
-void HostLink::considerImageRequest(const Peer& peer) {
-    if (!appIsForeground_ || !peer.machine)
-        return;
-    if (peer.machine->imageSha256.empty())
-        return pictureCache_->delete_(host_.hostFingerprint);
-    if (didRequestImageThisConnection_ ||
-        pictureCache_->cachedImageHash(host_.hostFingerprint) == peer.machine->imageSha256)
-        return;
-    didRequestImageThisConnection_ = true;
-    send(HostImageRequest{});
-}
-
-void HostLink::handleHostImage(const HostImage& image) {
-    // The cache writes a file, so it works off the main thread.
-    scheduler_
-        .offload([cache = pictureCache_, fingerprint = host_.hostFingerprint,
-                  image] { return cache->store(image.png, image.sha256, fingerprint); },
-                 guarded([this](bool stored) {
-                     if (!stored || !lastPeer_)
-                         return;
-                     const Peer peer = *lastPeer_;
-                     lastPeer_ = peer;
-                     const auto run = run_.watch();
-                     considerImageRequest(peer);
-                     if (run)
-                         notify(callbacks_.onPeer, peer);
-                 }))
-        .detach();
 }
 
 } // namespace velmor

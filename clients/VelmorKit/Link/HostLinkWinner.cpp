@@ -27,17 +27,16 @@ void HostLink::transportBecameReady(std::uint64_t transportId) {
         return;
 
     const auto run = run_.watch();
-    if (const auto current = client_)
+    if (const auto current = session_.client())
         current->setForeground(appIsForeground_);
     refreshTransportWritable();
     if (!run)
         return;
-    if (const auto current = client_) {
+    if (const auto current = session_.client()) {
         const auto* connected = std::get_if<SessionClient::State::Connected>(&current->state());
         if (connected && connected->host && connected->host->peer) {
             const Peer peer = *connected->host->peer;
-            lastPeer_ = peer;
-            considerImageRequest(peer);
+            session_.takePeer(peer);
             if (!run)
                 return;
             notify(callbacks_.onPeer, peer);
@@ -105,16 +104,16 @@ void HostLink::adoptRelay() {
 }
 
 void HostLink::armHandoffDeadline(std::uint64_t transportId, std::function<void()> close) {
-    handoffTask_ = scheduler_.after(
-        options_.handshakeDeadline,
-        guarded([this, transportId, close = std::move(close), weak = std::weak_ptr(client_)] {
-            const auto current = weak.lock();
-            if (!current || current != client_)
-                return;
-            // A transport that holds authority is never closed here.
-            if (current->commandTransportId() != transportId)
-                notify(close);
-        }));
+    handoffTask_ = scheduler_.after(options_.handshakeDeadline,
+                                    guarded([this, transportId, close = std::move(close),
+                                             weak = std::weak_ptr(session_.client())] {
+                                        const auto current = weak.lock();
+                                        if (!current || current != session_.client())
+                                            return;
+                                        // A transport that holds authority is never closed here.
+                                        if (current->commandTransportId() != transportId)
+                                            notify(close);
+                                    }));
 }
 
 void HostLink::armSuspectWinnerGrace(const std::shared_ptr<Attempt>& attempt,
@@ -189,7 +188,7 @@ void HostLink::discard(const std::shared_ptr<Attempt>& attempt) {
     attempts_.erase(attempt->key);
     attempt->connection->cancel();
 
-    const auto current = client_;
+    const auto current = session_.client();
     if (attempt->transportId && current && current->transportLost(*attempt->transportId))
         return loseLogicalSession();
     if (current && holds<SessionClient::State::Closed>(current->state()))
@@ -206,7 +205,7 @@ void HostLink::discard(const std::shared_ptr<Attempt>& attempt) {
 
 void HostLink::loseLogicalSession() {
     const auto self = shared_from_this();
-    if (const auto ended = std::exchange(client_, nullptr))
+    if (const auto ended = session_.release())
         ended->disconnect();
     winnerKey_.reset();
     pathLeftLocalSinceWin_ = false;
