@@ -41,7 +41,7 @@ HostLink::HostLink(Scheduler& scheduler, Network& network, PairedHost host, Devi
     : scheduler_(scheduler), network_(network), host_(std::move(host)),
       identity_(std::move(identity)), clientVersion_(std::move(clientVersion)),
       options_(std::move(options)), callbacks_(std::move(callbacks)),
-      pictureCache_(std::move(pictureCache)), session_(*this) {}
+      pictureCache_(std::move(pictureCache)), relay_(*this), session_(*this) {}
 
 HostLink::NetworkPath HostLink::classify(const NetworkPathStatus& status) {
     if (!status.isSatisfied)
@@ -59,8 +59,8 @@ bool HostLink::isCurrent(const std::shared_ptr<Attempt>& attempt) const {
 }
 
 bool HostLink::isRelayWinner() const {
-    const std::optional<std::string> relayKey =
-        wanAttempt_ ? std::optional(wanAttempt_->key) : std::nullopt;
+    const auto& relay = relay_.attempt();
+    const std::optional<std::string> relayKey = relay ? std::optional(relay->key) : std::nullopt;
     // Two absent keys count as equal.
     return relayKey == winnerKey_;
 }
@@ -93,16 +93,13 @@ void HostLink::stop() {
     pathMonitor_.reset();
     networkPath_ = NetworkPath::unknown;
     pathLeftLocalSinceWin_ = false;
-    wanSetupStarted_ = false;
     browser_.reset();
     sweepTask_.cancel();
     resumeTask_.cancel();
     waitingTask_.cancel();
     suspectReason_.reset();
     discoveryTask_.cancel();
-    stopWANTasks();
-    if (const auto relay = std::exchange(wanAttempt_, nullptr))
-        relay->socket->cancel();
+    relay_.retire();
     cancelAttempts();
     candidates_.clear();
     lastDialed_.clear();
@@ -117,8 +114,8 @@ void HostLink::setSelected(bool selected) {
     if (selected == isSelected_)
         return;
     isSelected_ = selected;
-    if (browser_ && !winnerKey_ && !wanSetupStarted_)
-        scheduleWANSetup();
+    if (browser_ && !winnerKey_ && !relay_.setupStarted())
+        relay_.scheduleSetup();
     if (selected && networkPath_ == NetworkPath::local)
         startLANReturnProbe();
 }

@@ -5,6 +5,7 @@
 #include "VelmorKit/Common/PairedHost.h"
 #include "VelmorKit/Link/LinkTransports.h"
 #include "VelmorKit/Link/Relay/WANSignalingEndpoint.h"
+#include "VelmorKit/Link/RelayLink.h"
 #include "VelmorKit/Link/SessionRouter.h"
 #include "VelmorPlatform/Lifetime.h"
 
@@ -69,8 +70,8 @@ public:
     using Options = HostLinkOptions;
 
     static constexpr std::size_t maxAttempts = 12;
-    static constexpr std::size_t maxRelayQueueFrames = 64;
-    static constexpr std::size_t maxRelayQueueBytes = 1'048'576;
+    static constexpr std::size_t maxRelayQueueFrames = RelayLink::maxQueueFrames;
+    static constexpr std::size_t maxRelayQueueBytes = RelayLink::maxQueueBytes;
 
     static std::shared_ptr<HostLink> make(Scheduler& scheduler, Network& network, PairedHost host,
                                           DeviceIdentity identity, std::string clientVersion,
@@ -114,7 +115,7 @@ public:
     NetworkPath networkPath() const { return networkPath_; }
     const std::shared_ptr<SessionClient>& client() const { return session_.client(); }
     const std::map<std::string, std::shared_ptr<Attempt>>& attempts() const { return attempts_; }
-    const std::shared_ptr<WANAttempt>& wanAttempt() const { return wanAttempt_; }
+    const std::shared_ptr<WANAttempt>& wanAttempt() const { return relay_.attempt(); }
     const std::optional<std::string>& winnerKey() const { return winnerKey_; }
 
     // Operations.
@@ -153,6 +154,7 @@ public:
     void failTerminal(const TerminalAttachmentRoute& route);
 
 private:
+    friend class RelayLink;
     friend class SessionRouter;
 
     enum class SuspectReason { waiting, notViable };
@@ -201,28 +203,6 @@ private:
     void scheduleResume();
     void resumeDiscovery();
 
-    // Relay.
-    void scheduleWANSetup();
-    void startWAN();
-    void finishWANConnect(const std::string& key,
-                          WANResult<std::shared_ptr<WANDirectSocket>> result);
-    void installWAN(std::shared_ptr<WANAttempt> attempt);
-    void wanWritabilityChanged(const std::shared_ptr<WANAttempt>& attempt);
-    void wanAttemptFailed(const std::string& key);
-    void scheduleWANRetry();
-    void armWANReceive(std::shared_ptr<WANAttempt> attempt);
-    void readWAN(std::shared_ptr<WANAttempt> attempt, Lifetime::Watch loop);
-    void handleWANMessage(const std::shared_ptr<WANAttempt>& attempt, const Bytes& message);
-    void drainWANOutbound(const std::shared_ptr<WANAttempt>& attempt);
-    void writeWAN(std::shared_ptr<WANAttempt> attempt, Lifetime::Watch writer);
-    SessionClient::SendFrame wanSender(const std::shared_ptr<WANAttempt>& attempt);
-    void discardWAN(const std::shared_ptr<WANAttempt>& attempt);
-    void stopWANTasks();
-    void keepRelayStandby();
-    void retireRelay();
-    bool wantsRelayHandoff() const;
-    void beginRelayHandoff();
-
     // Winner, handoff and loss.
     void transportBecameReady(std::uint64_t transportId);
     void adopt(const std::shared_ptr<Attempt>& winner);
@@ -248,7 +228,6 @@ private:
     void establish(const std::shared_ptr<Attempt>& attempt);
     void drainOutbound(const std::shared_ptr<Attempt>& attempt);
     bool beginSession(const std::shared_ptr<Attempt>& attempt);
-    void openSession(const std::shared_ptr<WANAttempt>& attempt, SessionClient::SendFrame send);
     SessionClient::SendFrame lanSender(const std::shared_ptr<Attempt>& attempt);
     SessionClient::Close lanCloser(const std::shared_ptr<Attempt>& attempt);
     /// Gives the session client, once the gate of the terminal calls is open.
@@ -267,7 +246,6 @@ private:
     std::unique_ptr<PathMonitor> pathMonitor_;
     NetworkPath networkPath_ = NetworkPath::unknown;
     bool pathLeftLocalSinceWin_ = false;
-    bool wanSetupStarted_ = false;
     bool isSelected_ = true;
     bool appIsForeground_ = false;
     Task lanReturnTask_;
@@ -277,7 +255,6 @@ private:
     QProperty<HostConnectionStatus> connectionStatus_;
     std::map<std::string, std::shared_ptr<Attempt>> attempts_;
     std::optional<std::string> winnerKey_;
-    std::shared_ptr<WANAttempt> wanAttempt_;
     std::map<std::string, NetworkEndpoint> candidates_;
     std::map<std::string, Instant> lastDialed_;
     std::optional<NetworkEndpoint> lastAuthenticatedEndpoint_;
@@ -286,23 +263,11 @@ private:
     Task waitingTask_;
     std::optional<SuspectReason> suspectReason_;
     Task discoveryTask_;
-    /// The setup delay of the relay.
-    Task wanTask_;
-    /// The relay connect under way, and the key of its attempt.
-    std::shared_ptr<void> wanConnect_;
-    std::string wanConnectKey_;
-    Task wanRetryTask_;
-    /// Renewed to end the relay's receive loop.
-    Lifetime wanReadTask_;
-    /// Renewed to end the relay's writer.
-    Lifetime wanWriteTask_;
-    bool wanWriting_ = false;
-    std::deque<Bytes> wanOutbound_;
-    std::size_t wanOutboundBytes_ = 0;
     bool discoveryIsUnreachable_ = false;
     /// Renewed by `stop()`, so that an algorithm whose callback stopped the link goes no further.
     Lifetime run_;
 
+    RelayLink relay_;
     SessionRouter session_;
 };
 

@@ -43,10 +43,10 @@ void HostLink::updateNetworkPath(NetworkPath path, const PathMonitor* from) {
     if (winnerKey_) {
         if (path == NetworkPath::local)
             startLANReturnProbe();
-        if (run && wantsRelayHandoff())
-            beginRelayHandoff();
-        if (run && path != NetworkPath::unavailable && !wanAttempt_ && !wanSetupStarted_)
-            scheduleWANRetry();
+        if (run && relay_.wantsHandoff())
+            relay_.beginHandoff();
+        if (run && path != NetworkPath::unavailable && !relay_.attempt() && !relay_.setupStarted())
+            relay_.scheduleRetry();
     } else if (browser_) {
         switch (path) {
         case NetworkPath::offLAN:
@@ -64,8 +64,8 @@ void HostLink::updateNetworkPath(NetworkPath path, const PathMonitor* from) {
             break;
         }
     }
-    if (run && !wanSetupStarted_)
-        scheduleWANSetup();
+    if (run && !relay_.setupStarted())
+        relay_.scheduleSetup();
 }
 
 void HostLink::beginDiscovery() {
@@ -83,7 +83,7 @@ void HostLink::beginDiscovery() {
         dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description());
     fillDials();
     armSweep();
-    scheduleWANSetup();
+    relay_.scheduleSetup();
 }
 
 void HostLink::startBrowse() {
@@ -152,7 +152,7 @@ void HostLink::discoveryDeadlinePassed() {
     if (!browser_ || winnerKey_ || !attempts_.empty() || discoveryIsUnreachable_)
         return;
     discoveryIsUnreachable_ = true;
-    if (wanSetupStarted_ || wanAttempt_)
+    if (relay_.setupStarted() || relay_.attempt())
         showConnection(HostPresence::connecting, HostConnectionRoute::relay);
     else
         showConnection(HostPresence::unreachable, std::nullopt);
@@ -257,7 +257,7 @@ void HostLink::handleConnectionState(TCPConnection::State state, const std::stri
             return armSuspectWinnerGrace(attempt, key, SuspectReason::waiting);
         if (suspectReason_ == SuspectReason::notViable) {
             suspectReason_ = SuspectReason::waiting;
-            beginRelayHandoff();
+            relay_.beginHandoff();
         }
         return;
     case failed:

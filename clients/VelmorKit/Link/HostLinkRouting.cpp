@@ -94,19 +94,6 @@ bool HostLink::beginSession(const std::shared_ptr<Attempt>& attempt) {
     return isCurrent(attempt) && session_.client();
 }
 
-void HostLink::openSession(const std::shared_ptr<WANAttempt>& attempt,
-                           SessionClient::SendFrame send) {
-    if (attempt != wanAttempt_ || !attempt->authenticated || attempt->transportId)
-        return;
-    const std::uint64_t transportId = session_.mintTransportId();
-    attempt->transportId = transportId;
-    auto close = guarded([this, relay = std::weak_ptr(attempt)] {
-        if (const auto alive = relay.lock())
-            discardWAN(alive);
-    });
-    session_.join(transportId, std::move(send), std::move(close));
-}
-
 SessionClient::SendFrame HostLink::lanSender(const std::shared_ptr<Attempt>& attempt) {
     return [link = weak_from_this(), weak = std::weak_ptr(attempt)](ByteSpan bytes) {
         const auto self = link.lock();

@@ -21,7 +21,7 @@ void HostLink::transportBecameReady(std::uint64_t transportId) {
         attempts_, [&](const auto& entry) { return entry.second->transportId == transportId; });
     if (lan != attempts_.end())
         adopt(lan->second);
-    else if (wanAttempt_ && wanAttempt_->transportId == transportId)
+    else if (const auto& relay = relay_.attempt(); relay && relay->transportId == transportId)
         adoptRelay();
     else
         return;
@@ -66,7 +66,7 @@ void HostLink::adopt(const std::shared_ptr<Attempt>& winner) {
     discoveryTask_.cancel();
     waitingTask_.cancel();
     suspectReason_.reset();
-    keepRelayStandby();
+    relay_.keepStandby();
     for (const auto& [key, attempt] : attempts_) {
         if (attempt != winner)
             attempt->connection->cancel();
@@ -75,7 +75,7 @@ void HostLink::adopt(const std::shared_ptr<Attempt>& winner) {
 }
 
 void HostLink::adoptRelay() {
-    winnerKey_ = wanAttempt_->key;
+    winnerKey_ = relay_.attempt()->key;
     waitingTask_.cancel();
     suspectReason_.reset();
     if (browser_) {
@@ -135,7 +135,7 @@ void HostLink::armSuspectWinnerGrace(const std::shared_ptr<Attempt>& attempt,
         return;
     refreshTransportWritable();
     if (run && reason == SuspectReason::waiting)
-        beginRelayHandoff();
+        relay_.beginHandoff();
 }
 
 void HostLink::winnerPathRecovered() {
@@ -148,8 +148,9 @@ void HostLink::winnerPathRecovered() {
 }
 
 void HostLink::startLANReturnProbe() {
-    if (!isStarted() || !isSelected_ || !winnerKey_ || !wanAttempt_ ||
-        *winnerKey_ != wanAttempt_->key || !commandTransport() || lanReturnTask_.isPending())
+    const auto& relay = relay_.attempt();
+    if (!isStarted() || !isSelected_ || !winnerKey_ || !relay || *winnerKey_ != relay->key ||
+        !commandTransport() || lanReturnTask_.isPending())
         return;
     if (!browser_)
         startBrowse();
@@ -217,11 +218,7 @@ void HostLink::loseLogicalSession() {
     waitingTask_.cancel();
     discoveryTask_.cancel();
     suspectReason_.reset();
-    // Otherwise the next discovery could never set the relay up again.
-    wanSetupStarted_ = false;
-    stopWANTasks();
-    if (const auto relay = std::exchange(wanAttempt_, nullptr))
-        relay->socket->cancel();
+    relay_.retire();
     cancelAttempts();
     if (!run || !isStarted())
         return;
@@ -246,8 +243,8 @@ void HostLink::refreshTransportWritable() {
     const auto command = commandTransport();
     if (!appIsForeground_ || !command)
         return setTransportWritable(false);
-    if (wanAttempt_ && wanAttempt_->transportId == command)
-        return setTransportWritable(wanAttempt_->socket->canSend());
+    if (const auto& relay = relay_.attempt(); relay && relay->transportId == command)
+        return setTransportWritable(relay->socket->canSend());
     const auto lan = std::ranges::find_if(
         attempts_, [&](const auto& entry) { return entry.second->transportId == command; });
     setTransportWritable(lan != attempts_.end() &&
