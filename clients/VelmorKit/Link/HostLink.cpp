@@ -41,7 +41,7 @@ HostLink::HostLink(Scheduler& scheduler, Network& network, PairedHost host, Devi
     : scheduler_(scheduler), network_(network), host_(std::move(host)),
       identity_(std::move(identity)), clientVersion_(std::move(clientVersion)),
       options_(std::move(options)), callbacks_(std::move(callbacks)),
-      pictureCache_(std::move(pictureCache)), relay_(*this), session_(*this) {}
+      pictureCache_(std::move(pictureCache)), winner_(*this), relay_(*this), session_(*this) {}
 
 HostLink::NetworkPath HostLink::classify(const NetworkPathStatus& status) {
     if (!status.isSatisfied)
@@ -62,7 +62,7 @@ bool HostLink::isRelayWinner() const {
     const auto& relay = relay_.attempt();
     const std::optional<std::string> relayKey = relay ? std::optional(relay->key) : std::nullopt;
     // Two absent keys count as equal.
-    return relayKey == winnerKey_;
+    return relayKey == winner_.key();
 }
 
 void HostLink::showConnection(HostPresence presence, std::optional<HostConnectionRoute> route) {
@@ -87,7 +87,7 @@ void HostLink::stop() {
     run_.renew();
     if (const auto current = session_.client())
         current->disconnect();
-    cancelHandoffTasks();
+    winner_.cancelHandoffTasks();
     setTransportWritable(false);
 
     pathMonitor_.reset();
@@ -96,14 +96,13 @@ void HostLink::stop() {
     browser_.reset();
     sweepTask_.cancel();
     resumeTask_.cancel();
-    waitingTask_.cancel();
-    suspectReason_.reset();
+    winner_.cancelGrace();
     discoveryTask_.cancel();
     relay_.retire();
     cancelAttempts();
     candidates_.clear();
     lastDialed_.clear();
-    winnerKey_.reset();
+    winner_.forget();
     session_.release();
 
     showConnection(HostPresence::unknown, std::nullopt);
@@ -114,10 +113,10 @@ void HostLink::setSelected(bool selected) {
     if (selected == isSelected_)
         return;
     isSelected_ = selected;
-    if (browser_ && !winnerKey_ && !relay_.setupStarted())
+    if (browser_ && !winner_.key() && !relay_.setupStarted())
         relay_.scheduleSetup();
     if (selected && networkPath_ == NetworkPath::local)
-        startLANReturnProbe();
+        winner_.startLANReturnProbe();
 }
 
 void HostLink::setForeground(bool foreground) {
@@ -170,6 +169,56 @@ std::optional<std::uint64_t> HostLink::decisionAuthorityTransportId() const {
     if (!presence || presence != commandTransport())
         return std::nullopt;
     return presence;
+}
+
+// The logical session and its writability.
+
+void HostLink::loseLogicalSession() {
+    const auto self = shared_from_this();
+    if (const auto ended = session_.release())
+        ended->disconnect();
+    winner_.forget();
+    pathLeftLocalSinceWin_ = false;
+    winner_.cancelHandoffTasks();
+    const auto run = run_.watch();
+    setTransportWritable(false);
+    browser_.reset();
+    sweepTask_.cancel();
+    winner_.cancelGrace();
+    discoveryTask_.cancel();
+    relay_.retire();
+    cancelAttempts();
+    if (!run || !isStarted())
+        return;
+    showConnection(HostPresence::unreachable, std::nullopt);
+    reportPresence(HostPresence::unreachable);
+    if (run)
+        scheduleResume();
+}
+
+void HostLink::cancelAttempts() {
+    for (const auto& [key, attempt] : std::exchange(attempts_, {}))
+        attempt->connection->cancel();
+}
+
+void HostLink::refreshTransportWritable() {
+    const auto command = commandTransport();
+    if (!appIsForeground_ || !command)
+        return setTransportWritable(false);
+    if (const auto& relay = relay_.attempt(); relay && relay->transportId == command)
+        return setTransportWritable(relay->socket->canSend());
+    const auto lan = std::ranges::find_if(
+        attempts_, [&](const auto& entry) { return entry.second->transportId == command; });
+    setTransportWritable(lan != attempts_.end() &&
+                         lan->second->connection->state() == TCPConnection::State::ready &&
+                         !winner_.isSuspect());
+}
+
+void HostLink::setTransportWritable(bool writable) {
+    if (writable == isTransportWritable())
+        return;
+    isTransportWritable_ = writable;
+    notify(onTransportWritable, writable);
 }
 
 // Terminal calls.

@@ -7,6 +7,7 @@
 #include "VelmorKit/Link/Relay/WANSignalingEndpoint.h"
 #include "VelmorKit/Link/RelayLink.h"
 #include "VelmorKit/Link/SessionRouter.h"
+#include "VelmorKit/Link/TransportWinner.h"
 #include "VelmorPlatform/Lifetime.h"
 
 #include <map>
@@ -116,7 +117,7 @@ public:
     const std::shared_ptr<SessionClient>& client() const { return session_.client(); }
     const std::map<std::string, std::shared_ptr<Attempt>>& attempts() const { return attempts_; }
     const std::shared_ptr<WANAttempt>& wanAttempt() const { return relay_.attempt(); }
-    const std::optional<std::string>& winnerKey() const { return winnerKey_; }
+    const std::optional<std::string>& winnerKey() const { return winner_.key(); }
 
     // Operations.
 
@@ -156,8 +157,7 @@ public:
 private:
     friend class RelayLink;
     friend class SessionRouter;
-
-    enum class SuspectReason { waiting, notViable };
+    friend class TransportWinner;
 
     HostLink(Scheduler& scheduler, Network& network, PairedHost host, DeviceIdentity identity,
              std::string clientVersion, Callbacks callbacks,
@@ -203,19 +203,8 @@ private:
     void scheduleResume();
     void resumeDiscovery();
 
-    // Winner, handoff and loss.
-    void transportBecameReady(std::uint64_t transportId);
-    void adopt(const std::shared_ptr<Attempt>& winner);
-    void adoptRelay();
-    void armHandoffDeadline(std::uint64_t transportId, std::function<void()> close);
-    void armSuspectWinnerGrace(const std::shared_ptr<Attempt>& attempt, const std::string& key,
-                               SuspectReason reason);
-    void winnerPathRecovered();
-    void startLANReturnProbe();
-    void scheduleLANPromotion(const std::shared_ptr<Attempt>& attempt);
-    void discard(const std::shared_ptr<Attempt>& attempt);
+    // The logical session.
     void loseLogicalSession();
-    void cancelHandoffTasks();
     void cancelAttempts();
     void refreshTransportWritable();
     void setTransportWritable(bool writable);
@@ -248,25 +237,20 @@ private:
     bool pathLeftLocalSinceWin_ = false;
     bool isSelected_ = true;
     bool appIsForeground_ = false;
-    Task lanReturnTask_;
-    Task lanPromotionTask_;
-    Task handoffTask_;
     QProperty<bool> isTransportWritable_{false};
     QProperty<HostConnectionStatus> connectionStatus_;
     std::map<std::string, std::shared_ptr<Attempt>> attempts_;
-    std::optional<std::string> winnerKey_;
     std::map<std::string, NetworkEndpoint> candidates_;
     std::map<std::string, Instant> lastDialed_;
     std::optional<NetworkEndpoint> lastAuthenticatedEndpoint_;
     Task sweepTask_;
     Task resumeTask_;
-    Task waitingTask_;
-    std::optional<SuspectReason> suspectReason_;
     Task discoveryTask_;
     bool discoveryIsUnreachable_ = false;
     /// Renewed by `stop()`, so that an algorithm whose callback stopped the link goes no further.
     Lifetime run_;
 
+    TransportWinner winner_;
     RelayLink relay_;
     SessionRouter session_;
 };

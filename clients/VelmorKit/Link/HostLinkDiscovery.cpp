@@ -40,9 +40,9 @@ void HostLink::updateNetworkPath(NetworkPath path, const PathMonitor* from) {
         pathLeftLocalSinceWin_ = true;
 
     const auto run = run_.watch();
-    if (winnerKey_) {
+    if (winner_.key()) {
         if (path == NetworkPath::local)
-            startLANReturnProbe();
+            winner_.startLANReturnProbe();
         if (run && relay_.wantsHandoff())
             relay_.beginHandoff();
         if (run && path != NetworkPath::unavailable && !relay_.attempt() && !relay_.setupStarted())
@@ -51,7 +51,7 @@ void HostLink::updateNetworkPath(NetworkPath path, const PathMonitor* from) {
         switch (path) {
         case NetworkPath::offLAN:
             for (const auto& [key, attempt] : std::map(attempts_))
-                discard(attempt);
+                winner_.discard(attempt);
             break;
         case NetworkPath::local:
             if (lastAuthenticatedEndpoint_)
@@ -118,7 +118,7 @@ void HostLink::browserDidFail(const ServiceBrowser* browser) {
 
 void HostLink::updateCandidates(const std::vector<NetworkEndpoint>& endpoints,
                                 const ServiceBrowser* from) {
-    if (from != browser_.get() || (winnerKey_ && !lanReturnTask_.isPending()))
+    if (from != browser_.get() || winner_.pausesDiscovery())
         return;
     const bool wasEmpty = candidates_.empty();
     std::map<std::string, NetworkEndpoint> found;
@@ -132,7 +132,7 @@ void HostLink::updateCandidates(const std::vector<NetworkEndpoint>& endpoints,
         VelmorTrace::mark("endpoint_resolved", traceLabel());
     restartDiscoveryDeadline();
 
-    if (discoveryIsUnreachable_ && !candidates_.empty() && !winnerKey_) {
+    if (discoveryIsUnreachable_ && !candidates_.empty() && !winner_.key()) {
         const auto run = run_.watch();
         discoveryIsUnreachable_ = false;
         showConnection(HostPresence::connecting, HostConnectionRoute::lan);
@@ -149,7 +149,7 @@ void HostLink::restartDiscoveryDeadline() {
 }
 
 void HostLink::discoveryDeadlinePassed() {
-    if (!browser_ || winnerKey_ || !attempts_.empty() || discoveryIsUnreachable_)
+    if (!browser_ || winner_.key() || !attempts_.empty() || discoveryIsUnreachable_)
         return;
     discoveryIsUnreachable_ = true;
     if (relay_.setupStarted() || relay_.attempt())
@@ -167,20 +167,20 @@ void HostLink::armSweep() {
 }
 
 void HostLink::sweep() {
-    if ((winnerKey_ && !lanReturnTask_.isPending()) || !browser_)
+    if (winner_.pausesDiscovery() || !browser_)
         return;
     const Instant now = scheduler_.now();
     for (const auto& [key, attempt] : std::map(attempts_)) {
         if (!attempt->sawReady && now - attempt->startedAt > dialTimeout) {
             LinkDiag::log("dial timeout " + key);
-            discard(attempt);
+            winner_.discard(attempt);
         }
     }
     fillDials();
 }
 
 void HostLink::fillDials() {
-    if (winnerKey_ && !lanReturnTask_.isPending())
+    if (winner_.pausesDiscovery())
         return;
     if (!browser_ || networkPath_ == NetworkPath::offLAN)
         return;
@@ -251,27 +251,15 @@ void HostLink::handleConnectionState(TCPConnection::State state, const std::stri
     using enum TCPConnection::State;
     switch (state) {
     case waiting:
-        if (winnerKey_ != key)
-            return;
-        if (!waitingTask_.isPending())
-            return armSuspectWinnerGrace(attempt, key, SuspectReason::waiting);
-        if (suspectReason_ == SuspectReason::notViable) {
-            suspectReason_ = SuspectReason::waiting;
-            relay_.beginHandoff();
-        }
-        return;
+        return winner_.winnerWaiting(attempt);
     case failed:
     case cancelled:
-        return discard(attempt);
+        return winner_.discard(attempt);
     case setup:
     case preparing:
         return;
     case ready:
-        if (winnerKey_ == key && suspectReason_ == SuspectReason::waiting)
-            winnerPathRecovered();
-        else if (winnerKey_ == key)
-            // It may have won while it was waiting, which no grace followed.
-            refreshTransportWritable();
+        winner_.winnerReady(key);
         if (attempt->sawReady || !isCurrent(attempt))
             return;
         attempt->sawReady = true;
@@ -285,13 +273,10 @@ void HostLink::handleViability(bool viable, const std::string& key,
                                const TCPConnection* connection) {
     const auto entry = attempts_.find(key);
     if (entry == attempts_.end() || entry->second->connection.get() != connection ||
-        winnerKey_ != key)
+        !winner_.isWinner(key))
         return;
     LinkDiag::log(fmt::format("viability {}: {}", key, viable));
-    if (!viable)
-        armSuspectWinnerGrace(entry->second, key, SuspectReason::notViable);
-    else if (suspectReason_ == SuspectReason::notViable)
-        winnerPathRecovered();
+    winner_.winnerViability(entry->second, viable);
 }
 
 void HostLink::scheduleResume() {

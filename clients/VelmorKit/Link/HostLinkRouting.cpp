@@ -34,14 +34,14 @@ void HostLink::handleReceive(TCPConnection::Received received, const std::string
         } catch (const CoreCallError& error) {
             LinkDiag::log(fmt::format("receive {}: {} bytes rejected: {}", key,
                                       received.data.size(), error.errorDescription()));
-            return discard(attempt);
+            return winner_.discard(attempt);
         }
         pumpEvents(attempt);
         if (isCurrent(attempt))
             drainOutbound(attempt);
     }
     if (received.error || received.isComplete)
-        return discard(attempt);
+        return winner_.discard(attempt);
     if (isCurrent(attempt))
         armReceive(attempt);
 }
@@ -58,7 +58,7 @@ void HostLink::pumpEvents(const std::shared_ptr<Attempt>& attempt) {
         },
         [&] {
             LinkDiag::log("closed " + attempt->key);
-            discard(attempt);
+            winner_.discard(attempt);
         });
 }
 
@@ -69,7 +69,7 @@ void HostLink::establish(const std::shared_ptr<Attempt>& attempt) {
     if (!session_.client())
         beginSession(attempt);
     else if (isRelayWinner() && commandTransport())
-        scheduleLANPromotion(attempt);
+        winner_.scheduleLANPromotion(attempt);
     if (isCurrent(attempt))
         drainOutbound(attempt);
 }
@@ -79,7 +79,7 @@ void HostLink::drainOutbound(const std::shared_ptr<Attempt>& attempt) {
         while (auto frame = attempt->channel->nextOutbound())
             attempt->connection->send(std::move(*frame));
     } catch (const CoreCallError&) {
-        discard(attempt);
+        winner_.discard(attempt);
     }
 }
 
@@ -101,13 +101,13 @@ SessionClient::SendFrame HostLink::lanSender(const std::shared_ptr<Attempt>& att
         if (!self || !attempt || !self->isCurrent(attempt))
             return false;
         // A doubted winner writes nothing until it recovers or is dropped.
-        if (self->winnerKey_ == attempt->key && self->waitingTask_.isPending() &&
+        if (self->winner_.isWinner(attempt->key) && self->winner_.isSuspect() &&
             !self->session_.isRegistering())
             return false;
         try {
             attempt->channel->send(RecordChannel::control, bytes);
         } catch (const CoreCallError&) {
-            self->discard(attempt);
+            self->winner_.discard(attempt);
             return false;
         }
         self->drainOutbound(attempt);
@@ -118,7 +118,7 @@ SessionClient::SendFrame HostLink::lanSender(const std::shared_ptr<Attempt>& att
 SessionClient::Close HostLink::lanCloser(const std::shared_ptr<Attempt>& attempt) {
     return guarded([this, weak = std::weak_ptr(attempt)] {
         if (const auto alive = weak.lock(); alive && isCurrent(alive))
-            discard(alive);
+            winner_.discard(alive);
     });
 }
 

@@ -33,7 +33,7 @@ void RelayLink::start() {
         setupStarted_ || !link_.options_.signalingURL)
         return;
     setupStarted_ = true;
-    if (!link_.winnerKey_) {
+    if (!link_.winner_.key()) {
         const auto run = link_.run_.watch();
         link_.showConnection(HostPresence::connecting, HostConnectionRoute::relay);
         if (!run)
@@ -107,7 +107,7 @@ void RelayLink::install(std::shared_ptr<RelayAttempt> attempt) {
 
 void RelayLink::writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt) {
     const auto run = link_.run_.watch();
-    if (link_.winnerKey_ == attempt->key) {
+    if (link_.winner_.isWinner(attempt->key)) {
         link_.showConnection(attempt->socket->canSend() ? HostPresence::connected
                                                         : HostPresence::connecting,
                              HostConnectionRoute::relay);
@@ -124,7 +124,7 @@ void RelayLink::connectFailed(const std::string& key) {
         return;
     setupStarted_ = false;
     const auto run = link_.run_.watch();
-    if (!link_.winnerKey_) {
+    if (!link_.winner_.key()) {
         if (!link_.attempts_.empty())
             link_.showConnection(HostPresence::connecting, HostConnectionRoute::lan);
         else
@@ -138,7 +138,7 @@ void RelayLink::connectFailed(const std::string& key) {
 void RelayLink::scheduleRetry() {
     if (!link_.options_.signalingURL || !link_.isStarted())
         return;
-    const auto& winner = link_.winnerKey_;
+    const auto& winner = link_.winner_.key();
     const bool lanWinner = winner && link_.attempts_.contains(*winner);
     const bool standbyRetry = lanWinner && link_.commandTransport();
     const bool discoveryRetry =
@@ -303,10 +303,10 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
     const auto& client = link_.session_.client();
     if (client && holds<SessionClient::State::Closed>(client->state()))
         return link_.loseLogicalSession();
-    if (link_.winnerKey_ == attempt->key) {
+    if (link_.winner_.isWinner(attempt->key)) {
         if (!client || holds<SessionClient::State::Idle>(client->state()))
             return link_.loseLogicalSession();
-        link_.winnerKey_.reset();
+        link_.winner_.forget();
     }
     scheduleRetry();
 }
@@ -346,9 +346,9 @@ void RelayLink::retire() {
 }
 
 bool RelayLink::wantsHandoff() const {
-    const auto& winner = link_.winnerKey_;
+    const auto& winner = link_.winner_.key();
     return winner && link_.attempts_.contains(*winner) && link_.commandTransport() &&
-           (link_.suspectReason_ == HostLink::SuspectReason::waiting ||
+           (link_.winner_.suspectReason() == TransportWinner::SuspectReason::waiting ||
             link_.pathLeftLocalSinceWin_);
 }
 

@@ -111,7 +111,7 @@ void SessionRouter::join(std::uint64_t transportId, SessionClient::SendFrame sen
     const bool wasRegistering = std::exchange(registeringCandidate_, true);
     current->connect(transportId, std::move(send), close);
     registeringCandidate_ = wasRegistering;
-    link_.armHandoffDeadline(transportId, std::move(close));
+    link_.winner_.armHandoffDeadline(transportId, std::move(close));
 }
 
 void SessionRouter::prepare(SessionClient::SendFrame send, SessionClient::Close close) {
@@ -133,8 +133,8 @@ void SessionRouter::prepare(SessionClient::SendFrame send, SessionClient::Close 
                 handler(std::forward<decltype(arguments)>(arguments)...);
         });
     };
-    made->onTransportReady =
-        forCurrent([this](std::uint64_t transportId) { link_.transportBecameReady(transportId); });
+    made->onTransportReady = forCurrent(
+        [this](std::uint64_t transportId) { link_.winner_.transportBecameReady(transportId); });
     made->onWritableChanged = forCurrent([this](bool) { link_.refreshTransportWritable(); });
     made->onCompatibility = forCurrent([this](const ProtocolCompatibility& verdict) {
         compatibility_ = verdict;
