@@ -41,7 +41,8 @@ HostLink::HostLink(Scheduler& scheduler, Network& network, PairedHost host, Devi
     : scheduler_(scheduler), network_(network), host_(std::move(host)),
       identity_(std::move(identity)), clientVersion_(std::move(clientVersion)),
       options_(std::move(options)), callbacks_(std::move(callbacks)),
-      pictureCache_(std::move(pictureCache)), winner_(*this), relay_(*this), session_(*this) {}
+      pictureCache_(std::move(pictureCache)), lan_(*this), winner_(*this), relay_(*this),
+      session_(*this) {}
 
 HostLink::NetworkPath HostLink::classify(const NetworkPathStatus& status) {
     if (!status.isSatisfied)
@@ -51,11 +52,6 @@ HostLink::NetworkPath HostLink::classify(const NetworkPathStatus& status) {
     if (status.usesCellular && !status.usesOther)
         return NetworkPath::offLAN;
     return NetworkPath::unknown;
-}
-
-bool HostLink::isCurrent(const std::shared_ptr<Attempt>& attempt) const {
-    const auto entry = attempts_.find(attempt->key);
-    return entry != attempts_.end() && entry->second == attempt;
 }
 
 bool HostLink::isRelayWinner() const {
@@ -74,12 +70,12 @@ void HostLink::showConnection(HostPresence presence, std::optional<HostConnectio
 }
 
 void HostLink::start() {
-    if (browser_ || session_.client())
+    if (lan_.isDiscovering() || session_.client())
         return;
-    resumeTask_.cancel();
+    lan_.cancelResume();
     VelmorTrace::mark("dial_started", traceLabel());
     startPathMonitor();
-    beginDiscovery();
+    lan_.beginDiscovery();
 }
 
 void HostLink::stop() {
@@ -93,15 +89,9 @@ void HostLink::stop() {
     pathMonitor_.reset();
     networkPath_ = NetworkPath::unknown;
     pathLeftLocalSinceWin_ = false;
-    browser_.reset();
-    sweepTask_.cancel();
-    resumeTask_.cancel();
     winner_.cancelGrace();
-    discoveryTask_.cancel();
     relay_.retire();
-    cancelAttempts();
-    candidates_.clear();
-    lastDialed_.clear();
+    lan_.stop();
     winner_.forget();
     session_.release();
 
@@ -113,7 +103,7 @@ void HostLink::setSelected(bool selected) {
     if (selected == isSelected_)
         return;
     isSelected_ = selected;
-    if (browser_ && !winner_.key() && !relay_.setupStarted())
+    if (lan_.isDiscovering() && !winner_.key() && !relay_.setupStarted())
         relay_.scheduleSetup();
     if (selected && networkPath_ == NetworkPath::local)
         winner_.startLANReturnProbe();
@@ -171,6 +161,56 @@ std::optional<std::uint64_t> HostLink::decisionAuthorityTransportId() const {
     return presence;
 }
 
+// The network path.
+
+void HostLink::startPathMonitor() {
+    if (pathMonitor_)
+        return;
+    pathMonitor_ = network_.makePathMonitor();
+    const PathMonitor* monitor = pathMonitor_.get();
+    pathMonitor_->onUpdate = guarded([this, monitor](const NetworkPathStatus& status) {
+        updateNetworkPath(classify(status), monitor);
+    });
+    pathMonitor_->start();
+}
+
+void HostLink::updateNetworkPath(NetworkPath path, const PathMonitor* from) {
+    if (from != pathMonitor_.get())
+        return;
+    const NetworkPath old = std::exchange(networkPath_, path);
+    if (path == NetworkPath::local)
+        pathLeftLocalSinceWin_ = false;
+    else if (path != NetworkPath::unavailable && old == NetworkPath::local)
+        pathLeftLocalSinceWin_ = true;
+
+    const auto run = run_.watch();
+    if (winner_.key()) {
+        if (path == NetworkPath::local)
+            winner_.startLANReturnProbe();
+        if (run && relay_.wantsHandoff())
+            relay_.beginHandoff();
+        if (run && path != NetworkPath::unavailable && !relay_.attempt() && !relay_.setupStarted())
+            relay_.scheduleRetry();
+    } else if (lan_.isDiscovering()) {
+        switch (path) {
+        case NetworkPath::offLAN:
+            for (const auto& [key, attempt] : std::map(lan_.attempts()))
+                winner_.discard(attempt);
+            break;
+        case NetworkPath::local:
+            lan_.dialLastAuthenticated();
+            lan_.fillDials();
+            break;
+        case NetworkPath::unavailable:
+            return;
+        case NetworkPath::unknown:
+            break;
+        }
+    }
+    if (run && !relay_.setupStarted())
+        relay_.scheduleSetup();
+}
+
 // The logical session and its writability.
 
 void HostLink::loseLogicalSession() {
@@ -182,23 +222,15 @@ void HostLink::loseLogicalSession() {
     winner_.cancelHandoffTasks();
     const auto run = run_.watch();
     setTransportWritable(false);
-    browser_.reset();
-    sweepTask_.cancel();
     winner_.cancelGrace();
-    discoveryTask_.cancel();
     relay_.retire();
-    cancelAttempts();
+    lan_.abandon();
     if (!run || !isStarted())
         return;
     showConnection(HostPresence::unreachable, std::nullopt);
     reportPresence(HostPresence::unreachable);
     if (run)
-        scheduleResume();
-}
-
-void HostLink::cancelAttempts() {
-    for (const auto& [key, attempt] : std::exchange(attempts_, {}))
-        attempt->connection->cancel();
+        lan_.scheduleResume();
 }
 
 void HostLink::refreshTransportWritable() {
@@ -207,10 +239,8 @@ void HostLink::refreshTransportWritable() {
         return setTransportWritable(false);
     if (const auto& relay = relay_.attempt(); relay && relay->transportId == command)
         return setTransportWritable(relay->socket->canSend());
-    const auto lan = std::ranges::find_if(
-        attempts_, [&](const auto& entry) { return entry.second->transportId == command; });
-    setTransportWritable(lan != attempts_.end() &&
-                         lan->second->connection->state() == TCPConnection::State::ready &&
+    const auto lan = lan_.carrying(*command);
+    setTransportWritable(lan && lan->connection->state() == TCPConnection::State::ready &&
                          !winner_.isSuspect());
 }
 

@@ -3,6 +3,7 @@
 #include "VelmorKit/Common/HostConnectionStatus.h"
 #include "VelmorKit/Common/HostPictureCache.h"
 #include "VelmorKit/Common/PairedHost.h"
+#include "VelmorKit/Link/LANDialer.h"
 #include "VelmorKit/Link/LinkTransports.h"
 #include "VelmorKit/Link/Relay/WANSignalingEndpoint.h"
 #include "VelmorKit/Link/RelayLink.h"
@@ -70,7 +71,7 @@ public:
     using Callbacks = HostLinkCallbacks;
     using Options = HostLinkOptions;
 
-    static constexpr std::size_t maxAttempts = 12;
+    static constexpr std::size_t maxAttempts = LANDialer::maxAttempts;
     static constexpr std::size_t maxRelayQueueFrames = RelayLink::maxQueueFrames;
     static constexpr std::size_t maxRelayQueueBytes = RelayLink::maxQueueBytes;
 
@@ -115,7 +116,9 @@ public:
     const std::optional<Peer>& lastPeer() const { return session_.lastPeer(); }
     NetworkPath networkPath() const { return networkPath_; }
     const std::shared_ptr<SessionClient>& client() const { return session_.client(); }
-    const std::map<std::string, std::shared_ptr<Attempt>>& attempts() const { return attempts_; }
+    const std::map<std::string, std::shared_ptr<Attempt>>& attempts() const {
+        return lan_.attempts();
+    }
     const std::shared_ptr<WANAttempt>& wanAttempt() const { return relay_.attempt(); }
     const std::optional<std::string>& winnerKey() const { return winner_.key(); }
 
@@ -155,6 +158,7 @@ public:
     void failTerminal(const TerminalAttachmentRoute& route);
 
 private:
+    friend class LANDialer;
     friend class RelayLink;
     friend class SessionRouter;
     friend class TransportWinner;
@@ -175,7 +179,6 @@ private:
 
     bool isStarted() const { return pathMonitor_ != nullptr; }
     std::string traceLabel() const { return host_.hostFingerprint.substr(0, 8); }
-    bool isCurrent(const std::shared_ptr<Attempt>& attempt) const;
     bool isRelayWinner() const;
     std::optional<std::uint64_t> commandTransport() const { return session_.commandTransport(); }
 
@@ -183,42 +186,15 @@ private:
     void showConnection(HostPresence presence, std::optional<HostConnectionRoute> route);
     void reportPresence(HostPresence presence) { notify(callbacks_.onPresence, presence); }
 
-    // Discovery and LAN dials.
+    // The network path.
     void startPathMonitor();
     void updateNetworkPath(NetworkPath path, const PathMonitor* from);
-    void beginDiscovery();
-    void startBrowse();
-    void updateCandidates(const std::vector<NetworkEndpoint>& endpoints,
-                          const ServiceBrowser* from);
-    void browserDidFail(const ServiceBrowser* browser);
-    void restartDiscoveryDeadline();
-    void discoveryDeadlinePassed();
-    void armSweep();
-    void sweep();
-    void fillDials();
-    bool dial(const NetworkEndpoint& endpoint, const std::string& key);
-    void handleConnectionState(TCPConnection::State state, const std::string& key,
-                               const TCPConnection* connection);
-    void handleViability(bool viable, const std::string& key, const TCPConnection* connection);
-    void scheduleResume();
-    void resumeDiscovery();
 
     // The logical session.
     void loseLogicalSession();
-    void cancelAttempts();
     void refreshTransportWritable();
     void setTransportWritable(bool writable);
 
-    // LAN transports and their sessions.
-    void armReceive(const std::shared_ptr<Attempt>& attempt);
-    void handleReceive(TCPConnection::Received received, const std::string& key,
-                       const TCPConnection* connection);
-    void pumpEvents(const std::shared_ptr<Attempt>& attempt);
-    void establish(const std::shared_ptr<Attempt>& attempt);
-    void drainOutbound(const std::shared_ptr<Attempt>& attempt);
-    bool beginSession(const std::shared_ptr<Attempt>& attempt);
-    SessionClient::SendFrame lanSender(const std::shared_ptr<Attempt>& attempt);
-    SessionClient::Close lanCloser(const std::shared_ptr<Attempt>& attempt);
     /// Gives the session client, once the gate of the terminal calls is open.
     std::shared_ptr<SessionClient> writableClient();
 
@@ -231,7 +207,6 @@ private:
     const Callbacks callbacks_;
     const std::shared_ptr<HostPictureCaching> pictureCache_;
 
-    std::unique_ptr<ServiceBrowser> browser_;
     std::unique_ptr<PathMonitor> pathMonitor_;
     NetworkPath networkPath_ = NetworkPath::unknown;
     bool pathLeftLocalSinceWin_ = false;
@@ -239,17 +214,10 @@ private:
     bool appIsForeground_ = false;
     QProperty<bool> isTransportWritable_{false};
     QProperty<HostConnectionStatus> connectionStatus_;
-    std::map<std::string, std::shared_ptr<Attempt>> attempts_;
-    std::map<std::string, NetworkEndpoint> candidates_;
-    std::map<std::string, Instant> lastDialed_;
-    std::optional<NetworkEndpoint> lastAuthenticatedEndpoint_;
-    Task sweepTask_;
-    Task resumeTask_;
-    Task discoveryTask_;
-    bool discoveryIsUnreachable_ = false;
     /// Renewed by `stop()`, so that an algorithm whose callback stopped the link goes no further.
     Lifetime run_;
 
+    LANDialer lan_;
     TransportWinner winner_;
     RelayLink relay_;
     SessionRouter session_;

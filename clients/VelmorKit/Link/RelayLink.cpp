@@ -125,7 +125,7 @@ void RelayLink::connectFailed(const std::string& key) {
     setupStarted_ = false;
     const auto run = link_.run_.watch();
     if (!link_.winner_.key()) {
-        if (!link_.attempts_.empty())
+        if (!link_.lan_.attempts().empty())
             link_.showConnection(HostPresence::connecting, HostConnectionRoute::lan);
         else
             link_.showConnection(HostPresence::unreachable, std::nullopt);
@@ -139,10 +139,10 @@ void RelayLink::scheduleRetry() {
     if (!link_.options_.signalingURL || !link_.isStarted())
         return;
     const auto& winner = link_.winner_.key();
-    const bool lanWinner = winner && link_.attempts_.contains(*winner);
+    const bool lanWinner = winner && link_.lan_.attempts().contains(*winner);
     const bool standbyRetry = lanWinner && link_.commandTransport();
     const bool discoveryRetry =
-        !standbyRetry && link_.browser_ && !link_.session_.client() && !winner;
+        !standbyRetry && link_.lan_.isDiscovering() && !link_.session_.client() && !winner;
     if (!standbyRetry && !discoveryRetry)
         return;
     const Duration delay = discoveryRetry && link_.isSelected_ ? discoveryRetryDelay : retryDelay;
@@ -347,7 +347,7 @@ void RelayLink::retire() {
 
 bool RelayLink::wantsHandoff() const {
     const auto& winner = link_.winner_.key();
-    return winner && link_.attempts_.contains(*winner) && link_.commandTransport() &&
+    return winner && link_.lan_.attempts().contains(*winner) && link_.commandTransport() &&
            (link_.winner_.suspectReason() == TransportWinner::SuspectReason::waiting ||
             link_.pathLeftLocalSinceWin_);
 }

@@ -19,11 +19,8 @@ constexpr Duration lanPromotionDelay = 750ms;
 
 void TransportWinner::transportBecameReady(std::uint64_t transportId) {
     handoffTask_.cancel();
-    const auto& attempts = link_.attempts_;
-    const auto lan = std::ranges::find_if(
-        attempts, [&](const auto& entry) { return entry.second->transportId == transportId; });
-    if (lan != attempts.end())
-        adopt(lan->second);
+    if (const auto lan = link_.lan_.carrying(transportId))
+        adopt(lan);
     else if (const auto& relay = link_.relay_.attempt(); relay && relay->transportId == transportId)
         adoptRelay();
     else
@@ -58,48 +55,29 @@ void TransportWinner::transportBecameReady(std::uint64_t transportId) {
 
 void TransportWinner::adopt(const std::shared_ptr<LANAttempt>& winner) {
     cancelHandoffTasks();
-    link_.lastAuthenticatedEndpoint_ =
-        winner->connection->remoteEndpoint().value_or(winner->endpoint);
+    link_.lan_.rememberEndpoint(*winner);
     key_ = winner->key;
     link_.pathLeftLocalSinceWin_ = false;
-    if (link_.browser_) {
-        VelmorTrace::mark("browser_cancelled", link_.traceLabel());
-        link_.browser_.reset();
-    }
-    link_.sweepTask_.cancel();
-    link_.discoveryTask_.cancel();
-    waitingTask_.cancel();
-    suspectReason_.reset();
+    link_.lan_.endDiscovery();
+    cancelGrace();
     link_.relay_.keepStandby();
-    for (const auto& [key, attempt] : link_.attempts_) {
-        if (attempt != winner)
-            attempt->connection->cancel();
-    }
-    link_.attempts_ = {{winner->key, winner}};
+    link_.lan_.keepOnly(winner);
 }
 
 void TransportWinner::adoptRelay() {
     key_ = link_.relay_.attempt()->key;
-    waitingTask_.cancel();
-    suspectReason_.reset();
-    if (link_.browser_) {
-        VelmorTrace::mark("browser_cancelled", link_.traceLabel());
-        link_.browser_.reset();
-    }
-    link_.sweepTask_.cancel();
-    link_.discoveryTask_.cancel();
+    cancelGrace();
+    link_.lan_.endDiscovery();
 
     // At most one authenticated standby stays, to take the session back.
     std::shared_ptr<LANAttempt> kept;
-    for (const auto& [key, attempt] : link_.attempts_) {
-        if (!kept && attempt->authenticated && !attempt->transportId)
+    for (const auto& [key, attempt] : link_.lan_.attempts()) {
+        if (attempt->authenticated && !attempt->transportId) {
             kept = attempt;
-        else
-            attempt->connection->cancel();
+            break;
+        }
     }
-    link_.attempts_.clear();
-    if (kept)
-        link_.attempts_[kept->key] = kept;
+    link_.lan_.keepOnly(kept);
     if (kept || link_.networkPath_ == LinkNetworkPath::local) {
         startLANReturnProbe();
         if (kept)
@@ -156,9 +134,7 @@ void TransportWinner::armSuspectWinnerGrace(const std::shared_ptr<LANAttempt>& a
         link_.options_.waitingGrace,
         link_.guarded([this, key = attempt->key, weak = std::weak_ptr(attempt)] {
             const auto suspect = weak.lock();
-            const auto entry = link_.attempts_.find(key);
-            if (suspect && entry != link_.attempts_.end() && entry->second == suspect &&
-                key_ == key)
+            if (suspect && link_.lan_.isCurrent(suspect) && key_ == key)
                 discard(suspect);
         }));
     const auto run = link_.run_.watch();
@@ -184,19 +160,14 @@ void TransportWinner::startLANReturnProbe() {
     if (!link_.isStarted() || !link_.isSelected_ || !key_ || !relay || *key_ != relay->key ||
         !link_.commandTransport() || lanReturnTask_.isPending())
         return;
-    if (!link_.browser_)
-        link_.startBrowse();
+    link_.lan_.ensureBrowsing();
     lanReturnTask_ = link_.scheduler_.after(lanReturnWindow, link_.guarded([this] {
         lanPromotionTask_.cancel();
-        link_.browser_.reset();
-        link_.sweepTask_.cancel();
-        for (const auto& [key, attempt] : std::map(link_.attempts_))
+        link_.lan_.stopBrowsing();
+        for (const auto& [key, attempt] : std::map(link_.lan_.attempts()))
             discard(attempt);
     }));
-    if (const auto& endpoint = link_.lastAuthenticatedEndpoint_)
-        link_.dial(*endpoint, endpoint->description());
-    link_.fillDials();
-    link_.armSweep();
+    link_.lan_.dialAgain();
 }
 
 void TransportWinner::scheduleLANPromotion(const std::shared_ptr<LANAttempt>& attempt) {
@@ -206,22 +177,21 @@ void TransportWinner::scheduleLANPromotion(const std::shared_ptr<LANAttempt>& at
         lanPromotionDelay, link_.guarded([this, weak = std::weak_ptr(attempt)] {
             const auto standby = weak.lock();
             const LinkNetworkPath path = link_.networkPath_;
-            if (!standby || !link_.isCurrent(standby) || path == LinkNetworkPath::offLAN ||
+            if (!standby || !link_.lan_.isCurrent(standby) || path == LinkNetworkPath::offLAN ||
                 path == LinkNetworkPath::unavailable || !link_.isRelayWinner() ||
                 !link_.commandTransport())
                 return;
-            if (link_.beginSession(standby))
+            if (link_.lan_.beginSession(standby))
                 lanReturnTask_.cancel();
         }));
 }
 
 void TransportWinner::discard(const std::shared_ptr<LANAttempt>& attempt) {
-    if (!link_.isCurrent(attempt))
+    if (!link_.lan_.isCurrent(attempt))
         return;
     const bool wasWinner = isWinner(attempt->key);
     LinkDiag::log("discard " + attempt->key + (wasWinner ? " (winner)" : ""));
-    link_.attempts_.erase(attempt->key);
-    attempt->connection->cancel();
+    link_.lan_.remove(attempt);
 
     const auto current = link_.session_.client();
     if (attempt->transportId && current && current->transportLost(*attempt->transportId))
