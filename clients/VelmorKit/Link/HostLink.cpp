@@ -1,3 +1,6 @@
+// The link's own part: its operations, the network path, the published state, and the teardowns
+// that end the session or the whole link.
+
 #include "VelmorKit/Link/HostLink.h"
 
 #include "VelmorKit/Common/VelmorTrace.h"

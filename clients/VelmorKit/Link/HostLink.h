@@ -60,6 +60,11 @@ struct HostLinkOptions {
 ///
 /// It lives on the main thread and is always held by a `std::shared_ptr` (see `make`). A callback
 /// may call any operation, `stop()` included, and may drop the caller's reference.
+///
+/// The link itself keeps the path, the published state and the teardowns; four parts do the rest:
+/// `LANDialer` the LAN discovery and dials, `RelayLink` the relay attempt, `TransportWinner` the
+/// choice of the transport that carries the session, and `SessionRouter` the session client and
+/// what it lets through. They reach each other through the link.
 class HostLink : public std::enable_shared_from_this<HostLink> {
 public:
     using NetworkPath = LinkNetworkPath;
@@ -191,6 +196,7 @@ private:
     void updateNetworkPath(NetworkPath path, const PathMonitor* from);
 
     // The logical session.
+    /// Ends the session and every transport, and begins discovery again after a pause.
     void loseLogicalSession();
     void refreshTransportWritable();
     void setTransportWritable(bool writable);
@@ -217,6 +223,7 @@ private:
     /// Renewed by `stop()`, so that an algorithm whose callback stopped the link goes no further.
     Lifetime run_;
 
+    // They hold the link by reference, so they come last.
     LANDialer lan_;
     TransportWinner winner_;
     RelayLink relay_;
