@@ -1,3 +1,6 @@
+// The link's own part: its operations, the network path, the published state, and the teardowns
+// that end the session or the whole link.
+
 #include "VelmorKit/Link/HostLink.h"
 
 #include "VelmorKit/Common/VelmorTrace.h"
@@ -41,7 +44,8 @@ HostLink::HostLink(Scheduler& scheduler, Network& network, PairedHost host, Devi
     : scheduler_(scheduler), network_(network), host_(std::move(host)),
       identity_(std::move(identity)), clientVersion_(std::move(clientVersion)),
       options_(std::move(options)), callbacks_(std::move(callbacks)),
-      pictureCache_(std::move(pictureCache)) {}
+      pictureCache_(std::move(pictureCache)), lan_(*this), winner_(*this), relay_(*this),
+      session_(*this) {}
 
 HostLink::NetworkPath HostLink::classify(const NetworkPathStatus& status) {
     if (!status.isSatisfied)
@@ -53,20 +57,11 @@ HostLink::NetworkPath HostLink::classify(const NetworkPathStatus& status) {
     return NetworkPath::unknown;
 }
 
-bool HostLink::isCurrent(const std::shared_ptr<Attempt>& attempt) const {
-    const auto entry = attempts_.find(attempt->key);
-    return entry != attempts_.end() && entry->second == attempt;
-}
-
 bool HostLink::isRelayWinner() const {
-    const std::optional<std::string> relayKey =
-        wanAttempt_ ? std::optional(wanAttempt_->key) : std::nullopt;
+    const auto& relay = relay_.attempt();
+    const std::optional<std::string> relayKey = relay ? std::optional(relay->key) : std::nullopt;
     // Two absent keys count as equal.
-    return relayKey == winnerKey_;
-}
-
-std::optional<std::uint64_t> HostLink::commandTransport() const {
-    return client_ ? client_->commandTransportId() : std::nullopt;
+    return relayKey == winner_.key();
 }
 
 void HostLink::showConnection(HostPresence presence, std::optional<HostConnectionRoute> route) {
@@ -78,40 +73,30 @@ void HostLink::showConnection(HostPresence presence, std::optional<HostConnectio
 }
 
 void HostLink::start() {
-    if (browser_ || client_)
+    if (lan_.isDiscovering() || session_.client())
         return;
-    resumeTask_.cancel();
+    lan_.cancelResume();
     VelmorTrace::mark("dial_started", traceLabel());
     startPathMonitor();
-    beginDiscovery();
+    lan_.beginDiscovery();
 }
 
 void HostLink::stop() {
     const auto self = shared_from_this();
     run_.renew();
-    if (client_)
-        client_->disconnect();
-    cancelHandoffTasks();
+    if (const auto current = session_.client())
+        current->disconnect();
+    winner_.cancelHandoffTasks();
     setTransportWritable(false);
 
     pathMonitor_.reset();
     networkPath_ = NetworkPath::unknown;
     pathLeftLocalSinceWin_ = false;
-    wanSetupStarted_ = false;
-    browser_.reset();
-    sweepTask_.cancel();
-    resumeTask_.cancel();
-    waitingTask_.cancel();
-    suspectReason_.reset();
-    discoveryTask_.cancel();
-    stopWANTasks();
-    if (const auto relay = std::exchange(wanAttempt_, nullptr))
-        relay->socket->cancel();
-    cancelAttempts();
-    candidates_.clear();
-    lastDialed_.clear();
-    winnerKey_.reset();
-    client_.reset();
+    winner_.cancelGrace();
+    relay_.retire();
+    lan_.stop();
+    winner_.forget();
+    session_.release();
 
     showConnection(HostPresence::unknown, std::nullopt);
     reportPresence(HostPresence::unknown);
@@ -121,15 +106,15 @@ void HostLink::setSelected(bool selected) {
     if (selected == isSelected_)
         return;
     isSelected_ = selected;
-    if (browser_ && !winnerKey_ && !wanSetupStarted_)
-        scheduleWANSetup();
+    if (lan_.isDiscovering() && !winner_.key() && !relay_.setupStarted())
+        relay_.scheduleSetup();
     if (selected && networkPath_ == NetworkPath::local)
-        startLANReturnProbe();
+        winner_.startLANReturnProbe();
 }
 
 void HostLink::setForeground(bool foreground) {
     appIsForeground_ = foreground;
-    if (const auto current = client_) {
+    if (const auto current = session_.client()) {
         if (!foreground) {
             current->revokeClientPresence();
             return refreshTransportWritable();
@@ -143,13 +128,13 @@ void HostLink::setForeground(bool foreground) {
         if (!foreground)
             return;
     }
-    if (lastPeer_)
-        considerImageRequest(*lastPeer_);
+    if (const auto& peer = session_.lastPeer())
+        session_.considerImageRequest(*peer);
 }
 
 void HostLink::revokeClientPresence() {
     appIsForeground_ = false;
-    if (const auto current = client_)
+    if (const auto current = session_.client())
         current->revokeClientPresence();
     refreshTransportWritable();
 }
@@ -158,7 +143,7 @@ std::optional<std::uint64_t> HostLink::send(FrameBody body) {
     if (!appIsForeground_)
         return std::nullopt;
     refreshTransportWritable();
-    const auto current = client_;
+    const auto current = session_.client();
     if (holds<FrameBody::UpdateDaemon>(body) && current && current->canSendMaintenanceUpdate())
         return current->send(std::move(body));
     if (holds<Decision>(body) && !decisionAuthorityTransportId())
@@ -169,20 +154,111 @@ std::optional<std::uint64_t> HostLink::send(FrameBody body) {
 }
 
 std::optional<std::uint64_t> HostLink::decisionAuthorityTransportId() const {
-    if (!isTransportWritable() || !client_ || !client_->decisionRelaySupported() ||
-        !client_->locallyForeground())
+    const auto& client = session_.client();
+    if (!isTransportWritable() || !client || !client->decisionRelaySupported() ||
+        !client->locallyForeground())
         return std::nullopt;
-    const auto presence = client_->presenceTransportId();
+    const auto presence = client->presenceTransportId();
     if (!presence || presence != commandTransport())
         return std::nullopt;
     return presence;
+}
+
+// The network path.
+
+void HostLink::startPathMonitor() {
+    if (pathMonitor_)
+        return;
+    pathMonitor_ = network_.makePathMonitor();
+    const PathMonitor* monitor = pathMonitor_.get();
+    pathMonitor_->onUpdate = guarded([this, monitor](const NetworkPathStatus& status) {
+        updateNetworkPath(classify(status), monitor);
+    });
+    pathMonitor_->start();
+}
+
+void HostLink::updateNetworkPath(NetworkPath path, const PathMonitor* from) {
+    if (from != pathMonitor_.get())
+        return;
+    const NetworkPath old = std::exchange(networkPath_, path);
+    if (path == NetworkPath::local)
+        pathLeftLocalSinceWin_ = false;
+    else if (path != NetworkPath::unavailable && old == NetworkPath::local)
+        pathLeftLocalSinceWin_ = true;
+
+    const auto run = run_.watch();
+    if (winner_.key()) {
+        if (path == NetworkPath::local)
+            winner_.startLANReturnProbe();
+        if (run && relay_.wantsHandoff())
+            relay_.beginHandoff();
+        if (run && path != NetworkPath::unavailable && !relay_.attempt() && !relay_.setupStarted())
+            relay_.scheduleRetry();
+    } else if (lan_.isDiscovering()) {
+        switch (path) {
+        case NetworkPath::offLAN:
+            for (const auto& [key, attempt] : std::map(lan_.attempts()))
+                winner_.discard(attempt);
+            break;
+        case NetworkPath::local:
+            lan_.dialLastAuthenticated();
+            lan_.fillDials();
+            break;
+        case NetworkPath::unavailable:
+            return;
+        case NetworkPath::unknown:
+            break;
+        }
+    }
+    if (run && !relay_.setupStarted())
+        relay_.scheduleSetup();
+}
+
+// The logical session and its writability.
+
+void HostLink::loseLogicalSession() {
+    const auto self = shared_from_this();
+    if (const auto ended = session_.release())
+        ended->disconnect();
+    winner_.forget();
+    pathLeftLocalSinceWin_ = false;
+    winner_.cancelHandoffTasks();
+    const auto run = run_.watch();
+    setTransportWritable(false);
+    winner_.cancelGrace();
+    relay_.retire();
+    lan_.abandon();
+    if (!run || !isStarted())
+        return;
+    showConnection(HostPresence::unreachable, std::nullopt);
+    reportPresence(HostPresence::unreachable);
+    if (run)
+        lan_.scheduleResume();
+}
+
+void HostLink::refreshTransportWritable() {
+    const auto command = commandTransport();
+    if (!appIsForeground_ || !command)
+        return setTransportWritable(false);
+    if (const auto& relay = relay_.attempt(); relay && relay->transportId == command)
+        return setTransportWritable(relay->socket->canSend());
+    const auto lan = lan_.carrying(*command);
+    setTransportWritable(lan && lan->connection->state() == TCPConnection::State::ready &&
+                         !winner_.isSuspect());
+}
+
+void HostLink::setTransportWritable(bool writable) {
+    if (writable == isTransportWritable())
+        return;
+    isTransportWritable_ = writable;
+    notify(onTransportWritable, writable);
 }
 
 // Terminal calls.
 
 std::shared_ptr<SessionClient> HostLink::writableClient() {
     refreshTransportWritable();
-    return isTransportWritable() ? client_ : nullptr;
+    return isTransportWritable() ? session_.client() : nullptr;
 }
 
 std::optional<TerminalAttachmentRoute> HostLink::beginTerminal(std::string_view paneId,
@@ -207,7 +283,7 @@ std::optional<std::uint64_t> HostLink::completeForegroundResume() {
 
 std::optional<SessionClient::TerminalFrameResult>
 HostLink::acceptTerminalFrame(const WireFrame& frame) {
-    const auto current = client_;
+    const auto current = session_.client();
     return current ? current->acceptTerminalFrame(frame) : std::nullopt;
 }
 
@@ -234,17 +310,17 @@ std::optional<std::uint64_t> HostLink::sendTerminalHistory(const TerminalAttachm
 }
 
 void HostLink::cancelTerminalHistory(const TerminalAttachmentRoute& route, std::uint64_t sequence) {
-    if (const auto current = client_; current && appIsForeground_)
+    if (const auto current = session_.client(); current && appIsForeground_)
         current->cancelTerminalHistory(route, sequence);
 }
 
 std::optional<std::uint64_t> HostLink::endTerminal(const TerminalAttachmentRoute& route) {
-    const auto current = client_;
+    const auto current = session_.client();
     return current && appIsForeground_ ? current->endTerminal(route) : std::nullopt;
 }
 
 void HostLink::failTerminal(const TerminalAttachmentRoute& route) {
-    if (const auto current = client_; current && appIsForeground_)
+    if (const auto current = session_.client(); current && appIsForeground_)
         current->failTerminal(route);
 }
 

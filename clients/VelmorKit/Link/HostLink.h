@@ -1,12 +1,14 @@
 #pragma once
 
-#include "VelmorCoreFFI/DeviceChannel.h"
 #include "VelmorKit/Common/HostConnectionStatus.h"
 #include "VelmorKit/Common/HostPictureCache.h"
 #include "VelmorKit/Common/PairedHost.h"
-#include "VelmorKit/Link/Relay/WANDirectSocket.h"
+#include "VelmorKit/Link/LANDialer.h"
+#include "VelmorKit/Link/LinkTransports.h"
 #include "VelmorKit/Link/Relay/WANSignalingEndpoint.h"
-#include "VelmorKit/Link/Session/SessionClient.h"
+#include "VelmorKit/Link/RelayLink.h"
+#include "VelmorKit/Link/SessionRouter.h"
+#include "VelmorKit/Link/TransportWinner.h"
 #include "VelmorPlatform/Lifetime.h"
 
 #include <map>
@@ -58,39 +60,25 @@ struct HostLinkOptions {
 ///
 /// It lives on the main thread and is always held by a `std::shared_ptr` (see `make`). A callback
 /// may call any operation, `stop()` included, and may drop the caller's reference.
+///
+/// The link itself keeps the path, the published state and the teardowns; four parts do the rest:
+/// `LANDialer` the LAN discovery and dials, `RelayLink` the relay attempt, `TransportWinner` the
+/// choice of the transport that carries the session, and `SessionRouter` the session client and
+/// what it lets through. They reach each other through the link.
 class HostLink : public std::enable_shared_from_this<HostLink> {
 public:
-    enum class NetworkPath { unknown, local, offLAN, unavailable };
+    using NetworkPath = LinkNetworkPath;
+    using Attempt = LANAttempt;
+    using WANAttempt = RelayAttempt;
 
     using ChannelMaker = HostLinkChannelMaker;
     using WANConnector = HostLinkWANConnector;
     using Callbacks = HostLinkCallbacks;
     using Options = HostLinkOptions;
 
-    struct Attempt {
-        /// The candidate key that it was dialled under.
-        std::string key;
-        NetworkEndpoint endpoint;
-        std::unique_ptr<TCPConnection> connection;
-        std::unique_ptr<DeviceChannelProtocol> channel;
-        std::optional<std::uint64_t> transportId;
-        Instant startedAt;
-        bool sawReady = false;
-        bool authenticated = false;
-    };
-
-    struct WANAttempt {
-        /// "wan-" and a fresh UUID.
-        std::string key;
-        std::shared_ptr<WANDirectSocket> socket;
-        std::unique_ptr<DeviceChannelProtocol> channel;
-        std::optional<std::uint64_t> transportId;
-        bool authenticated = false;
-    };
-
-    static constexpr std::size_t maxAttempts = 12;
-    static constexpr std::size_t maxRelayQueueFrames = 64;
-    static constexpr std::size_t maxRelayQueueBytes = 1'048'576;
+    static constexpr std::size_t maxAttempts = LANDialer::maxAttempts;
+    static constexpr std::size_t maxRelayQueueFrames = RelayLink::maxQueueFrames;
+    static constexpr std::size_t maxRelayQueueBytes = RelayLink::maxQueueBytes;
 
     static std::shared_ptr<HostLink> make(Scheduler& scheduler, Network& network, PairedHost host,
                                           DeviceIdentity identity, std::string clientVersion,
@@ -108,18 +96,18 @@ public:
     }
     /// The verdict of the latest session handshake; kept across `stop()`.
     const std::optional<ProtocolCompatibility>& compatibility() const {
-        return compatibility_.value();
+        return session_.compatibility().value();
     }
     /// In the foreground, with a session whose command transport can write now.
     bool isTransportWritable() const { return isTransportWritable_.value(); }
     const QProperty<bool>& isTransportWritableProperty() const { return isTransportWritable_; }
 
-    bool harnessSwitchSupported() const { return client_ && client_->harnessSwitchSupported(); }
+    bool harnessSwitchSupported() const { return client() && client()->harnessSwitchSupported(); }
     bool activityPushToStartSupported() const {
-        return client_ && client_->activityPushToStartSupported();
+        return client() && client()->activityPushToStartSupported();
     }
-    bool decisionRelaySupported() const { return client_ && client_->decisionRelaySupported(); }
-    bool unpairDeviceSupported() const { return client_ && client_->unpairDeviceSupported(); }
+    bool decisionRelaySupported() const { return client() && client()->decisionRelaySupported(); }
+    bool unpairDeviceSupported() const { return client() && client()->unpairDeviceSupported(); }
     /// The transport that may carry a decision now: the command transport, when it also carries
     /// this phone's presence.
     std::optional<std::uint64_t> decisionAuthorityTransportId() const;
@@ -130,12 +118,14 @@ public:
     /// Every frame that the session accepts, before the link handles it itself.
     std::function<void(const WireFrame&)> onFrame;
 
-    const std::optional<Peer>& lastPeer() const { return lastPeer_; }
+    const std::optional<Peer>& lastPeer() const { return session_.lastPeer(); }
     NetworkPath networkPath() const { return networkPath_; }
-    const std::shared_ptr<SessionClient>& client() const { return client_; }
-    const std::map<std::string, std::shared_ptr<Attempt>>& attempts() const { return attempts_; }
-    const std::shared_ptr<WANAttempt>& wanAttempt() const { return wanAttempt_; }
-    const std::optional<std::string>& winnerKey() const { return winnerKey_; }
+    const std::shared_ptr<SessionClient>& client() const { return session_.client(); }
+    const std::map<std::string, std::shared_ptr<Attempt>>& attempts() const {
+        return lan_.attempts();
+    }
+    const std::shared_ptr<WANAttempt>& wanAttempt() const { return relay_.attempt(); }
+    const std::optional<std::string>& winnerKey() const { return winner_.key(); }
 
     // Operations.
 
@@ -173,7 +163,10 @@ public:
     void failTerminal(const TerminalAttachmentRoute& route);
 
 private:
-    enum class SuspectReason { waiting, notViable };
+    friend class LANDialer;
+    friend class RelayLink;
+    friend class SessionRouter;
+    friend class TransportWinner;
 
     HostLink(Scheduler& scheduler, Network& network, PairedHost host, DeviceIdentity identity,
              std::string clientVersion, Callbacks callbacks,
@@ -189,114 +182,25 @@ private:
             };
     }
 
-    /// Hands a transport's channel events on while `isCurrent()` holds, up to a `closed` event: its
-    /// records go to the session once it has an id, and SAS words are ignored, since a reconnect
-    /// channel does not pair.
-    template <class Transport, class IsCurrent, class Established, class Closed>
-    void pumpChannel(const std::shared_ptr<Transport>& transport, IsCurrent isCurrent,
-                     Established established, Closed closed) {
-        while (isCurrent()) {
-            const auto event = transport->channel->nextEvent();
-            if (!event)
-                return;
-            if (holds<DeviceChannelEvent::Closed>(*event))
-                return closed();
-            if (const auto* record = std::get_if<DeviceChannelEvent::Record>(&*event)) {
-                if (transport->transportId)
-                    route(record->payload, *transport->transportId);
-            } else if (holds<DeviceChannelEvent::Established>(*event)) {
-                established();
-            }
-        }
-    }
-
     bool isStarted() const { return pathMonitor_ != nullptr; }
     std::string traceLabel() const { return host_.hostFingerprint.substr(0, 8); }
-    bool isCurrent(const std::shared_ptr<Attempt>& attempt) const;
     bool isRelayWinner() const;
-    std::optional<std::uint64_t> commandTransport() const;
+    std::optional<std::uint64_t> commandTransport() const { return session_.commandTransport(); }
 
     // Status.
     void showConnection(HostPresence presence, std::optional<HostConnectionRoute> route);
     void reportPresence(HostPresence presence) { notify(callbacks_.onPresence, presence); }
 
-    // Discovery and LAN dials.
+    // The network path.
     void startPathMonitor();
     void updateNetworkPath(NetworkPath path, const PathMonitor* from);
-    void beginDiscovery();
-    void startBrowse();
-    void updateCandidates(const std::vector<NetworkEndpoint>& endpoints,
-                          const ServiceBrowser* from);
-    void browserDidFail(const ServiceBrowser* browser);
-    void restartDiscoveryDeadline();
-    void discoveryDeadlinePassed();
-    void armSweep();
-    void sweep();
-    void fillDials();
-    bool dial(const NetworkEndpoint& endpoint, const std::string& key);
-    void handleConnectionState(TCPConnection::State state, const std::string& key,
-                               const TCPConnection* connection);
-    void handleViability(bool viable, const std::string& key, const TCPConnection* connection);
-    void scheduleResume();
-    void resumeDiscovery();
 
-    // Relay.
-    void scheduleWANSetup();
-    void startWAN();
-    void finishWANConnect(const std::string& key,
-                          WANResult<std::shared_ptr<WANDirectSocket>> result);
-    void installWAN(std::shared_ptr<WANAttempt> attempt);
-    void wanWritabilityChanged(const std::shared_ptr<WANAttempt>& attempt);
-    void wanAttemptFailed(const std::string& key);
-    void scheduleWANRetry();
-    void armWANReceive(std::shared_ptr<WANAttempt> attempt);
-    void readWAN(std::shared_ptr<WANAttempt> attempt, Lifetime::Watch loop);
-    void handleWANMessage(const std::shared_ptr<WANAttempt>& attempt, const Bytes& message);
-    void drainWANOutbound(const std::shared_ptr<WANAttempt>& attempt);
-    void writeWAN(std::shared_ptr<WANAttempt> attempt, Lifetime::Watch writer);
-    SessionClient::SendFrame wanSender(const std::shared_ptr<WANAttempt>& attempt);
-    void discardWAN(const std::shared_ptr<WANAttempt>& attempt);
-    void stopWANTasks();
-    void keepRelayStandby();
-    void retireRelay();
-    bool wantsRelayHandoff() const;
-    void beginRelayHandoff();
-
-    // Winner, handoff and loss.
-    void transportBecameReady(std::uint64_t transportId);
-    void adopt(const std::shared_ptr<Attempt>& winner);
-    void adoptRelay();
-    void armHandoffDeadline(std::uint64_t transportId, std::function<void()> close);
-    void armSuspectWinnerGrace(const std::shared_ptr<Attempt>& attempt, const std::string& key,
-                               SuspectReason reason);
-    void winnerPathRecovered();
-    void startLANReturnProbe();
-    void scheduleLANPromotion(const std::shared_ptr<Attempt>& attempt);
-    void discard(const std::shared_ptr<Attempt>& attempt);
+    // The logical session.
+    /// Ends the session and every transport, and begins discovery again after a pause.
     void loseLogicalSession();
-    void cancelHandoffTasks();
-    void cancelAttempts();
     void refreshTransportWritable();
     void setTransportWritable(bool writable);
 
-    // Inbound routing and sessions.
-    void armReceive(const std::shared_ptr<Attempt>& attempt);
-    void handleReceive(TCPConnection::Received received, const std::string& key,
-                       const TCPConnection* connection);
-    void pumpEvents(const std::shared_ptr<Attempt>& attempt);
-    void establish(const std::shared_ptr<Attempt>& attempt);
-    void drainOutbound(const std::shared_ptr<Attempt>& attempt);
-    void route(const Bytes& bytes, std::uint64_t transportId);
-    bool beginSession(const std::shared_ptr<Attempt>& attempt);
-    void openSession(const std::shared_ptr<WANAttempt>& attempt, SessionClient::SendFrame send);
-    void prepareSession(SessionClient::SendFrame send, SessionClient::Close close);
-    void registerTransport(std::uint64_t transportId, SessionClient::SendFrame send,
-                           SessionClient::Close close);
-    std::uint64_t mintTransportId() { return nextTransportId_++; }
-    SessionClient::SendFrame lanSender(const std::shared_ptr<Attempt>& attempt);
-    SessionClient::Close lanCloser(const std::shared_ptr<Attempt>& attempt);
-    void considerImageRequest(const Peer& peer);
-    void handleHostImage(const HostImage& image);
     /// Gives the session client, once the gate of the terminal calls is open.
     std::shared_ptr<SessionClient> writableClient();
 
@@ -309,52 +213,21 @@ private:
     const Callbacks callbacks_;
     const std::shared_ptr<HostPictureCaching> pictureCache_;
 
-    std::optional<Peer> lastPeer_;
-    bool didRequestImageThisConnection_ = false;
-    std::unique_ptr<ServiceBrowser> browser_;
     std::unique_ptr<PathMonitor> pathMonitor_;
     NetworkPath networkPath_ = NetworkPath::unknown;
     bool pathLeftLocalSinceWin_ = false;
-    bool wanSetupStarted_ = false;
     bool isSelected_ = true;
     bool appIsForeground_ = false;
-    std::uint64_t nextTransportId_ = 1;
-    Task lanReturnTask_;
-    Task lanPromotionTask_;
-    Task handoffTask_;
     QProperty<bool> isTransportWritable_{false};
     QProperty<HostConnectionStatus> connectionStatus_;
-    QProperty<std::optional<ProtocolCompatibility>> compatibility_;
-    std::map<std::string, std::shared_ptr<Attempt>> attempts_;
-    std::optional<std::string> winnerKey_;
-    std::shared_ptr<SessionClient> client_;
-    std::shared_ptr<WANAttempt> wanAttempt_;
-    std::map<std::string, NetworkEndpoint> candidates_;
-    std::map<std::string, Instant> lastDialed_;
-    std::optional<NetworkEndpoint> lastAuthenticatedEndpoint_;
-    Task sweepTask_;
-    Task resumeTask_;
-    Task waitingTask_;
-    std::optional<SuspectReason> suspectReason_;
-    Task discoveryTask_;
-    /// The setup delay of the relay.
-    Task wanTask_;
-    /// The relay connect under way, and the key of its attempt.
-    std::shared_ptr<void> wanConnect_;
-    std::string wanConnectKey_;
-    Task wanRetryTask_;
-    /// Renewed to end the relay's receive loop.
-    Lifetime wanReadTask_;
-    /// Renewed to end the relay's writer.
-    Lifetime wanWriteTask_;
-    bool wanWriting_ = false;
-    std::deque<Bytes> wanOutbound_;
-    std::size_t wanOutboundBytes_ = 0;
-    bool discoveryIsUnreachable_ = false;
-    /// Set while a transport is being registered with the session client.
-    bool registeringCandidate_ = false;
     /// Renewed by `stop()`, so that an algorithm whose callback stopped the link goes no further.
     Lifetime run_;
+
+    // They hold the link by reference, so they come last.
+    LANDialer lan_;
+    TransportWinner winner_;
+    RelayLink relay_;
+    SessionRouter session_;
 };
 
 } // namespace velmor

@@ -83,7 +83,10 @@ TEST(ClientIdentity, MakesOneIdentityAndSignsWithIt) {
 
     const auto made = store.loadOrCreateIdentityNow();
     ASSERT_TRUE(made);
-    EXPECT_EQ(made->deviceID.size(), 16u);
+    ASSERT_EQ(made->deviceID.size(), 16u);
+    // A random UUID's bytes: version 4, and the variant of RFC 4122.
+    EXPECT_EQ(made->deviceID[6] >> 4, 4);
+    EXPECT_EQ(made->deviceID[8] >> 6, 2);
     ASSERT_EQ(made->publicKey.size(), 33u);
     EXPECT_TRUE(made->publicKey[0] == 2 || made->publicKey[0] == 3);
     EXPECT_EQ(store.loadOrCreateIdentityNow().value(), *made);

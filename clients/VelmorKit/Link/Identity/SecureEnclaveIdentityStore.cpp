@@ -54,6 +54,14 @@ std::optional<Bytes> compressed(const Bytes& point) {
     return result;
 }
 
+/// The 16 bytes of a random (version 4) UUID, in its byte order.
+Bytes randomUUIDBytes() {
+    Bytes bytes = randomBytes(deviceIDSize);
+    bytes[6] = std::uint8_t((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = std::uint8_t((bytes[8] & 0x3f) | 0x80);
+    return bytes;
+}
+
 std::optional<Bytes> rawSignature(const Bytes& der) {
     const std::uint8_t* cursor = der.data();
     const std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> signature(
@@ -335,7 +343,7 @@ SecureEnclaveIdentityStore::createIdentity() {
     if (!publicKey)
         return abandon(Failure::invalidPublicKey);
 
-    const Bytes deviceID = randomBytes(deviceIDSize);
+    const Bytes deviceID = randomUUIDBytes();
     const nlohmann::json metadata = {{"deviceID", Base64::encode(deviceID)},
                                      {"publicKey", Base64::encode(*publicKey)}};
     if (const auto stored =

@@ -1,0 +1,438 @@
+// The link's road over the local network: DNS-SD browsing, parallel TCP dials, and the bytes of
+// each LAN attempt between its connection and its channel.
+
+#include "VelmorKit/Link/LANDialer.h"
+
+#include "VelmorKit/Common/VelmorTrace.h"
+#include "VelmorKit/Link/Discovery/HostDiscovery.h"
+#include "VelmorKit/Link/HostLink.h"
+#include "VelmorKit/Link/LinkDiag.h"
+
+#include <fmt/ranges.h>
+
+namespace velmor {
+namespace {
+
+constexpr Duration sweepInterval = 2s;
+/// A dial that has not been ready for this long is given up at the next sweep.
+constexpr Duration dialTimeout = 4s;
+constexpr std::size_t receiveLimit = 65'536;
+
+const TCPOptions lanOptions{TCPOptions::Keepalive{15s, 5s, 3}};
+
+} // namespace
+
+std::shared_ptr<LANAttempt> LANDialer::carrying(std::uint64_t transportId) const {
+    const auto entry = std::ranges::find_if(attempts_, [&](const auto& candidate) {
+        return candidate.second->transportId == transportId;
+    });
+    return entry == attempts_.end() ? nullptr : entry->second;
+}
+
+bool LANDialer::isCurrent(const std::shared_ptr<LANAttempt>& attempt) const {
+    const auto entry = attempts_.find(attempt->key);
+    return entry != attempts_.end() && entry->second == attempt;
+}
+
+void LANDialer::dialLastAuthenticated() {
+    if (lastAuthenticatedEndpoint_)
+        dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description());
+}
+
+void LANDialer::endDiscovery() {
+    if (browser_) {
+        VelmorTrace::mark("browser_cancelled", link_.traceLabel());
+        browser_.reset();
+    }
+    sweepTask_.cancel();
+    discoveryTask_.cancel();
+}
+
+void LANDialer::ensureBrowsing() {
+    if (!browser_)
+        startBrowse();
+}
+
+void LANDialer::dialAgain() {
+    dialLastAuthenticated();
+    fillDials();
+    armSweep();
+}
+
+void LANDialer::stopBrowsing() {
+    browser_.reset();
+    sweepTask_.cancel();
+}
+
+void LANDialer::keepOnly(const std::shared_ptr<LANAttempt>& kept) {
+    for (const auto& [key, attempt] : attempts_) {
+        if (attempt != kept)
+            attempt->connection->cancel();
+    }
+    attempts_.clear();
+    if (kept)
+        attempts_[kept->key] = kept;
+}
+
+void LANDialer::remove(const std::shared_ptr<LANAttempt>& attempt) {
+    attempts_.erase(attempt->key);
+    attempt->connection->cancel();
+}
+
+void LANDialer::rememberEndpoint(const LANAttempt& attempt) {
+    lastAuthenticatedEndpoint_ = attempt.connection->remoteEndpoint().value_or(attempt.endpoint);
+}
+
+void LANDialer::abandon() {
+    browser_.reset();
+    sweepTask_.cancel();
+    discoveryTask_.cancel();
+    for (const auto& [key, attempt] : std::exchange(attempts_, {}))
+        attempt->connection->cancel();
+}
+
+void LANDialer::stop() {
+    abandon();
+    resumeTask_.cancel();
+    candidates_.clear();
+    lastDialed_.clear();
+}
+
+void LANDialer::beginDiscovery() {
+    const auto run = link_.run_.watch();
+    discoveryIsUnreachable_ = false;
+    link_.showConnection(HostPresence::connecting, link_.networkPath_ == LinkNetworkPath::offLAN
+                                                       ? HostConnectionRoute::relay
+                                                       : HostConnectionRoute::lan);
+    link_.reportPresence(HostPresence::connecting);
+    if (!run)
+        return;
+    startBrowse();
+    restartDiscoveryDeadline();
+    if (link_.networkPath_ != LinkNetworkPath::offLAN && lastAuthenticatedEndpoint_)
+        dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description());
+    fillDials();
+    armSweep();
+    link_.relay_.scheduleSetup();
+}
+
+void LANDialer::startBrowse() {
+    browser_ = link_.network_.makeServiceBrowser(HostDiscovery::serviceType);
+    const ServiceBrowser* browser = browser_.get();
+    browser_->onResults =
+        link_.guarded([this, browser](const std::vector<NetworkEndpoint>& results) {
+            std::vector<std::string> names;
+            for (const NetworkEndpoint& endpoint : results)
+                names.push_back(endpoint.description());
+            std::ranges::sort(names);
+            LinkDiag::log(fmt::format("browse results: {}", names));
+            updateCandidates(results, browser);
+        });
+    browser_->onState = link_.guarded([this, browser](ServiceBrowser::State state) {
+        LinkDiag::log(fmt::format("browser state: {}", description(state)));
+        if (state == ServiceBrowser::State::ready)
+            VelmorTrace::mark("browser_ready", link_.traceLabel());
+        else if (state == ServiceBrowser::State::failed)
+            browserDidFail(browser);
+    });
+    browser_->start();
+    LinkDiag::log("start: browsing _velmor._tcp");
+}
+
+void LANDialer::browserDidFail(const ServiceBrowser* browser) {
+    if (browser != browser_.get())
+        return;
+    LinkDiag::log("browse failed: restarting");
+    browser_.reset();
+    startBrowse();
+}
+
+void LANDialer::updateCandidates(const std::vector<NetworkEndpoint>& endpoints,
+                                 const ServiceBrowser* from) {
+    if (from != browser_.get() || link_.winner_.pausesDiscovery())
+        return;
+    const bool wasEmpty = candidates_.empty();
+    std::map<std::string, NetworkEndpoint> found;
+    for (const NetworkEndpoint& endpoint : endpoints) {
+        if (holds<NetworkEndpoint::Service>(endpoint))
+            found.insert_or_assign(endpoint.description(), endpoint);
+    }
+    // Candidates that disappeared are forgotten; their attempts go on.
+    candidates_ = std::move(found);
+    if (wasEmpty && !candidates_.empty())
+        VelmorTrace::mark("endpoint_resolved", link_.traceLabel());
+    restartDiscoveryDeadline();
+
+    if (discoveryIsUnreachable_ && !candidates_.empty() && !link_.winner_.key()) {
+        const auto run = link_.run_.watch();
+        discoveryIsUnreachable_ = false;
+        link_.showConnection(HostPresence::connecting, HostConnectionRoute::lan);
+        link_.reportPresence(HostPresence::connecting);
+        if (!run)
+            return;
+    }
+    fillDials();
+}
+
+void LANDialer::restartDiscoveryDeadline() {
+    discoveryTask_ = link_.scheduler_.after(link_.options_.discoveryTimeout,
+                                            link_.guarded([this] { discoveryDeadlinePassed(); }));
+}
+
+void LANDialer::discoveryDeadlinePassed() {
+    if (!browser_ || link_.winner_.key() || !attempts_.empty() || discoveryIsUnreachable_)
+        return;
+    discoveryIsUnreachable_ = true;
+    if (link_.relay_.setupStarted() || link_.relay_.attempt())
+        link_.showConnection(HostPresence::connecting, HostConnectionRoute::relay);
+    else
+        link_.showConnection(HostPresence::unreachable, std::nullopt);
+    link_.reportPresence(HostPresence::unreachable);
+}
+
+void LANDialer::armSweep() {
+    sweepTask_ = link_.scheduler_.after(sweepInterval, link_.guarded([this] {
+        armSweep();
+        sweep();
+    }));
+}
+
+void LANDialer::sweep() {
+    if (link_.winner_.pausesDiscovery() || !browser_)
+        return;
+    const Instant now = link_.scheduler_.now();
+    for (const auto& [key, attempt] : std::map(attempts_)) {
+        if (!attempt->sawReady && now - attempt->startedAt > dialTimeout) {
+            LinkDiag::log("dial timeout " + key);
+            link_.winner_.discard(attempt);
+        }
+    }
+    fillDials();
+}
+
+void LANDialer::fillDials() {
+    if (link_.winner_.pausesDiscovery())
+        return;
+    if (!browser_ || link_.networkPath_ == LinkNetworkPath::offLAN)
+        return;
+    while (attempts_.size() < maxAttempts) {
+        const std::pair<const std::string, NetworkEndpoint>* chosen = nullptr;
+        std::optional<Instant> chosenDial;
+        for (const auto& candidate : candidates_) {
+            if (attempts_.contains(candidate.first))
+                continue;
+            const auto dialled = lastDialed_.find(candidate.first);
+            const std::optional<Instant> when =
+                dialled == lastDialed_.end() ? std::nullopt : std::optional(dialled->second);
+            // Never dialled counts as the distant past; among equals the first one wins.
+            if (!chosen || (when && chosenDial && *when < *chosenDial) || (!when && chosenDial)) {
+                chosen = &candidate;
+                chosenDial = when;
+            }
+        }
+        if (!chosen)
+            return;
+        lastDialed_[chosen->first] = link_.scheduler_.now();
+        // The candidate map may change while dialling.
+        const auto [key, endpoint] = *chosen;
+        if (!dial(endpoint, key))
+            return;
+    }
+}
+
+bool LANDialer::dial(const NetworkEndpoint& endpoint, const std::string& key) {
+    if (attempts_.contains(key) || attempts_.size() >= maxAttempts)
+        return false;
+    std::unique_ptr<DeviceChannelProtocol> channel;
+    try {
+        channel = link_.options_.makeLANChannel(link_.identity_, link_.host_.hostIdentityPublicKey,
+                                                link_.host_.deviceId);
+    } catch (const CoreCallError&) {
+        return false;
+    }
+    if (!channel)
+        return false;
+    LinkDiag::log("dial " + key);
+
+    auto attempt = std::make_shared<LANAttempt>(LANAttempt{.key = key,
+                                                           .endpoint = endpoint,
+                                                           .connection = nullptr,
+                                                           .channel = std::move(channel),
+                                                           .transportId = std::nullopt,
+                                                           .startedAt = link_.scheduler_.now()});
+    attempt->connection = link_.network_.makeTCPConnection(endpoint, lanOptions);
+    const TCPConnection* connection = attempt->connection.get();
+    attempt->connection->onState =
+        link_.guarded([this, key, connection](TCPConnection::State state) {
+            handleConnectionState(state, key, connection);
+        });
+    attempt->connection->onViability = link_.guarded(
+        [this, key, connection](bool viable) { handleViability(viable, key, connection); });
+    attempts_[key] = attempt;
+    attempt->connection->start();
+    return true;
+}
+
+void LANDialer::handleConnectionState(TCPConnection::State state, const std::string& key,
+                                      const TCPConnection* connection) {
+    const auto entry = attempts_.find(key);
+    if (entry == attempts_.end() || entry->second->connection.get() != connection)
+        return;
+    const std::shared_ptr<LANAttempt> attempt = entry->second;
+    LinkDiag::log(fmt::format("connection {}: {}", key, description(state)));
+
+    using enum TCPConnection::State;
+    switch (state) {
+    case waiting:
+        return link_.winner_.winnerWaiting(attempt);
+    case failed:
+    case cancelled:
+        return link_.winner_.discard(attempt);
+    case setup:
+    case preparing:
+        return;
+    case ready:
+        link_.winner_.winnerReady(key);
+        if (attempt->sawReady || !isCurrent(attempt))
+            return;
+        attempt->sawReady = true;
+        armReceive(attempt);
+        drainOutbound(attempt);
+        return;
+    }
+}
+
+void LANDialer::handleViability(bool viable, const std::string& key,
+                                const TCPConnection* connection) {
+    const auto entry = attempts_.find(key);
+    if (entry == attempts_.end() || entry->second->connection.get() != connection ||
+        !link_.winner_.isWinner(key))
+        return;
+    LinkDiag::log(fmt::format("viability {}: {}", key, viable));
+    link_.winner_.winnerViability(entry->second, viable);
+}
+
+void LANDialer::scheduleResume() {
+    resumeTask_ = link_.scheduler_.after(link_.options_.resumePause,
+                                         link_.guarded([this] { resumeDiscovery(); }));
+}
+
+void LANDialer::resumeDiscovery() {
+    resumeTask_.cancel();
+    // A link that was stopped in the meantime stays stopped.
+    if (browser_ || link_.session_.client() || !link_.isStarted())
+        return;
+    LinkDiag::log("resume: re-browsing after winner loss");
+    beginDiscovery();
+}
+
+void LANDialer::armReceive(const std::shared_ptr<LANAttempt>& attempt) {
+    const TCPConnection* connection = attempt->connection.get();
+    attempt->connection->receive(receiveLimit, link_.guarded([this, key = attempt->key, connection](
+                                                                 TCPConnection::Received received) {
+        handleReceive(std::move(received), key, connection);
+    }));
+}
+
+void LANDialer::handleReceive(TCPConnection::Received received, const std::string& key,
+                              const TCPConnection* connection) {
+    const auto entry = attempts_.find(key);
+    if (entry == attempts_.end() || entry->second->connection.get() != connection)
+        return;
+    const std::shared_ptr<LANAttempt> attempt = entry->second;
+
+    if (!received.data.empty()) {
+        try {
+            attempt->channel->receiveBytes(received.data);
+        } catch (const CoreCallError& error) {
+            LinkDiag::log(fmt::format("receive {}: {} bytes rejected: {}", key,
+                                      received.data.size(), error.errorDescription()));
+            return link_.winner_.discard(attempt);
+        }
+        pumpEvents(attempt);
+        if (isCurrent(attempt))
+            drainOutbound(attempt);
+    }
+    if (received.error || received.isComplete)
+        return link_.winner_.discard(attempt);
+    if (isCurrent(attempt))
+        armReceive(attempt);
+}
+
+void LANDialer::pumpEvents(const std::shared_ptr<LANAttempt>& attempt) {
+    pumpChannel(
+        *attempt, [&] { return isCurrent(attempt); },
+        [&](const Bytes& record, std::uint64_t transportId) {
+            link_.session_.route(record, transportId);
+        },
+        [&] {
+            LinkDiag::log("established " + attempt->key);
+            establish(attempt);
+        },
+        [&] {
+            LinkDiag::log("closed " + attempt->key);
+            link_.winner_.discard(attempt);
+        });
+}
+
+void LANDialer::establish(const std::shared_ptr<LANAttempt>& attempt) {
+    attempt->authenticated = true;
+    VelmorTrace::mark("transport_connected", link_.traceLabel());
+    lastAuthenticatedEndpoint_ = attempt->connection->remoteEndpoint().value_or(attempt->endpoint);
+    if (!link_.session_.client())
+        beginSession(attempt);
+    else if (link_.isRelayWinner() && link_.commandTransport())
+        link_.winner_.scheduleLANPromotion(attempt);
+    if (isCurrent(attempt))
+        drainOutbound(attempt);
+}
+
+void LANDialer::drainOutbound(const std::shared_ptr<LANAttempt>& attempt) {
+    try {
+        while (auto frame = attempt->channel->nextOutbound())
+            attempt->connection->send(std::move(*frame));
+    } catch (const CoreCallError&) {
+        link_.winner_.discard(attempt);
+    }
+}
+
+bool LANDialer::beginSession(const std::shared_ptr<LANAttempt>& attempt) {
+    if (!isCurrent(attempt) || !attempt->authenticated || attempt->transportId)
+        return false;
+    const auto sender = lanSender(attempt);
+    const auto closer = lanCloser(attempt);
+    const std::uint64_t transportId = link_.session_.mintTransportId();
+    attempt->transportId = transportId;
+    link_.session_.join(transportId, sender, closer);
+    return isCurrent(attempt) && link_.session_.client();
+}
+
+SessionClient::SendFrame LANDialer::lanSender(const std::shared_ptr<LANAttempt>& attempt) {
+    return [link = link_.weak_from_this(), weak = std::weak_ptr(attempt)](ByteSpan bytes) {
+        const auto self = link.lock();
+        const auto attempt = weak.lock();
+        if (!self || !attempt || !self->lan_.isCurrent(attempt))
+            return false;
+        // A doubted winner writes nothing until it recovers or is dropped.
+        if (self->winner_.isWinner(attempt->key) && self->winner_.isSuspect() &&
+            !self->session_.isRegistering())
+            return false;
+        try {
+            attempt->channel->send(RecordChannel::control, bytes);
+        } catch (const CoreCallError&) {
+            self->winner_.discard(attempt);
+            return false;
+        }
+        self->lan_.drainOutbound(attempt);
+        return self->lan_.isCurrent(attempt) && self->session_.client() != nullptr;
+    };
+}
+
+SessionClient::Close LANDialer::lanCloser(const std::shared_ptr<LANAttempt>& attempt) {
+    return link_.guarded([this, weak = std::weak_ptr(attempt)] {
+        if (const auto alive = weak.lock(); alive && isCurrent(alive))
+            link_.winner_.discard(alive);
+    });
+}
+
+} // namespace velmor

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "VelmorKit/Link/LinkTransports.h"
+#include "VelmorKit/Link/Session/SessionClient.h"
+#include "VelmorPlatform/Scheduler.h"
+
+#include <map>
+
+namespace velmor {
+
+class HostLink;
+
+/// The LAN road of a host link: it browses for the host's service, dials the endpoints that it
+/// finds in parallel over TCP, each with a channel of its own, gives up on the silent ones, and
+/// moves the bytes of each attempt between its connection and its channel. The first attempt to
+/// authenticate while no session exists begins one.
+class LANDialer {
+public:
+    static constexpr std::size_t maxAttempts = 12;
+
+    explicit LANDialer(HostLink& link) : link_(link) {}
+
+    /// The live attempts, by the key that they were dialled under.
+    const std::map<std::string, std::shared_ptr<LANAttempt>>& attempts() const { return attempts_; }
+    /// The attempt that `transportId` names, if any.
+    std::shared_ptr<LANAttempt> carrying(std::uint64_t transportId) const;
+    bool isCurrent(const std::shared_ptr<LANAttempt>& attempt) const;
+    /// A browser runs.
+    bool isDiscovering() const { return browser_ != nullptr; }
+
+    /// Reports presence connecting, browses, arms the discovery deadline, dials, sweeps, and
+    /// schedules the relay setup.
+    void beginDiscovery();
+    /// Begins discovery again after the resume pause that follows the loss of a winner.
+    void scheduleResume();
+    void cancelResume() { resumeTask_.cancel(); }
+
+    /// Dials the endpoint that authenticated last, and fills the free dial slots.
+    void dialLastAuthenticated();
+    void fillDials();
+
+    /// Stops browsing and sweeping for good, as a winner was found.
+    void endDiscovery();
+    /// While the relay wins, browses again, and then dials and sweeps.
+    void ensureBrowsing();
+    void dialAgain();
+    void stopBrowsing();
+
+    /// Cancels the other attempts' connections and keeps `kept` alone, if given.
+    void keepOnly(const std::shared_ptr<LANAttempt>& kept);
+    /// Removes the attempt and cancels its connection.
+    void remove(const std::shared_ptr<LANAttempt>& attempt);
+    /// The endpoint that this attempt reached is dialled first next time.
+    void rememberEndpoint(const LANAttempt& attempt);
+
+    /// Gives an authenticated attempt its transport id and a session; true while it still has
+    /// both afterwards.
+    bool beginSession(const std::shared_ptr<LANAttempt>& attempt);
+
+    /// Ends browsing, dials and timers, but keeps what the browser found.
+    void abandon();
+    /// The same, and forgets the candidates and when they were dialled.
+    void stop();
+
+private:
+    void startBrowse();
+    void updateCandidates(const std::vector<NetworkEndpoint>& endpoints,
+                          const ServiceBrowser* from);
+    void browserDidFail(const ServiceBrowser* browser);
+    void restartDiscoveryDeadline();
+    void discoveryDeadlinePassed();
+    void armSweep();
+    void sweep();
+    bool dial(const NetworkEndpoint& endpoint, const std::string& key);
+    void handleConnectionState(TCPConnection::State state, const std::string& key,
+                               const TCPConnection* connection);
+    void handleViability(bool viable, const std::string& key, const TCPConnection* connection);
+    void resumeDiscovery();
+
+    void armReceive(const std::shared_ptr<LANAttempt>& attempt);
+    void handleReceive(TCPConnection::Received received, const std::string& key,
+                       const TCPConnection* connection);
+    void pumpEvents(const std::shared_ptr<LANAttempt>& attempt);
+    void establish(const std::shared_ptr<LANAttempt>& attempt);
+    void drainOutbound(const std::shared_ptr<LANAttempt>& attempt);
+    SessionClient::SendFrame lanSender(const std::shared_ptr<LANAttempt>& attempt);
+    SessionClient::Close lanCloser(const std::shared_ptr<LANAttempt>& attempt);
+
+    HostLink& link_;
+    std::unique_ptr<ServiceBrowser> browser_;
+    /// The host's service endpoints that the browser found, by their printed description.
+    std::map<std::string, NetworkEndpoint> candidates_;
+    std::map<std::string, Instant> lastDialed_;
+    std::map<std::string, std::shared_ptr<LANAttempt>> attempts_;
+    /// Dialled first by discovery.
+    std::optional<NetworkEndpoint> lastAuthenticatedEndpoint_;
+    Task sweepTask_;
+    Task discoveryTask_;
+    Task resumeTask_;
+    /// The discovery deadline passed without any LAN attempt and without a winner.
+    bool discoveryIsUnreachable_ = false;
+};
+
+} // namespace velmor

@@ -1,0 +1,365 @@
+// The relay attempt: when it is set up, its channel, receive loop and bounded writer, its failure
+// and retry, its life as a standby beside a LAN winner, and the handoff to it.
+
+#include "VelmorKit/Link/RelayLink.h"
+
+#include "VelmorKit/Common/VelmorTrace.h"
+#include "VelmorKit/Link/HostLink.h"
+#include "VelmorKit/Link/LinkDiag.h"
+#include "VelmorPlatform/Random.h"
+
+namespace velmor {
+namespace {
+
+/// Gives the LAN dials a head start, longer when the user is not looking at this host.
+constexpr Duration selectedSetupDelay = 250ms;
+constexpr Duration unselectedSetupDelay = 500ms;
+constexpr Duration discoveryRetryDelay = 1s;
+constexpr Duration retryDelay = 3s;
+
+} // namespace
+
+void RelayLink::scheduleSetup() {
+    if (setupStarted_)
+        return;
+    const Duration delay = link_.networkPath_ == LinkNetworkPath::offLAN ? Duration::zero()
+                           : link_.isSelected_                           ? selectedSetupDelay
+                                                                         : unselectedSetupDelay;
+    setupTask_ = link_.scheduler_.after(delay, link_.guarded([this] { start(); }));
+}
+
+void RelayLink::start() {
+    if (!link_.isStarted() || attempt_ || link_.networkPath_ == LinkNetworkPath::unavailable ||
+        setupStarted_ || !link_.options_.signalingURL)
+        return;
+    setupStarted_ = true;
+    if (!link_.winner_.key()) {
+        const auto run = link_.run_.watch();
+        link_.showConnection(HostPresence::connecting, HostConnectionRoute::relay);
+        if (!run)
+            return;
+    }
+    const std::string key = "wan-" + randomUUID();
+    setupTask_.cancel();
+    connectKey_ = key;
+    const PairedHost& host = link_.host_;
+    connect_ = link_.options_.connectWAN(
+        {*link_.options_.signalingURL, host.hostIdentityPublicKey, host.deviceId},
+        link_.guarded([this, key](WANResult<std::shared_ptr<WANDirectSocket>> result) {
+            finishConnect(key, std::move(result));
+        }));
+}
+
+void RelayLink::finishConnect(const std::string& key,
+                              WANResult<std::shared_ptr<WANDirectSocket>> result) {
+    // A connect that was abandoned reports nothing, even where its connector goes on.
+    if (key != connectKey_) {
+        if (result)
+            (*result)->cancel();
+        return;
+    }
+    connectKey_.clear();
+    // The connect may be destroyed from inside its own completion.
+    const auto finished = std::exchange(connect_, nullptr);
+    if (!result)
+        return connectFailed(key);
+    const std::shared_ptr<WANDirectSocket> socket = *result;
+    if (!link_.isStarted() || attempt_) {
+        socket->cancel();
+        return;
+    }
+    std::unique_ptr<DeviceChannelProtocol> channel;
+    try {
+        channel = link_.options_.makeRelayChannel(
+            link_.identity_, link_.host_.hostIdentityPublicKey, link_.host_.deviceId);
+    } catch (const CoreCallError&) {
+    }
+    if (!channel) {
+        socket->cancel();
+        return connectFailed(key);
+    }
+    install(std::make_shared<RelayAttempt>(
+        RelayAttempt{.key = key, .socket = socket, .channel = std::move(channel)}));
+}
+
+void RelayLink::install(std::shared_ptr<RelayAttempt> attempt) {
+    if (attempt_) {
+        attempt->socket->cancel();
+        return;
+    }
+    attempt_ = attempt;
+    // The socket may report from deep inside its own calls, so the link answers on a later turn.
+    attempt->socket->writableObserver = [&scheduler = link_.scheduler_,
+                                         link = link_.weak_from_this(),
+                                         weak = std::weak_ptr(attempt)] {
+        scheduler
+            .post([link, weak] {
+                const auto self = link.lock();
+                const auto relay = weak.lock();
+                if (self && relay && relay == self->relay_.attempt_)
+                    self->relay_.writabilityChanged(relay);
+            })
+            .detach();
+    };
+    armReceive(attempt);
+    drainOutbound(attempt);
+}
+
+void RelayLink::writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt) {
+    const auto run = link_.run_.watch();
+    if (link_.winner_.isWinner(attempt->key)) {
+        link_.showConnection(attempt->socket->canSend() ? HostPresence::connected
+                                                        : HostPresence::connecting,
+                             HostConnectionRoute::relay);
+        if (!run)
+            return;
+    }
+    link_.refreshTransportWritable();
+    if (run && attempt->authenticated && !attempt->transportId)
+        beginHandoff();
+}
+
+void RelayLink::connectFailed(const std::string& key) {
+    if (attempt_ || !link_.isStarted())
+        return;
+    setupStarted_ = false;
+    const auto run = link_.run_.watch();
+    if (!link_.winner_.key()) {
+        if (!link_.lan_.attempts().empty())
+            link_.showConnection(HostPresence::connecting, HostConnectionRoute::lan);
+        else
+            link_.showConnection(HostPresence::unreachable, std::nullopt);
+    }
+    LinkDiag::log("WAN rendezvous failed " + key);
+    if (run)
+        scheduleRetry();
+}
+
+void RelayLink::scheduleRetry() {
+    if (!link_.options_.signalingURL || !link_.isStarted())
+        return;
+    const auto& winner = link_.winner_.key();
+    const bool lanWinner = winner && link_.lan_.attempts().contains(*winner);
+    const bool standbyRetry = lanWinner && link_.commandTransport();
+    const bool discoveryRetry =
+        !standbyRetry && link_.lan_.isDiscovering() && !link_.session_.client() && !winner;
+    if (!standbyRetry && !discoveryRetry)
+        return;
+    const Duration delay = discoveryRetry && link_.isSelected_ ? discoveryRetryDelay : retryDelay;
+    if (retryTask_.isPending())
+        return;
+    retryTask_ = link_.scheduler_.after(delay, link_.guarded([this] { start(); }));
+}
+
+void RelayLink::armReceive(std::shared_ptr<RelayAttempt> attempt) {
+    readTask_.renew();
+    read(std::move(attempt), readTask_.watch());
+}
+
+void RelayLink::read(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch loop) {
+    WANInbound& inbound = attempt->socket->inbound();
+    // The socket keeps the reader, so the reader keeps the attempt only weakly.
+    inbound.next(
+        link_.guarded([this, weak = std::weak_ptr(attempt), loop](WANResult<Bytes> message) {
+            const auto attempt = weak.lock();
+            if (!loop || !attempt)
+                return;
+            if (!message)
+                return discard(attempt);
+            // A message for an attempt that was replaced is dropped.
+            if (attempt == attempt_)
+                handleMessage(attempt, *message);
+            if (loop)
+                read(attempt, loop);
+        }));
+}
+
+void RelayLink::handleMessage(const std::shared_ptr<RelayAttempt>& attempt, const Bytes& message) {
+    try {
+        attempt->channel->receiveBytes(message);
+    } catch (const CoreCallError&) {
+        return discard(attempt);
+    }
+    bool closed = false;
+    pumpChannel(
+        *attempt, [&] { return attempt == attempt_; },
+        [&](const Bytes& record, std::uint64_t transportId) {
+            link_.session_.route(record, transportId);
+        },
+        [&] {
+            attempt->authenticated = true;
+            VelmorTrace::mark("transport_connected", link_.traceLabel());
+            if (link_.session_.client())
+                return beginHandoff();
+            // The relay authenticated first: it opens the logical session.
+            openSession(attempt);
+        },
+        [&] {
+            closed = true;
+            discard(attempt);
+        });
+    if (closed)
+        return;
+    if (attempt == attempt_)
+        drainOutbound(attempt);
+}
+
+void RelayLink::openSession(const std::shared_ptr<RelayAttempt>& attempt) {
+    auto send = sender(attempt);
+    if (attempt == attempt_ && attempt->authenticated && !attempt->transportId) {
+        const std::uint64_t transportId = link_.session_.mintTransportId();
+        attempt->transportId = transportId;
+        auto close = link_.guarded([this, relay = std::weak_ptr(attempt)] {
+            if (const auto alive = relay.lock())
+                discard(alive);
+        });
+        link_.session_.join(transportId, std::move(send), std::move(close));
+    }
+    drainOutbound(attempt);
+}
+
+SessionClient::SendFrame RelayLink::sender(const std::shared_ptr<RelayAttempt>& attempt) {
+    return [link = link_.weak_from_this(), weak = std::weak_ptr(attempt)](ByteSpan bytes) {
+        const auto self = link.lock();
+        const auto attempt = weak.lock();
+        RelayLink* relay = self ? &self->relay_ : nullptr;
+        if (!relay || !attempt || attempt != relay->attempt_ || attempt->socket->cancelled())
+            return false;
+        try {
+            attempt->channel->send(RecordChannel::control, bytes);
+            relay->drainOutbound(attempt);
+        } catch (const CoreCallError&) {
+            relay->discard(attempt);
+        }
+        return attempt == relay->attempt_ && self->session_.client() != nullptr;
+    };
+}
+
+void RelayLink::drainOutbound(const std::shared_ptr<RelayAttempt>& attempt) {
+    if (attempt != attempt_)
+        return;
+    for (;;) {
+        std::optional<Bytes> frame;
+        try {
+            frame = attempt->channel->nextOutbound();
+        } catch (const CoreCallError&) {
+            return discard(attempt);
+        }
+        if (!frame)
+            break;
+        // A relay that can't keep up is dropped rather than buffered without limit.
+        if (outbound_.size() >= maxQueueFrames || frame->size() > maxQueueBytes - outboundBytes_)
+            return discard(attempt);
+        outboundBytes_ += frame->size();
+        outbound_.push_back(std::move(*frame));
+    }
+    if (!writing_) {
+        writing_ = true;
+        writeTask_.renew();
+        write(attempt, writeTask_.watch());
+    }
+}
+
+void RelayLink::write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch writer) {
+    if (attempt != attempt_)
+        return;
+    if (outbound_.empty()) {
+        writing_ = false;
+        return;
+    }
+    Bytes frame = std::move(outbound_.front());
+    outbound_.pop_front();
+    outboundBytes_ -= frame.size();
+    // One send at a time, so frames leave in the order that the channel made them.
+    auto sent = [this, weak = std::weak_ptr(attempt), writer](const WANResult<>& result) {
+        const auto attempt = weak.lock();
+        if (!writer || !attempt)
+            return;
+        if (!result)
+            return discard(attempt);
+        write(attempt, writer);
+    };
+    attempt->socket->send(std::move(frame), link_.guarded(std::move(sent)));
+}
+
+void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
+    if (attempt != attempt_)
+        return;
+    const auto self = link_.shared_from_this();
+    const auto current = link_.session_.client();
+    const bool sessionLost =
+        attempt->transportId && current && current->transportLost(*attempt->transportId);
+    setupStarted_ = false;
+    attempt_.reset();
+    outbound_.clear();
+    outboundBytes_ = 0;
+    readTask_.renew();
+    writeTask_.renew();
+    writing_ = false;
+    attempt->socket->cancel();
+
+    if (sessionLost)
+        return link_.loseLogicalSession();
+    const auto& client = link_.session_.client();
+    if (client && holds<SessionClient::State::Closed>(client->state()))
+        return link_.loseLogicalSession();
+    if (link_.winner_.isWinner(attempt->key)) {
+        if (!client || holds<SessionClient::State::Idle>(client->state()))
+            return link_.loseLogicalSession();
+        link_.winner_.forget();
+    }
+    scheduleRetry();
+}
+
+void RelayLink::stopTasks() {
+    setupTask_.cancel();
+    connect_.reset();
+    connectKey_.clear();
+    retryTask_.cancel();
+    readTask_.renew();
+    writeTask_.renew();
+    writing_ = false;
+    outbound_.clear();
+    outboundBytes_ = 0;
+}
+
+void RelayLink::keepStandby() {
+    if (!link_.options_.signalingURL)
+        return retire();
+    if (attempt_) {
+        // A relay that carried the session is rebuilt as a fresh standby.
+        if (attempt_->transportId) {
+            retire();
+            scheduleRetry();
+        }
+        return;
+    }
+    if (!setupStarted_)
+        scheduleSetup();
+}
+
+void RelayLink::retire() {
+    setupStarted_ = false;
+    stopTasks();
+    if (const auto relay = std::exchange(attempt_, nullptr))
+        relay->socket->cancel();
+}
+
+bool RelayLink::wantsHandoff() const {
+    const auto& winner = link_.winner_.key();
+    return winner && link_.lan_.attempts().contains(*winner) && link_.commandTransport() &&
+           (link_.winner_.suspectReason() == TransportWinner::SuspectReason::waiting ||
+            link_.pathLeftLocalSinceWin_);
+}
+
+void RelayLink::beginHandoff() {
+    if (!attempt_)
+        return start();
+    const std::shared_ptr<RelayAttempt> relay = attempt_;
+    if (!wantsHandoff() || !relay->authenticated || relay->transportId ||
+        relay->socket->cancelled() || relay->socket->isRecovering())
+        return;
+    openSession(relay);
+}
+
+} // namespace velmor

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "VelmorKit/Link/LinkTransports.h"
+#include "VelmorKit/Link/Session/SessionClient.h"
+#include "VelmorPlatform/Lifetime.h"
+#include "VelmorPlatform/Scheduler.h"
+
+#include <deque>
+
+namespace velmor {
+
+class HostLink;
+
+/// The relay attempt of a host link: when it is set up and retried, its channel, its receive loop
+/// and bounded writer, its life as a standby beside a LAN winner, and the handoff to it. It holds
+/// at most one attempt, and one connect at a time.
+class RelayLink {
+public:
+    static constexpr std::size_t maxQueueFrames = 64;
+    static constexpr std::size_t maxQueueBytes = 1'048'576;
+
+    explicit RelayLink(HostLink& link) : link_(link) {}
+
+    /// Once its socket is connected and its channel made.
+    const std::shared_ptr<RelayAttempt>& attempt() const { return attempt_; }
+    /// A connect is under way, or an attempt is installed.
+    bool setupStarted() const { return setupStarted_; }
+
+    /// Arms the setup delay, which gives the LAN dials a head start, then connects.
+    void scheduleSetup();
+    /// Connects an attempt, unless one exists or is under way.
+    void start();
+    /// Arms a retry, when the link wants one now.
+    void scheduleRetry();
+    /// Opens a session over the relay when it authenticated and no session exists; otherwise
+    /// only hands over to it when that is wanted.
+    void beginHandoff();
+    /// Whether the LAN winner should hand the session over to the relay.
+    bool wantsHandoff() const;
+    /// After a LAN win: keeps an idle standby, or rebuilds one that carried the session.
+    void keepStandby();
+    /// Tears the relay down without touching the logical session.
+    void retire();
+    /// Drops the attempt, and judges whether the logical session goes with it.
+    void discard(const std::shared_ptr<RelayAttempt>& attempt);
+
+private:
+    void finishConnect(const std::string& key, WANResult<std::shared_ptr<WANDirectSocket>> result);
+    void install(std::shared_ptr<RelayAttempt> attempt);
+    void writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt);
+    void connectFailed(const std::string& key);
+    void armReceive(std::shared_ptr<RelayAttempt> attempt);
+    void read(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch loop);
+    void handleMessage(const std::shared_ptr<RelayAttempt>& attempt, const Bytes& message);
+    void openSession(const std::shared_ptr<RelayAttempt>& attempt);
+    SessionClient::SendFrame sender(const std::shared_ptr<RelayAttempt>& attempt);
+    void drainOutbound(const std::shared_ptr<RelayAttempt>& attempt);
+    void write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch writer);
+    void stopTasks();
+
+    HostLink& link_;
+    std::shared_ptr<RelayAttempt> attempt_;
+    bool setupStarted_ = false;
+    /// The setup delay.
+    Task setupTask_;
+    /// The connect under way, and the key of its attempt.
+    std::shared_ptr<void> connect_;
+    std::string connectKey_;
+    Task retryTask_;
+    /// Renewed to end the receive loop.
+    Lifetime readTask_;
+    /// Renewed to end the writer.
+    Lifetime writeTask_;
+    bool writing_ = false;
+    std::deque<Bytes> outbound_;
+    std::size_t outboundBytes_ = 0;
+};
+
+} // namespace velmor
