@@ -1,0 +1,318 @@
+#include "VelmorKit/Hosts/InboxViewModel.h"
+
+#include "VelmorPlatform/Text.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace velmor {
+namespace {
+
+constexpr std::string_view untitledPane = "Untitled pane";
+
+/// By the first occurrence of each key.
+template <class T, class Key, class Value>
+std::unordered_map<std::string_view, Value> firstBy(const std::vector<T>& items, Key key,
+                                                    Value (*value)(const T&)) {
+    std::unordered_map<std::string_view, Value> map;
+    for (const T& item : items)
+        map.try_emplace(std::invoke(key, item), value(item));
+    return map;
+}
+
+const Pane* itself(const Pane& pane) {
+    return &pane;
+}
+std::string_view nameOf(const Workspace& workspace) {
+    return workspace.name;
+}
+std::string_view workspaceOf(const Tab& tab) {
+    return tab.workspaceId;
+}
+
+template <class Map>
+auto lookUp(const Map& map, std::string_view key) -> typename Map::mapped_type {
+    const auto found = map.find(key);
+    return found == map.end() ? typename Map::mapped_type{} : found->second;
+}
+
+InboxRunningRow::State rowState(AmbientState ambient) {
+    switch (ambient) {
+    case AmbientState::working:
+        return InboxRunningRow::State::working;
+    case AmbientState::blocked:
+        return InboxRunningRow::State::blocked;
+    case AmbientState::done:
+        return InboxRunningRow::State::done;
+    case AmbientState::unspecified:
+    case AmbientState::idle:
+        return InboxRunningRow::State::idle;
+    }
+    std::unreachable();
+}
+
+std::string counted(std::size_t count, std::string_view noun) {
+    return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
+}
+
+} // namespace
+
+InboxViewModel::InboxViewModel(ReadHosts hosts, UserDefaults& defaults)
+    : readHosts_(std::move(hosts)), defaults_(defaults) {
+    const auto stored = defaults_.strings(pinnedRowsKey).value_or(std::vector<std::string>());
+    pinnedIds_ = std::set<std::string>(stored.begin(), stored.end());
+}
+
+void InboxViewModel::apply(const Bytes& deviceId, std::vector<Attention> attention,
+                           std::vector<Session> sessions, std::vector<Workspace> workspaces,
+                           std::vector<Tab> tabs, std::vector<Pane> panes) {
+    Source source{std::move(attention), std::move(sessions), std::move(workspaces), std::move(tabs),
+                  std::move(panes)};
+    const bool added = std::ranges::find(order_, deviceId) == order_.end();
+    if (added)
+        order_.push_back(deviceId);
+    Source& stored = sources_[deviceId];
+    if (added || stored != source) {
+        stored = std::move(source);
+        sourcesRevision_ = sourcesRevision_.value() + 1;
+    }
+
+    if (pinnedIds_.value().empty())
+        return;
+    auto pins = pinnedIds_.value();
+    const std::string prefix = inboxHostKey(deviceId) + ":";
+    for (const Pane& pane : stored.panes) {
+        if (pane.exit)
+            pins.erase(prefix + pane.paneId);
+    }
+    setPins(std::move(pins));
+}
+
+void InboxViewModel::removeHost(const Bytes& deviceId) {
+    const bool known = sources_.erase(deviceId) > 0;
+    const auto erased = std::erase(order_, deviceId);
+    if (known || erased > 0)
+        sourcesRevision_ = sourcesRevision_.value() + 1;
+    if (hostFilter_.value() == deviceId)
+        hostFilter_ = std::nullopt;
+
+    if (pinnedIds_.value().empty())
+        return;
+    auto pins = pinnedIds_.value();
+    const std::string prefix = inboxHostKey(deviceId) + ":";
+    std::erase_if(pins, [&](const std::string& pin) { return pin.starts_with(prefix); });
+    setPins(std::move(pins));
+}
+
+void InboxViewModel::setHostFilter(std::optional<Bytes> deviceId) {
+    hostFilter_ = std::move(deviceId);
+}
+
+auto InboxViewModel::sourcesInView() const -> std::vector<std::pair<const Bytes*, const Source*>> {
+    sourcesRevision_.value();
+    const auto& filter = hostFilter_.value();
+    std::vector<std::pair<const Bytes*, const Source*>> inView;
+    for (const Bytes& deviceId : order_) {
+        if (filter && *filter != deviceId)
+            continue;
+        if (const auto source = sources_.find(deviceId); source != sources_.end())
+            inView.emplace_back(&deviceId, &source->second);
+    }
+    return inView;
+}
+
+std::string InboxViewModel::hostName(const std::vector<HostsRow>& rows,
+                                     const Bytes& deviceId) const {
+    const auto row = std::ranges::find(rows, deviceId, &HostsRow::deviceId);
+    return row == rows.end() ? "" : row->displayName();
+}
+
+std::vector<InboxCard> InboxViewModel::cards() const {
+    const auto rows = readHosts_();
+    std::vector<std::pair<std::size_t, InboxCard>> ranked;
+    const auto inView = sourcesInView();
+    for (std::size_t hostIndex = 0; hostIndex < inView.size(); ++hostIndex) {
+        const auto& [deviceId, source] = inView[hostIndex];
+        const auto panes = firstBy(source->panes, &Pane::paneId, itself);
+        const auto workspaceNames = firstBy(source->workspaces, &Workspace::workspaceId, nameOf);
+        const std::string name = hostName(rows, *deviceId);
+        for (std::size_t index = 0; index < source->attention.size(); ++index) {
+            const Attention& item = source->attention[index];
+            if (item.kind != AttentionKind::needsYou)
+                continue;
+            const Pane* pane = lookUp(panes, item.paneId);
+            ranked.emplace_back(
+                hostIndex,
+                InboxCard{.paneId = item.paneId,
+                          .workspaceId = item.workspaceId,
+                          .deviceId = *deviceId,
+                          .epoch = pane ? std::optional(pane->epoch) : std::nullopt,
+                          .requestId = item.requestId,
+                          .workspaceName = std::string(lookUp(workspaceNames, item.workspaceId)),
+                          .paneTitle = pane ? pane->title : "",
+                          .hostName = name,
+                          .engine = pane ? pane->engine : "",
+                          .eventClass = item.eventClass,
+                          .summary = item.summary,
+                          .atUnixMs = item.atUnixMs,
+                          .sourceIndex = static_cast<std::int64_t>(index)});
+        }
+    }
+    // Ties on every other key are rare enough that the id is worth making only for them.
+    std::ranges::stable_sort(ranked, [](const auto& a, const auto& b) {
+        const InboxCard& x = a.second;
+        const InboxCard& y = b.second;
+        if (x.atUnixMs != y.atUnixMs)
+            return x.atUnixMs > y.atUnixMs;
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (x.paneId != y.paneId)
+            return x.paneId < y.paneId;
+        if (x.sourceIndex != y.sourceIndex)
+            return x.sourceIndex < y.sourceIndex;
+        return x.id() < y.id();
+    });
+    std::vector<InboxCard> cards;
+    cards.reserve(ranked.size());
+    for (auto& [hostIndex, card] : ranked)
+        cards.push_back(std::move(card));
+    return cards;
+}
+
+std::vector<InboxRunningRow> InboxViewModel::runningRows(bool pinned) const {
+    const auto rows = readHosts_();
+    const auto& pins = pinnedIds_.value();
+    std::vector<std::pair<std::optional<std::uint64_t>, InboxRunningRow>> timed;
+    for (const auto& [deviceId, source] : sourcesInView()) {
+        const auto workspaceNames = firstBy(source->workspaces, &Workspace::workspaceId, nameOf);
+        const auto workspaceOfTab = firstBy(source->tabs, &Tab::tabId, workspaceOf);
+        const std::string name = hostName(rows, *deviceId);
+        const std::string prefix = inboxHostKey(*deviceId) + ":";
+        std::unordered_map<std::string_view, bool> seen;
+        for (const Pane& pane : source->panes) {
+            if (pane.engine.empty() || pane.exit || !seen.try_emplace(pane.paneId, true).second)
+                continue;
+            if (pins.contains(prefix + pane.paneId) != pinned)
+                continue;
+            const auto workspaceId = lookUp(workspaceOfTab, pane.tabId);
+            timed.emplace_back(
+                pane.lastAssistantMessageAtUnixMs,
+                InboxRunningRow{.deviceId = *deviceId,
+                                .paneId = pane.paneId,
+                                .epoch = pane.epoch,
+                                .title = Text::trimmed(pane.title).empty()
+                                             ? std::string(untitledPane)
+                                             : pane.title,
+                                .engine = pane.engine,
+                                .hostName = name,
+                                .workspaceName = std::string(lookUp(workspaceNames, workspaceId)),
+                                .state = rowState(pane.ambient),
+                                .isPinned = pinned});
+        }
+    }
+    std::ranges::stable_sort(timed, [](const auto& a, const auto& b) {
+        if (a.first && b.first && *a.first != *b.first)
+            return *a.first > *b.first;
+        if (a.first.has_value() != b.first.has_value())
+            return a.first.has_value();
+        return a.second.id() < b.second.id();
+    });
+    std::vector<InboxRunningRow> result;
+    result.reserve(timed.size());
+    for (auto& [time, row] : timed)
+        result.push_back(std::move(row));
+    return result;
+}
+
+std::vector<InboxHostChip> InboxViewModel::hostChips() const {
+    const auto& filter = hostFilter_.value();
+    std::vector<InboxHostChip> chips{{.title = "All", .isSelected = !filter.has_value()}};
+    for (const HostsRow& row : readHosts_()) {
+        chips.push_back({.deviceId = row.deviceId,
+                         .title = row.displayName(),
+                         .presence = row.presence,
+                         .connection = row.connection,
+                         .isSelected = filter == row.deviceId});
+    }
+    return chips;
+}
+
+std::string InboxViewModel::subtitle() const {
+    sourcesRevision_.value();
+    std::size_t sessions = 0;
+    for (const auto& [deviceId, source] : sources_)
+        sessions += source.sessions.size();
+    return counted(readHosts_().size(), "host") + " · " + counted(sessions, "session");
+}
+
+std::vector<InboxSection> InboxViewModel::sections(bool showsFirstPane, bool showsSetup,
+                                                   bool showsNicknameOffer) const {
+    std::vector<InboxSection> shown;
+    if (!cards().empty())
+        shown.push_back(InboxSection::needsYou);
+    if (showsFirstPane)
+        shown.push_back(InboxSection::firstPane);
+    if (showsSetup)
+        shown.push_back(InboxSection::setup);
+    if (!pinnedRows().empty())
+        shown.push_back(InboxSection::pinned);
+    if (!runningRows().empty())
+        shown.push_back(InboxSection::running);
+    if (showsNicknameOffer)
+        shown.push_back(InboxSection::nicknameOffer);
+    return shown;
+}
+
+void InboxViewModel::pin(const InboxRunningRow& row) {
+    auto pins = pinnedIds_.value();
+    pins.insert(row.id());
+    setPins(std::move(pins));
+}
+
+void InboxViewModel::unpin(const InboxRunningRow& row) {
+    auto pins = pinnedIds_.value();
+    pins.erase(row.id());
+    setPins(std::move(pins));
+}
+
+void InboxViewModel::setPins(std::set<std::string> pins) {
+    if (pins == pinnedIds_.value())
+        return;
+    defaults_.set(pinnedRowsKey, std::vector<std::string>(pins.begin(), pins.end()));
+    pinnedIds_ = std::move(pins);
+}
+
+void InboxViewModel::open(const InboxCard& card) {
+    if (card.epoch)
+        pendingOpen = OpenRequest{card.deviceId, card.paneId, *card.epoch};
+}
+
+void InboxViewModel::open(const InboxRunningRow& row) {
+    open(row.deviceId, row.paneId, row.epoch);
+}
+
+void InboxViewModel::open(const Bytes& deviceId, const std::string& paneId, std::uint64_t epoch) {
+    if (livePane(deviceId, paneId, epoch))
+        pendingOpen = OpenRequest{deviceId, paneId, epoch};
+}
+
+std::optional<Pane> InboxViewModel::livePane(const InboxRunningRow& row) const {
+    const Pane* pane = livePane(row.deviceId, row.paneId, row.epoch);
+    return pane ? std::optional(*pane) : std::nullopt;
+}
+
+const Pane* InboxViewModel::livePane(const Bytes& deviceId, std::string_view paneId,
+                                     std::uint64_t epoch) const {
+    const auto source = sources_.find(deviceId);
+    if (source == sources_.end())
+        return nullptr;
+    const auto& panes = source->second.panes;
+    const auto pane = std::ranges::find_if(panes, [&](const Pane& candidate) {
+        return candidate.paneId == paneId && candidate.epoch == epoch && !candidate.exit;
+    });
+    return pane == panes.end() ? nullptr : &*pane;
+}
+
+} // namespace velmor

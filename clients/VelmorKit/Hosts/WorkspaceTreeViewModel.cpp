@@ -1,0 +1,188 @@
+#include "VelmorKit/Hosts/WorkspaceTreeViewModel.h"
+
+#include "VelmorPlatform/Text.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace velmor {
+namespace {
+
+constexpr std::string_view untitledPane = "Untitled pane";
+
+/// The items of a list by one of their fields, each group in list order.
+template <class T>
+using Groups = std::unordered_map<std::string_view, std::vector<const T*>>;
+
+template <class T, class Key>
+Groups<T> grouped(const std::vector<T>& items, Key key) {
+    Groups<T> groups;
+    for (const T& item : items)
+        groups[std::invoke(key, item)].push_back(&item);
+    return groups;
+}
+
+template <class T>
+const std::vector<const T*>& group(const Groups<T>& groups, std::string_view key) {
+    static const std::vector<const T*> none;
+    const auto found = groups.find(key);
+    return found == groups.end() ? none : found->second;
+}
+
+/// A level's state and flag from the levels beneath it.
+template <class Level, class Children>
+void rollUp(Level& level, const Children& children) {
+    for (const auto& child : children) {
+        if (isLouder(child.ambient, level.ambient))
+            level.ambient = child.ambient;
+        if constexpr (requires { child.hasNeedsYou; })
+            level.hasNeedsYou = level.hasNeedsYou || child.hasNeedsYou;
+        else
+            level.hasNeedsYou = level.hasNeedsYou || child.attentionKind == AttentionKind::needsYou;
+    }
+}
+
+} // namespace
+
+void WorkspaceTreeViewModel::apply(const Bytes& deviceId, std::vector<Session> sessions,
+                                   std::vector<Workspace> workspaces, std::vector<Tab> tabs,
+                                   std::vector<Pane> panes, std::vector<Attention> attention,
+                                   ChatSummaries chatSummaries, RepoStatuses repoStatuses,
+                                   bool tamloStale) {
+    if (!sources_.contains(deviceId))
+        hostOrder_.push_back(deviceId);
+    sources_[deviceId] = {
+        std::move(sessions),  std::move(workspaces),    std::move(tabs),         std::move(panes),
+        std::move(attention), std::move(chatSummaries), std::move(repoStatuses), tamloStale};
+    rebuild();
+}
+
+void WorkspaceTreeViewModel::removeHost(const Bytes& deviceId) {
+    sources_.erase(deviceId);
+    std::erase(hostOrder_, deviceId);
+    if (hostFilter.value() == deviceId)
+        hostFilter = std::nullopt;
+    auto selections = selectedTabIds.value();
+    std::erase_if(selections, [&](const auto& entry) { return entry.first.deviceId == deviceId; });
+    selectedTabIds = std::move(selections);
+    rebuild();
+}
+
+const WorkspaceTreeWorkspace*
+WorkspaceTreeViewModel::workspace(const Bytes& deviceId, std::string_view workspaceId) const {
+    const auto& tree = hosts.value();
+    const auto host = std::ranges::find(tree, deviceId, &WorkspaceTreeHost::deviceId);
+    if (host == tree.end())
+        return nullptr;
+    for (const WorkspaceTreeSession& session : host->sessions) {
+        for (const WorkspaceTreeWorkspace& candidate : session.workspaces) {
+            if (candidate.workspaceId == workspaceId)
+                return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<WorkspaceTreeSessionCard>
+WorkspaceTreeViewModel::sessionCards(const std::map<Bytes, std::string>& hostnames,
+                                     const std::optional<Bytes>& filter) const {
+    std::vector<WorkspaceTreeSessionCard> cards;
+    for (const WorkspaceTreeHost& host : hosts.value()) {
+        if (filter && *filter != host.deviceId)
+            continue;
+        const auto name = hostnames.find(host.deviceId);
+        for (const WorkspaceTreeSession& session : host.sessions)
+            cards.push_back({host.deviceId, session, name == hostnames.end() ? "" : name->second});
+    }
+    return cards;
+}
+
+WorkspaceTreeTotals WorkspaceTreeViewModel::totals(std::int64_t pairedHosts) const {
+    std::int64_t sessions = 0;
+    for (const WorkspaceTreeHost& host : hosts.value())
+        sessions += static_cast<std::int64_t>(host.sessions.size());
+    return {pairedHosts, sessions};
+}
+
+AmbientState WorkspaceTreeViewModel::loudest(const std::vector<AmbientState>& states) {
+    AmbientState pick = AmbientState::unspecified;
+    for (const AmbientState state : states) {
+        if (isLouder(state, pick))
+            pick = state;
+    }
+    return pick;
+}
+
+void WorkspaceTreeViewModel::rebuild() {
+    std::vector<WorkspaceTreeHost> tree;
+    for (const Bytes& deviceId : hostOrder_) {
+        const auto source = sources_.find(deviceId);
+        if (source != sources_.end())
+            tree.push_back(built(deviceId, source->second));
+    }
+    hosts = std::move(tree);
+}
+
+WorkspaceTreeHost WorkspaceTreeViewModel::built(const Bytes& deviceId, const Source& source) {
+    // A pane's first item that needs the user or is done speaks for it, whatever its kind.
+    std::unordered_map<std::string_view, AttentionKind> attentionByPane;
+    for (const Attention& item : source.attention) {
+        if (item.kind == AttentionKind::needsYou || item.kind == AttentionKind::done)
+            attentionByPane.try_emplace(item.paneId, item.kind);
+    }
+    const auto panesByTab = grouped(source.panes, &Pane::tabId);
+    const auto tabsByWorkspace = grouped(source.tabs, &Tab::workspaceId);
+    const auto workspacesBySession = grouped(source.workspaces, &Workspace::sessionId);
+
+    const auto builtPane = [&](const Pane& pane) {
+        WorkspaceTreePane node{
+            .paneId = pane.paneId,
+            .tabId = pane.tabId,
+            .title = Text::trimmed(pane.title).empty() ? std::string(untitledPane) : pane.title,
+            .engine = pane.engine,
+            .isAgent = !pane.engine.empty(),
+            .ambient = pane.ambient,
+            .isExited = pane.exit.has_value()};
+        if (const auto kind = attentionByPane.find(pane.paneId); kind != attentionByPane.end())
+            node.attentionKind = kind->second;
+        if (const auto chat = source.chatSummaries.find(pane.paneId);
+            node.isAgent && chat != source.chatSummaries.end())
+            node.chat = chat->second;
+        return node;
+    };
+    const auto builtTab = [&](const Tab& tab) {
+        WorkspaceTreeTab node{.tabId = tab.tabId, .workspaceId = tab.workspaceId, .name = tab.name};
+        for (const Pane* pane : group(panesByTab, tab.tabId))
+            node.panes.push_back(builtPane(*pane));
+        rollUp(node, node.panes);
+        return node;
+    };
+    const auto builtWorkspace = [&](const Workspace& workspace) {
+        WorkspaceTreeWorkspace node{.workspaceId = workspace.workspaceId,
+                                    .sessionId = workspace.sessionId,
+                                    .name = workspace.name,
+                                    .path = workspace.path};
+        for (const Tab* tab : group(tabsByWorkspace, workspace.workspaceId))
+            node.tabs.push_back(builtTab(*tab));
+        rollUp(node, node.tabs);
+        if (const auto reply = source.repoStatuses.find(workspace.workspaceId);
+            reply != source.repoStatuses.end() && reply->second.isRepo) {
+            const RepoStatusReply& status = reply->second;
+            node.repoBadge = RepoBadge{status.branch, status.ahead, status.behind,
+                                       status.dirtyFiles, status.untrackedFiles};
+        }
+        return node;
+    };
+
+    WorkspaceTreeHost host{.deviceId = deviceId, .tamloStale = source.tamloStale};
+    for (const Session& session : source.sessions) {
+        WorkspaceTreeSession node{.sessionId = session.sessionId, .name = session.name};
+        for (const Workspace* workspace : group(workspacesBySession, session.sessionId))
+            node.workspaces.push_back(builtWorkspace(*workspace));
+        rollUp(node, node.workspaces);
+        host.sessions.push_back(std::move(node));
+    }
+    return host;
+}
+
+} // namespace velmor
