@@ -21,7 +21,8 @@ Pane agent(std::string id, std::optional<std::uint64_t> spoke = std::nullopt,
             .lastAssistantMessageAtUnixMs = spoke};
 }
 
-Attention needsYou(std::string pane, std::uint64_t at, AttentionKind kind = AttentionKind::needsYou) {
+Attention needsYou(std::string pane, std::uint64_t at,
+                   AttentionKind kind = AttentionKind::needsYou) {
     return {.workspaceId = "w1",
             .paneId = std::move(pane),
             .kind = kind,
@@ -47,8 +48,9 @@ struct Inbox : ::testing::Test {
 };
 
 TEST_F(Inbox, OrdersCardsNewestFirstThenByHostPaneAndPlace) {
-    apply(hostA, {needsYou("p2", 5), needsYou("p1", 5), needsYou("p1", 9, AttentionKind::done),
-                  needsYou("gone", 5), needsYou("p1", 5)},
+    apply(hostA,
+          {needsYou("p2", 5), needsYou("p1", 5), needsYou("p1", 9, AttentionKind::done),
+           needsYou("gone", 5), needsYou("p1", 5)},
           {agent("p1"), agent("p2")});
     apply(hostB, {needsYou("p1", 6), needsYou("p1", 5)}, {agent("p1")});
 
@@ -84,8 +86,8 @@ TEST_F(Inbox, ListsLiveAgentPanesByLatestMessageThenId) {
     std::vector<std::string> order;
     for (const InboxRunningRow& row : inbox.runningRows())
         order.push_back(row.paneId + ":" + row.title);
-    EXPECT_EQ(order, (std::vector<std::string>{"late:fix", "early:fix", "b:fix",
-                                               "blank:Untitled pane"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"late:fix", "early:fix", "b:fix", "blank:Untitled pane"}));
     EXPECT_EQ(inbox.runningRows()[0].meta(), "claude · studio · app");
     EXPECT_EQ(inbox.runningRows()[0].state, InboxRunningRow::State::working);
 }
@@ -128,9 +130,9 @@ TEST_F(Inbox, ChipsHeaderAndSections) {
     rows.clear();
     EXPECT_EQ(inbox.subtitle(), "0 hosts · 0 sessions");
     EXPECT_EQ(inbox.hostChips().size(), 1u);
-    EXPECT_EQ(inbox.sections(true, true, true),
-              (std::vector{InboxSection::firstPane, InboxSection::setup,
-                           InboxSection::nicknameOffer}));
+    EXPECT_EQ(
+        inbox.sections(true, true, true),
+        (std::vector{InboxSection::firstPane, InboxSection::setup, InboxSection::nicknameOffer}));
 
     rows = {{.deviceId = hostA, .verifiedHostname = "studio", .nickname = "desk"}};
     apply(hostA, {needsYou("p1", 1)}, {agent("p1")});

@@ -12,12 +12,12 @@ const Bytes hostB{0xB};
 
 void applyHost(Palette& palette, const Bytes& host, std::string name, std::string paneTitle,
                std::uint64_t epoch = 1) {
-    palette.apply(host, std::move(name), HostPresence::connected,
-                  {{.paneId = "p1", .kind = AttentionKind::needsYou}}, {{"s1", "main"}},
-                  {{"w1", "s1", "", "app"}}, {{"t1", "w1", "shell"}},
-                  {{.paneId = "p1", .tabId = "t1", .epoch = epoch, .title = std::move(paneTitle)},
-                   {.paneId = "p2", .tabId = "gone", .epoch = 1, .title = "Zeta",
-                    .engine = "codex"}});
+    palette.apply(
+        host, std::move(name), HostPresence::connected,
+        {{.paneId = "p1", .kind = AttentionKind::needsYou}}, {{"s1", "main"}},
+        {{"w1", "s1", "", "app"}}, {{"t1", "w1", "shell"}},
+        {{.paneId = "p1", .tabId = "t1", .epoch = epoch, .title = std::move(paneTitle)},
+         {.paneId = "p2", .tabId = "gone", .epoch = 1, .title = "Zeta", .engine = "codex"}});
 }
 
 std::vector<std::string> titles(const std::vector<Palette::Row>& rows) {

@@ -85,8 +85,8 @@ TEST(WorkspaceTree, TitlesAndStates) {
         EXPECT_EQ(tree.hosts.value()[0].sessions[0].workspaces[0].tabs[0].panes[0].title, shown);
     }
     EXPECT_EQ(WorkspaceTreeViewModel::loudest({}), AmbientState::unspecified);
-    EXPECT_EQ(WorkspaceTreeViewModel::loudest({AmbientState::idle, AmbientState::done,
-                                               AmbientState::unspecified}),
+    EXPECT_EQ(WorkspaceTreeViewModel::loudest(
+                  {AmbientState::idle, AmbientState::done, AmbientState::unspecified}),
               AmbientState::done);
     EXPECT_EQ(presentationColor(AmbientState::done), VelmorSemanticColor::green);
     EXPECT_EQ(presentationColor(AmbientState::blocked), VelmorSemanticColor::ember);
