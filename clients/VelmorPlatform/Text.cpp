@@ -207,15 +207,40 @@ bool localizedContainsIgnoringCase(std::string_view text, std::string_view part)
                           hasDotlessI ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
 }
 
-std::weak_ordering localizedCompareIgnoringCase(std::string_view a, std::string_view b) {
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local const auto collator = [&] {
+namespace {
+
+/// The user's collation, blind to case. A collator is not safe to share between threads.
+icu::Collator& caseBlindCollator() {
+    thread_local const auto collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Collator> made(
             opened(icu::Collator::createInstance(userLocale(), status)));
         made->setStrength(icu::Collator::SECONDARY);
         return made;
     }();
-    return static_cast<int>(collator->compareUTF8(piece(a), piece(b), status)) <=> 0;
+    return *collator;
+}
+
+} // namespace
+
+std::weak_ordering localizedCompareIgnoringCase(std::string_view a, std::string_view b) {
+    UErrorCode status = U_ZERO_ERROR;
+    return static_cast<int>(caseBlindCollator().compareUTF8(piece(a), piece(b), status)) <=> 0;
+}
+
+std::string localizedSortKeyIgnoringCase(std::string_view text) {
+    const icu::UnicodeString unicode = toUnicode(text);
+    std::string key(text.size() * 2 + 16, '\0');
+    for (;;) {
+        const std::int32_t length =
+            caseBlindCollator().getSortKey(unicode, reinterpret_cast<std::uint8_t*>(key.data()),
+                                           static_cast<std::int32_t>(key.size()));
+        if (static_cast<std::size_t>(length) <= key.size()) {
+            key.resize(static_cast<std::size_t>(length));
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(length));
+    }
 }
 
 std::string replacing(std::string_view text, std::string_view part, std::string_view replacement) {

@@ -56,6 +56,9 @@ bool localizedContainsIgnoringCase(std::string_view text, std::string_view part)
 /// Orders as the user's locale does (English under C and POSIX), without regard to case.
 std::weak_ordering localizedCompareIgnoringCase(std::string_view a, std::string_view b);
 
+/// A key whose byte order is the order above, so that many texts are sorted at a key each.
+std::string localizedSortKeyIgnoringCase(std::string_view text);
+
 /// The text with `replacement` for each occurrence of `part`, which must not be empty.
 std::string replacing(std::string_view text, std::string_view part, std::string_view replacement);
 

@@ -31,6 +31,19 @@ TEST(Text, IgnoresCaseAndCompositionButNotAccents) {
     EXPECT_TRUE(Text::localizedCompareIgnoringCase("apple", "APPLE") == 0);
 }
 
+TEST(Text, SortKeysOrderAsTheLocalizedComparison) {
+    const char* texts[] = {"apple", "APPLE", "Banana", "banana split", "",
+                           "é",     "e",     "Zeta",   "\xff"};
+    for (const char* a : texts) {
+        for (const char* b : texts) {
+            EXPECT_EQ(Text::localizedSortKeyIgnoringCase(a) <=>
+                          Text::localizedSortKeyIgnoringCase(b),
+                      Text::localizedCompareIgnoringCase(a, b))
+                << a << " " << b;
+        }
+    }
+}
+
 TEST(Encoding, DecodingIsStrict) {
     EXPECT_EQ(Base64::decode("/+8="), (Bytes{0xff, 0xef}));
     for (const char* text : {"/+8", "/+9=", "_-8=", "/+8=\n", "/+8=AAAA"})

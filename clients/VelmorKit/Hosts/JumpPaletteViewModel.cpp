@@ -221,6 +221,11 @@ void JumpPaletteViewModel::rebuildRows() {
     std::vector<Row> rows;
     for (const auto& [deviceId, source] : sources_)
         appendRows(rows, deviceId, source);
+    // Each keystroke sorts again, so each title's collation key is made once, here.
+    titleKeys_.clear();
+    titleKeys_.reserve(rows.size());
+    for (const Row& row : rows)
+        titleKeys_.push_back(Text::localizedSortKeyIgnoringCase(row.title));
     allRows_ = std::move(rows);
 }
 
@@ -228,17 +233,19 @@ void JumpPaletteViewModel::rebuildResults() {
     const std::string& text = query.value();
     struct Ranked {
         std::int64_t tick;
+        const std::string* titleKey;
         const Row* row;
     };
     std::vector<Ranked> kept;
-    for (const Row& row : allRows_) {
+    for (std::size_t index = 0; index < allRows_.size(); ++index) {
+        const Row& row = allRows_[index];
         if (text.empty() || Text::containsIgnoringCase(row.title, text))
-            kept.push_back({tick(row.target), &row});
+            kept.push_back({tick(row.target), &titleKeys_[index], &row});
     }
     std::ranges::stable_sort(kept, [](const Ranked& a, const Ranked& b) {
         if (a.tick != b.tick)
             return a.tick > b.tick;
-        return std::is_lt(Text::localizedCompareIgnoringCase(a.row->title, b.row->title));
+        return *a.titleKey < *b.titleKey;
     });
 
     // A stable sort orders each section's rows as it orders them among all the rows, so a

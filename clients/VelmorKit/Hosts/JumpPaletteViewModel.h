@@ -124,6 +124,8 @@ private:
 
     std::map<Bytes, Source> sources_;
     std::vector<Row> allRows_;
+    /// The collation key of each row's title, by the rows' order.
+    std::vector<std::string> titleKeys_;
     std::map<Target, std::int64_t> recencyTick_;
     std::int64_t nextRecencyTick_ = 0;
 };
