@@ -1,6 +1,24 @@
 #include "VelmorKit/Hosts/HostsRow.h"
 
+#include "VelmorKit/Common/AgeTexts.h"
+
+#include <fmt/core.h>
+
 namespace velmor {
+namespace {
+
+std::string counted(std::int64_t count, std::string_view noun) {
+    return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
+}
+
+} // namespace
+
+const std::vector<HostsAssurance> HostsAssurance::all = {
+    {"checkmark.shield", "Verified hostname is never replaced",
+     "never replaced where you decide something"},
+    {"bell.slash", "No push credentials on hosts", "APNs lives in the Worker only"},
+    {"lock", "Relay forwards ciphertext only", "E2E between phone and velmord"},
+};
 
 std::optional<std::string> HostsRow::title() const {
     if (!isVerified())
@@ -10,6 +28,44 @@ std::optional<std::string> HostsRow::title() const {
 
 std::string HostsRow::displayName() const {
     return title().value_or(hostFingerprint);
+}
+
+std::string HostsRow::monoLine() const {
+    if (!isVerified())
+        return hostFingerprint;
+    return operatingSystem.empty() ? verifiedHostname : verifiedHostname + " · " + operatingSystem;
+}
+
+std::optional<std::string> HostsRow::offlineBadge(Date now) const {
+    if (!offlineSince)
+        return std::nullopt;
+    return "host offline · " + OperationalElapsedFormatter::string(*offlineSince, now);
+}
+
+std::optional<std::string_view> HostsRow::offlineCopy() const {
+    return isOffline() && snapshot ? std::optional(offlineNotice) : std::nullopt;
+}
+
+std::vector<HostsChip> HostsRow::chips() const {
+    if (!snapshot)
+        return {};
+    std::vector<HostsChip> chips{{"bubble.left", counted(snapshot->sessionCount, "session")},
+                                 {"folder", counted(snapshot->workspaceCount, "workspace")}};
+    if (snapshot->duvidudVersion && !snapshot->duvidudVersion->empty())
+        chips.push_back({"cube", "duvidud " + *snapshot->duvidudVersion});
+    return chips;
+}
+
+std::string_view HostsRow::tileGlyph() const {
+    return tileGlyph(machine ? std::optional(machine->kind) : std::nullopt);
+}
+
+std::string_view HostsRow::tileGlyph(std::optional<HostKind> kind) {
+    if (kind == HostKind::laptop)
+        return "laptopcomputer";
+    if (kind == HostKind::server)
+        return "server.rack";
+    return "desktopcomputer";
 }
 
 } // namespace velmor

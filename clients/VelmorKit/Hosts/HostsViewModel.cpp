@@ -1,0 +1,245 @@
+#include "VelmorKit/Hosts/HostsViewModel.h"
+
+#include "VelmorKit/Common/AppLog.h"
+#include "VelmorPlatform/Files.h"
+#include "VelmorPlatform/Text.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+namespace velmor {
+namespace {
+
+template <class Map>
+auto entry(const Map& map, const Bytes& key) -> std::optional<typename Map::mapped_type> {
+    const auto found = map.find(key);
+    return found == map.end() ? std::nullopt : std::optional(found->second);
+}
+
+bool hasKey(const PairedHost& host, const Bytes& deviceId) {
+    return host.hostIdentityPublicKey == deviceId;
+}
+
+} // namespace
+
+HostsViewModel::HostsViewModel(PairedHostStoring& store, Clock now, SetAside setAside)
+    : store_(store), now_(std::move(now)), setAside_(std::move(setAside)) {
+    if (auto loaded = store_.load())
+        hosts_ = std::move(*loaded);
+    else
+        storeUnread_ = true;
+
+    const auto completed = store_.hasCompletedPairing();
+    if (completed && *completed) {
+        hasCompletedPairing = true;
+    } else if (!hosts_.empty()) {
+        hasCompletedPairing = true;
+        (void)store_.markPairingCompleted();
+    }
+    nicknameAlreadyOffered_ = store_.hasMarker(PairedHostMarker::nicknameOffered).value_or(false);
+    rebuildRows();
+}
+
+HostsViewModel::SetAside HostsViewModel::renamingAside(std::string hostsFilePath, Clock now) {
+    return [path = std::move(hostsFilePath), now = std::move(now)]() -> SystemResult<> {
+        const std::string aside = fmt::format("{}.unreadable-{}", path, unixMs(now()));
+        if (auto renamed = Files::rename(path, aside); !renamed)
+            return std::unexpected(SystemError::posix(renamed.error()));
+        return {};
+    };
+}
+
+std::string HostsViewModel::subtitle() const {
+    const auto& all = rows.value();
+    const auto connected = std::ranges::count(all, HostPresence::connected, &Row::presence);
+    return fmt::format("{} paired · {} connected", all.size(), connected);
+}
+
+std::optional<HostsViewModel::Row> HostsViewModel::nicknameOfferHost() const {
+    const auto& all = rows.value();
+    if (offeredNicknameHostId_) {
+        const auto row = std::ranges::find_if(all, [&](const Row& candidate) {
+            return candidate.deviceId == *offeredNicknameHostId_ && candidate.offersNickname();
+        });
+        return row == all.end() ? std::nullopt : std::optional(*row);
+    }
+    if (nicknameAlreadyOffered_)
+        return std::nullopt;
+    const auto row = std::ranges::find_if(all, &Row::offersNickname);
+    return row == all.end() ? std::nullopt : std::optional(*row);
+}
+
+void HostsViewModel::add(PairedHost host) {
+    if (std::ranges::any_of(
+            hosts_, [&](const auto& stored) { return hasKey(stored, host.hostIdentityPublicKey); }))
+        return;
+    removedUnread_.erase(host.hostIdentityPublicKey);
+    hosts_.push_back(std::move(host));
+    hasCompletedPairing = true;
+    (void)store_.markPairingCompleted();
+    save();
+    rebuildRows();
+}
+
+void HostsViewModel::setNickname(const std::optional<std::string>& nickname,
+                                 const Bytes& deviceId) {
+    const std::string cut(Text::prefix(Text::trimmed(nickname.value_or("")), nicknameLimit));
+    changeHost(deviceId, [&](PairedHost& host) {
+        host.nickname = cut.empty() ? std::nullopt : std::optional(cut);
+    });
+}
+
+void HostsViewModel::applyVerifiedPeer(const Peer& peer, const Bytes& deviceId) {
+    if (peer.verifiedHostname.empty())
+        return;
+    if (!peer.operatingSystem.empty())
+        operatingSystems_[deviceId] = peer.operatingSystem;
+    changeHost(deviceId, [&](PairedHost& host) {
+        host.verifiedHostname = peer.verifiedHostname;
+        if (peer.machine)
+            host.machine = MachineFacts::from(*peer.machine);
+    });
+}
+
+void HostsViewModel::apply(const CatalogSnapshot& snapshot, const Bytes& deviceId) {
+    const Peer* peer = snapshot.host && snapshot.host->peer ? &*snapshot.host->peer : nullptr;
+    if (peer && !peer->operatingSystem.empty())
+        operatingSystems_[deviceId] = peer->operatingSystem;
+    snapshots_[deviceId] = {.sessionCount = static_cast<std::int64_t>(snapshot.sessions.size()),
+                            .workspaceCount = static_cast<std::int64_t>(snapshot.workspaces.size()),
+                            .duvidudVersion =
+                                peer ? std::optional(peer->appVersion) : std::nullopt};
+    rebuildRows();
+}
+
+void HostsViewModel::updatePresence(HostPresence presence, const Bytes& deviceId) {
+    presence_[deviceId] = presence;
+    const auto current = entry(connections_, deviceId);
+    // A host that is still being tried isn't offline yet.
+    const bool stillTrying = presence == HostPresence::unreachable && current &&
+                             current->presence() == HostPresence::connecting;
+    if (!stillTrying)
+        connections_[deviceId] = {presence, current ? current->route() : std::nullopt};
+    if (presence == HostPresence::connected)
+        offlineSince_.erase(deviceId);
+    else if (presence == HostPresence::unreachable)
+        offlineSince_.try_emplace(deviceId, now_());
+    rebuildRows();
+}
+
+void HostsViewModel::updateConnection(const HostConnectionStatus& status, const Bytes& deviceId) {
+    if (std::ranges::none_of(hosts_, [&](const auto& host) { return hasKey(host, deviceId); }))
+        return;
+    connections_[deviceId] = status;
+    rebuildRows();
+}
+
+void HostsViewModel::remove(const Bytes& deviceId) {
+    if (std::erase_if(hosts_, [&](const auto& host) { return hasKey(host, deviceId); }) == 0)
+        return;
+    if (storeUnread_)
+        removedUnread_.insert(deviceId);
+    presence_.erase(deviceId);
+    connections_.erase(deviceId);
+    offlineSince_.erase(deviceId);
+    operatingSystems_.erase(deviceId);
+    snapshots_.erase(deviceId);
+    save();
+    rebuildRows();
+}
+
+void HostsViewModel::noteNicknameOffered() {
+    if (offeredNicknameHostId_)
+        return;
+    const auto host = nicknameOfferHost();
+    if (!host)
+        return;
+    offeredNicknameHostId_ = host->deviceId;
+    nicknameAlreadyOffered_ = true;
+    if (const auto marked = store_.setMarker(PairedHostMarker::nicknameOffered); !marked) {
+        AppLog::app.error("nickname_offer_marker_write_failed error_domain={} error_code={}",
+                          marked.error().domain, marked.error().code);
+    }
+}
+
+void HostsViewModel::dismissNicknameOffer() {
+    offeredNicknameHostId_.reset();
+}
+
+void HostsViewModel::changeHost(const Bytes& deviceId,
+                                const std::function<void(PairedHost&)>& change) {
+    const auto host =
+        std::ranges::find_if(hosts_, [&](const auto& stored) { return hasKey(stored, deviceId); });
+    if (host == hosts_.end())
+        return;
+    change(*host);
+    save();
+    rebuildRows();
+}
+
+void HostsViewModel::save() {
+    if (storeUnread_ && !mergeWithStored())
+        return;
+    (void)store_.save(hosts_);
+}
+
+// A list that failed to load is not known to be empty: saving the hosts in memory would write
+// over every other pairing. So the stored list is read again and merged first, and a file that
+// still can't be read is set aside before anything is written in its place.
+bool HostsViewModel::mergeWithStored() {
+    if (auto stored = store_.load()) {
+        std::vector<PairedHost> merged;
+        for (PairedHost& host : *stored) {
+            if (removedUnread_.contains(host.hostIdentityPublicKey))
+                continue;
+            const auto kept = std::ranges::find_if(
+                hosts_, [&](const auto& held) { return hasKey(held, host.hostIdentityPublicKey); });
+            merged.push_back(kept == hosts_.end() ? std::move(host) : *kept);
+        }
+        for (const PairedHost& host : hosts_) {
+            if (std::ranges::none_of(merged, [&](const auto& known) {
+                    return hasKey(known, host.hostIdentityPublicKey);
+                }))
+                merged.push_back(host);
+        }
+        hosts_ = std::move(merged);
+    } else {
+        const auto aside = setAside_ ? setAside_() : std::unexpected(stored.error());
+        if (!aside) {
+            AppLog::app.error("paired_hosts_unreadable_kept error_domain={} error_code={}",
+                              aside.error().domain, aside.error().code);
+            return false;
+        }
+        AppLog::app.error("paired_hosts_unreadable_set_aside error_domain={} error_code={}",
+                          stored.error().domain, stored.error().code);
+    }
+    storeUnread_ = false;
+    removedUnread_.clear();
+    return true;
+}
+
+void HostsViewModel::rebuildRows() {
+    std::vector<Row> built;
+    built.reserve(hosts_.size());
+    for (const PairedHost& host : hosts_) {
+        const Bytes& key = host.hostIdentityPublicKey;
+        const HostPresence presence = entry(presence_, key).value_or(HostPresence::unknown);
+        built.push_back(
+            {.deviceId = key,
+             .verifiedHostname = host.verifiedHostname,
+             .hostFingerprint = host.hostFingerprint,
+             .nickname = host.nickname,
+             .presence = presence,
+             .connection =
+                 entry(connections_, key).value_or(HostConnectionStatus(presence, std::nullopt)),
+             .operatingSystem = entry(operatingSystems_, key).value_or(""),
+             .snapshot = entry(snapshots_, key),
+             .offlineSince = entry(offlineSince_, key),
+             .machine = host.machine,
+             .picture = host.machine ? store_.picture(host.hostFingerprint) : std::nullopt});
+    }
+    rows = std::move(built);
+}
+
+} // namespace velmor

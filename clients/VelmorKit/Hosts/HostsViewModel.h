@@ -1,0 +1,83 @@
+#pragma once
+
+#include "VelmorKit/Hosts/HostsRow.h"
+
+#include <QProperty>
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace velmor {
+
+/// The hosts this phone has paired with: the list's rows, its subtitle, the one offer to name a
+/// verified host, and adding, renaming and forgetting hosts. It keeps the hosts in the store and
+/// learns what is live about them from the caller; it never talks to a host. Every per-host entry
+/// is keyed by the host's identity key, which the interface calls its device id. Store failures
+/// never reach the caller: the list in memory keeps each change.
+class HostsViewModel {
+public:
+    using Row = HostsRow;
+    using Clock = std::function<Date()>;
+    /// Moves an unreadable paired-hosts file out of the way of the next save.
+    using SetAside = std::function<SystemResult<>()>;
+
+    static constexpr std::size_t nicknameLimit = 64;
+
+    /// Loads the hosts. `setAside` is how a file that can't be read is kept from being written
+    /// over; without it, such a file is never saved over.
+    HostsViewModel(PairedHostStoring& store, Clock now, SetAside setAside = {});
+
+    /// Renames the file at that path to a sibling whose name tells when it was set aside.
+    static SetAside renamingAside(std::string hostsFilePath, Clock now);
+
+    const std::vector<PairedHost>& pairedHosts() const { return hosts_; }
+    /// "3 paired · 1 connected".
+    std::string subtitle() const;
+    std::optional<Row> nicknameOfferHost() const;
+
+    /// A host already stored is left as it is.
+    void add(PairedHost host);
+    /// Trimmed and cut to `nicknameLimit` characters; an empty one clears the nickname.
+    void setNickname(const std::optional<std::string>& nickname, const Bytes& deviceId);
+    void applyVerifiedPeer(const Peer& peer, const Bytes& deviceId);
+    void apply(const CatalogSnapshot& snapshot, const Bytes& deviceId);
+    void updatePresence(HostPresence presence, const Bytes& deviceId);
+    void updateConnection(const HostConnectionStatus& status, const Bytes& deviceId);
+    void remove(const Bytes& deviceId);
+
+    /// Shows the offer for the host that `nicknameOfferHost` names, once an installation.
+    void noteNicknameOffered();
+    void dismissNicknameOffer();
+
+    /// One row a stored host, in stored order.
+    QProperty<std::vector<Row>> rows;
+    /// Never goes back to false.
+    QProperty<bool> hasCompletedPairing{false};
+
+private:
+    void rebuildRows();
+    void changeHost(const Bytes& deviceId, const std::function<void(PairedHost&)>& change);
+    void save();
+    bool mergeWithStored();
+
+    PairedHostStoring& store_;
+    Clock now_;
+    SetAside setAside_;
+
+    std::vector<PairedHost> hosts_;
+    std::map<Bytes, HostPresence> presence_;
+    std::map<Bytes, HostConnectionStatus> connections_;
+    std::map<Bytes, Date> offlineSince_;
+    std::map<Bytes, std::string> operatingSystems_;
+    std::map<Bytes, HostSnapshotFacts> snapshots_;
+    std::optional<Bytes> offeredNicknameHostId_;
+    bool nicknameAlreadyOffered_ = false;
+
+    /// Set while the stored list is unknown, because it couldn't be read.
+    bool storeUnread_ = false;
+    /// The hosts forgotten meanwhile, which a later read must not bring back.
+    std::set<Bytes> removedUnread_;
+};
+
+} // namespace velmor

@@ -1,0 +1,247 @@
+#include "VelmorKit/Hosts/HostsViewModel.h"
+#include "VelmorKit/Pairing/PairedHostFileStore.h"
+
+#include "VelmorPlatform/Files.h"
+#include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace velmor::testing {
+namespace {
+
+const SystemError unreadable{.domain = "test", .code = 5};
+
+/// Paired hosts in memory, whose calls fail when told to.
+class MemoryStore final : public PairedHostStoring {
+public:
+    std::vector<PairedHost> stored;
+    int failingLoads = 0;
+    bool failsMarker = false;
+    std::set<PairedHostMarker> markers;
+    int saves = 0;
+    int completions = 0;
+
+    SystemResult<std::vector<PairedHost>> load() override {
+        if (failingLoads > 0 && failingLoads-- > 0)
+            return std::unexpected(unreadable);
+        return stored;
+    }
+    SystemResult<> save(const std::vector<PairedHost>& hosts) override {
+        ++saves;
+        stored = hosts;
+        return {};
+    }
+    /// Its own mark, so that hosts can be stored without one.
+    SystemResult<bool> hasCompletedPairing() override { return completions > 0; }
+    SystemResult<> markPairingCompleted() override {
+        ++completions;
+        return {};
+    }
+    SystemResult<bool> hasMarker(PairedHostMarker marker) override {
+        return markers.contains(marker);
+    }
+    SystemResult<> setMarker(PairedHostMarker marker) override {
+        if (failsMarker)
+            return std::unexpected(unreadable);
+        markers.insert(marker);
+        return {};
+    }
+    std::optional<Bytes> picture(std::string_view hostId) const override {
+        return hostId == "FP-1" ? std::optional(Bytes{0x89}) : std::nullopt;
+    }
+};
+
+PairedHost paired(std::uint8_t key, std::string hostname = "") {
+    return {.hostIdentityPublicKey = Bytes(33, key),
+            .hostFingerprint = fmt::format("FP-{}", key),
+            .deviceId = Bytes(16, 0xD0),
+            .verifiedHostname = std::move(hostname)};
+}
+
+struct Hosts : ::testing::Test {
+    MemoryStore store;
+    Date now = dateFromUnixSeconds(1'800'000'000);
+    std::optional<HostsViewModel> model;
+
+    HostsViewModel& make() {
+        return model.emplace(store, [this] { return now; });
+    }
+    const HostsRow& row(std::size_t index = 0) const { return model->rows.value().at(index); }
+};
+
+TEST_F(Hosts, AddsOnceAndStartsFromTheStore) {
+    auto& hosts = make();
+    EXPECT_FALSE(hosts.hasCompletedPairing.value());
+    hosts.add(paired(1));
+    hosts.add(paired(1, "again"));
+    EXPECT_EQ(store.saves, 1);
+    EXPECT_EQ(store.completions, 1);
+    EXPECT_EQ(store.stored, std::vector{paired(1)});
+    EXPECT_TRUE(hosts.hasCompletedPairing.value());
+
+    // A store with hosts but no completion mark is marked at start.
+    store.completions = 0;
+    auto& restarted = make();
+    EXPECT_TRUE(restarted.hasCompletedPairing.value());
+    EXPECT_EQ(store.completions, 1);
+    EXPECT_EQ(row().displayName(), "FP-1");
+    EXPECT_EQ(row().monoLine(), "FP-1");
+    EXPECT_FALSE(row().title());
+    EXPECT_FALSE(row().offersNickname());
+}
+
+TEST_F(Hosts, NicknamesAreTrimmedAndCut) {
+    store.stored = {paired(1, "studio")};
+    auto& hosts = make();
+    const std::string seventy(70, 'n');
+    const std::tuple<std::optional<std::string>, std::optional<std::string>> cases[] = {
+        {"  desk\n", "desk"},
+        {"   ", std::nullopt},
+        {"", std::nullopt},
+        {std::nullopt, std::nullopt},
+        {seventy, std::string(64, 'n')},
+        {"e\u0301\u0301x", "e\u0301\u0301x"},
+    };
+    for (const auto& [given, kept] : cases) {
+        hosts.setNickname(given, paired(1).hostIdentityPublicKey);
+        EXPECT_EQ(store.stored[0].nickname, kept);
+        EXPECT_EQ(row().title(), kept.value_or("studio"));
+    }
+    hosts.setNickname("x", Bytes(33, 9));
+    EXPECT_EQ(store.saves, 6) << "a key of no stored host changes nothing";
+}
+
+TEST_F(Hosts, PresenceKeepsTheFirstOfflineTimeAndTheRouteWhileTrying) {
+    store.stored = {paired(1, "studio")};
+    auto& hosts = make();
+    const Bytes key = paired(1).hostIdentityPublicKey;
+    const auto status = [&] { return row().connection; };
+
+    hosts.updateConnection({HostPresence::connecting, HostConnectionRoute::lan}, key);
+    hosts.updatePresence(HostPresence::unreachable, key);
+    EXPECT_EQ(status(), HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::lan));
+    const Date first = now;
+    now += Seconds(7260);
+    hosts.updatePresence(HostPresence::connecting, key);
+    hosts.updatePresence(HostPresence::unreachable, key);
+    EXPECT_EQ(row().offlineSince, first);
+    EXPECT_EQ(row().offlineBadge(now), "host offline · 2h 1m");
+    EXPECT_FALSE(row().offlineCopy()) << "no notice without a snapshot";
+
+    hosts.updateConnection({HostPresence::connected, HostConnectionRoute::relay}, key);
+    hosts.updatePresence(HostPresence::connecting, key);
+    EXPECT_EQ(status(), HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::relay));
+    hosts.updateConnection({HostPresence::connected, HostConnectionRoute::relay}, key);
+    hosts.updatePresence(HostPresence::unreachable, key);
+    hosts.updatePresence(HostPresence::connecting, key);
+    EXPECT_EQ(status(), HostConnectionStatus(HostPresence::connecting, std::nullopt));
+    hosts.updatePresence(HostPresence::connected, key);
+    EXPECT_FALSE(row().offlineBadge(now));
+
+    // What is said of an unknown host waits for it; a status does not.
+    const Bytes later = paired(2).hostIdentityPublicKey;
+    hosts.updatePresence(HostPresence::connected, later);
+    hosts.updateConnection({HostPresence::connected, HostConnectionRoute::lan}, later);
+    hosts.add(paired(2, "mini"));
+    EXPECT_EQ(row(1).connection, HostConnectionStatus(HostPresence::connected, std::nullopt));
+    EXPECT_EQ(hosts.subtitle(), "2 paired · 2 connected");
+}
+
+TEST_F(Hosts, SnapshotsAndPeersFillTheRow) {
+    store.stored = {paired(1, "studio")};
+    auto& hosts = make();
+    const Bytes key = paired(1).hostIdentityPublicKey;
+    const std::tuple<std::optional<Host>, std::size_t, std::vector<std::string>> cases[] = {
+        {Host{}, 1, {"1 session", "0 workspaces"}},
+        {Host{.peer = Peer{.operatingSystem = "Linux", .appVersion = ""}},
+         1,
+         {"1 session", "0 workspaces"}},
+        {Host{.peer = Peer{.appVersion = "1.2.0"}},
+         2,
+         {"2 sessions", "0 workspaces", "duvidud 1.2.0"}},
+    };
+    for (const auto& [host, sessions, chips] : cases) {
+        hosts.apply(CatalogSnapshot{.host = host, .sessions = std::vector<Session>(sessions)}, key);
+        std::vector<std::string> texts;
+        for (const auto& chip : row().chips())
+            texts.push_back(chip.text);
+        EXPECT_EQ(texts, chips);
+    }
+    EXPECT_EQ(row().monoLine(), "studio · Linux");
+
+    Machine machine{.modelName = "Mac mini", .kind = MachineKind::laptop};
+    hosts.applyVerifiedPeer(Peer{.verifiedHostname = "renamed", .machine = machine}, key);
+    EXPECT_EQ(row().verifiedHostname, "renamed");
+    EXPECT_EQ(row().tileGlyph(), "laptopcomputer");
+    EXPECT_EQ(row().picture, Bytes{0x89});
+    hosts.applyVerifiedPeer(Peer{.verifiedHostname = "again"}, key);
+    EXPECT_EQ(row().machine, MachineFacts::from(machine)) << "facts stay without new ones";
+    hosts.applyVerifiedPeer(Peer{.operatingSystem = "ignored"}, key);
+    EXPECT_EQ(row().verifiedHostname, "again");
+
+    hosts.updatePresence(HostPresence::unreachable, key);
+    EXPECT_EQ(row().offlineCopy(), HostsRow::offlineNotice);
+    hosts.remove(key);
+    EXPECT_TRUE(hosts.rows.value().empty());
+    hosts.add(paired(1, "studio"));
+    EXPECT_EQ(row().presence, HostPresence::unknown) << "a removed host's entries are gone";
+    EXPECT_FALSE(row().snapshot);
+    EXPECT_TRUE(hosts.hasCompletedPairing.value());
+}
+
+TEST_F(Hosts, OffersANicknameOnceAnInstallation) {
+    store.stored = {paired(1), paired(2, "studio"), paired(3, "mini")};
+    store.failsMarker = true;
+    LogCapture log;
+    auto& hosts = make();
+    EXPECT_EQ(hosts.nicknameOfferHost()->verifiedHostname, "studio");
+    hosts.noteNicknameOffered();
+    EXPECT_TRUE(log.contains("nickname_offer_marker_write_failed error_domain=test error_code=5"));
+    hosts.setNickname("desk", paired(2).hostIdentityPublicKey);
+    EXPECT_FALSE(hosts.nicknameOfferHost()) << "the offer ends once the host has a name";
+    hosts.dismissNicknameOffer();
+    hosts.noteNicknameOffered();
+    EXPECT_FALSE(hosts.nicknameOfferHost());
+
+    // The marker wasn't written, so a restart offers again; once written, never.
+    EXPECT_EQ(make().nicknameOfferHost()->verifiedHostname, "mini");
+    store.failsMarker = false;
+    model->noteNicknameOffered();
+    model->dismissNicknameOffer();
+    EXPECT_FALSE(make().nicknameOfferHost());
+}
+
+TEST_F(Hosts, ASaveAfterAFailedLoadMergesWithTheStoredHosts) {
+    store.stored = {paired(1, "studio"), paired(2, "mini")};
+    store.failingLoads = 1;
+    auto& hosts = make();
+    EXPECT_TRUE(hosts.rows.value().empty());
+
+    hosts.add(paired(3));
+    hosts.remove(paired(3).hostIdentityPublicKey);
+    EXPECT_EQ(store.stored, (std::vector{paired(1, "studio"), paired(2, "mini")}));
+    EXPECT_EQ(hosts.rows.value().size(), 2u);
+}
+
+TEST_F(Hosts, AFileThatStaysUnreadableIsSetAsideBeforeItIsWritten) {
+    TemporaryFolder folder;
+    PairedHostFileStore files(folder.path("Velmor"), PairedHostnameProjection(std::nullopt));
+    const std::string path = folder.path("Velmor/paired-hosts.json");
+    ASSERT_TRUE(Files::createFolders(folder.path("Velmor")));
+    ASSERT_TRUE(Files::writeAtomically(path, "[{\"broken\""));
+
+    // Without a way to set it aside, the file is never written over.
+    HostsViewModel keeping(files, [this] { return now; });
+    keeping.add(paired(1));
+    EXPECT_EQ(Files::read(path).value(), "[{\"broken\"");
+
+    HostsViewModel hosts(
+        files, [this] { return now; }, HostsViewModel::renamingAside(path, [this] { return now; }));
+    hosts.add(paired(2));
+    EXPECT_EQ(Files::read(path + ".unreadable-1800000000000").value(), "[{\"broken\"");
+    EXPECT_EQ(files.load().value(), std::vector{paired(2)});
+}
+
+} // namespace
+} // namespace velmor::testing
