@@ -1,6 +1,7 @@
 #include "VelmorKit/Hosts/HostsViewModel.h"
 #include "VelmorKit/Pairing/PairedHostFileStore.h"
 
+#include "MemoryHostStore.h"
 #include "VelmorPlatform/Files.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryFolder.h"
@@ -9,55 +10,6 @@
 
 namespace velmor::testing {
 namespace {
-
-const SystemError unreadable{.domain = "test", .code = 5};
-
-/// Paired hosts in memory, whose calls fail when told to.
-class MemoryStore final : public PairedHostStoring {
-public:
-    std::vector<PairedHost> stored;
-    int failingLoads = 0;
-    bool failsMarker = false;
-    std::set<PairedHostMarker> markers;
-    int saves = 0;
-    int completions = 0;
-
-    SystemResult<std::vector<PairedHost>> load() override {
-        if (failingLoads > 0 && failingLoads-- > 0)
-            return std::unexpected(unreadable);
-        return stored;
-    }
-    SystemResult<> save(const std::vector<PairedHost>& hosts) override {
-        ++saves;
-        stored = hosts;
-        return {};
-    }
-    /// Its own mark, so that hosts can be stored without one.
-    SystemResult<bool> hasCompletedPairing() override { return completions > 0; }
-    SystemResult<> markPairingCompleted() override {
-        ++completions;
-        return {};
-    }
-    SystemResult<bool> hasMarker(PairedHostMarker marker) override {
-        return markers.contains(marker);
-    }
-    SystemResult<> setMarker(PairedHostMarker marker) override {
-        if (failsMarker)
-            return std::unexpected(unreadable);
-        markers.insert(marker);
-        return {};
-    }
-    std::optional<Bytes> picture(std::string_view hostId) const override {
-        return hostId == "FP-1" ? std::optional(Bytes{0x89}) : std::nullopt;
-    }
-};
-
-PairedHost paired(std::uint8_t key, std::string hostname = "") {
-    return {.hostIdentityPublicKey = Bytes(33, key),
-            .hostFingerprint = fmt::format("FP-{}", key),
-            .deviceId = Bytes(16, 0xD0),
-            .verifiedHostname = std::move(hostname)};
-}
 
 struct Hosts : ::testing::Test {
     MemoryStore store;
