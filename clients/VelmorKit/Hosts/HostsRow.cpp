@@ -1,17 +1,11 @@
 #include "VelmorKit/Hosts/HostsRow.h"
 
 #include "VelmorKit/Common/AgeTexts.h"
+#include "VelmorKit/Hosts/Wording.h"
 
 #include <fmt/core.h>
 
 namespace velmor {
-namespace {
-
-std::string counted(std::int64_t count, std::string_view noun) {
-    return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
-}
-
-} // namespace
 
 const std::vector<HostsAssurance> HostsAssurance::all = {
     {"checkmark.shield", "Verified hostname is never replaced",
@@ -49,8 +43,9 @@ std::optional<std::string_view> HostsRow::offlineCopy() const {
 std::vector<HostsChip> HostsRow::chips() const {
     if (!snapshot)
         return {};
-    std::vector<HostsChip> chips{{"bubble.left", counted(snapshot->sessionCount, "session")},
-                                 {"folder", counted(snapshot->workspaceCount, "workspace")}};
+    std::vector<HostsChip> chips{
+        {"bubble.left", HostsWording::counted(snapshot->sessionCount, "session")},
+        {"folder", HostsWording::counted(snapshot->workspaceCount, "workspace")}};
     if (snapshot->duvidudVersion && !snapshot->duvidudVersion->empty())
         chips.push_back({"cube", "duvidud " + *snapshot->duvidudVersion});
     return chips;

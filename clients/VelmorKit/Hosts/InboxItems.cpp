@@ -2,8 +2,8 @@
 
 #include "VelmorKit/Common/AgeTexts.h"
 #include "VelmorKit/Common/PaneChrome.h"
+#include "VelmorKit/Hosts/Wording.h"
 #include "VelmorPlatform/Encoding.h"
-#include "VelmorPlatform/Text.h"
 
 #include <fmt/core.h>
 
@@ -11,12 +11,7 @@ namespace velmor {
 namespace {
 
 std::string nonEmptyJoined(std::initializer_list<std::string_view> parts) {
-    std::vector<std::string> kept;
-    for (const std::string_view part : parts) {
-        if (!part.empty())
-            kept.emplace_back(part);
-    }
-    return Text::joined(kept, " · ");
+    return HostsWording::joinedNonEmpty(parts, " · ");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "VelmorKit/Hosts/InboxViewModel.h"
 
+#include "VelmorKit/Hosts/Wording.h"
 #include "VelmorPlatform/Text.h"
 
 #include <fmt/core.h>
@@ -51,10 +52,6 @@ InboxRunningRow::State rowState(AmbientState ambient) {
         return InboxRunningRow::State::idle;
     }
     std::unreachable();
-}
-
-std::string counted(std::size_t count, std::string_view noun) {
-    return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
 }
 
 } // namespace
@@ -244,7 +241,9 @@ std::string InboxViewModel::subtitle() const {
     std::size_t sessions = 0;
     for (const auto& [deviceId, source] : sources_)
         sessions += source.sessions.size();
-    return counted(readHosts_().size(), "host") + " · " + counted(sessions, "session");
+    const auto hosts = static_cast<std::int64_t>(readHosts_().size());
+    return HostsWording::counted(hosts, "host") + " · " +
+           HostsWording::counted(static_cast<std::int64_t>(sessions), "session");
 }
 
 std::vector<InboxSection> InboxViewModel::sections(bool showsFirstPane, bool showsSetup,

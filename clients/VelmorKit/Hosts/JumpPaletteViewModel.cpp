@@ -1,5 +1,6 @@
 #include "VelmorKit/Hosts/JumpPaletteViewModel.h"
 
+#include "VelmorKit/Hosts/Wording.h"
 #include "VelmorPlatform/Text.h"
 
 #include <algorithm>
@@ -16,16 +17,7 @@ constexpr std::array<std::string_view, 3> sectionNames = {"PANES", "WORKSPACES",
 constexpr std::array allSections = {Palette::Section::panes, Palette::Section::workspaces,
                                     Palette::Section::hosts};
 
-/// The non-empty ones of the parts, joined by the separator.
-std::string joinedNonEmpty(std::initializer_list<std::string_view> parts,
-                           std::string_view separator) {
-    std::vector<std::string> kept;
-    for (const std::string_view part : parts) {
-        if (!part.empty())
-            kept.emplace_back(part);
-    }
-    return Text::joined(kept, separator);
-}
+using HostsWording::joinedNonEmpty;
 
 /// By the last entry of each key.
 template <class T>

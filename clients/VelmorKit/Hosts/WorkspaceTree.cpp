@@ -1,5 +1,6 @@
 #include "VelmorKit/Hosts/WorkspaceTree.h"
 
+#include "VelmorKit/Hosts/Wording.h"
 #include "VelmorPlatform/Text.h"
 
 #include <fmt/core.h>
@@ -20,10 +21,6 @@ int priority(AmbientState state) {
         3, // idle
     };
     return table[static_cast<std::size_t>(state)];
-}
-
-std::string counted(std::int64_t count, std::string_view noun) {
-    return fmt::format("{} {}{}", count, noun, count == 1 ? "" : "s");
 }
 
 } // namespace
@@ -107,16 +104,12 @@ const WorkspaceTreeTab* WorkspaceTreeWorkspace::tabHolding(std::string_view pane
 }
 
 std::string WorkspaceTreeTotals::subtitle() const {
-    return counted(hosts, "host") + " · " + counted(sessions, "session");
+    return HostsWording::counted(hosts, "host") + " · " +
+           HostsWording::counted(sessions, "session");
 }
 
 std::string WorkspaceDetailSubtitle::of(std::string_view hostName, std::string_view path) {
-    std::vector<std::string> parts;
-    for (const std::string_view part : {hostName, path}) {
-        if (!part.empty())
-            parts.emplace_back(part);
-    }
-    return Text::joined(parts, " · ");
+    return HostsWording::joinedNonEmpty({hostName, path}, " · ");
 }
 
 SemanticColor presentationColor(AmbientState state) {
