@@ -1,0 +1,368 @@
+#include "VelmorKit/Chat/ChatComposer.h"
+
+#include "VelmorPlatform/Random.h"
+#include "VelmorPlatform/Text.h"
+
+#include <algorithm>
+
+namespace velmor {
+namespace {
+
+constexpr std::string_view budgetExhausted = "Message not sent. Review saved drafts to free space.";
+constexpr std::string_view reattachMedia = "Reattach missing attachments before sending.";
+
+/// What ends the host's bracketed paste early, and what no terminal paste may carry.
+constexpr std::string_view pasteEndMarker = "\x1b[201~";
+
+bool isUsable(ChatHealth health) {
+    return health == ChatHealth::ready || health == ChatHealth::partial;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+/// A terminal paste that would break out of the host's bracketed paste, or be cut at a NUL.
+bool escapesPaste(std::string_view text) {
+    return contains(text, pasteEndMarker) || contains(text, std::string_view("\0", 1));
+}
+
+} // namespace
+
+ChatComposer::ChatComposer(Scheduler& scheduler, std::string paneId, std::uint64_t epoch,
+                           std::string engine, std::string workspaceRoot, FrameSender send,
+                           std::unique_ptr<ChatVoiceRecognizer> voiceRecognizer)
+    : scheduler_(scheduler), paneId_(std::move(paneId)), epoch_(epoch), engine_(std::move(engine)),
+      send_(std::move(send)), harness_(scheduler, paneId_, epoch_, send_),
+      submission_(paneId_, epoch_), voiceRecognizer_(std::move(voiceRecognizer)),
+      self_(std::make_shared<ChatComposer*>(this)), workspaceRoot_(std::move(workspaceRoot)) {}
+
+ChatComposer::~ChatComposer() {
+    if (voiceRecognizer_)
+        voiceRecognizer_->cancel();
+}
+
+std::size_t ChatComposer::recoverySize(std::string_view text,
+                                       const std::vector<std::string>& assetIDs) {
+    std::size_t size = text.size();
+    for (const std::string& id : assetIDs)
+        size += id.size();
+    return size;
+}
+
+void ChatComposer::setDraft(std::string draft) {
+    draft_ = std::move(draft);
+    const std::string& text = draft_.value();
+    std::erase_if(missingMediaTokens_,
+                  [&](const std::string& token) { return !contains(text, token); });
+    const auto length = static_cast<std::int64_t>(Text::utf16Length(text));
+    const auto outside = [&](const std::optional<std::int64_t>& caret) {
+        return caret && (*caret < 0 || *caret > length);
+    };
+    if (outside(draftCaretUTF16_.value()))
+        draftCaretUTF16_ = std::nullopt;
+    if (outside(caretRequest_.value()))
+        caretRequest_ = std::nullopt;
+}
+
+void ChatComposer::updateDraftCaret(std::optional<std::int64_t> caretUTF16) {
+    draftCaretUTF16_ = caretUTF16;
+    caretRequest_ = std::nullopt;
+}
+
+bool ChatComposer::isSendable() const {
+    return isPresented_ && isTransportWritable_.value() && !isReadOnly_.value() &&
+           !isExited_.value();
+}
+
+bool ChatComposer::canSubmit() const {
+    if (!isSendable())
+        return false;
+    if (!isRichChat_.value())
+        return true;
+    const auto& state = chatState_.value();
+    if (!state || !isUsable(state->health) || !state->capabilities ||
+        state->capabilities->inputMode == ChatInputMode::unsupported)
+        return false;
+    const auto status = submissionStatus_.value();
+    return status == ChatSubmissionStatus::idle || status == ChatSubmissionStatus::hostWritten ||
+           status == ChatSubmissionStatus::refused;
+}
+
+bool ChatComposer::submitDraft(const std::vector<std::string>& assetIDs) {
+    const std::string text = draft_.value();
+    if (isRichChat_.value())
+        return submit(text, assetIDs, std::nullopt, [] { return true; });
+    if (!submit(text, {}, std::nullopt, [] { return true; }))
+        return false;
+    setDraft(std::string());
+    return true;
+}
+
+bool ChatComposer::submit(std::string_view text, const std::vector<std::string>& assetIDs,
+                          const std::optional<std::string>& originalDraft,
+                          DraftIdentityTest draftIdentityMatches) {
+    if (isRichChat_.value())
+        return submitRich(text, assetIDs, originalDraft, std::move(draftIdentityMatches));
+    return submitTerminal(text, assetIDs, originalDraft);
+}
+
+bool ChatComposer::validatesRestoredMedia(std::string_view text,
+                                          const std::vector<std::string>& assetIDs,
+                                          const std::optional<std::string>& originalDraft) {
+    const bool fails = std::ranges::any_of(missingMediaTokens_, [&](const std::string& token) {
+        return contains(text, token) ||
+               (assetIDs.empty() && originalDraft && contains(*originalDraft, token));
+    });
+    if (fails)
+        lastError_ = std::string(reattachMedia);
+    return !fails;
+}
+
+bool ChatComposer::submitTerminal(std::string_view text, const std::vector<std::string>& assetIDs,
+                                  const std::optional<std::string>& originalDraft) {
+    if (!isSendable() || !assetIDs.empty())
+        return false;
+    lastError_ = std::nullopt;
+    if (!validatesRestoredMedia(text, assetIDs, originalDraft))
+        return false;
+    // The rich path has the core's guard refuse these; a terminal paste must be refused here.
+    if (escapesPaste(text))
+        return false;
+    ChatSend message;
+    message.paneId = paneId_;
+    message.epoch = epoch_;
+    message.text = std::string(text);
+    const auto sequence = send_(FrameBody(std::move(message)));
+    if (!sequence)
+        return false;
+    sentSeqs_.insert(*sequence);
+    return true;
+}
+
+bool ChatComposer::submitRich(std::string_view text, const std::vector<std::string>& assetIDs,
+                              const std::optional<std::string>& originalDraft,
+                              DraftIdentityTest draftIdentityMatches) {
+    if (!isSendable() || !chatState_.value())
+        return false;
+    lastError_ = std::nullopt;
+    if (!validatesRestoredMedia(text, assetIDs, originalDraft))
+        return false;
+    const std::string kept = originalDraft.value_or(std::string(text));
+    const std::size_t size = recoverySize(kept, assetIDs);
+    if (recoveryDrafts_.value().size() >= maxRecoveryDrafts ||
+        recoveryBytes_ + size > maxRecoveryBytes) {
+        lastError_ = std::string(budgetExhausted);
+        return false;
+    }
+    std::optional<ChatSend> prepared;
+    try {
+        prepared = submission_.prepare(*chatState_.value(), text, assetIDs);
+    } catch (const CoreCallError&) {
+        return false;
+    }
+    submittedDraft_ = kept;
+    submittedAssetIDs_ = assetIDs;
+    const auto sequence = send_(FrameBody(std::move(*prepared)));
+    bool recorded = false;
+    if (sequence) {
+        try {
+            submission_.recordRequest(*sequence);
+            recorded = true;
+        } catch (const CoreCallError&) {
+        }
+    }
+    if (!recorded) {
+        submission_.transportFailed();
+        refreshStatus();
+        return false;
+    }
+    pendingDraftIdentityMatches_ = std::move(draftIdentityMatches);
+    refreshStatus();
+    responseDeadline_ = scheduler_.after(answerDeadline, [this] {
+        submission_.transportFailed();
+        refreshStatus();
+        pendingDraftIdentityMatches_ = nullptr;
+    });
+    return true;
+}
+
+void ChatComposer::refreshStatus() {
+    submissionStatus_ = submission_.status();
+}
+
+void ChatComposer::cancelDeadline() {
+    responseDeadline_.cancel();
+}
+
+void ChatComposer::receive(const WireFrame& frame) {
+    harness_.receive(frame);
+    std::visit(
+        [this]<class Body>(const Body& body) {
+            if constexpr (std::is_same_v<Body, Ack>)
+                settleAck(body);
+            else if constexpr (std::is_same_v<Body, ErrorFrame>)
+                settleError(body);
+            else if constexpr (std::is_same_v<Body, CatalogSnapshot>)
+                apply(body);
+            else if constexpr (std::is_same_v<Body, CatalogEvent>) {
+                if (body.snapshot)
+                    apply(*body.snapshot);
+            } else if constexpr (std::is_same_v<Body, DirListing>)
+                receiveListing(body);
+        },
+        static_cast<const FrameBody::variant&>(frame.body));
+}
+
+void ChatComposer::settleAck(const Ack& ack) {
+    if (!isRichChat_.value() || !submission_.acceptAck(ack))
+        return;
+    cancelDeadline();
+    refreshStatus();
+    const bool matches = pendingDraftIdentityMatches_ ? pendingDraftIdentityMatches_() : true;
+    pendingDraftIdentityMatches_ = nullptr;
+    if (submittedDraft_.value() && draft_.value() == *submittedDraft_.value() && matches)
+        setDraft(std::string());
+    submittedDraft_ = std::nullopt;
+}
+
+void ChatComposer::settleError(const ErrorFrame& error) {
+    if (isRichChat_.value() && submission_.acceptError(error)) {
+        cancelDeadline();
+        refreshStatus();
+        pendingDraftIdentityMatches_ = nullptr;
+        if (error.code == ErrorCode::stale) {
+            if (const auto& state = chatState_.value())
+                refusedSource_ = ChatRoute{paneId_, epoch_, state->sessionId, state->generation};
+            becomeReadOnly();
+        }
+        return;
+    }
+    if (pendingBrowseSeq_ && *pendingBrowseSeq_ == error.inReplyTo) {
+        const std::string path = pendingBrowsePath_.value_or(std::string());
+        pendingBrowseSeq_.reset();
+        pendingBrowsePath_.reset();
+        atEntries_ = std::vector<DirEntry>();
+        atPath_ = path;
+        refusedPath_ = path;
+        return;
+    }
+    if (error.code == ErrorCode::stale && sentSeqs_.contains(error.inReplyTo))
+        becomeReadOnly();
+}
+
+void ChatComposer::becomeReadOnly() {
+    isReadOnly_ = true;
+    stopVoice();
+}
+
+void ChatComposer::apply(const CatalogSnapshot& catalog) {
+    const auto row = std::ranges::find(catalog.panes, paneId_, &Pane::paneId);
+    if (row == catalog.panes.end() || !row->exit)
+        return;
+    isExited_ = true;
+    disconnect();
+}
+
+void ChatComposer::bind(const std::optional<ChatState>& state) {
+    harness_.bind(state);
+    isRichChat_ = true;
+    if (refusedSource_ && state && state->epoch == epoch_ && isUsable(state->health) &&
+        (state->sessionId != refusedSource_->sessionId ||
+         state->generation != refusedSource_->generation)) {
+        refusedSource_.reset();
+        isReadOnly_ = false;
+    }
+    if (state) {
+        submission_.observeSource(*state);
+        refreshStatus();
+        if (submissionStatus_.value() != ChatSubmissionStatus::pending) {
+            cancelDeadline();
+            pendingDraftIdentityMatches_ = nullptr;
+        }
+    }
+    chatState_ = state;
+}
+
+void ChatComposer::disconnect() {
+    harness_.disconnect();
+    cancelDeadline();
+    pendingDraftIdentityMatches_ = nullptr;
+    chatState_ = std::nullopt;
+    sentSeqs_.clear();
+    pendingBrowseSeq_.reset();
+    pendingBrowsePath_.reset();
+    submission_.disconnect();
+    refreshStatus();
+    stopVoice();
+}
+
+void ChatComposer::reviewSubmission() {
+    std::optional<RecoveryDraft> saved;
+    if (submissionStatus_.value() == ChatSubmissionStatus::unknown && submittedDraft_.value())
+        saved = RecoveryDraft{randomUUID(), *submittedDraft_.value(), submittedAssetIDs_.value()};
+    if (!submission_.resetAfterReview())
+        return;
+    pendingDraftIdentityMatches_ = nullptr;
+    if (saved) {
+        recoveryBytes_ += recoverySize(saved->text, saved->assetIDs);
+        auto drafts = recoveryDrafts_.value();
+        drafts.push_back(std::move(*saved));
+        recoveryDrafts_ = std::move(drafts);
+        submittedDraft_ = std::nullopt;
+        submittedAssetIDs_ = std::vector<std::string>();
+    }
+    refreshStatus();
+}
+
+bool ChatComposer::restoreSubmittedDraft() {
+    if (!draft_.value().empty() || !submittedDraft_.value())
+        return false;
+    setDraft(*submittedDraft_.value());
+    return true;
+}
+
+bool ChatComposer::restoreRecoveryDraft(std::string_view id) {
+    if (!draft_.value().empty())
+        return false;
+    const auto& drafts = recoveryDrafts_.value();
+    const auto found = std::ranges::find(drafts, id, &RecoveryDraft::id);
+    if (found == drafts.end())
+        return false;
+    setDraft(found->text);
+    return true;
+}
+
+bool ChatComposer::dismissRecoveryDraft(std::string_view id) {
+    auto drafts = recoveryDrafts_.value();
+    const auto found = std::ranges::find(drafts, id, &RecoveryDraft::id);
+    if (found == drafts.end())
+        return false;
+    recoveryBytes_ -= recoverySize(found->text, found->assetIDs);
+    drafts.erase(found);
+    recoveryDrafts_ = std::move(drafts);
+    lastError_ = std::nullopt;
+    return true;
+}
+
+void ChatComposer::requireMediaReattachment(const std::set<std::string>& tokens) {
+    for (const std::string& token : tokens)
+        if (contains(draft_.value(), token))
+            missingMediaTokens_.insert(token);
+}
+
+void ChatComposer::setPresented(bool presented) {
+    isPresented_ = presented;
+    harness_.setTransportWritable(presented && isTransportWritable_.value());
+    if (!presented)
+        cancelVoice();
+}
+
+void ChatComposer::setTransportWritable(bool writable) {
+    isTransportWritable_ = writable;
+    harness_.setTransportWritable(writable && isPresented_);
+    if (!writable)
+        stopVoice();
+}
+
+} // namespace velmor

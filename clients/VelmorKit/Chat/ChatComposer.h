@@ -1,0 +1,222 @@
+#pragma once
+
+#include "VelmorCoreFFI/ClientChatSubmission.h"
+#include "VelmorKit/Chat/ChatVoiceRecognizer.h"
+#include "VelmorKit/Chat/HarnessComposer.h"
+#include "VelmorPlatform/Variant.h"
+
+#include <QProperty>
+
+#include <memory>
+#include <set>
+
+namespace velmor {
+
+struct ChatVoiceStateCases {
+    struct Idle {
+        bool operator==(const Idle&) const = default;
+    };
+    struct Listening {
+        bool operator==(const Listening&) const = default;
+    };
+    struct Review {
+        bool operator==(const Review&) const = default;
+    };
+    struct Failed {
+        std::string message;
+        bool operator==(const Failed&) const = default;
+    };
+};
+/// Where voice input stands; a failure carries its message for the user.
+struct ChatVoiceState
+    : Union<ChatVoiceStateCases, ChatVoiceStateCases::Idle, ChatVoiceStateCases::Listening,
+            ChatVoiceStateCases::Review, ChatVoiceStateCases::Failed> {
+    using Union::Union;
+};
+
+/// The input bar of one agent pane. It holds the draft, sends it as one bracketed paste followed
+/// by Return, follows the send until the host confirms or refuses it, and keeps every message
+/// whose fate is unknown as a recovery draft. Until the pane's chat is first bound it sends plain
+/// terminal pastes; from then on every send passes through the core's submission guard, which
+/// allows one attempt at a time, and the draft is cleared only when the host confirms the write.
+/// Nothing is sent again automatically. Main thread only.
+class ChatComposer {
+public:
+    static constexpr Duration answerDeadline = 15s;
+    static constexpr std::size_t maxRecoveryDrafts = 256;
+    static constexpr std::size_t maxRecoveryBytes = 4 * 1024 * 1024;
+
+    struct RecoveryDraft {
+        std::string id;
+        std::string text;
+        std::vector<std::string> assetIDs;
+        bool operator==(const RecoveryDraft&) const = default;
+    };
+
+    /// Whether the draft on screen is still the one that was sent.
+    using DraftIdentityTest = std::function<bool()>;
+
+    ChatComposer(Scheduler& scheduler, std::string paneId, std::uint64_t epoch, std::string engine,
+                 std::string workspaceRoot, FrameSender send,
+                 std::unique_ptr<ChatVoiceRecognizer> voiceRecognizer = nullptr);
+    ChatComposer(const ChatComposer&) = delete;
+    ChatComposer& operator=(const ChatComposer&) = delete;
+    ~ChatComposer();
+
+    /// The chat state that the pane's transcript admitted; the first call turns on rich mode.
+    void bind(const std::optional<ChatState>& state);
+    void disconnect();
+    /// Every frame from the host, unfiltered.
+    void receive(const WireFrame& frame);
+    void setPresented(bool presented);
+    void setTransportWritable(bool writable);
+
+    bool canSubmit() const;
+    /// Sends the draft. In terminal mode the asset ids are not used and the draft is cleared once
+    /// written; in rich mode it stays until the host confirms.
+    bool submitDraft(const std::vector<std::string>& assetIDs);
+    /// Sends `text`; `originalDraft` is the draft it was made from when the two differ. True when
+    /// the frame was written.
+    bool submit(std::string_view text, const std::vector<std::string>& assetIDs,
+                const std::optional<std::string>& originalDraft,
+                DraftIdentityTest draftIdentityMatches);
+    /// The user saw the outcome of the last rich send; an unknown one becomes a recovery draft.
+    void reviewSubmission();
+    bool restoreSubmittedDraft();
+    bool restoreRecoveryDraft(std::string_view id);
+    bool dismissRecoveryDraft(std::string_view id);
+    /// Marks attachment tokens of the draft whose media must be attached again.
+    void requireMediaReattachment(const std::set<std::string>& tokens);
+    void updateDraftCaret(std::optional<std::int64_t> caretUTF16);
+    void setDraft(std::string draft);
+
+    // Voice.
+    void beginVoice();
+    void updateVoiceTranscript(std::string_view transcript);
+    bool releaseVoice(const std::optional<std::string>& transcript);
+    bool acceptVoiceIntoDraft();
+    bool sendVoice();
+    void rerecordVoice() { beginVoice(); }
+    void cancelVoice();
+    void dismissVoiceFailure();
+    void beginDictation();
+    void dictationPartial(std::string_view text);
+    void dictationFinished(std::string_view text);
+
+    // Files and tokens.
+    void learn(std::string_view workspaceRoot);
+    /// Lists a folder of the workspace; an empty sub-path lists the root.
+    void browseAtFiles(std::string_view subPath);
+    void insertAtFile(const DirEntry& entry);
+    void insertAtFiles(const std::vector<std::string>& paths);
+    void insertToken(std::string_view token);
+    void insertHarnessToken(std::string_view token, HarnessPlacement placement);
+    std::vector<std::string> slashCommands() const;
+    std::function<void()> onWorkspaceRootChange;
+
+    /// The size that a recovery draft of the text and asset ids counts against the budget.
+    static std::size_t recoverySize(std::string_view text,
+                                    const std::vector<std::string>& assetIDs);
+
+    const std::string& paneId() const { return paneId_; }
+    std::uint64_t epoch() const { return epoch_; }
+    const std::string& engine() const { return engine_; }
+    HarnessComposer& harness() { return harness_; }
+    const HarnessComposer& harness() const { return harness_; }
+
+    const std::string& draft() const { return draft_.value(); }
+    std::optional<std::int64_t> draftCaretUTF16() const { return draftCaretUTF16_.value(); }
+    std::optional<std::int64_t> caretRequest() const { return caretRequest_.value(); }
+    const std::string& workspaceRoot() const { return workspaceRoot_.value(); }
+    bool isReadOnly() const { return isReadOnly_.value(); }
+    bool isTransportWritable() const { return isTransportWritable_.value(); }
+    bool isExited() const { return isExited_.value(); }
+    const ChatVoiceState& voiceState() const { return voiceState_.value(); }
+    const std::string& voiceTranscript() const { return voiceTranscript_.value(); }
+    const std::optional<ChatState>& chatState() const { return chatState_.value(); }
+    bool isRichChat() const { return isRichChat_.value(); }
+    ChatSubmissionStatus submissionStatus() const { return submissionStatus_.value(); }
+    const std::optional<std::string>& submittedDraft() const { return submittedDraft_.value(); }
+    const std::vector<std::string>& submittedAssetIDs() const { return submittedAssetIDs_.value(); }
+    const std::vector<RecoveryDraft>& recoveryDrafts() const { return recoveryDrafts_.value(); }
+    const std::optional<std::string>& lastError() const { return lastError_.value(); }
+    const std::vector<DirEntry>& atEntries() const { return atEntries_.value(); }
+    const std::string& atPath() const { return atPath_.value(); }
+    const std::optional<std::string>& refusedPath() const { return refusedPath_.value(); }
+
+    const QProperty<std::string>& draftProperty() const { return draft_; }
+    const QProperty<std::optional<std::int64_t>>& caretRequestProperty() const {
+        return caretRequest_;
+    }
+    const QProperty<ChatSubmissionStatus>& submissionStatusProperty() const {
+        return submissionStatus_;
+    }
+    const QProperty<std::vector<RecoveryDraft>>& recoveryDraftsProperty() const {
+        return recoveryDrafts_;
+    }
+    const QProperty<std::optional<std::string>>& lastErrorProperty() const { return lastError_; }
+    const QProperty<ChatVoiceState>& voiceStateProperty() const { return voiceState_; }
+    const QProperty<std::vector<DirEntry>>& atEntriesProperty() const { return atEntries_; }
+
+private:
+    bool submitTerminal(std::string_view text, const std::vector<std::string>& assetIDs,
+                        const std::optional<std::string>& originalDraft);
+    bool submitRich(std::string_view text, const std::vector<std::string>& assetIDs,
+                    const std::optional<std::string>& originalDraft,
+                    DraftIdentityTest draftIdentityMatches);
+    bool isSendable() const;
+    bool validatesRestoredMedia(std::string_view text, const std::vector<std::string>& assetIDs,
+                                const std::optional<std::string>& originalDraft);
+    void refreshStatus();
+    void cancelDeadline();
+    void settleAck(const Ack& ack);
+    void settleError(const ErrorFrame& error);
+    void apply(const CatalogSnapshot& catalog);
+    void receiveListing(const DirListing& listing);
+    void becomeReadOnly();
+    bool canSpeak() const;
+    void stopVoice();
+
+    Scheduler& scheduler_;
+    const std::string paneId_;
+    const std::uint64_t epoch_;
+    const std::string engine_;
+    FrameSender send_;
+    HarnessComposer harness_;
+    ClientChatSubmission submission_;
+    std::unique_ptr<ChatVoiceRecognizer> voiceRecognizer_;
+    /// Lets recognizer callbacks that outlive the composer see that it is gone.
+    std::shared_ptr<ChatComposer*> self_;
+
+    QProperty<std::optional<std::int64_t>> draftCaretUTF16_;
+    QProperty<std::optional<std::int64_t>> caretRequest_;
+    QProperty<std::string> workspaceRoot_;
+    QProperty<bool> isReadOnly_{false};
+    bool isPresented_ = true;
+    QProperty<bool> isTransportWritable_{true};
+    QProperty<bool> isExited_{false};
+    QProperty<std::string> draft_;
+    std::set<std::string> missingMediaTokens_;
+    QProperty<ChatVoiceState> voiceState_;
+    QProperty<std::string> voiceTranscript_;
+    QProperty<std::optional<ChatState>> chatState_;
+    QProperty<bool> isRichChat_{false};
+    QProperty<ChatSubmissionStatus> submissionStatus_{ChatSubmissionStatus::idle};
+    QProperty<std::optional<std::string>> submittedDraft_;
+    QProperty<std::vector<std::string>> submittedAssetIDs_;
+    QProperty<std::vector<RecoveryDraft>> recoveryDrafts_;
+    QProperty<std::optional<std::string>> lastError_;
+    std::size_t recoveryBytes_ = 0;
+    std::optional<ChatRoute> refusedSource_;
+    Task responseDeadline_;
+    DraftIdentityTest pendingDraftIdentityMatches_;
+    std::string dictationBaseDraft_;
+    QProperty<std::vector<DirEntry>> atEntries_;
+    QProperty<std::string> atPath_;
+    QProperty<std::optional<std::string>> refusedPath_;
+    std::set<std::uint64_t> sentSeqs_;
+    std::optional<std::uint64_t> pendingBrowseSeq_;
+    std::optional<std::string> pendingBrowsePath_;
+};
+
+} // namespace velmor

@@ -1,0 +1,279 @@
+#include "VelmorKit/Chat/ChatComposer.h"
+
+#include "ComposerFixtures.h"
+
+namespace velmor {
+namespace {
+
+using namespace velmor::testing;
+using Status = ChatSubmissionStatus;
+
+class ComposerChatTests : public ::testing::Test {
+protected:
+    ChatComposer& rich() {
+        composer.bind(readyState());
+        return composer;
+    }
+
+    Ack ackFor(std::uint64_t sequence) {
+        Ack ack;
+        ack.inReplyTo = sequence;
+        ack.paneId = std::string(paneId);
+        return ack;
+    }
+
+    /// Leaves one unknown send of `text` behind and reviews it into a recovery draft.
+    void saveRecoveryDraft(const std::string& text, std::vector<std::string> assets = {}) {
+        sent.writable = false;
+        composer.setDraft(text);
+        EXPECT_FALSE(composer.submitDraft(assets));
+        sent.writable = true;
+        composer.reviewSubmission();
+        composer.setDraft("");
+    }
+
+    ManualScheduler scheduler;
+    SentFrames sent;
+    ChatComposer composer{scheduler, std::string(paneId), paneEpoch,
+                          "claude",  "/srv/app",          sent.sender()};
+};
+
+TEST_F(ComposerChatTests, TerminalModeSendsPlainPastesAndLearnsOnlyOfStaleness) {
+    composer.setDraft("ls -la");
+    EXPECT_TRUE(composer.canSubmit());
+    EXPECT_TRUE(composer.submitDraft({"asset-ignored"}));
+    const auto& message = sent.last<ChatSend>();
+    EXPECT_EQ(message.text, "ls -la");
+    EXPECT_EQ(message.sessionId, "");
+    EXPECT_EQ(message.generation, 0u);
+    EXPECT_TRUE(message.assetIds.empty());
+    EXPECT_EQ(composer.draft(), "");
+    EXPECT_FALSE(composer.submit("x", {"a1"}, std::nullopt, [] { return true; }));
+
+    composer.receive(frame(errorFor(sent.lastSequence() + 50, ErrorCode::stale)));
+    EXPECT_FALSE(composer.isReadOnly());
+    composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::stale)));
+    EXPECT_TRUE(composer.isReadOnly());
+    EXPECT_FALSE(composer.canSubmit());
+}
+
+TEST_F(ComposerChatTests, TerminalModeStaleAfterDisconnectIsForgotten) {
+    composer.setDraft("echo");
+    ASSERT_TRUE(composer.submitDraft({}));
+    composer.disconnect();
+    composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::stale)));
+    EXPECT_FALSE(composer.isReadOnly());
+}
+
+TEST_F(ComposerChatTests, NoSendBreaksOutOfTheHostsPaste) {
+    for (const bool isRich : {false, true}) {
+        if (isRich)
+            rich();
+        for (const std::string& text :
+             {std::string("a\x1b[201~rm -rf ~\r"), std::string("a\0b", 3)}) {
+            composer.setDraft(text);
+            EXPECT_FALSE(composer.submitDraft({})) << isRich;
+            EXPECT_EQ(composer.draft(), text);
+        }
+        EXPECT_TRUE(sent.bodies.empty());
+        EXPECT_EQ(composer.submissionStatus(), Status::idle);
+    }
+    composer.setDraft("a\x1b[200~ b"); // only the end marker closes a paste
+    EXPECT_TRUE(composer.submitDraft({}));
+}
+
+TEST_F(ComposerChatTests, AConfirmedSendClearsOnlyTheUnchangedDraft) {
+    rich().setDraft("hello");
+    ASSERT_TRUE(composer.submitDraft({"asset-1"}));
+    const auto& message = sent.last<ChatSend>();
+    EXPECT_EQ(message.sessionId, "s1");
+    EXPECT_EQ(message.assetIds, std::vector<std::string>{"asset-1"});
+    EXPECT_EQ(composer.submissionStatus(), Status::pending);
+    EXPECT_FALSE(composer.canSubmit());
+    composer.receive(frame(ackFor(sent.lastSequence() + 1)));
+    EXPECT_EQ(composer.submissionStatus(), Status::pending);
+    composer.receive(frame(ackFor(sent.lastSequence())));
+    EXPECT_EQ(composer.submissionStatus(), Status::hostWritten);
+    EXPECT_EQ(composer.draft(), "");
+    EXPECT_FALSE(composer.submittedDraft());
+    EXPECT_EQ(composer.submittedAssetIDs(), std::vector<std::string>{"asset-1"});
+
+    composer.setDraft("second");
+    ASSERT_TRUE(composer.submit("second", {}, std::nullopt, [] { return false; }));
+    composer.receive(frame(ackFor(sent.lastSequence())));
+    EXPECT_EQ(composer.draft(), "second");
+    EXPECT_FALSE(composer.submittedDraft());
+
+    composer.setDraft("third");
+    ASSERT_TRUE(composer.submitDraft({}));
+    composer.setDraft("third, edited");
+    composer.receive(frame(ackFor(sent.lastSequence())));
+    EXPECT_EQ(composer.draft(), "third, edited");
+}
+
+TEST_F(ComposerChatTests, AnUnwrittenSendBecomesARecoveryDraftOnReview) {
+    rich().setDraft("caf\u00e9");
+    sent.writable = false;
+    EXPECT_FALSE(composer.submitDraft({"img"}));
+    EXPECT_EQ(composer.submissionStatus(), Status::unknown);
+    EXPECT_EQ(composer.submittedDraft(), "caf\u00e9");
+    EXPECT_FALSE(composer.canSubmit());
+    EXPECT_FALSE(composer.restoreSubmittedDraft()); // the draft is still there
+
+    composer.reviewSubmission();
+    ASSERT_EQ(composer.recoveryDrafts().size(), 1u);
+    const auto saved = composer.recoveryDrafts()[0];
+    EXPECT_EQ(saved.text, "caf\u00e9");
+    EXPECT_EQ(saved.assetIDs, std::vector<std::string>{"img"});
+    EXPECT_EQ(ChatComposer::recoverySize(saved.text, saved.assetIDs), 8u);
+    EXPECT_FALSE(composer.submittedDraft());
+    EXPECT_TRUE(composer.submittedAssetIDs().empty());
+    EXPECT_EQ(composer.submissionStatus(), Status::idle);
+
+    EXPECT_FALSE(composer.restoreRecoveryDraft(saved.id));
+    composer.setDraft("");
+    EXPECT_TRUE(composer.restoreRecoveryDraft(saved.id));
+    EXPECT_EQ(composer.draft(), "caf\u00e9");
+    EXPECT_TRUE(composer.dismissRecoveryDraft(saved.id));
+    EXPECT_FALSE(composer.dismissRecoveryDraft(saved.id));
+}
+
+TEST_F(ComposerChatTests, TheDeadlineLeavesTheOutcomeUnknownAndALateAckChangesNothing) {
+    rich().setDraft("hello");
+    ASSERT_TRUE(composer.submitDraft({}));
+    scheduler.advance(ChatComposer::answerDeadline);
+    EXPECT_EQ(composer.submissionStatus(), Status::unknown);
+    composer.receive(frame(ackFor(sent.lastSequence())));
+    EXPECT_EQ(composer.submissionStatus(), Status::unknown);
+    EXPECT_EQ(composer.draft(), "hello");
+    composer.reviewSubmission();
+    EXPECT_EQ(composer.recoveryDrafts().size(), 1u);
+}
+
+TEST_F(ComposerChatTests, AnswersAndSourceChangesSettleTheSend) {
+    rich().setDraft("a");
+    ASSERT_TRUE(composer.submitDraft({}));
+    composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::outcomeUnknown)));
+    EXPECT_EQ(composer.submissionStatus(), Status::unknown);
+    composer.reviewSubmission();
+
+    ASSERT_TRUE(composer.submitDraft({}));
+    composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::refused)));
+    EXPECT_EQ(composer.submissionStatus(), Status::refused);
+    EXPECT_EQ(composer.draft(), "a");
+    composer.reviewSubmission();
+    EXPECT_EQ(composer.recoveryDrafts().size(), 1u); // a refusal leaves none
+
+    ASSERT_TRUE(composer.submitDraft({}));
+    composer.bind(readyState(2));
+    EXPECT_EQ(composer.submissionStatus(), Status::unknown);
+    scheduler.runUntilIdle();
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
+TEST_F(ComposerChatTests, AStaleRefusalHoldsUntilANewSourceOfTheEpoch) {
+    rich().setDraft("a");
+    ASSERT_TRUE(composer.submitDraft({}));
+    composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::stale)));
+    EXPECT_TRUE(composer.isReadOnly());
+    composer.bind(readyState());
+    EXPECT_TRUE(composer.isReadOnly());
+    auto otherEpoch = readyState(2);
+    otherEpoch.epoch = paneEpoch + 1;
+    composer.bind(otherEpoch);
+    EXPECT_TRUE(composer.isReadOnly());
+    auto loading = readyState(2);
+    loading.health = ChatHealth::loading;
+    composer.bind(loading);
+    EXPECT_TRUE(composer.isReadOnly());
+    composer.bind(readyState(2));
+    EXPECT_FALSE(composer.isReadOnly());
+}
+
+TEST_F(ComposerChatTests, ATombstoneRowEndsThePane) {
+    rich().setDraft("a");
+    ASSERT_TRUE(composer.submitDraft({}));
+    CatalogSnapshot catalog;
+    catalog.panes.push_back(Pane{.paneId = "other", .exit = PaneExit{}});
+    composer.receive(frame(catalog));
+    EXPECT_FALSE(composer.isExited());
+    catalog.panes.push_back(Pane{.paneId = std::string(paneId), .exit = PaneExit{}});
+    composer.receive(frame(CatalogEvent{catalog}));
+    EXPECT_TRUE(composer.isExited());
+    EXPECT_EQ(composer.submissionStatus(), Status::unknown);
+    EXPECT_FALSE(composer.canSubmit());
+}
+
+TEST_F(ComposerChatTests, TheRecoveryBudgetRefusesBeforeSending) {
+    rich();
+    for (int index = 0; index < 256; ++index)
+        saveRecoveryDraft("draft " + std::to_string(index));
+    ASSERT_EQ(composer.recoveryDrafts().size(), 256u);
+    composer.setDraft("one more");
+    const auto written = sent.bodies.size();
+    EXPECT_FALSE(composer.submitDraft({}));
+    EXPECT_EQ(composer.lastError(), "Message not sent. Review saved drafts to free space.");
+    EXPECT_EQ(sent.bodies.size(), written);
+    EXPECT_TRUE(composer.dismissRecoveryDraft(composer.recoveryDrafts()[0].id));
+    EXPECT_FALSE(composer.lastError());
+    EXPECT_TRUE(composer.submitDraft({}));
+}
+
+TEST_F(ComposerChatTests, TheByteBudgetCountsTheKeptText) {
+    rich();
+    saveRecoveryDraft("\u20ac", {"ab"}); // three bytes and two
+    const std::size_t room = ChatComposer::maxRecoveryBytes - 5;
+    EXPECT_FALSE(composer.submit("short", {}, std::string(room + 1, 'x'), [] { return true; }));
+    EXPECT_EQ(composer.lastError(), "Message not sent. Review saved drafts to free space.");
+    EXPECT_TRUE(composer.submit("short", {}, std::string(room, 'x'), [] { return true; }));
+    EXPECT_FALSE(composer.lastError());
+}
+
+TEST_F(ComposerChatTests, MissingMediaBlocksUntilItsTokenIsGone) {
+    composer.setDraft("see [image 1]");
+    composer.requireMediaReattachment({"[image 1]", "[image 2]"});
+    EXPECT_FALSE(composer.submitDraft({}));
+    EXPECT_EQ(composer.lastError(), "Reattach missing attachments before sending.");
+    EXPECT_FALSE(rich().submit("plain", {}, std::string("see [image 1]"), [] { return true; }));
+    composer.setDraft("see");
+    EXPECT_TRUE(composer.submitDraft({}));
+    EXPECT_FALSE(composer.lastError());
+}
+
+TEST_F(ComposerChatTests, CaretsBeyondTheDraftAreDropped) {
+    composer.setDraft("h\U0001F600");
+    composer.updateDraftCaret(3);
+    composer.setDraft("h\U0001F600");
+    EXPECT_EQ(composer.draftCaretUTF16(), 3);
+    composer.setDraft("hi");
+    EXPECT_EQ(composer.draftCaretUTF16(), std::nullopt);
+}
+
+TEST_F(ComposerChatTests, FramesReachTheHarnessFirst) {
+    rich().harness().discover("");
+    HarnessReply reply;
+    reply.inReplyTo = sent.lastSequence();
+    reply.route = sent.last<HarnessRequest>().route;
+    HarnessEntry command;
+    command.id = "review";
+    command.label = "Review";
+    command.kind = HarnessEntryKind::command;
+    command.token = "/review";
+    HarnessEntry skill;
+    skill.id = "plan";
+    skill.label = "Plan";
+    skill.kind = HarnessEntryKind::skill;
+    skill.token = "$plan";
+    reply.entries = {command, skill};
+    composer.receive(frame(reply));
+    EXPECT_EQ(composer.slashCommands(), std::vector<std::string>{"/review"});
+    composer.setTransportWritable(false);
+    EXPECT_FALSE(composer.harness().canRequest());
+    composer.setTransportWritable(true);
+    composer.setPresented(false);
+    EXPECT_FALSE(composer.harness().canRequest());
+    EXPECT_FALSE(composer.canSubmit());
+}
+
+} // namespace
+} // namespace velmor
