@@ -1,0 +1,87 @@
+#include "VelmorKit/Chat/ChatComposer.h"
+#include "VelmorKit/Chat/VelmorFilesSheet.h"
+
+#include "ComposerFixtures.h"
+
+namespace velmor {
+namespace {
+
+using namespace velmor::testing;
+
+class ComposerFilesTests : public ::testing::Test {
+protected:
+    DirListing listing(std::uint64_t inReplyTo, std::string path, std::string name) {
+        return DirListing{inReplyTo, std::move(path), {DirEntry{std::move(name), false}}};
+    }
+
+    ManualScheduler scheduler;
+    SentFrames sent;
+    ChatComposer composer{scheduler, std::string(paneId), paneEpoch,
+                          "claude",  "/srv/app",          sent.sender()};
+};
+
+TEST_F(ComposerFilesTests, BrowsingJoinsThePathAndTakesOnlyTheLatestAnswer) {
+    composer.browseAtFiles("");
+    EXPECT_EQ(sent.last<BrowseDir>().path, "/srv/app");
+    const auto first = sent.lastSequence();
+    composer.browseAtFiles("src");
+    EXPECT_EQ(sent.last<BrowseDir>().path, "/srv/app/src");
+    composer.receive(frame(listing(first, "/srv/app", "old")));
+    EXPECT_TRUE(composer.atEntries().empty());
+    composer.receive(frame(listing(sent.lastSequence(), "/real/app/src", "main.cpp")));
+    ASSERT_EQ(composer.atEntries().size(), 1u);
+    EXPECT_EQ(composer.atPath(), "/real/app/src");
+
+    composer.browseAtFiles("secret");
+    composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::refused)));
+    EXPECT_TRUE(composer.atEntries().empty());
+    EXPECT_EQ(composer.refusedPath(), "/srv/app/secret");
+
+    sent.writable = false;
+    composer.browseAtFiles("gone");
+    EXPECT_EQ(composer.refusedPath(), "/srv/app/gone");
+    EXPECT_EQ(composer.atPath(), "/srv/app/gone");
+}
+
+TEST_F(ComposerFilesTests, LearningANewRootForgetsTheOldListing) {
+    int changes = 0;
+    composer.onWorkspaceRootChange = [&] { ++changes; };
+    composer.learn("/srv/app");
+    composer.learn("");
+    EXPECT_EQ(changes, 0);
+    composer.learn("/srv/app/");
+    composer.browseAtFiles("src");
+    EXPECT_EQ(sent.last<BrowseDir>().path, "/srv/app//src");
+    composer.learn("/home/me");
+    EXPECT_EQ(changes, 2);
+    composer.receive(frame(listing(sent.lastSequence(), "/srv/app/src", "late")));
+    EXPECT_TRUE(composer.atEntries().empty());
+}
+
+TEST_F(ComposerFilesTests, ReferencesAndTokensAreAppendedWithOneSpace) {
+    EXPECT_EQ(VelmorFilesSheet::draft("", std::vector<std::string>{"a", "", "b"}), "@a @b ");
+    EXPECT_EQ(VelmorFilesSheet::draft("see ", std::vector<std::string>{"a"}), "see @a ");
+    EXPECT_EQ(VelmorFilesSheet::appending("[image 1]", "look"), "look [image 1] ");
+
+    composer.insertAtFiles({"src/a.cpp"});
+    composer.insertAtFile(DirEntry{"b.cpp", false});
+    composer.insertToken("");
+    composer.insertToken("#tag");
+    EXPECT_EQ(composer.draft(), "@src/a.cpp @b.cpp #tag ");
+}
+
+TEST_F(ComposerFilesTests, AHarnessTokenReplacesTheOneUnderTheCaretAndMovesIt) {
+    composer.setDraft("see @sr now");
+    composer.updateDraftCaret(7);
+    composer.insertHarnessToken("@src/", HarnessPlacement::caret);
+    EXPECT_EQ(composer.draft(), "see @src/ now");
+    EXPECT_EQ(composer.draftCaretUTF16(), 9);
+    EXPECT_EQ(composer.caretRequest(), 9);
+    composer.updateDraftCaret(13);
+    composer.insertHarnessToken("$plan", HarnessPlacement::promptStart);
+    EXPECT_EQ(composer.draft(), "$plan see @src/ now");
+    EXPECT_EQ(composer.caretRequest(), 19);
+}
+
+} // namespace
+} // namespace velmor

@@ -1,0 +1,136 @@
+#include "VelmorKit/Chat/ChatComposer.h"
+
+#include "ComposerFixtures.h"
+
+namespace velmor {
+namespace {
+
+using namespace velmor::testing;
+using Voice = ChatVoiceState;
+
+/// A recognizer whose transcripts and failures the test delivers.
+struct ScriptedRecognizer final : ChatVoiceRecognizer {
+    void start(std::function<void(std::string_view)> onTranscript,
+               std::function<void(std::string_view)> onFailure) override {
+        ++starts;
+        transcript = std::move(onTranscript);
+        failure = std::move(onFailure);
+    }
+    void stop() override { ++stops; }
+    void cancel() override { ++cancels; }
+
+    std::function<void(std::string_view)> transcript;
+    std::function<void(std::string_view)> failure;
+    int starts = 0;
+    int stops = 0;
+    int cancels = 0;
+};
+
+class ComposerVoiceTests : public ::testing::Test {
+protected:
+    ComposerVoiceTests() {
+        auto made = std::make_unique<ScriptedRecognizer>();
+        recognizer = made.get();
+        composer =
+            std::make_unique<ChatComposer>(scheduler, std::string(paneId), paneEpoch, "codex",
+                                           "/srv/app", sent.sender(), std::move(made));
+    }
+
+    ManualScheduler scheduler;
+    SentFrames sent;
+    ScriptedRecognizer* recognizer = nullptr;
+    std::unique_ptr<ChatComposer> composer;
+};
+
+TEST_F(ComposerVoiceTests, AMessageIsHeardReviewedAndJoinedTrimmed) {
+    composer->setDraft("  fix the \n");
+    composer->beginVoice();
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Listening{}));
+    recognizer->transcript("  the build\n");
+    EXPECT_EQ(composer->voiceTranscript(), "the build");
+    EXPECT_TRUE(composer->releaseVoice(std::nullopt));
+    EXPECT_EQ(recognizer->stops, 1);
+    recognizer->failure("late"); // ignored once listening ended
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Review{}));
+    composer->cancelVoice();
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Review{}));
+    EXPECT_TRUE(composer->acceptVoiceIntoDraft());
+    EXPECT_EQ(composer->draft(), "fix the the build");
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Idle{}));
+}
+
+TEST_F(ComposerVoiceTests, ABlankTranscriptStaysInReview) {
+    composer->beginVoice();
+    EXPECT_TRUE(composer->releaseVoice(" \n "));
+    EXPECT_EQ(composer->voiceTranscript(), "");
+    EXPECT_FALSE(composer->acceptVoiceIntoDraft());
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Review{}));
+}
+
+TEST_F(ComposerVoiceTests, RefusalsNameTheirReason) {
+    composer->setPresented(false);
+    composer->beginVoice();
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Idle{}));
+    composer->setPresented(true);
+
+    composer->setDraft("x");
+    ASSERT_TRUE(composer->submitDraft({}));
+    composer->receive(frame(errorFor(sent.lastSequence(), ErrorCode::stale)));
+    CatalogSnapshot catalog;
+    catalog.panes.push_back(Pane{.paneId = std::string(paneId), .exit = PaneExit{}});
+    composer->receive(frame(catalog));
+    composer->beginVoice();
+    EXPECT_EQ(composer->voiceState(),
+              Voice(Voice::Failed{"Voice unavailable while this pane is read-only."}));
+    composer->dismissVoiceFailure();
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Idle{}));
+
+    ChatComposer deaf(scheduler, std::string(paneId), paneEpoch, "codex", "", sent.sender());
+    deaf.beginVoice();
+    EXPECT_EQ(deaf.voiceState(),
+              Voice(Voice::Failed{"Voice input is unavailable on this device."}));
+}
+
+TEST_F(ComposerVoiceTests, AFailureWhileListeningCancelsAndOutlivesAStop) {
+    composer->beginVoice();
+    recognizer->transcript("half");
+    recognizer->failure("Microphone busy");
+    EXPECT_EQ(recognizer->cancels, 1);
+    EXPECT_EQ(composer->voiceTranscript(), "");
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Failed{"Microphone busy"}));
+    composer->setTransportWritable(false);
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Failed{"Microphone busy"}));
+
+    // A released composer ignores the recognizer's callbacks.
+    composer->setTransportWritable(true);
+    composer->beginVoice();
+    auto transcript = recognizer->transcript;
+    composer.reset();
+    transcript("after");
+}
+
+TEST_F(ComposerVoiceTests, SendVoiceSendsTheJoinedDraft) {
+    composer->beginVoice();
+    composer->releaseVoice("run the tests");
+    EXPECT_TRUE(composer->sendVoice());
+    EXPECT_EQ(sent.last<ChatSend>().text, "run the tests");
+    EXPECT_EQ(composer->draft(), "");
+}
+
+TEST_F(ComposerVoiceTests, DictationRewritesTheDraftFromItsBase) {
+    composer->setDraft("note:");
+    composer->beginDictation();
+    composer->dictationPartial("hello");
+    EXPECT_EQ(composer->draft(), "note: hello");
+    composer->setDraft("note: hello typed");
+    composer->dictationPartial("hello world");
+    EXPECT_EQ(composer->draft(), "note: hello world");
+    composer->dictationFinished("hello world!");
+    EXPECT_EQ(composer->draft(), "note: hello world!");
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Idle{}));
+    EXPECT_EQ(composer->voiceTranscript(), "hello world!");
+    EXPECT_EQ(recognizer->starts, 0);
+}
+
+} // namespace
+} // namespace velmor
