@@ -38,6 +38,7 @@ ChatComposer::ChatComposer(Scheduler& scheduler, std::string paneId, std::uint64
       self_(std::make_shared<ChatComposer*>(this)), workspaceRoot_(std::move(workspaceRoot)) {}
 
 ChatComposer::~ChatComposer() {
+    self_.reset(); // so that nothing the recognizer calls back reaches a composer on its way out
     if (voiceRecognizer_)
         voiceRecognizer_->cancel();
 }
