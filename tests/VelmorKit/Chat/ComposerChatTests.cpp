@@ -8,7 +8,7 @@ namespace {
 using namespace velmor::testing;
 using Status = ChatSubmissionStatus;
 
-class ComposerChatTests : public ::testing::Test {
+class ComposerChatTests : public ComposerTest {
 protected:
     ChatComposer& rich() {
         composer.bind(readyState());
@@ -31,11 +31,6 @@ protected:
         composer.reviewSubmission();
         composer.setDraft("");
     }
-
-    ManualScheduler scheduler;
-    SentFrames sent;
-    ChatComposer composer{scheduler, std::string(paneId), paneEpoch,
-                          "claude",  "/srv/app",          sent.sender()};
 };
 
 TEST_F(ComposerChatTests, TerminalModeSendsPlainPastesAndLearnsOnlyOfStaleness) {

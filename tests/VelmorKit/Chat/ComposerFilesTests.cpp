@@ -8,16 +8,11 @@ namespace {
 
 using namespace velmor::testing;
 
-class ComposerFilesTests : public ::testing::Test {
+class ComposerFilesTests : public ComposerTest {
 protected:
     DirListing listing(std::uint64_t inReplyTo, std::string path, std::string name) {
         return DirListing{inReplyTo, std::move(path), {DirEntry{std::move(name), false}}};
     }
-
-    ManualScheduler scheduler;
-    SentFrames sent;
-    ChatComposer composer{scheduler, std::string(paneId), paneEpoch,
-                          "claude",  "/srv/app",          sent.sender()};
 };
 
 TEST_F(ComposerFilesTests, BrowsingJoinsThePathAndTakesOnlyTheLatestAnswer) {

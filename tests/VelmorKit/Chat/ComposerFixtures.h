@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelmorKit/Chat/ChatComposer.h"
 #include "VelmorKit/Common/FrameSender.h"
 #include "support/ManualScheduler.h"
 
@@ -65,5 +66,14 @@ inline ErrorFrame errorFor(std::uint64_t inReplyTo, ErrorCode code, std::string 
     error.message = std::move(message);
     return error;
 }
+
+/// A composer of the test pane, made in terminal mode, that writes into `sent`.
+class ComposerTest : public ::testing::Test {
+protected:
+    ManualScheduler scheduler;
+    SentFrames sent;
+    ChatComposer composer{scheduler, std::string(paneId), paneEpoch,
+                          "claude",  "/srv/app",          sent.sender()};
+};
 
 } // namespace velmor::testing
