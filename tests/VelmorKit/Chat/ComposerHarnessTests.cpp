@@ -200,6 +200,23 @@ TEST_F(ComposerHarnessTests, AnImmediateTerminalCommandRunsOnTheSameAttachment) 
     EXPECT_EQ(typed.size(), 1u);
 }
 
+TEST_F(ComposerHarnessTests, SourceChangesRetireOnlyWhatTheyReplace) {
+    harness.bind(readyState());
+    harness.discover("");
+    harness.bind(std::nullopt); // forgotten; the guard isn't told
+    EXPECT_TRUE(harness.isPending());
+    reply(catalog);
+    EXPECT_EQ(harness.discoveryState(), HarnessDiscoveryState::loaded);
+
+    harness.bindTerminal(terminal());
+    harness.discover("");
+    reply(catalog);
+    harness.bindTerminal(terminal()); // the same attachment
+    EXPECT_EQ(harness.entries().size(), catalog.size());
+    harness.bindTerminal(terminal(10));
+    EXPECT_TRUE(harness.entries().empty());
+}
+
 TEST_F(ComposerHarnessTests, DisconnectGoesOffline) {
     harness.bind(readyState());
     harness.discover("");
