@@ -68,8 +68,8 @@ MachineFacts MachineFacts::from(const Machine& machine) {
             .imageSha256 = machine.imageSha256};
 }
 
-nlohmann::json MachineFacts::toJson() const {
-    auto object = nlohmann::json::object();
+nlohmann::ordered_json MachineFacts::toJson() const {
+    auto object = nlohmann::ordered_json::object();
     object["modelName"] = modelName;
     object["modelIdentifier"] = modelIdentifier;
     object["chip"] = chip;

@@ -32,8 +32,8 @@ struct MachineFacts {
 
     static MachineFacts from(const Machine& machine);
 
-    /// One object with all six keys; the digest is padded base64.
-    nlohmann::json toJson() const;
+    /// One object with all six keys, in the order of the fields; the digest is padded base64.
+    nlohmann::ordered_json toJson() const;
     /// Needs all six keys with their types and a known kind; other keys are ignored.
     static std::optional<MachineFacts> fromJson(const nlohmann::json& object);
 

@@ -80,9 +80,9 @@ PairedHostFileStore::PairedHostFileStore(std::optional<std::string> directory,
       projection_(std::move(projection)), pictureCache_(directory_) {}
 
 std::string PairedHostFileStore::encode(const std::vector<PairedHost>& hosts) {
-    auto array = nlohmann::json::array();
+    auto array = nlohmann::ordered_json::array();
     for (const auto& host : hosts) {
-        nlohmann::json record = {
+        nlohmann::ordered_json record = {
             {"hostIdentityPublicKey", Base64::encode(host.hostIdentityPublicKey)},
             {"hostFingerprint", host.hostFingerprint},
             {"deviceId", Base64::encode(host.deviceId)},

@@ -52,7 +52,12 @@ TEST_F(StoreFixture, KeepsTheHostsInOrderWithTheirOptionalFacts) {
     ASSERT_TRUE(store.save(hosts));
     EXPECT_EQ(store.load().value(), hosts);
 
-    const auto saved = nlohmann::json::parse(read("Velmor/paired-hosts.json"));
+    const std::string text = read("Velmor/paired-hosts.json");
+    // The machine's keys are written in the order of its fields.
+    EXPECT_THAT(text, ::testing::HasSubstr(R"("machine":{"modelName":"Mac mini",)"
+                                           R"("modelIdentifier":"Mac14,3","chip":"M2",)"
+                                           R"("memory":"16 GB","kind":"desktop","imageSha256":")"));
+    const auto saved = nlohmann::json::parse(text);
     EXPECT_EQ(saved[0]["machine"]["kind"], "desktop");
     EXPECT_EQ(saved[0]["machine"]["imageSha256"], Base64::encode(Bytes(32, 5)));
     EXPECT_FALSE(saved[1].contains("nickname"));
