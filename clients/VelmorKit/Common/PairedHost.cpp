@@ -28,14 +28,14 @@ constexpr std::array<std::string_view, 4> hostKindNames = {"laptop", "desktop", 
 constexpr std::array<std::string_view, 3> markerNames = {"first-pane-attached",
                                                          "notifications-asked", "nickname-offered"};
 
-std::optional<std::string> stringAt(const nlohmann::json& object, const char* key) {
+} // namespace
+
+std::optional<std::string> jsonString(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_string())
         return std::nullopt;
     return found->get<std::string>();
 }
-
-} // namespace
 
 std::string_view rawValue(HostKind kind) {
     return hostKindNames[std::size_t(kind)];
@@ -82,12 +82,12 @@ nlohmann::ordered_json MachineFacts::toJson() const {
 std::optional<MachineFacts> MachineFacts::fromJson(const nlohmann::json& object) {
     if (!object.is_object())
         return std::nullopt;
-    auto modelName = stringAt(object, "modelName");
-    auto modelIdentifier = stringAt(object, "modelIdentifier");
-    auto chip = stringAt(object, "chip");
-    auto memory = stringAt(object, "memory");
-    const auto kindText = stringAt(object, "kind");
-    const auto digestText = stringAt(object, "imageSha256");
+    auto modelName = jsonString(object, "modelName");
+    auto modelIdentifier = jsonString(object, "modelIdentifier");
+    auto chip = jsonString(object, "chip");
+    auto memory = jsonString(object, "memory");
+    const auto kindText = jsonString(object, "kind");
+    const auto digestText = jsonString(object, "imageSha256");
     if (!modelName || !modelIdentifier || !chip || !memory || !kindText || !digestText)
         return std::nullopt;
     const auto kind = hostKindFromRawValue(*kindText);

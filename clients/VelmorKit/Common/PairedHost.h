@@ -20,6 +20,10 @@ std::string_view rawValue(HostKind kind);
 /// Exact and case-sensitive; nothing for any other text.
 std::optional<HostKind> hostKindFromRawValue(std::string_view text);
 
+/// The text under `key` of a JSON object; nothing when the key is missing or holds no string.
+/// The paired-host records and the files that keep them read their texts with it.
+std::optional<std::string> jsonString(const nlohmann::json& object, const char* key);
+
 /// What a host told about its machine.
 struct MachineFacts {
     std::string modelName;

@@ -25,12 +25,11 @@ std::optional<std::vector<Record>> records(const nlohmann::json& array) {
     for (const auto& element : array) {
         if (!element.is_object())
             return std::nullopt;
-        const auto hostID = element.find("hostID");
-        const auto hostname = element.find("verifiedHostname");
-        if (hostID == element.end() || !hostID->is_string() || hostname == element.end() ||
-            !hostname->is_string())
+        auto hostID = jsonString(element, "hostID");
+        auto hostname = jsonString(element, "verifiedHostname");
+        if (!hostID || !hostname)
             return std::nullopt;
-        result.push_back({hostID->get<std::string>(), hostname->get<std::string>()});
+        result.push_back({std::move(*hostID), std::move(*hostname)});
     }
     return result;
 }

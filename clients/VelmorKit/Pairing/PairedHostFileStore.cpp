@@ -25,15 +25,8 @@ SystemError corruptedFile() {
                            "correct format."};
 }
 
-std::optional<std::string> string(const nlohmann::json& record, const char* key) {
-    const auto found = record.find(key);
-    if (found == record.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<std::string>();
-}
-
 std::optional<Bytes> bytes(const nlohmann::json& record, const char* key) {
-    const auto text = string(record, key);
+    const auto text = jsonString(record, key);
     return text ? Base64::decode(*text) : std::nullopt;
 }
 
@@ -41,9 +34,9 @@ std::optional<PairedHost> host(const nlohmann::json& record) {
     if (!record.is_object())
         return std::nullopt;
     auto key = bytes(record, "hostIdentityPublicKey");
-    auto fingerprint = string(record, "hostFingerprint");
+    auto fingerprint = jsonString(record, "hostFingerprint");
     auto deviceId = bytes(record, "deviceId");
-    auto hostname = string(record, "verifiedHostname");
+    auto hostname = jsonString(record, "verifiedHostname");
     if (!key || !fingerprint || !deviceId || !hostname)
         return std::nullopt;
     PairedHost host{.hostIdentityPublicKey = std::move(*key),
