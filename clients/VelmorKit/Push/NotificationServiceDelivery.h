@@ -52,8 +52,8 @@ public:
     static constexpr std::string_view doneCategory = "VELMOR_DONE";
     static constexpr std::string_view unavailableCategory = "VELMOR_UNAVAILABLE";
 
-    /// The key store and projection of the application's notification group, on a queue of its
-    /// own labelled with the reverse-DNS prefix and ".notification-delivery".
+    /// The key store and projection of the application's notification group, with a serial
+    /// queue of its own: one thread, which this object stops when it goes.
     NotificationServiceDelivery();
 
     NotificationServiceDelivery(ReadPrivateKey readPrivateKey, PairedHostnameProjection hostnames,
