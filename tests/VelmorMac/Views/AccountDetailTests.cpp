@@ -53,8 +53,7 @@ struct AccountDetail : ::testing::Test {
             MacAccountActions{
                 .onBack = [this] { called.push_back("back"); },
                 .onToggleMenuBar =
-                    [this](bool shown) { called.push_back(shown ? "show" : "hide"); }},
-            testMarkImages());
+                    [this](bool shown) { called.push_back(shown ? "show" : "hide"); }});
     }
 };
 
@@ -139,7 +138,7 @@ TEST(MacAccountScreen, CountsTokensInPlainDecimalUpToTheLargestCount) {
     MacAccountDetail detail{.login = loginUsing(1)};
     detail.agents = {{.paneId = "p", .title = "t", .tokensUsed = UINT64_MAX},
                      {.paneId = "q", .title = "u", .tokensUsed = 1234567}};
-    const auto screen = MacAccountScreen::of(detail, true, testMarkImages());
+    const auto screen = MacAccountScreen::of(detail, true);
     EXPECT_EQ(screen.agents[0].tokensLine, "18446744073709551615 tokens used");
     EXPECT_EQ(screen.agents[1].tokensLine, "1234567 tokens used");
 }

@@ -10,19 +10,12 @@
 
 namespace velmor::testing {
 
-/// The engine marks of the build's resources.
-inline const AgentMarkImages& testMarkImages() {
-    static const AgentMarkImages images = loadAgentMarkImages(Bundle(VELMOR_KIT_RESOURCES));
-    return images;
-}
-
 /// A view of the popover's module, which the view's QML imports as VelmorMacViews, with the
-/// engine marks that its screens draw.
+/// engine marks of the client library's resources, as the application draws them.
 inline RenderedView macView(std::string_view source, const QVariantMap& required = {},
                             QSizeF size = {}) {
     registerMacViews();
-    return RenderedView(source, required, size,
-                        [](QQmlEngine& engine) { useEngineMarks(engine, testMarkImages()); });
+    return RenderedView(source, required, size, [](QQmlEngine& engine) { useEngineMarks(engine); });
 }
 
 inline QAccessibleInterface* accessibleOf(QQuickItem* item) {

@@ -41,6 +41,8 @@ TEST(MacUsageRowTexts, AddTheResetAndSpeakTheLabelPlanAndDetail) {
     EXPECT_EQ(row.planPill, "Max");
     EXPECT_EQ(row.detail, "75% left · Resets in 30 min");
     EXPECT_EQ(row.accessibleLabel, "Work, Max, 75% left · Resets in 30 min");
+    EXPECT_EQ(row.engineLook["source"], "image://marks/claude-code-icon")
+        << "the engine's brand image, from the client library's resources";
 
     const auto planless = usageRow(loginUsing(std::nullopt, "Home", ""), fixtureNow);
     EXPECT_TRUE(planless.planPill.isEmpty());
@@ -198,7 +200,7 @@ constexpr const char* rowsView = R"(
 QVariantMap rowsFixture(const MacLogin& login, const QString& failure) {
     using MacMenuRows::healthRow;
     return {
-        {"usage", usageRow(login, fixtureNow, testMarkImages()).toVariant()},
+        {"usage", usageRow(login, fixtureNow).toVariant()},
         {"device",
          pairedDeviceRow(deviceNamed("Ana's iPhone 15 Pro Max with a very long name")).toVariant()},
         {"offline", pairedDeviceRow(deviceNamed("", false)).toVariant()},

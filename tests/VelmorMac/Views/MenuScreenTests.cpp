@@ -61,8 +61,7 @@ struct MainMenu : ::testing::Test {
                 .updateBanner = [this] { return banner.value(); },
                 .hostName = [] { return std::string("studio.local"); },
                 .now = [this] { return now.value(); },
-                .replacementFailure = [this] { return failure.value(); },
-                .marks = &testMarkImages()};
+                .replacementFailure = [this] { return failure.value(); }};
     }
 
     MacMenuActions actions() {

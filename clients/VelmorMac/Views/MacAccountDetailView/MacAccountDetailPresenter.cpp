@@ -102,13 +102,11 @@ QVariantMap MacAccountScreen::toVariant() const {
 
 MacAccountDetailPresenter::MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login,
                                                      std::function<Date()> now,
-                                                     MacAccountActions actions,
-                                                     const AgentMarkImages& marks)
+                                                     MacAccountActions actions)
     : actions_(std::move(actions)) {
-    screen_.setBinding([&menu, &marks, copy = std::move(login), now = std::move(now)] {
+    screen_.setBinding([&menu, copy = std::move(login), now = std::move(now)] {
         const MacLogin fresh = currentLogin(menu.logins(), copy);
-        return MacAccountScreen::of(menu.accountDetail(fresh, now()), menu.isShownInMenuBar(fresh),
-                                    marks);
+        return MacAccountScreen::of(menu.accountDetail(fresh, now()), menu.isShownInMenuBar(fresh));
     });
     notifier_ = screen_.addNotifier([this] { Q_EMIT screenChanged(); });
 }

@@ -80,10 +80,8 @@ class MacAccountDetailPresenter final : public QObject {
 
 public:
     /// `now` is read inside a binding, so one that reads an observable property is followed.
-    /// `marks` draw the engine.
     MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login, std::function<Date()> now,
-                              MacAccountActions actions,
-                              const AgentMarkImages& marks = agentMarkImages());
+                              MacAccountActions actions);
 
     const MacAccountScreen& value() const { return screen_.value(); }
     QVariantMap screen() const { return screen_.value().toVariant(); }

@@ -57,7 +57,7 @@ MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& i
         screen.usage = Usage::logins;
         screen.usageAge = toQString(menu.freshestReadAgeCopy(now).value_or(""));
         for (const MacLogin& login : screen.logins)
-            screen.usageRows.push_back(MacMenuRows::usageRow(login, now, *inputs.marks));
+            screen.usageRows.push_back(MacMenuRows::usageRow(login, now));
     } else if (!menu.startupProbes().usageChecked) {
         screen.usage = Usage::checking;
     }

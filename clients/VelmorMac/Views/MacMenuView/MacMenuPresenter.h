@@ -24,8 +24,6 @@ struct MacMenuInputs {
     std::function<std::string()> hostName;
     std::function<Date()> now;
     std::function<std::optional<MacReplacementFailure>()> replacementFailure;
-    /// The images of the engines' marks.
-    const AgentMarkImages* marks = &agentMarkImages();
 };
 
 /// Where the main menu's buttons lead. An empty `onOpenRemove` hides the remove row; an empty
