@@ -2,8 +2,6 @@
 
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
 
-#include <QVariantList>
-
 #include <algorithm>
 
 namespace velmor {
@@ -11,6 +9,7 @@ namespace {
 
 using MacMenuRows::localized;
 using MacMenuRows::toQString;
+using MacMenuRows::variants;
 
 constexpr std::uint32_t wholePermille = 1000;
 
@@ -41,27 +40,18 @@ MacAccountScreen::Agent agentOf(const MacAgentRow& agent) {
     return row;
 }
 
-QVariantMap variantOf(const MacAccountScreen::Window& window) {
-    return {{"identifier", window.identifier},     {"label", window.label},
-            {"leftText", window.leftText},         {"resetCopy", window.resetCopy},
-            {"leftFraction", window.leftFraction}, {"accessibleLabel", window.accessibleLabel}};
-}
-
-QVariantMap variantOf(const MacAccountScreen::Agent& agent) {
-    return {{"identifier", agent.identifier}, {"title", agent.title},
-            {"tokensLine", agent.tokensLine}, {"stateLabel", agent.stateLabel},
-            {"working", agent.working},       {"accessibleLabel", agent.accessibleLabel}};
-}
-
-template <class Row>
-QVariantList variants(const std::vector<Row>& rows) {
-    QVariantList list;
-    for (const Row& row : rows)
-        list << variantOf(row);
-    return list;
-}
-
 } // namespace
+
+QVariantMap MacAccountScreen::Window::toVariant() const {
+    return {{"identifier", identifier},     {"label", label},
+            {"leftText", leftText},         {"resetCopy", resetCopy},
+            {"leftFraction", leftFraction}, {"accessibleLabel", accessibleLabel}};
+}
+
+QVariantMap MacAccountScreen::Agent::toVariant() const {
+    return {{"identifier", identifier}, {"title", title},     {"tokensLine", tokensLine},
+            {"stateLabel", stateLabel}, {"working", working}, {"accessibleLabel", accessibleLabel}};
+}
 
 MacLogin currentLogin(const std::vector<MacLogin>& logins, const MacLogin& copy) {
     const auto found = std::ranges::find(logins, copy.id(), &MacLogin::id);

@@ -32,6 +32,7 @@ struct MacAccountScreen {
         QString accessibleLabel;
 
         bool operator==(const Window&) const = default;
+        QVariantMap toVariant() const;
     };
     struct Agent {
         QString identifier;
@@ -43,6 +44,7 @@ struct MacAccountScreen {
         QString accessibleLabel;
 
         bool operator==(const Agent&) const = default;
+        QVariantMap toVariant() const;
     };
 
     /// How the engine's mark is drawn.

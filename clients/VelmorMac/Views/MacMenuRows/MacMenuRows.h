@@ -6,9 +6,11 @@
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
 
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 /// The texts and tones of the main menu's rows, worked out from the values that a row is given.
 /// A tone is the name of a colour token ("green", "ember"), which the view looks up.
@@ -19,6 +21,16 @@ QString localized(const char* key);
 
 /// A text of the models, for the view.
 QString toQString(std::string_view text);
+
+/// Rows as a view's repeater takes them: each as its `toVariant()` gives it, in order.
+template <class Row>
+QVariantList variants(const std::vector<Row>& rows) {
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(rows.size()));
+    for (const Row& row : rows)
+        list << row.toVariant();
+    return list;
+}
 
 struct UsageRow {
     QString loginId;

@@ -1,7 +1,5 @@
 #include "VelmorMac/Views/MacMenuView/MacMenuPresenter.h"
 
-#include <QVariantList>
-
 #include <algorithm>
 
 namespace velmor {
@@ -9,14 +7,7 @@ namespace {
 
 using MacMenuRows::localized;
 using MacMenuRows::toQString;
-
-template <class Row>
-QVariantList variants(const std::vector<Row>& rows) {
-    QVariantList list;
-    for (const Row& row : rows)
-        list << row.toVariant();
-    return list;
-}
+using MacMenuRows::variants;
 
 /// Calls an action that may have been left out. The action and its arguments are copies: an
 /// action that changes the route destroys this presenter while it runs.

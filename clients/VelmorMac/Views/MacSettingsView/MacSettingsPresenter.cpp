@@ -14,6 +14,7 @@ namespace {
 
 using MacMenuRows::localized;
 using MacMenuRows::toQString;
+using MacMenuRows::variants;
 using MacSettingsRows::Check;
 using MacSettingsRows::Chevron;
 
@@ -24,14 +25,6 @@ constexpr double smallestMaximumHeight = 300;
 std::vector<MacHookStatusRow> actionable(std::vector<MacHookStatusRow> rows) {
     std::erase_if(rows, [](const MacHookStatusRow& row) { return !row.action; });
     return rows;
-}
-
-template <class Row>
-QVariantList variants(const std::vector<Row>& rows) {
-    QVariantList list;
-    for (const Row& row : rows)
-        list << row.toVariant();
-    return list;
 }
 
 } // namespace
