@@ -10,10 +10,13 @@ namespace velmor {
 /// What a screen shows, worked out from the models by `present` and worked out again whenever a
 /// model value that it read changes; `changed` is called after each change.
 ///
-/// Qt 6.4 crashes when a binding comes to read more values than ever before while the changes of
-/// an update group are being delivered: its list of dependencies grows and moves while Qt walks
-/// it. So the first evaluation also reads a set of spare values, and the list keeps room for that
-/// many dependencies from then on.
+/// Qt 6.4 keeps one dependency for every read of a value, repeated reads included, and crashes
+/// when a binding that it evaluates while delivering a change (in an update group or not) comes to
+/// read more values than its list of dependencies has room for: the list grows and moves while Qt
+/// still points into it. The list keeps its room from one evaluation to the next, so the first
+/// evaluation also reads a set of spare values, and every later one may read that many more than
+/// the first without the list moving. A screen reads some values once for each of its rows, so the
+/// room bounds how far a screen can grow in one change: about two hundred rows from none.
 template <class State>
 class MacScreenState {
 public:
@@ -36,8 +39,8 @@ public:
     const State& value() const { return state_.value(); }
 
 private:
-    /// More than any screen reads.
-    static constexpr std::size_t roomForDependencies = 48;
+    /// The reads that an evaluation may add to those of the first.
+    static constexpr std::size_t roomForDependencies = 1024;
 
     std::function<State()> present_;
     std::array<QProperty<bool>, roomForDependencies> spares_;

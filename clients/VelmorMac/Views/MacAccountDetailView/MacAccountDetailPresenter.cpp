@@ -93,13 +93,14 @@ QVariantMap MacAccountScreen::toVariant() const {
 MacAccountDetailPresenter::MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login,
                                                      std::function<Date()> now,
                                                      MacAccountActions actions)
-    : actions_(std::move(actions)) {
-    screen_.setBinding([&menu, copy = std::move(login), now = std::move(now)] {
-        const MacLogin fresh = currentLogin(menu.logins(), copy);
-        return MacAccountScreen::of(menu.accountDetail(fresh, now()), menu.isShownInMenuBar(fresh));
-    });
-    notifier_ = screen_.addNotifier([this] { Q_EMIT screenChanged(); });
-}
+    : actions_(std::move(actions)),
+      screen_(
+          [&menu, copy = std::move(login), now = std::move(now)] {
+              const MacLogin fresh = currentLogin(menu.logins(), copy);
+              return MacAccountScreen::of(menu.accountDetail(fresh, now()),
+                                          menu.isShownInMenuBar(fresh));
+          },
+          [this] { Q_EMIT screenChanged(); }) {}
 
 void MacAccountDetailPresenter::back() {
     // A copy: leaving the screen destroys this presenter while the action runs.

@@ -2,9 +2,9 @@
 
 #include "VelmorKit/Common/AgentMarkImages.h"
 #include "VelmorKit/Mac/Local/MacMenuModel.h"
+#include "VelmorMac/Views/MacScreenState.h"
 
 #include <QObject>
-#include <QProperty>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -96,8 +96,7 @@ Q_SIGNALS:
 
 private:
     MacAccountActions actions_;
-    QProperty<MacAccountScreen> screen_;
-    QPropertyNotifier notifier_;
+    MacScreenState<MacAccountScreen> screen_;
 };
 
 } // namespace velmor

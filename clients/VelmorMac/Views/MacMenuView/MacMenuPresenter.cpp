@@ -101,13 +101,12 @@ QVariantMap MacMenuScreen::toVariant() const {
 
 MacMenuPresenter::MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs,
                                    MacMenuActions actions)
-    : actions_(std::move(actions)) {
-    const bool showsRemoveRow = static_cast<bool>(actions_.onOpenRemove);
-    screen_.setBinding([&menu, inputs = std::move(inputs), showsRemoveRow] {
-        return MacMenuScreen::of(menu, inputs, showsRemoveRow);
-    });
-    notifier_ = screen_.addNotifier([this] { Q_EMIT screenChanged(); });
-}
+    : actions_(std::move(actions)),
+      screen_(
+          [&menu, inputs = std::move(inputs), showsRemoveRow = bool(actions_.onOpenRemove)] {
+              return MacMenuScreen::of(menu, inputs, showsRemoveRow);
+          },
+          [this] { Q_EMIT screenChanged(); }) {}
 
 void MacMenuPresenter::openAccount(const QString& loginId) {
     const auto& logins = value().logins;

@@ -4,9 +4,9 @@
 #include "VelmorKit/Mac/Service/MacSetupModel.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+#include "VelmorMac/Views/MacScreenState.h"
 
 #include <QObject>
-#include <QProperty>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -105,8 +105,7 @@ Q_SIGNALS:
 
 private:
     MacMenuActions actions_;
-    QProperty<MacMenuScreen> screen_;
-    QPropertyNotifier notifier_;
+    MacScreenState<MacMenuScreen> screen_;
 };
 
 } // namespace velmor
