@@ -242,7 +242,7 @@ TEST(MacHostLine, GivesWayOnlyInTheHostName) {
     view.save("host-lines");
     auto texts = [&](const char* line) {
         QList<QQuickItem*> parts;
-        for (QQuickItem* item : view.find(line)->childItems().at(0)->childItems())
+        for (QQuickItem* item : view.find(line)->childItems())
             if (item->isVisible())
                 parts << item;
         return parts;
@@ -257,10 +257,13 @@ TEST(MacHostLine, GivesWayOnlyInTheHostName) {
     EXPECT_EQ(framed[1]->property("elide").toInt(), Qt::ElideRight);
     EXPECT_TRUE(framed[1]->property("truncated").toBool());
     EXPECT_FALSE(framed[0]->property("truncated").toBool());
-    EXPECT_FALSE(framed[0]->property("truncated").toBool());
     EXPECT_EQ(framed[2]->property("text").toString(), " · v2");
     EXPECT_FALSE(framed[2]->property("truncated").toBool());
     EXPECT_LE(framed[2]->x() + framed[2]->width(), 240.5);
+    // The suffix starts where the shortened name's ellipsis ends, not where its room does.
+    EXPECT_DOUBLE_EQ(framed[2]->x(),
+                     framed[1]->x() + framed[1]->property("contentWidth").toDouble());
+    EXPECT_LT(framed[1]->property("contentWidth").toDouble(), framed[1]->width());
 
     EXPECT_EQ(texts("short").size(), 1) << "nothing follows the host name without a suffix";
 }
