@@ -107,11 +107,7 @@ Item {
                 VelmorText {
                     text: qsTr("Couldn't remove Velmor")
                     textStyle: VelmorTextStyle.body
-                    font: {
-                        const semibold = VelmorType.font(VelmorTextStyle.body);
-                        semibold.weight = Font.DemiBold;
-                        return semibold;
-                    }
+                    font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
                     color: VelmorSemanticColor.red
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
