@@ -30,7 +30,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: line.planPill.length > 0
             width: planText.implicitWidth + 8
-            height: planText.implicitHeight + 2
+            height: planText.implicitHeight
             radius: VelmorShape.capsule
             color: VelmorSemanticColor.chip
 
