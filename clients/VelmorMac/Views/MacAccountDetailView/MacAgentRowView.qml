@@ -50,8 +50,8 @@ Item {
             objectName: "state"
             implicitWidth: state.implicitWidth + 16
             implicitHeight: state.implicitHeight + 8
-            // The spacer before the chip keeps at least 8 besides the row's spacing.
-            Layout.leftMargin: 8
+            // The spacer before the chip is at least 8, with the row's spacing on both its sides.
+            Layout.leftMargin: 8 + 8
             radius: VelmorShape.capsule
             color: row.agent.working ? VelmorSemanticColor.greenSoft : VelmorSemanticColor.chip
 
