@@ -126,15 +126,14 @@ MacPairPresenter::MacPairPresenter(Scheduler& scheduler, MacPairModel& pair, std
                                    std::function<Date()> now, Actions actions,
                                    std::function<void(const std::string&)> copy)
     : scheduler_(scheduler), pair_(pair), actions_(std::move(actions)),
-      copy_(copy ? std::move(copy) : copyToPasteboard) {
-    screen_.setBinding([this, hostName = std::move(hostName), now = std::move(now)] {
-        return MacPairScreen::of(pair_, hostName, now());
-    });
+      copy_(copy ? std::move(copy) : copyToPasteboard),
+      screen_([this, hostName = std::move(hostName),
+               now = std::move(now)] { return MacPairScreen::of(pair_, hostName, now()); },
+              [this] {
+                  returnOnceWhenPaired();
+                  Q_EMIT changed();
+              }) {
     returnOnceWhenPaired();
-    notifier_ = screen_.addNotifier([this] {
-        returnOnceWhenPaired();
-        Q_EMIT changed();
-    });
 }
 
 QString MacPairPresenter::layout() const {

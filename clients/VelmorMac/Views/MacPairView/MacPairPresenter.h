@@ -1,9 +1,10 @@
 #pragma once
 
+#include "VelmorMac/Views/MacScreenState.h"
+
 #include "VelmorKit/Mac/Local/MacPairModel.h"
 
 #include <QObject>
-#include <QProperty>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor {
@@ -140,8 +141,7 @@ private:
     MacPairModel& pair_;
     Actions actions_;
     std::function<void(const std::string&)> copy_;
-    QProperty<MacPairScreen> screen_;
-    QPropertyNotifier notifier_;
+    MacScreenState<MacPairScreen> screen_;
     /// The layout last seen; none before the first.
     std::optional<MacPairScreen::Layout> shownLayout_;
     Task returnToMenu_;

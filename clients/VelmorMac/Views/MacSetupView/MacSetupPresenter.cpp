@@ -125,10 +125,10 @@ MacSetupContent MacSetupContent::of(const MacSetupInputs& inputs) {
 
 MacSetupPresenter::MacSetupPresenter(std::function<MacSetupInputs()> inputs, Actions actions,
                                      std::function<void(const std::string&)> copy)
-    : actions_(std::move(actions)), copy_(copy ? std::move(copy) : copyToPasteboard) {
-    content_.setBinding([inputs = std::move(inputs)] { return MacSetupContent::of(inputs()); });
+    : actions_(std::move(actions)), copy_(copy ? std::move(copy) : copyToPasteboard),
+      content_([inputs = std::move(inputs)] { return MacSetupContent::of(inputs()); },
+               [this] { announce(); }) {
     shownSteps_ = content().steps;
-    notifier_ = content_.addNotifier([this] { announce(); });
 }
 
 void MacSetupPresenter::announce() {

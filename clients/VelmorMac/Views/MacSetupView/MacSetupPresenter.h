@@ -1,11 +1,12 @@
 #pragma once
 
+#include "VelmorMac/Views/MacScreenState.h"
+
 #include "VelmorKit/Mac/Service/MacSetupModel.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
 #include "VelmorPlatform/Lifetime.h"
 
 #include <QObject>
-#include <QProperty>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -140,8 +141,7 @@ private:
 
     Actions actions_;
     std::function<void(const std::string&)> copy_;
-    QProperty<MacSetupContent> content_;
-    QPropertyNotifier notifier_;
+    MacScreenState<MacSetupContent> content_;
     std::vector<MacSetupContent::Step> shownSteps_;
 };
 
