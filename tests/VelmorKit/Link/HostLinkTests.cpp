@@ -427,30 +427,40 @@ namespace velmor {
 namespace {
 
 TEST(HostLink, SetsTheRelayUpAgainAfterLosingTheSession) {
-    testing::LinkFixture fixture;
-    fixture.options.signalingURL = "https://signal.velmor.example";
-    fixture.make();
-    fixture.link->setForeground(true);
-    fixture.link->start();
-    fixture.reportPath(true);
-    fixture.advertise(1);
-    // The relay's connect is under way beside the LAN winner when the session is lost.
-    fixture.advance(250ms);
-    ASSERT_EQ(fixture.relayConnects.size(), 1u);
-    fixture.acceptsTCP = false;
-    fixture.network.connections[0]->report(TCPConnection::State::failed);
-    fixture.pump();
-    ASSERT_EQ(fixture.presences.back(), HostPresence::unreachable);
+    // The relay beside the LAN winner when the session is lost: its connect is under way, or it
+    // stands by, authenticated.
+    for (const bool standsBy : {false, true}) {
+        SCOPED_TRACE(standsBy ? "standing by" : "connecting");
+        testing::LinkFixture fixture;
+        fixture.options.signalingURL = "https://signal.velmor.example";
+        fixture.make();
+        fixture.link->setForeground(true);
+        fixture.link->start();
+        fixture.reportPath(true);
+        fixture.advertise(1);
+        fixture.advance(250ms);
+        ASSERT_EQ(fixture.relayConnects.size(), 1u);
+        if (standsBy) {
+            fixture.completeRelayConnect();
+            const auto& relay = fixture.link->wanAttempt();
+            ASSERT_TRUE(relay && relay->authenticated && !relay->transportId);
+        }
+        fixture.acceptsTCP = false;
+        fixture.network.connections[0]->report(TCPConnection::State::failed);
+        fixture.pump();
+        ASSERT_EQ(fixture.presences.back(), HostPresence::unreachable);
+        EXPECT_FALSE(fixture.link->wanAttempt());
 
-    // Discovery resumes after 250 ms, and the relay follows its head start.
-    fixture.advance(250ms);
-    EXPECT_EQ(fixture.link->connectionStatus(),
-              HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::lan));
-    fixture.advance(250ms);
-    ASSERT_EQ(fixture.relayConnects.size(), 2u);
-    fixture.completeRelayConnect();
-    EXPECT_EQ(fixture.link->connectionStatus(),
-              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+        // Discovery resumes after 250 ms, and the relay follows its head start.
+        fixture.advance(250ms);
+        EXPECT_EQ(fixture.link->connectionStatus(),
+                  HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::lan));
+        fixture.advance(250ms);
+        ASSERT_EQ(fixture.relayConnects.size(), standsBy ? 1u : 2u);
+        fixture.completeRelayConnect();
+        EXPECT_EQ(fixture.link->connectionStatus(),
+                  HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    }
 }
 
 } // namespace

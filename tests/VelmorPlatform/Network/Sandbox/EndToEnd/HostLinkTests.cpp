@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace velmor::testing {
 namespace {
@@ -26,6 +27,54 @@ std::shared_ptr<HostPictureCaching> noPictures() {
     };
     return std::make_shared<NoPictures>();
 }
+
+constexpr NetworkPathStatus wired{.isSatisfied = true, .usesWiredEthernet = true};
+constexpr NetworkPathStatus cellular{.isSatisfied = true, .usesCellular = true};
+
+/// The machine's network, with a path that the test moves between the LAN and a cellular network,
+/// as a phone does when it leaves the Wi-Fi. The transports stay the real ones.
+class SteeredPathNetwork final : public Network {
+public:
+    explicit SteeredPathNetwork(Network& real) : real_(real) {}
+
+    std::unique_ptr<TCPConnection> makeTCPConnection(const NetworkEndpoint& endpoint,
+                                                     const TCPOptions& options) override {
+        return real_.makeTCPConnection(endpoint, options);
+    }
+    std::unique_ptr<ServiceBrowser> makeServiceBrowser(std::string_view serviceType) override {
+        return real_.makeServiceBrowser(serviceType);
+    }
+    std::unique_ptr<WebSocket> makeWebSocket(const std::string& url) override {
+        return real_.makeWebSocket(url);
+    }
+    std::unique_ptr<PeerConnection>
+    makePeerConnection(const PeerConfiguration& configuration) override {
+        return real_.makePeerConnection(configuration);
+    }
+    std::unique_ptr<PathMonitor> makePathMonitor() override {
+        auto monitor = std::make_unique<Monitor>(*this);
+        monitors_.insert(monitor.get());
+        return monitor;
+    }
+
+    void moveTo(NetworkPathStatus status) {
+        status_ = status;
+        for (Monitor* monitor : monitors_)
+            notify(monitor->onUpdate, status_);
+    }
+
+private:
+    struct Monitor final : PathMonitor {
+        explicit Monitor(SteeredPathNetwork& owner) : owner(owner) {}
+        ~Monitor() override { owner.monitors_.erase(this); }
+        void start() override { notify(onUpdate, owner.status_); }
+        SteeredPathNetwork& owner;
+    };
+
+    Network& real_;
+    NetworkPathStatus status_ = wired;
+    std::set<Monitor*> monitors_;
+};
 
 class HostLinkOverRealStacks : public ::testing::Test {
 protected:
@@ -46,17 +95,43 @@ protected:
         options.signalingURL = facts["signaling_url"].get<std::string>();
         HostLink::Callbacks callbacks;
         callbacks.onPresence = [this](HostPresence presence) { presences.push_back(presence); };
-        return HostLink::make(scheduler, network, paired, std::move(identity), "2.3.0", callbacks,
+        return HostLink::make(scheduler, path, paired, std::move(identity), "2.3.0", callbacks,
                               noPictures(), options);
     }
 
     bool isConnectedBy(const HostLink& link, HostConnectionRoute route) {
         return link.connectionStatus().presence() == HostPresence::connected &&
-               link.connectionStatus().route() == route;
+               link.connectionStatus().route() == route && link.isTransportWritable();
+    }
+
+    /// The host's one live session, once it holds one.
+    StandIn::Json hostSession() {
+        const auto sessions = host.call("sessions");
+        return sessions.size() == 1 ? sessions[0] : StandIn::Json();
+    }
+
+    bool hostSessionRunsOver(const std::string& route) {
+        const auto session = hostSession();
+        return session.is_object() && session["route"] == route;
+    }
+
+    /// The sequence numbers of the frames that the host has received from the phone, in order.
+    std::vector<std::uint64_t> phoneSequenceNumbers() {
+        std::vector<std::uint64_t> numbers;
+        for (const auto& frame : host.call("phone_frames"))
+            numbers.push_back(frame["seq"].get<std::uint64_t>());
+        return numbers;
+    }
+
+    /// The relay stands by beside the LAN winner, authenticated and without a session.
+    static bool relayStandsBy(const HostLink& link) {
+        const auto& relay = link.wanAttempt();
+        return relay && relay->authenticated && !relay->transportId;
     }
 
     EventLoopScheduler scheduler;
     LinuxNetwork network{scheduler};
+    SteeredPathNetwork path{network};
     StandIn host;
     TemporaryFolder folder;
     DeviceIdentity identity = DeviceIdentity::loadOrGenerate(folder.path("device-identity"));
@@ -77,6 +152,77 @@ TEST_F(HostLinkOverRealStacks, ConnectsOverTheRelayWhenTheHostIsNotAdvertised) {
     link->setForeground(true);
     link->start();
     ASSERT_TRUE(waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::relay); }));
+    link->stop();
+}
+
+TEST_F(HostLinkOverRealStacks, HandsTheSessionToTheRelayAndBackToTheLAN) {
+    const auto link = makeLink();
+    link->setForeground(true);
+    link->start();
+    ASSERT_TRUE(waitUntil(
+        [&] { return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link); }));
+    const auto opened = hostSession();
+    ASSERT_TRUE(opened.is_object());
+
+    // The phone leaves the local network: the relay takes the session over.
+    path.moveTo(cellular);
+    ASSERT_TRUE(waitUntil([&] {
+        return isConnectedBy(*link, HostConnectionRoute::relay) && hostSessionRunsOver("relay");
+    }));
+    const auto overRelay = hostSession();
+    EXPECT_EQ(overRelay["id"], opened["id"]);
+    EXPECT_EQ(overRelay["generation"], opened["generation"].get<int>() + 1);
+    ASSERT_TRUE(link->send(Reconnect{}));
+
+    // Back on the LAN, a LAN transport takes it back.
+    path.moveTo(wired);
+    ASSERT_TRUE(waitUntil([&] {
+        return isConnectedBy(*link, HostConnectionRoute::lan) && hostSessionRunsOver("lan");
+    }));
+    const auto back = hostSession();
+    EXPECT_EQ(back["id"], opened["id"]);
+    EXPECT_EQ(back["generation"], opened["generation"].get<int>() + 2);
+    ASSERT_TRUE(link->send(Reconnect{}));
+    ASSERT_TRUE(waitUntil([&] {
+        return host.call("phone_frames", {{"kind", "reconnect"}}).size() == 2;
+    }));
+
+    const auto numbers = phoneSequenceNumbers();
+    EXPECT_EQ(std::set(numbers.begin(), numbers.end()).size(), numbers.size());
+    link->stop();
+}
+
+TEST_F(HostLinkOverRealStacks, TakesTheRelayWhenTheLANIsLost) {
+    const auto link = makeLink();
+    link->setForeground(true);
+    link->start();
+    ASSERT_TRUE(waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::lan); }));
+
+    host.call("set_advertised", {{"advertised", false}});
+    host.call("set_lan", {{"listening", false}});
+    host.call("drop", {{"route", "lan"}});
+    ASSERT_TRUE(waitUntil([&] {
+        return isConnectedBy(*link, HostConnectionRoute::relay) && hostSessionRunsOver("relay");
+    }));
+    link->stop();
+}
+
+TEST_F(HostLinkOverRealStacks, ConnectsAgainToAHostThatWasKilledAndRestarted) {
+    const auto link = makeLink();
+    link->setForeground(true);
+    link->start();
+    ASSERT_TRUE(waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::lan); }));
+
+    host.kill();
+    ASSERT_TRUE(
+        waitUntil([&] { return link->connectionStatus().presence() != HostPresence::connected; }));
+    presences.clear();
+    host.start();
+    ASSERT_TRUE(waitUntil([&] {
+        return link->connectionStatus().presence() == HostPresence::connected &&
+               link->isTransportWritable() && hostSession().is_object();
+    }));
+    EXPECT_EQ(presences.back(), HostPresence::connected);
     link->stop();
 }
 
