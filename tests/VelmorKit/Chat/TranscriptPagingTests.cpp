@@ -210,6 +210,30 @@ TEST_F(Transcript, DisconnectKeepsRowsAndAdmitsTheNextRead) {
     EXPECT_TRUE(model.isLoading());
 }
 
+// After a reconnection the newest page no longer meets the shown rows: older pages are staged
+// until they do, and then everything appears at once.
+TEST_F(Transcript, CatchUpStagesPagesUntilTheyMeetTheShownRows) {
+    open({assistantItem("a", 1, "a"), assistantItem("b", 2, "b")});
+    model.disconnect();
+    model.loadNewest(50);
+    answer({assistantItem("d", 4, "d"), assistantItem("e", 5, "e")}, true, "staged");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(model.model(), "m1");
+    EXPECT_FALSE(model.state()); // nothing may be sent into a record not yet bridged
+    EXPECT_EQ(lastSubscribe().beforeItem, 4u);
+    EXPECT_EQ(lastSubscribe().count, ChatViewModel::catchupPageCount);
+    EXPECT_TRUE(model.isLoadingHistory());
+
+    answer({assistantItem("a", 1, "a"), assistantItem("b", 2, "b"), assistantItem("c", 3, "c")},
+           true, "caught up");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(model.model(), "caught up");
+    EXPECT_TRUE(model.state());
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_FALSE(model.isLoadingHistory());
+    EXPECT_FALSE(model.needsRefresh());
+}
+
 TEST_F(Transcript, UnsubscribeNamesThePane) {
     model.unsubscribe();
     ASSERT_EQ(sent.size(), 1u);
