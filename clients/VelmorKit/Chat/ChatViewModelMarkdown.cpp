@@ -46,11 +46,21 @@ void ChatViewModel::writeBack(std::vector<Row> parsed) {
     bool changed = false;
     for (Row& row : parsed) {
         const auto known = rowIndices_.find(row.id);
-        // A row that was replaced or revised meanwhile keeps its newer version.
-        if (known == rowIndices_.end() || rows_[known->second].revision != row.revision)
+        if (known == rowIndices_.end())
             continue;
-        rows_[known->second] = std::move(row);
+        Row& shown = rows_[known->second];
         changed = true;
+        if (shown.revision == row.revision) {
+            shown = std::move(row);
+            continue;
+        }
+        // A row revised meanwhile keeps its newer version, and takes over what was parsed of the
+        // text that the revision left unchanged, so that it is not parsed again.
+        shown.reuseMarkdown(&row);
+        if (!shown.needsMarkdown())
+            pendingMarkdown_.erase(shown.id);
+        else if (pendingMarkdown_.contains(shown.id))
+            pendingMarkdown_.insert_or_assign(shown.id, shown);
     }
     if (changed)
         rowsChanged();

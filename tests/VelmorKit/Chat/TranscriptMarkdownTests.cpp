@@ -69,6 +69,18 @@ TEST_F(TranscriptMarkdown, RevisionDuringTheParseDropsTheStaleCopy) {
     EXPECT_EQ(row(0).document->blocks()[0].plainText(), paragraph(6000));
 }
 
+TEST_F(TranscriptMarkdown, RevisionOfUnchangedTextTakesOverTheParse) {
+    open({assistantItem("a", 1, paragraph(5000))});
+    scheduler.runOneTurn();
+    event({assistantItem("a", 1, paragraph(5000), 2)});
+    EXPECT_FALSE(row(0).document);
+
+    scheduler.runOneTurn(); // the write-back
+    EXPECT_EQ(row(0).revision, 2u);
+    EXPECT_TRUE(row(0).document);
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
 // A reload cancels the running parse, whose result must neither reach the rows nor end the parse
 // that the reload started.
 TEST_F(TranscriptMarkdown, ReplaceCancelsTheParseButNotItsSuccessor) {
