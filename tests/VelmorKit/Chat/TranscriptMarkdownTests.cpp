@@ -1,0 +1,112 @@
+#include "TranscriptFixture.h"
+
+namespace velmor::testing {
+namespace {
+
+class TranscriptMarkdown : public TranscriptFixture {
+protected:
+    const ChatViewModel::Row& row(std::size_t position) const { return model.rows().at(position); }
+
+    static ChatItem withBlocks(std::string id, std::uint64_t index, std::vector<ChatBlock> blocks,
+                               std::uint64_t revision = 1) {
+        ChatItem item = userItem(std::move(id), index);
+        item.revision = revision;
+        item.blocks = std::move(blocks);
+        return item;
+    }
+
+    static std::string paragraph(std::size_t bytes) { return std::string(bytes, 'x'); }
+};
+
+TEST_F(TranscriptMarkdown, ShortBodyIsParsedAtOnceAndLongOneInTheBackground) {
+    open({assistantItem("short", 1, paragraph(4096)), assistantItem("long", 2, paragraph(4097))});
+    EXPECT_TRUE(row(0).document);
+    EXPECT_FALSE(row(1).document);
+    EXPECT_FALSE(row(0).blockDocuments.size());
+
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(row(1).document);
+    EXPECT_EQ(row(1).document->blocks()[0].plainText(), paragraph(4097));
+}
+
+TEST_F(TranscriptMarkdown, BlocksAreParsedByPositionAndOtherKindsNever) {
+    open({withBlocks("mixed", 1, {markdownBlock("*short*"), markdownBlock(paragraph(5000))}),
+          withBlocks("plain", 2, {textBlock("text"), {.kind = ChatBlockKind::Diff{"+a"}}})});
+    EXPECT_EQ(row(0).blockDocuments.size(), 1u);
+    EXPECT_TRUE(row(0).blockDocuments.contains(0));
+    EXPECT_TRUE(row(1).blockDocuments.empty());
+    EXPECT_FALSE(row(0).document);
+
+    scheduler.runUntilIdle();
+    EXPECT_EQ(row(0).blockDocuments.size(), 2u);
+    EXPECT_TRUE(row(1).blockDocuments.empty());
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
+TEST_F(TranscriptMarkdown, UnchangedTextIsNeverParsedAgain) {
+    open({withBlocks("a", 1, {markdownBlock("one"), markdownBlock("two")})});
+    const auto first = row(0).blockDocuments.at(0);
+    const auto second = row(0).blockDocuments.at(1);
+
+    // The first block kept its text and place; the second moved to a place of other text.
+    event({withBlocks("a", 1, {markdownBlock("one"), markdownBlock("three"), markdownBlock("two")},
+                      2)});
+    EXPECT_EQ(row(0).blockDocuments.at(0), first);
+    EXPECT_NE(row(0).blockDocuments.at(2), second);
+    EXPECT_EQ(row(0).blockDocuments.at(2)->blocks()[0].plainText(), "two");
+    EXPECT_EQ(row(0).blockDocuments.at(1)->blocks()[0].plainText(), "three");
+}
+
+TEST_F(TranscriptMarkdown, RevisionDuringTheParseDropsTheStaleCopy) {
+    open({assistantItem("a", 1, paragraph(5000))});
+    scheduler.runOneTurn(); // the parse of revision 1 finishes off the main thread
+    event({assistantItem("a", 1, paragraph(6000), 2)});
+    EXPECT_FALSE(row(0).document);
+
+    scheduler.runUntilIdle();
+    EXPECT_EQ(row(0).revision, 2u);
+    ASSERT_TRUE(row(0).document);
+    EXPECT_EQ(row(0).document->blocks()[0].plainText(), paragraph(6000));
+}
+
+TEST_F(TranscriptMarkdown, RevisionOfUnchangedTextTakesOverTheParse) {
+    open({assistantItem("a", 1, paragraph(5000))});
+    scheduler.runOneTurn();
+    event({assistantItem("a", 1, paragraph(5000), 2)});
+    EXPECT_FALSE(row(0).document);
+
+    scheduler.runOneTurn(); // the write-back
+    EXPECT_EQ(row(0).revision, 2u);
+    EXPECT_TRUE(row(0).document);
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
+// A reload cancels the running parse, whose result must neither reach the rows nor end the parse
+// that the reload started.
+TEST_F(TranscriptMarkdown, ReplaceCancelsTheParseButNotItsSuccessor) {
+    open({assistantItem("a", 1, paragraph(5000))});
+    scheduler.runOneTurn();
+    model.reloadLatest(50);
+    answer({assistantItem("b", 1, paragraph(7000))});
+    EXPECT_FALSE(row(0).document);
+
+    scheduler.runUntilIdle();
+    ASSERT_EQ(model.rows().size(), 1u);
+    ASSERT_TRUE(row(0).document);
+    EXPECT_EQ(row(0).document->blocks()[0].plainText(), paragraph(7000));
+}
+
+TEST_F(TranscriptMarkdown, RefreshQueuesUnparsedRowsForTheNextShownChange) {
+    open({assistantItem("a", 1, paragraph(5000))});
+    model.disconnect();
+    scheduler.runUntilIdle();
+    EXPECT_FALSE(row(0).document);
+
+    model.loadNewest(50);
+    answer({assistantItem("a", 1, paragraph(5000))});
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(row(0).document);
+}
+
+} // namespace
+} // namespace velmor::testing
