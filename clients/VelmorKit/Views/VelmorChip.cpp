@@ -1,7 +1,5 @@
 #include "VelmorKit/Views/VelmorChip.h"
 
-#include "VelmorKit/Common/AgentMarkImages.h"
-
 #include <fmt/core.h>
 
 namespace velmor {
@@ -34,14 +32,14 @@ VelmorChipFill VelmorChipFill::engine(EngineMark mark) {
     }
 }
 
-QVariantMap VelmorChip::toVariant() const {
+QVariantMap VelmorChip::toVariant(const AgentMarkImages& images) const {
     const auto* symbol = std::get_if<Symbol>(&leading);
     const auto* engine = std::get_if<Engine>(&leading);
     return {
         {"identifier", QString::fromStdString(identifier)},
         {"title", QString::fromStdString(title)},
         {"leadingSymbol", symbol ? QString::fromStdString(symbol->name) : QString()},
-        {"leadingMark", engine ? QVariant(engineMarkLook(engine->mark)) : QVariant()},
+        {"leadingMark", engine ? QVariant(engineMarkLook(engine->mark, images)) : QVariant()},
         {"background", qt(fill.background.name())},
         {"foreground", qt(fill.foreground.name())},
         {"typography", static_cast<int>(typography)},
@@ -50,10 +48,10 @@ QVariantMap VelmorChip::toVariant() const {
     };
 }
 
-QVariantList toVariant(const std::vector<VelmorChip>& chips) {
+QVariantList toVariant(const std::vector<VelmorChip>& chips, const AgentMarkImages& images) {
     QVariantList list;
     for (const auto& chip : chips)
-        list.append(chip.toVariant());
+        list.append(chip.toVariant(images));
     return list;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DuviduDesign/VelmorSemanticColor.h"
 #include "DuviduDesign/VelmorType.h"
+#include "VelmorKit/Common/AgentMarkImages.h"
 #include "VelmorKit/Common/EngineMark.h"
 #include "VelmorKit/Common/HostConnectionStatus.h"
 
@@ -64,12 +65,13 @@ struct VelmorChip {
 
     /// What `VelmorChipView` takes: identifier, title, leadingSymbol, leadingMark (a mark's look,
     /// or nothing), background and foreground (token names), typography, isChoice, isSelected.
-    QVariantMap toVariant() const;
+    QVariantMap toVariant(const AgentMarkImages& images = agentMarkImages()) const;
 
     bool operator==(const VelmorChip&) const = default;
 };
 
-QVariantList toVariant(const std::vector<VelmorChip>& chips);
+QVariantList toVariant(const std::vector<VelmorChip>& chips,
+                       const AgentMarkImages& images = agentMarkImages());
 
 /// One paired host in the row that picks a host.
 struct VelmorHostChip {

@@ -1,7 +1,5 @@
 #include "VelmorKit/Views/VelmorChrome.h"
 
-#include "VelmorKit/Common/AgentMarkImages.h"
-
 #include <fmt/core.h>
 
 #include <utility>
@@ -77,6 +75,15 @@ std::optional<VelmorHeaderLeadingLook> look(VelmorHeaderLeading leading) {
     return std::nullopt;
 }
 
+QVariantMap toVariant(VelmorHeaderLeading leading) {
+    const auto leadingLook = look(leading);
+    if (!leadingLook)
+        return {};
+    return {{"systemImage", qt(leadingLook->systemImage)},
+            {"label", qt(leadingLook->label)},
+            {"identifier", qt(leadingLook->identifier)}};
+}
+
 std::optional<SemanticColor> VelmorHeaderButton::backgroundColor() const {
     return isSelected ? std::optional(VelmorSemanticColor::accentSoft) : std::nullopt;
 }
@@ -102,9 +109,9 @@ QVariantMap VelmorHeaderButton::toVariant() const {
     };
 }
 
-QVariantMap VelmorPaneHeaderIdentity::toVariant() const {
+QVariantMap VelmorPaneHeaderIdentity::toVariant(const AgentMarkImages& images) const {
     return {
-        {"mark", engineMarkLook(engine)},
+        {"mark", engineMarkLook(engine, images)},
         {"symbol", qt(connection.systemImage())},
         {"color", qt(connection.color().name())},
         {"spokenState", QString::fromStdString(connection.spokenState())},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DuviduDesign/VelmorSemanticColor.h"
+#include "VelmorKit/Common/AgentMarkImages.h"
 #include "VelmorKit/Common/EngineMark.h"
 #include "VelmorKit/Common/HostConnectionStatus.h"
 
@@ -46,6 +47,9 @@ struct VelmorHeaderLeadingLook {
 
 /// Nothing for `none`.
 std::optional<VelmorHeaderLeadingLook> look(VelmorHeaderLeading leading);
+/// What `VelmorHeaderIsland` takes as `leading`: systemImage, label and identifier; empty for
+/// `none`.
+QVariantMap toVariant(VelmorHeaderLeading leading);
 
 /// One round button of a header's button island.
 struct VelmorHeaderButton {
@@ -85,7 +89,7 @@ struct VelmorPaneHeaderIdentity {
 
     /// What `VelmorHeaderIsland` takes: mark (the engine's look), symbol and color (a token name)
     /// of the connection, and spokenState.
-    QVariantMap toVariant() const;
+    QVariantMap toVariant(const AgentMarkImages& images = agentMarkImages()) const;
 
     bool operator==(const VelmorPaneHeaderIdentity&) const = default;
 };
