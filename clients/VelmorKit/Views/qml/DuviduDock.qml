@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import DuviduDesign
@@ -65,15 +67,23 @@ Item {
                         accessibleName: slot.modelData.title
                         Accessible.selectable: true
                         Accessible.selected: slot.isSelection
-                        Layout.maximumWidth: (island.width - 12) / 4
+                        Layout.minimumWidth: 44
                         leftPadding: 12
                         rightPadding: 12
-                        implicitHeight: Math.max(48, implicitContentHeight)
+                        implicitHeight: Math.max(48, column.implicitHeight)
                         focusRadius: height / 2
-                        contentItem: Column {
+                        implicitWidth: leftPadding + Math.max(title.implicitWidth, glyph.width) + rightPadding
+                        contentItem: Item {}
+
+                        Column {
+                            id: column
+
+                            anchors.centerIn: parent
                             spacing: 4
 
                             VelmorSymbol {
+                                id: glyph
+
                                 // The glyph grows with the text size up to 32 points.
                                 readonly property real glyph: Math.min(20 * VelmorType.textScale, 32)
 
@@ -87,7 +97,7 @@ Item {
                                 id: title
 
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                width: Math.min(implicitWidth, (island.width - 12) / 4 - 24)
+                                width: Math.min(implicitWidth, item.width - item.leftPadding - item.rightPadding)
                                 text: slot.modelData.title
                                 textStyle: VelmorTextStyle.dockLabel
                                 color: slot.isSelection ? VelmorSemanticColor.accent

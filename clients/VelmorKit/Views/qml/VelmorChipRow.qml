@@ -1,5 +1,6 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
-import DuviduDesign
 
 // A row of chips that does not scroll. With `selectable`, the choice chips are tapped and report
 // themselves; every other chip is a label.

@@ -24,7 +24,13 @@ Item {
         rightPadding: 20
         width: Math.min(implicitWidth, floating.width - 16)
         implicitWidth: leftPadding + glyph.width + 8 + label.implicitWidth + rightPadding
-        contentItem: Item {
+        contentItem: Item {}
+
+        Item {
+            x: capsule.leftPadding
+            width: capsule.availableWidth
+            height: capsule.height
+
             VelmorSymbol {
                 id: glyph
 

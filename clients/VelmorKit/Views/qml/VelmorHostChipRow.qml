@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import DuviduDesign
 
@@ -51,7 +53,11 @@ Item {
                     focusRadius: hostRow.chipHeight / 2
                     height: hostRow.rowHeight
                     implicitWidth: content.implicitWidth + 22
-                    contentItem: Item {
+                    contentItem: Item {}
+
+                    Item {
+                        anchors.fill: parent
+
                         Row {
                             id: content
 
