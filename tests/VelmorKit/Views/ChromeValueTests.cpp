@@ -1,4 +1,5 @@
 #include "VelmorKit/Views/EnginesViewModel.h"
+#include "VelmorKit/Views/PopsToRoot.h"
 #include "VelmorKit/Views/VelmorChip.h"
 #include "VelmorKit/Views/VelmorChrome.h"
 
@@ -153,6 +154,18 @@ TEST(EnginesViewModel, RefreshesUntilTheNextSnapshotWhateverBroughtIt) {
     EXPECT_EQ(engineChanges, 1);
     EXPECT_EQ(refreshChanges, 2);
     EXPECT_EQ(model.hostname(), "studio");
+}
+
+TEST(PopsToRoot, EmptiesTheStackOnEachChangeOfTheTokenButNotOnTheFirstValue) {
+    QProperty<int> token(4);
+    int pops = 0;
+    const PopsToRoot stack(token, [&] { ++pops; });
+    EXPECT_EQ(pops, 0);
+    token = 4;
+    EXPECT_EQ(pops, 0);
+    token = 5;
+    token = 0;
+    EXPECT_EQ(pops, 2);
 }
 
 } // namespace

@@ -50,16 +50,20 @@ Item {
             Repeater {
                 model: dock.items
 
-                RowLayout {
+                // An item's share of the island: its own width, and an equal part of what is left
+                // over; at large text sizes the items give up width alike.
+                Item {
                     id: slot
 
                     required property var modelData
                     readonly property bool isSelection: modelData.id === dock.selection
 
                     Layout.fillWidth: true
-                    spacing: 0
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: item.implicitWidth
+                    Layout.minimumWidth: 44
+                    implicitHeight: item.implicitHeight
 
-                    Item { Layout.fillWidth: true }
                     VelmorButton {
                         id: item
 
@@ -67,7 +71,8 @@ Item {
                         accessibleName: slot.modelData.title
                         Accessible.selectable: true
                         Accessible.selected: slot.isSelection
-                        Layout.minimumWidth: 44
+                        anchors.centerIn: parent
+                        width: Math.min(implicitWidth, slot.width)
                         leftPadding: 12
                         rightPadding: 12
                         implicitHeight: Math.max(48, column.implicitHeight)
@@ -85,13 +90,13 @@ Item {
                                 id: glyph
 
                                 // The glyph grows with the text size up to 32 points.
-                                readonly property real glyph: Math.min(20 * VelmorType.textScale, 32)
+                                readonly property real side: Math.min(20 * VelmorType.textScale, 32)
 
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 name: slot.modelData.symbol
                                 color: title.color
-                                width: glyph
-                                height: glyph
+                                width: side
+                                height: side
                             }
                             VelmorText {
                                 id: title
@@ -120,7 +125,6 @@ Item {
                                 dock.selectRequested(slot.modelData.id);
                         }
                     }
-                    Item { Layout.fillWidth: true }
                 }
             }
         }

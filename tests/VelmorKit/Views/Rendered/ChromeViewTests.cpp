@@ -265,7 +265,7 @@ TEST(VelmorHeaderIsland, LaysOutTitleLeadingAndButtons) {
     EXPECT_EQ(view.find("empty")->implicitWidth(), 0);
 }
 
-TEST(VelmorHeaderIsland, OpensTheJumpPaletteOnlyWhenItCan) {
+TEST(VelmorHeaderIsland, ATapOnTheTitleDoesNotJump) {
     auto view = kitView(R"(
         import QtQuick
         import VelmorKitViews
@@ -324,6 +324,38 @@ TEST(DuviduDock, SelectsANewItemAndReportsAReselection) {
     EXPECT_TRUE(accessibleOf(view.find("dock.hosts"))->state().selected);
     EXPECT_FALSE(accessibleOf(view.find("dock.inbox"))->state().selected);
     view.save("dock-hosts");
+}
+
+TEST(DuviduDock, CapsItsGlyphsAtTheLargestTextSizes) {
+    auto view = kitView(R"(
+        import QtQuick
+        import DuviduDesign
+        import VelmorKitViews
+        Rectangle {
+            id: root
+            required property var items
+            width: 390; height: dock.implicitHeight + 16; color: VelmorSemanticColor.ground
+            Component.onCompleted: VelmorType.textScale = 2.5
+            DuviduDock {
+                id: dock
+                width: root.width; items: root.items; selection: "settings"
+                usageRings: []; usageAccessibleValue: ""
+            }
+        })",
+                        {{"items", duviduDockItemsVariant()}});
+    view.save("dock-large-text");
+    const auto* hosts = view.find("dock.hosts");
+    const auto* settings = view.find("dock.settings");
+    int glyphs = 0;
+    for (const auto* glyph : hosts->findChildren<QQuickItem*>()) {
+        if (QByteArray(glyph->metaObject()->className()).contains("VelmorSymbol")) {
+            EXPECT_EQ(glyph->height(), 32);
+            ++glyphs;
+        }
+    }
+    EXPECT_EQ(glyphs, 1);
+    EXPECT_LE(hosts->mapToItem(view.root(), QPointF(hosts->width(), 0)).x(),
+              settings->mapToItem(view.root(), QPointF(0, 0)).x());
 }
 
 TEST(VelmorScreen, FramesItsContentUnderTheHeader) {
