@@ -135,11 +135,11 @@ std::vector<VelmorChip> reconnectingChips(std::string_view engine, Date reconnec
          .typography = VelmorTextStyle::monoSmall}};
 }
 
-std::vector<VelmorChip> chatChips(VelmorPaneMode mode, std::string_view engine,
+std::vector<VelmorChip> chatChips(ChatToggleViewModel::Mode mode, std::string_view engine,
                                   std::uint64_t contextUsedTokens, bool isWorking,
                                   const std::optional<ChatActivity>& activity) {
     const auto toggle = [&](std::string_view identifier, std::string_view title,
-                            VelmorPaneMode chipMode) {
+                            ChatToggleViewModel::Mode chipMode) {
         const bool selected = mode == chipMode;
         return VelmorChip{.identifier = std::string(identifier),
                           .title = std::string(title),
@@ -147,8 +147,9 @@ std::vector<VelmorChip> chatChips(VelmorPaneMode mode, std::string_view engine,
                           .isChoice = true,
                           .isSelected = selected};
     };
-    std::vector<VelmorChip> chips{toggle("chat.chip.term", "Term", VelmorPaneMode::terminal),
-                                  toggle("chat.chip.chat", "Chat", VelmorPaneMode::chat)};
+    std::vector<VelmorChip> chips{
+        toggle("chat.chip.term", "Term", ChatToggleViewModel::Mode::terminal),
+        toggle("chat.chip.chat", "Chat", ChatToggleViewModel::Mode::chat)};
     if (auto context = contextBadge(contextUsedTokens))
         chips.push_back({.identifier = "chat.chip.context",
                          .title = std::move(*context),

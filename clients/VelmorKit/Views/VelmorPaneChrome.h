@@ -2,6 +2,7 @@
 
 #include "DuviduDesign/VelmorSemanticColor.h"
 #include "VelmorCoreFFI/Records.h"
+#include "VelmorKit/Chat/ChatToggleViewModel.h"
 #include "VelmorKit/Views/VelmorChip.h"
 #include "VelmorPlatform/Time.h"
 
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace velmor {
-
-/// Whether a pane shows its terminal or its chat.
-enum class VelmorPaneMode { terminal, chat };
 
 /// The facts of one tool call in a chat that its chrome words.
 struct VelmorToolCall {
@@ -52,7 +50,7 @@ std::vector<VelmorChip> exitedChips(std::string_view engine, std::uint64_t obser
                                     Date now);
 std::vector<VelmorChip> reconnectingChips(std::string_view engine, Date reconnectingSince,
                                           std::optional<Date> lastConfirmedFrameAt, Date now);
-std::vector<VelmorChip> chatChips(VelmorPaneMode mode, std::string_view engine,
+std::vector<VelmorChip> chatChips(ChatToggleViewModel::Mode mode, std::string_view engine,
                                   std::uint64_t contextUsedTokens, bool isWorking,
                                   const std::optional<ChatActivity>& activity);
 

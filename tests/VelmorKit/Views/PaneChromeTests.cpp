@@ -9,6 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace chrome = VelmorPaneChrome;
+using Mode = ChatToggleViewModel::Mode;
 
 constexpr std::uint64_t nowMs = 1'800'000'000'000;
 constexpr Date now = dateFromUnixMs(nowMs);
@@ -58,7 +59,7 @@ TEST(PaneChrome, CompactedOnlyWhenNotBeforeTheObservation) {
     };
     for (const auto& [activity, compacted] : cases) {
         EXPECT_EQ(chrome::compactedLabel(activity).has_value(), compacted);
-        EXPECT_EQ(chrome::chatChips(VelmorPaneMode::chat, "", 0, false, activity).size(),
+        EXPECT_EQ(chrome::chatChips(Mode::chat, "", 0, false, activity).size(),
                   compacted ? 3u : 2u);
     }
     EXPECT_EQ(chrome::compactedLabel(ChatActivity{.compactedAtUnixMs = 1}), "compacted");
@@ -92,7 +93,7 @@ TEST(PaneChrome, ExitedAndReconnectingChipsCarryTheirAges) {
 }
 
 TEST(PaneChrome, ChatChipsSelectTheModeAndRoundTheContext) {
-    const auto chat = chrome::chatChips(VelmorPaneMode::chat, "claude", 1'500, true, std::nullopt);
+    const auto chat = chrome::chatChips(Mode::chat, "claude", 1'500, true, std::nullopt);
     EXPECT_EQ(identifiers(chat),
               (std::vector<std::string>{"chat.chip.term", "chat.chip.chat", "chat.chip.context",
                                         "chat.chip.working"}));
@@ -103,7 +104,7 @@ TEST(PaneChrome, ChatChipsSelectTheModeAndRoundTheContext) {
     EXPECT_EQ(chat[2].title, "2k used");
     EXPECT_EQ(chat[3].fill, VelmorChipFill::working);
 
-    const auto terminal = chrome::chatChips(VelmorPaneMode::terminal, "codex", 0, false, {});
+    const auto terminal = chrome::chatChips(Mode::terminal, "codex", 0, false, {});
     EXPECT_TRUE(terminal[0].isSelected);
     EXPECT_EQ(terminal[0].fill, VelmorChipFill::codex);
     EXPECT_EQ(terminal[1].fill, VelmorChipFill::plain);
@@ -115,7 +116,7 @@ TEST(PaneChrome, ChatChipsSelectTheModeAndRoundTheContext) {
         {1'499, "1k used"},
         {UINT64_MAX, "18446744073709552k used"}};
     for (const auto& [tokens, title] : contexts)
-        EXPECT_EQ(chrome::chatChips(VelmorPaneMode::chat, "", tokens, false, {})[2].title, title);
+        EXPECT_EQ(chrome::chatChips(Mode::chat, "", tokens, false, {})[2].title, title);
 }
 
 TEST(PaneChrome, ToolCallsAreWordedByTheirKind) {

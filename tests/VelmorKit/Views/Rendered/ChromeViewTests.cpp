@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace chrome = VelmorPaneChrome;
+using Mode = ChatToggleViewModel::Mode;
 
 constexpr std::uint64_t nowMs = 1'800'000'000'000;
 constexpr Date now = dateFromUnixMs(nowMs);
@@ -71,7 +72,7 @@ TEST(VelmorChipRow, DrawsThePaneChipsAndLetsOnlyChoicesBeTapped) {
         chips(
             chrome::terminalChips("studio.local", "claude", ChatActivity{.compactedAtUnixMs = 9})),
         chips(chrome::terminalChips("", "", std::nullopt)),
-        chips(chrome::chatChips(VelmorPaneMode::chat, "codex", 48'700, true, std::nullopt)),
+        chips(chrome::chatChips(Mode::chat, "codex", 48'700, true, std::nullopt)),
         chips(chrome::exitedChips("grok", nowMs - 300'000, now)),
         chips(chrome::reconnectingChips("", now - 42s, std::nullopt, now)),
         chips(chrome::terminalChips("a-very-long-host-name-that-will-not-fit.example.internal",
