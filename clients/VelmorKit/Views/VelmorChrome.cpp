@@ -1,5 +1,7 @@
 #include "VelmorKit/Views/VelmorChrome.h"
 
+#include "VelmorKit/Common/VelmorSettingsKey.h"
+
 #include <fmt/core.h>
 
 #include <utility>
@@ -29,6 +31,10 @@ QString qt(std::string_view text) {
 }
 
 } // namespace
+
+bool ambientGlowEnabled(const UserDefaults& defaults) {
+    return defaults.boolean(VelmorSettingsKey::ambientGlow).value_or(true);
+}
 
 std::string_view rawValue(DuviduDockItem item) {
     return facts(item).rawValue;

@@ -4,6 +4,7 @@
 #include "VelmorKit/Common/AgentMarkImages.h"
 #include "VelmorKit/Common/EngineMark.h"
 #include "VelmorKit/Common/HostConnectionStatus.h"
+#include "VelmorPlatform/UserDefaults.h"
 
 #include <QVariantMap>
 
@@ -13,6 +14,10 @@
 #include <string_view>
 
 namespace velmor {
+
+/// Whether screens draw their ambient glow: the user's "settings.ambientGlow", on until turned
+/// off. `VelmorScreen` takes it as `ambientGlow`.
+bool ambientGlowEnabled(const UserDefaults& defaults);
 
 /// The four destinations of the phone's dock, in their order.
 enum class DuviduDockItem { inbox, workspaces, hosts, settings };

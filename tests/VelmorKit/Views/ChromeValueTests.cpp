@@ -54,6 +54,15 @@ TEST(DuviduDockItem, AcceptsExactlyItsFourRawValues) {
         EXPECT_EQ(duviduDockItem(stored), std::nullopt) << stored;
 }
 
+TEST(VelmorScreen, GlowsUntilTheUserTurnsItOff) {
+    UserDefaults defaults;
+    EXPECT_TRUE(ambientGlowEnabled(defaults));
+    defaults.set("settings.ambientGlow", false);
+    EXPECT_FALSE(ambientGlowEnabled(defaults));
+    defaults.set("settings.ambientGlow", std::string("no"));
+    EXPECT_TRUE(ambientGlowEnabled(defaults));
+}
+
 TEST(VelmorHeader, ButtonColoursFollowEnabledThenSelected) {
     const std::tuple<bool, bool, SemanticColor, std::optional<SemanticColor>> cases[] = {
         {true, false, color::text, std::nullopt},
