@@ -181,7 +181,7 @@ std::string_view toolGlyph(std::string_view name) {
     return "wrench.and.screwdriver";
 }
 
-std::string toolTitle(const VelmorToolCall& tool) {
+std::string toolTitle(const ChatToolCard& tool) {
     if (tool.target.empty())
         return tool.name;
     if (isShellTool(lowered(tool.name)))
@@ -189,7 +189,7 @@ std::string toolTitle(const VelmorToolCall& tool) {
     return fmt::format("{} {}", tool.name, tool.target);
 }
 
-std::optional<std::string> toolDiffstat(const VelmorToolCall& tool) {
+std::optional<std::string> toolDiffstat(const ChatToolCard& tool) {
     if (tool.added && tool.removed)
         return fmt::format("+{} \u2212{}", *tool.added, *tool.removed);
     if (tool.added)
@@ -199,7 +199,7 @@ std::optional<std::string> toolDiffstat(const VelmorToolCall& tool) {
     return std::nullopt;
 }
 
-std::optional<std::string> toolMeta(const VelmorToolCall& tool) {
+std::optional<std::string> toolMeta(const ChatToolCard& tool) {
     if (auto diffstat = toolDiffstat(tool))
         return diffstat;
     if (isShellTool(lowered(tool.name)) && !tool.target.empty())

@@ -3,6 +3,7 @@
 #include "DuviduDesign/VelmorSemanticColor.h"
 #include "VelmorCoreFFI/Records.h"
 #include "VelmorKit/Chat/ChatToggleViewModel.h"
+#include "VelmorKit/Chat/ChatTranscriptRow.h"
 #include "VelmorKit/Views/VelmorChip.h"
 #include "VelmorPlatform/Time.h"
 
@@ -13,16 +14,6 @@
 #include <vector>
 
 namespace velmor {
-
-/// The facts of one tool call in a chat that its chrome words.
-struct VelmorToolCall {
-    /// As the agent names the tool.
-    std::string name;
-    /// What it acts on; may be empty.
-    std::string target;
-    std::optional<std::uint64_t> added;
-    std::optional<std::uint64_t> removed;
-};
 
 /// The one line under a chat that says what its agent is doing, with its mark's colour.
 struct VelmorChatActivity {
@@ -60,11 +51,11 @@ std::optional<std::string> compactedLabel(const std::optional<ChatActivity>& act
 /// The symbol of a tool, by its kind.
 std::string_view toolGlyph(std::string_view name);
 /// A shell tool is titled by its command alone.
-std::string toolTitle(const VelmorToolCall& tool);
+std::string toolTitle(const ChatToolCard& tool);
 /// The line counts, "+12 −3"; a count of 0 still shows.
-std::optional<std::string> toolDiffstat(const VelmorToolCall& tool);
+std::optional<std::string> toolDiffstat(const ChatToolCard& tool);
 /// The diffstat, or a shell tool's name when its title shows the command.
-std::optional<std::string> toolMeta(const VelmorToolCall& tool);
+std::optional<std::string> toolMeta(const ChatToolCard& tool);
 
 std::string needsYouTitle(std::string_view engine, AttentionEventClass eventClass);
 /// What raised the request, and " · " and its age unless `atUnixMs` is 0.

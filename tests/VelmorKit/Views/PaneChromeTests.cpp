@@ -121,7 +121,7 @@ TEST(PaneChrome, ChatChipsSelectTheModeAndRoundTheContext) {
 
 TEST(PaneChrome, ToolCallsAreWordedByTheirKind) {
     struct Case {
-        VelmorToolCall tool;
+        ChatToolCard tool;
         std::string_view glyph;
         std::string title;
         std::optional<std::string> meta;
