@@ -308,14 +308,14 @@ TEST(ContinuousRectangle, PaintsFillAndInnerBorderCrisply) {
 
 TEST(VelmorSymbol, DrawsEveryNamedSymbolInItsColour) {
     const QStringList names = VelmorSymbol::names();
-    EXPECT_EQ(names.size(), 20);
+    EXPECT_EQ(names.size(), 31);
     EXPECT_TRUE(names.contains("terminal"));
     RenderedView view(R"(
         import QtQuick
         import DuviduDesign
         Rectangle {
             required property list<string> names
-            width: 8 + 24 * 9; height: 8 + 24 * 3; color: VelmorSemanticColor.ground
+            width: 8 + 24 * 9; height: 8 + 24 * 4; color: VelmorSemanticColor.ground
             Grid {
                 x: 8; y: 8; columns: 9; spacing: 8
                 Repeater {
