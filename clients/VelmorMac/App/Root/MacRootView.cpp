@@ -2,8 +2,6 @@
 
 #include "VelmorKit/Common/AppLog.h"
 
-#include <algorithm>
-
 namespace velmor {
 namespace {
 
@@ -53,16 +51,6 @@ bool MacRootView::loginItemsEnabled() const {
 
 bool MacRootView::loginItemsRequiresApproval() const {
     return app_.appService().mainAppServiceStatus() == LoginItemStatus::requiresApproval;
-}
-
-MacLogin MacRootView::currentLogin(const MacLogin& copy) const {
-    const auto& logins = app_.menu().logins();
-    const auto found = std::ranges::find(logins, copy.id(), &MacLogin::id);
-    return found == logins.end() ? copy : *found;
-}
-
-MacAccountDetail MacRootView::accountDetail(const MacLogin& login) const {
-    return app_.menu().accountDetail(currentLogin(login), app_.now());
 }
 
 bool MacRootView::isRevoking(const MacPairedDevice& device) const {

@@ -50,11 +50,6 @@ public:
     bool loginItemsRequiresApproval() const;
     bool cliLinked() const { return app_.appService().cliLinkTargetsThisBundle(); }
 
-    /// The login as the latest status read has it, so that its readings are fresh; the copy taken
-    /// with the route when the login has gone since.
-    MacLogin currentLogin(const MacLogin& copy) const;
-    MacAccountDetail accountDetail(const MacLogin& login) const;
-
     bool isRevoking(const MacPairedDevice& device) const;
     std::size_t pairedDeviceCount() const { return app_.menu().pairedDevices().size(); }
     bool isRemovalBlockedByHookInstall() const { return app_.hookInstall().hasActivity(); }
