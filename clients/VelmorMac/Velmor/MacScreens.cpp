@@ -19,7 +19,6 @@ std::string view(std::string_view name) {
 
 std::unique_ptr<QObject> menu(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
-    auto actions = root.menuActions();
     return std::make_unique<MacMenuPresenter>(
         app.menu(),
         MacMenuInputs{.setupScreen = [&app] { return app.setupScreen(); },
@@ -28,32 +27,18 @@ std::unique_ptr<QObject> menu(MacRootView& root) {
                       .hostName = [&app] { return app.hostName(); },
                       .now = [&app] { return app.now(); },
                       .replacementFailure = [&root] { return root.replacementFailure(); }},
-        MacMenuActions{.onOpenAccount = std::move(actions.onOpenAccount),
-                       .onPair = std::move(actions.onPair),
-                       .onRevoke = std::move(actions.onRevoke),
-                       .onTurnBackOn = std::move(actions.onTurnBackOn),
-                       .onApproveLoginItems = std::move(actions.onApproveLoginItems),
-                       .onGet = std::move(actions.onGet),
-                       .onQuit = std::move(actions.onQuit),
-                       .onOpenRemove = std::move(actions.onOpenRemove),
-                       .onDismissReplacementFailure =
-                           std::move(actions.onDismissReplacementFailure),
-                       .onOpenSettings = std::move(actions.onOpenSettings)});
+        root.menuActions());
 }
 
 std::unique_ptr<QObject> account(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
     const MacLogin login = std::get<MacRoute::Account>(app.route()).login;
-    auto actions = root.accountActions(login);
     return std::make_unique<MacAccountDetailPresenter>(
-        app.menu(), login, [&app] { return app.now(); },
-        MacAccountActions{.onBack = std::move(actions.onBack),
-                          .onToggleMenuBar = std::move(actions.onToggleMenuBar)});
+        app.menu(), login, [&app] { return app.now(); }, root.accountActions(login));
 }
 
 std::unique_ptr<QObject> settings(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
-    auto actions = root.settingsActions();
     return std::make_unique<MacSettingsPresenter>(
         app.menu(), app.hookInstall(),
         [&app, &root] {
@@ -64,26 +49,18 @@ std::unique_ptr<QObject> settings(MacRootView& root) {
                                                     root.loginItemsRequiresApproval(),
                                                 .cliLinked = root.cliLinked()};
         },
-        MacSettingsPresenter::Actions{.onBack = std::move(actions.onBack),
-                                      .onOpenAccount = std::move(actions.onOpenAccount),
-                                      .onToggleHarness = std::move(actions.onToggleHarness)},
-        MacSettingsPresenter::mainScreenVisibleHeight());
+        root.settingsActions(), MacSettingsPresenter::mainScreenVisibleHeight());
 }
 
 std::unique_ptr<QObject> pair(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
-    auto actions = root.pairActions();
     return std::make_unique<MacPairPresenter>(
         root.scheduler(), app.pair(), app.hostName(), [&app] { return app.now(); },
-        MacPairPresenter::Actions{.onBack = std::move(actions.onBack),
-                                  .onCancel = std::move(actions.onCancel),
-                                  .onConfirm = std::move(actions.onConfirm)},
-        copyToPasteboard);
+        root.pairActions(), copyToPasteboard);
 }
 
 std::unique_ptr<QObject> setup(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
-    auto actions = root.setupActions();
     return std::make_unique<MacSetupPresenter>(
         [&app, &root] {
             return MacSetupInputs{.screen = app.setupScreen(),
@@ -94,18 +71,11 @@ std::unique_ptr<QObject> setup(MacRootView& root) {
                                   .serviceRegistrationFailure = app.serviceRegistrationFailure(),
                                   .isRegistering = app.isRegistering()};
         },
-        MacSetupPresenter::Actions{.onOpenLoginItemsSettings =
-                                       std::move(actions.onOpenLoginItemsSettings),
-                                   .onShowInFinder = std::move(actions.onShowInFinder),
-                                   .onInstallTamlo = std::move(actions.onInstallTamlo),
-                                   .onPair = std::move(actions.onPair),
-                                   .onGet = std::move(actions.onGet)},
-        copyToPasteboard);
+        root.setupActions(), copyToPasteboard);
 }
 
 std::unique_ptr<QObject> remove(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
-    auto actions = root.removeActions();
     return std::make_unique<MacRemoveConfirmationPresenter>(
         [&app, &root] {
             return MacRemoveConfirmationPresenter::Inputs{
@@ -113,14 +83,12 @@ std::unique_ptr<QObject> remove(MacRootView& root) {
                 .failure = app.removalFailure(),
                 .isBlockedByHookInstall = root.isRemovalBlockedByHookInstall()};
         },
-        MacRemoveConfirmationPresenter::Actions{.onCancel = std::move(actions.onCancel),
-                                                .onConfirm = std::move(actions.onConfirm)});
+        root.removeActions());
 }
 
 std::unique_ptr<QObject> revoke(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
     const MacPairedDevice device = std::get<MacRoute::Revoke>(app.route()).device;
-    auto actions = root.revokeActions();
     return std::make_unique<MacRevokeConfirmationPresenter>(
         [&app, &root, device] {
             return MacRevokeConfirmationPresenter::Inputs{.device = device,
@@ -128,8 +96,7 @@ std::unique_ptr<QObject> revoke(MacRootView& root) {
                                                           .failureMessage =
                                                               app.revokeFailureMessage(device)};
         },
-        MacRevokeConfirmationPresenter::Actions{.onCancel = std::move(actions.onCancel),
-                                                .onConfirm = std::move(actions.onConfirm)});
+        root.revokeActions());
 }
 
 } // namespace

@@ -6,6 +6,8 @@ namespace {
 
 using Badge = MacMenuBarIconModel::Badge;
 
+// The icon asks for setup while the checklist's first or second step, the service's and the
+// multiplexer's, isn't done.
 TEST(MacMenuBarIconLabel, NeedsSetupUntilTheServiceAndTheMultiplexerAreDone) {
     using namespace MacSetupModel;
     const auto checklist = [](StepState first, StepState second) {
@@ -13,12 +15,12 @@ TEST(MacMenuBarIconLabel, NeedsSetupUntilTheServiceAndTheMultiplexerAreDone) {
                                      {StepKind::installTamlo, second},
                                      {StepKind::pairAnIPhone, StepState::current}}});
     };
-    EXPECT_TRUE(MacMenuBarIconLabel::needsSetup(Screen::MoveToApplications{}));
-    EXPECT_TRUE(MacMenuBarIconLabel::needsSetup(Screen::AllowInLoginItems{}));
-    EXPECT_FALSE(MacMenuBarIconLabel::needsSetup(Screen::ServiceTurnedOff{}));
-    EXPECT_TRUE(MacMenuBarIconLabel::needsSetup(checklist(StepState::current, StepState::pending)));
-    EXPECT_TRUE(MacMenuBarIconLabel::needsSetup(checklist(StepState::done, StepState::current)));
-    EXPECT_FALSE(MacMenuBarIconLabel::needsSetup(checklist(StepState::done, StepState::done)));
+    EXPECT_TRUE(Screen(Screen::MoveToApplications{}).needsSetup());
+    EXPECT_TRUE(Screen(Screen::AllowInLoginItems{}).needsSetup());
+    EXPECT_FALSE(Screen(Screen::ServiceTurnedOff{}).needsSetup());
+    EXPECT_TRUE(checklist(StepState::current, StepState::pending).needsSetup());
+    EXPECT_TRUE(checklist(StepState::done, StepState::current).needsSetup());
+    EXPECT_FALSE(checklist(StepState::done, StepState::done).needsSetup());
 }
 
 TEST_F(Coordinator, RedrawsTheIconWhenALoginIsHidden) {

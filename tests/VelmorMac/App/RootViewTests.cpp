@@ -42,19 +42,12 @@ TEST_F(RootView, AnOpeningThatSignalsTwiceRefreshesOnce) {
     EXPECT_EQ(view.screen(), "menu");
 }
 
-TEST_F(RootView, ShowsTheAccountWithItsLatestReading) {
+TEST_F(RootView, OpensAndLeavesTheAccountWithoutALogLine) {
     open({.snapshot = {.usageAccounts = {account("a", 100)}}});
     const MacLogin copy = app.menu().logins().at(0);
     view.menuActions().onOpenAccount(copy);
     EXPECT_EQ(view.screen(), "account");
     EXPECT_FALSE(log.contains("to=account"));
-
-    open({.snapshot = {.usageAccounts = {account("a", 700)}}});
-    const auto& route = std::get<MacRoute::Account>(app.route());
-    EXPECT_EQ(view.accountDetail(route.login).login.usedPermille(), 700u);
-
-    open({.snapshot = {.usageAccounts = {account("b", 0)}}});
-    EXPECT_EQ(view.accountDetail(route.login).login.usedPermille(), 100u);
 
     view.accountActions(copy).onToggleMenuBar(false);
     EXPECT_FALSE(app.menu().isShownInMenuBar(copy));

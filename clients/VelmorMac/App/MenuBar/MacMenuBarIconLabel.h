@@ -18,10 +18,6 @@ public:
 
     explicit MacMenuBarIconLabel(MacRootCoordinator& coordinator);
 
-    /// The checklist needs the user while its first or second step, the service's and the
-    /// multiplexer's, isn't done.
-    static bool needsSetup(const MacSetupModel::Screen& screen);
-
     const Content& content() const { return content_.value(); }
 
     /// Called after each change of the content.

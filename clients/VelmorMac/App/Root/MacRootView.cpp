@@ -2,8 +2,6 @@
 
 #include "VelmorKit/Common/AppLog.h"
 
-#include <algorithm>
-
 namespace velmor {
 namespace {
 
@@ -55,21 +53,11 @@ bool MacRootView::loginItemsRequiresApproval() const {
     return app_.appService().mainAppServiceStatus() == LoginItemStatus::requiresApproval;
 }
 
-MacLogin MacRootView::currentLogin(const MacLogin& copy) const {
-    const auto& logins = app_.menu().logins();
-    const auto found = std::ranges::find(logins, copy.id(), &MacLogin::id);
-    return found == logins.end() ? copy : *found;
-}
-
-MacAccountDetail MacRootView::accountDetail(const MacLogin& login) const {
-    return app_.menu().accountDetail(currentLogin(login), app_.now());
-}
-
 bool MacRootView::isRevoking(const MacPairedDevice& device) const {
     return app_.revokingDeviceId() == device.deviceId;
 }
 
-MacScreenActions::Menu MacRootView::menuActions() {
+MacMenuActions MacRootView::menuActions() {
     return {
         .onOpenAccount = [this](const MacLogin& login) { app_.setRoute(MacRoute::Account{login}); },
         .onPair = [this] { app_.startPairing(); },
@@ -84,7 +72,7 @@ MacScreenActions::Menu MacRootView::menuActions() {
     };
 }
 
-MacScreenActions::Settings MacRootView::settingsActions() {
+MacSettingsPresenter::Actions MacRootView::settingsActions() {
     return {
         .onBack = [this] { app_.setRoute(MacRoute::Menu{}); },
         .onOpenAccount = [this](const MacLogin& login) { app_.setRoute(MacRoute::Account{login}); },
@@ -93,7 +81,7 @@ MacScreenActions::Settings MacRootView::settingsActions() {
     };
 }
 
-MacScreenActions::Account MacRootView::accountActions(const MacLogin& login) {
+MacAccountActions MacRootView::accountActions(const MacLogin& login) {
     return {
         .onBack = [this] { app_.setRoute(MacRoute::Menu{}); },
         .onToggleMenuBar = [this,
@@ -101,7 +89,7 @@ MacScreenActions::Account MacRootView::accountActions(const MacLogin& login) {
     };
 }
 
-MacScreenActions::Pair MacRootView::pairActions() {
+MacPairPresenter::Actions MacRootView::pairActions() {
     return {
         .onBack =
             [this] {
@@ -118,7 +106,7 @@ MacScreenActions::Pair MacRootView::pairActions() {
     };
 }
 
-MacScreenActions::Setup MacRootView::setupActions() {
+MacSetupPresenter::Actions MacRootView::setupActions() {
     return {
         .onOpenLoginItemsSettings = [this] { app_.approveLoginItemsAndRegister(); },
         .onShowInFinder = [this] { reveal_(bundle_); },
@@ -128,14 +116,14 @@ MacScreenActions::Setup MacRootView::setupActions() {
     };
 }
 
-MacScreenActions::Remove MacRootView::removeActions() {
+MacRemoveConfirmationPresenter::Actions MacRootView::removeActions() {
     return {
         .onCancel = [this] { app_.setRoute(MacRoute::Menu{}); },
         .onConfirm = [this] { app_.removeVelmor(); },
     };
 }
 
-MacScreenActions::Revoke MacRootView::revokeActions() {
+MacRevokeConfirmationPresenter::Actions MacRootView::revokeActions() {
     return {
         .onCancel = [this] { app_.cancelRevoke(); },
         .onConfirm = [this] { app_.confirmRevoke(); },

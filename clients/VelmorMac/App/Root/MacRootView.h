@@ -1,7 +1,13 @@
 #pragma once
 
 #include "VelmorMac/App/Coordinator/MacRootCoordinator.h"
-#include "VelmorMac/App/Root/MacScreenActions.h"
+#include "VelmorMac/Views/MacAccountDetailView/MacAccountDetailPresenter.h"
+#include "VelmorMac/Views/MacConfirmations/MacRemoveConfirmationPresenter.h"
+#include "VelmorMac/Views/MacConfirmations/MacRevokeConfirmationPresenter.h"
+#include "VelmorMac/Views/MacMenuView/MacMenuPresenter.h"
+#include "VelmorMac/Views/MacPairView/MacPairPresenter.h"
+#include "VelmorMac/Views/MacSettingsView/MacSettingsPresenter.h"
+#include "VelmorMac/Views/MacSetupView/MacSetupPresenter.h"
 
 namespace velmor {
 
@@ -44,24 +50,19 @@ public:
     bool loginItemsRequiresApproval() const;
     bool cliLinked() const { return app_.appService().cliLinkTargetsThisBundle(); }
 
-    /// The login as the latest status read has it, so that its readings are fresh; the copy taken
-    /// with the route when the login has gone since.
-    MacLogin currentLogin(const MacLogin& copy) const;
-    MacAccountDetail accountDetail(const MacLogin& login) const;
-
     bool isRevoking(const MacPairedDevice& device) const;
     std::size_t pairedDeviceCount() const { return app_.menu().pairedDevices().size(); }
     bool isRemovalBlockedByHookInstall() const { return app_.hookInstall().hasActivity(); }
 
     // Where each screen's buttons lead.
 
-    MacScreenActions::Menu menuActions();
-    MacScreenActions::Settings settingsActions();
-    MacScreenActions::Account accountActions(const MacLogin& login);
-    MacScreenActions::Pair pairActions();
-    MacScreenActions::Setup setupActions();
-    MacScreenActions::Remove removeActions();
-    MacScreenActions::Revoke revokeActions();
+    MacMenuActions menuActions();
+    MacSettingsPresenter::Actions settingsActions();
+    MacAccountActions accountActions(const MacLogin& login);
+    MacPairPresenter::Actions pairActions();
+    MacSetupPresenter::Actions setupActions();
+    MacRemoveConfirmationPresenter::Actions removeActions();
+    MacRevokeConfirmationPresenter::Actions revokeActions();
 
 private:
     Scheduler& scheduler_;

@@ -40,6 +40,10 @@ public:
 
     MacUpdateDriver(const Bundle& hostBundle, const UpdaterFactory& makeUpdater);
 
+    // The updater keeps a reference to the delegate inside, so the driver stays where it was made.
+    MacUpdateDriver(const MacUpdateDriver&) = delete;
+    MacUpdateDriver& operator=(const MacUpdateDriver&) = delete;
+
     /// Makes one attempt in the life of the process. A failure is only logged.
     void start();
 
