@@ -1,8 +1,10 @@
 #include "VelmorPlatform/DateText.h"
 
+#include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace velmor {
 namespace {
@@ -10,24 +12,85 @@ namespace {
 constexpr Date earliestDate = dateFromUnixSeconds(-62'135'596'800);
 constexpr Date latestDate = dateFromUnixSeconds(253'402'300'799);
 
+icu::Locale icuLocale(const Locale& locale) {
+    return locale.identifier.empty() ? icu::Locale() : icu::Locale(locale.identifier.c_str());
+}
+
+icu::TimeZone* createZone(const TimeZone& timeZone) {
+    if (timeZone.identifier.empty())
+        return icu::TimeZone::createDefault();
+    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.identifier));
+}
+
+UDate clampedMs(Date date) {
+    return std::clamp(date, earliestDate, latestDate).time_since_epoch().count() * 1000;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string result;
+    return text.toUTF8String(result);
+}
+
+/// Runs `step` on a calendar set to the date, and gives the date that it leaves.
+template <class Step>
+Date calendarStep(const TimeZone& timeZone, Date date, Step step) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(createZone(timeZone), status);
+    if (U_FAILURE(status))
+        return date;
+    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    calendar.setTime(clampedMs(date), status);
+    step(calendar, status);
+    const UDate result = calendar.getTime(status);
+    return U_FAILURE(status) ? date : dateFromUnixSeconds(result / 1000);
+}
+
 } // namespace
 
 std::string formatDate(Date date, std::string_view pattern, const Locale& locale,
                        const TimeZone& timeZone) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(
-        icu::UnicodeString::fromUTF8(pattern),
-        locale.identifier.empty() ? icu::Locale() : icu::Locale(locale.identifier.c_str()), status);
+    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icuLocale(locale), status);
     if (U_FAILURE(status))
         return {};
     if (!timeZone.identifier.empty()) {
         format.adoptTimeZone(
             icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.identifier)));
     }
-    const Seconds sinceEpoch = std::clamp(date, earliestDate, latestDate).time_since_epoch();
     icu::UnicodeString formatted;
-    std::string text;
-    return format.format(sinceEpoch.count() * 1000, formatted).toUTF8String(text);
+    return utf8(format.format(clampedMs(date), formatted));
+}
+
+std::string formatDate(Date date, DateStyle dateStyle, TimeStyle timeStyle, const Locale& locale,
+                       const TimeZone& timeZone) {
+    if (dateStyle == DateStyle::none && timeStyle == TimeStyle::none)
+        return {};
+    const auto dates =
+        dateStyle == DateStyle::none ? icu::DateFormat::kNone : icu::DateFormat::kMedium;
+    const auto times =
+        timeStyle == TimeStyle::none ? icu::DateFormat::kNone : icu::DateFormat::kShort;
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(dates, times, icuLocale(locale)));
+    if (!format)
+        return {};
+    format->adoptTimeZone(createZone(timeZone));
+    icu::UnicodeString formatted;
+    return utf8(format->format(clampedMs(date), formatted));
+}
+
+Date Calendar::startOfDay(Date date) const {
+    return calendarStep(timeZone, date, [](icu::Calendar& calendar, UErrorCode&) {
+        calendar.set(UCAL_HOUR_OF_DAY, 0);
+        calendar.set(UCAL_MINUTE, 0);
+        calendar.set(UCAL_SECOND, 0);
+        calendar.set(UCAL_MILLISECOND, 0);
+    });
+}
+
+Date Calendar::addingDays(Date date, int days) const {
+    return calendarStep(timeZone, date, [days](icu::Calendar& calendar, UErrorCode& status) {
+        calendar.add(UCAL_DATE, days, status);
+    });
 }
 
 } // namespace velmor

@@ -1,0 +1,40 @@
+#include "VelmorKit/Agents/ActivityDetailViewModel.h"
+
+#include "VelmorKit/Agents/ActivityViewModel.h"
+
+namespace velmor {
+namespace {
+
+constexpr std::string_view separator = " \u00B7 ";
+
+std::string timestamp(const JournalEntry& entry, const Calendar& calendar) {
+    return formatDate(dateFromUnixMs(entry.atUnixMs), DateStyle::abbreviated, TimeStyle::shortened,
+                      Locale{}, calendar.timeZone);
+}
+
+} // namespace
+
+ActivityDetailViewModel::ActivityDetailViewModel(JournalEntry journalEntry, std::string hostname,
+                                                 const Calendar& calendar)
+    : entry(std::move(journalEntry)), verifiedHostname(std::move(hostname)),
+      outcome(outcomeFor(entry.outcome)) {
+    const std::string verb = ActivityViewModel::verb(entry);
+    const std::string at = timestamp(entry, calendar);
+    headerTitle = verb;
+    headerSubtitle = entry.target + std::string(separator) + at;
+    cardTitle = verb + " on " + verifiedHostname;
+    cardSubtitle = entry.target + std::string(separator) + entry.outcome;
+    journalFields = {{"op", entry.op},
+                     {"target", entry.target},
+                     {"device", entry.deviceId},
+                     {"outcome", entry.outcome},
+                     {"at", at}};
+}
+
+ActivityDetailOutcome ActivityDetailViewModel::outcomeFor(std::string_view outcome) {
+    if (outcome == "ok")
+        return ActivityDetailOutcome::succeeded;
+    return outcome == "failed" ? ActivityDetailOutcome::failed : ActivityDetailOutcome::unknown;
+}
+
+} // namespace velmor

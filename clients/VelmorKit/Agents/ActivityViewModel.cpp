@@ -1,0 +1,142 @@
+#include "VelmorKit/Agents/ActivityViewModel.h"
+
+#include "VelmorPlatform/Encoding.h"
+#include "VelmorPlatform/UpdateGroup.h"
+
+#include <algorithm>
+
+namespace velmor {
+namespace {
+
+Date dateOf(const JournalEntry& entry) {
+    return dateFromUnixMs(entry.atUnixMs);
+}
+
+const JournalEntry& journalEntry(const JournalEntry& entry) {
+    return entry;
+}
+
+const JournalEntry& journalEntry(const ActivityTimelineEntry& entry) {
+    return entry.entry;
+}
+
+/// "Today" and "Yesterday" by calendar days, so that a day of 23 or 25 hours counts as one.
+std::string dayTitle(Date day, Date now, const Calendar& calendar) {
+    const Date today = calendar.startOfDay(now);
+    if (day == today)
+        return "Today";
+    if (day == calendar.startOfDay(calendar.addingDays(today, -1)))
+        return "Yesterday";
+    return formatDate(day, DateStyle::abbreviated, TimeStyle::none, Locale{}, calendar.timeZone);
+}
+
+template <class Group, class Entry>
+std::vector<Group> cutIntoDays(const std::vector<Entry>& entries, Date now,
+                               const Calendar& calendar) {
+    std::vector<Group> groups;
+    std::optional<Date> currentDay;
+    for (const Entry& entry : entries) {
+        const Date day = calendar.startOfDay(dateOf(journalEntry(entry)));
+        if (day != currentDay) {
+            currentDay = day;
+            groups.push_back({dayTitle(day, now, calendar), {}});
+        }
+        groups.back().entries.push_back(entry);
+    }
+    return groups;
+}
+
+} // namespace
+
+std::string ActivityDayGroup::id() const {
+    return title + "#" + std::to_string(entries.empty() ? 0 : entries.front().seq);
+}
+
+std::string ActivityTimelineDayGroup::id() const {
+    if (entries.empty())
+        return title + "##0";
+    const ActivityTimelineEntry& first = entries.front();
+    return title + "#" + Base64::encode(first.hostDeviceId) + "#" + std::to_string(first.entry.seq);
+}
+
+ActivityViewModel::ActivityViewModel(FrameSender send) : send_(std::move(send)) {}
+
+void ActivityViewModel::loadNextPage(std::uint32_t count) {
+    if (isLoading_.value() || !hasMore_.value())
+        return;
+    const auto sequence = send_(JournalRequest{.beforeSeq = cursor_, .count = count});
+    if (!sequence)
+        return;
+    const UpdateGroup group;
+    pendingSeq_ = *sequence;
+    isLoading_ = true;
+}
+
+void ActivityViewModel::receive(const WireFrame& frame) {
+    if (const auto* page = std::get_if<JournalPage>(&frame.body)) {
+        if (!pendingSeq_ || *pendingSeq_ != page->inReplyTo)
+            return;
+        const UpdateGroup group;
+        settle();
+        if (!page->entries.empty()) {
+            cursor_ = page->entries.back().seq;
+            auto entries = entries_.value();
+            entries.insert(entries.end(), page->entries.begin(), page->entries.end());
+            entries_ = std::move(entries);
+        }
+        hasMore_ = page->hasMore;
+    } else if (const auto* error = std::get_if<ErrorFrame>(&frame.body)) {
+        // The host refused the page; the user may ask again.
+        if (pendingSeq_ && *pendingSeq_ == error->inReplyTo)
+            settle();
+    }
+}
+
+void ActivityViewModel::settle() {
+    pendingSeq_.reset();
+    isLoading_ = false;
+}
+
+void ActivityViewModel::clear(std::uint64_t seq) {
+    auto entries = entries_.value();
+    std::erase_if(entries, [seq](const JournalEntry& entry) { return entry.seq == seq; });
+    // Observers hear of a clear even when nothing went, as of any list changed in place.
+    entries_.setValueBypassingBindings(std::move(entries));
+    entries_.bindingData().notifyObservers(&entries_);
+}
+
+std::vector<ActivityTimelineEntry>
+ActivityViewModel::mergedEntries(const std::map<Bytes, std::vector<JournalEntry>>& hosts) {
+    std::map<ActivityEntryID, ActivityTimelineEntry> filed;
+    for (const auto& [host, entries] : hosts) {
+        for (const JournalEntry& entry : entries)
+            filed.insert_or_assign(ActivityEntryID{host, entry.seq},
+                                   ActivityTimelineEntry{host, entry});
+    }
+    std::vector<ActivityTimelineEntry> merged;
+    merged.reserve(filed.size());
+    for (auto& [id, entry] : filed)
+        merged.push_back(std::move(entry));
+    std::ranges::stable_sort(merged, [](const auto& a, const auto& b) {
+        if (a.entry.atUnixMs != b.entry.atUnixMs)
+            return a.entry.atUnixMs > b.entry.atUnixMs;
+        if (a.hostDeviceId == b.hostDeviceId)
+            return a.entry.seq > b.entry.seq;
+        // Bytes compare as unsigned, and a prefix comes first.
+        return a.hostDeviceId < b.hostDeviceId;
+    });
+    return merged;
+}
+
+std::vector<ActivityTimelineDayGroup>
+ActivityViewModel::dayGroups(const std::vector<ActivityTimelineEntry>& entries, Date now,
+                             const Calendar& calendar) {
+    return cutIntoDays<ActivityTimelineDayGroup>(entries, now, calendar);
+}
+
+std::vector<ActivityDayGroup> ActivityViewModel::dayGroups(const std::vector<JournalEntry>& entries,
+                                                           Date now, const Calendar& calendar) {
+    return cutIntoDays<ActivityDayGroup>(entries, now, calendar);
+}
+
+} // namespace velmor

@@ -1,0 +1,157 @@
+#include "VelmorKit/Agents/ActivityViewModel.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace velmor::testing {
+namespace {
+
+using Model = ActivityViewModel;
+
+const Calendar newYork{TimeZone{"America/New_York"}};
+
+JournalEntry at(std::uint64_t seq, std::uint64_t unixSeconds) {
+    return {.seq = seq, .atUnixMs = unixSeconds * 1000, .op = "pair", .outcome = "ok"};
+}
+
+struct Journal : ::testing::Test {
+    std::vector<FrameBody> sent;
+    std::optional<std::uint64_t> nextSequence = 30;
+    Model model{[this](FrameBody body) {
+        sent.push_back(std::move(body));
+        return nextSequence;
+    }};
+
+    std::uint64_t lastBeforeSeq() const { return std::get<JournalRequest>(sent.back()).beforeSeq; }
+    void page(std::uint64_t inReplyTo, std::vector<JournalEntry> entries, bool hasMore = true) {
+        model.receive({.body = JournalPage{inReplyTo, std::move(entries), hasMore}});
+    }
+};
+
+TEST_F(Journal, PagesBackFromTheLastEntryReceived) {
+    model.loadNextPage(50);
+    model.loadNextPage(50);
+    ASSERT_EQ(sent.size(), 1u) << "one page at a time";
+    EXPECT_EQ(sent[0], FrameBody(JournalRequest{.beforeSeq = 0, .count = 50}));
+    EXPECT_TRUE(model.isLoading());
+
+    page(29, {at(1, 1)});
+    model.receive({.body = Ack{.inReplyTo = 30}});
+    EXPECT_TRUE(model.isLoading()) << "only the page or an error answering the request counts";
+
+    page(30, {at(125, 1), at(120, 1)});
+    EXPECT_FALSE(model.isLoading());
+    nextSequence = 31;
+    model.loadNextPage(50);
+    EXPECT_EQ(lastBeforeSeq(), 120u);
+
+    page(31, {}); // an empty page keeps the cursor
+    model.loadNextPage(50);
+    EXPECT_EQ(lastBeforeSeq(), 120u);
+}
+
+TEST_F(Journal, KeepsItsCursorWhenTheLastEntryIsCleared) {
+    model.loadNextPage(2);
+    page(30, {at(9, 1), at(8, 1), at(8, 1)});
+    model.clear(8);
+    EXPECT_EQ(model.entries(), std::vector{at(9, 1)}) << "both copies go";
+    model.loadNextPage(2);
+    EXPECT_EQ(lastBeforeSeq(), 8u) << "cleared entries never come back";
+}
+
+TEST_F(Journal, AnErrorAnsweringTheRequestReleasesIt) {
+    model.loadNextPage(10);
+    model.receive({.body = ErrorFrame{.inReplyTo = 29}});
+    EXPECT_TRUE(model.isLoading());
+    model.receive({.body = ErrorFrame{.inReplyTo = 30}});
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_TRUE(model.hasMore());
+    page(30, {at(1, 1)});
+    EXPECT_TRUE(model.entries().empty()) << "a settled request takes no late page";
+
+    model.loadNextPage(10);
+    EXPECT_EQ(sent.size(), 2u);
+}
+
+TEST_F(Journal, AnUnwrittenRequestMayBeRepeated) {
+    nextSequence.reset();
+    model.loadNextPage(10);
+    EXPECT_FALSE(model.isLoading());
+    nextSequence = std::numeric_limits<std::uint64_t>::max();
+    model.loadNextPage(std::numeric_limits<std::uint32_t>::max());
+    EXPECT_EQ(sent.size(), 2u);
+    page(std::numeric_limits<std::uint64_t>::max(), {}, false);
+    EXPECT_FALSE(model.hasMore());
+    model.loadNextPage(10);
+    EXPECT_EQ(sent.size(), 2u) << "the journal has ended";
+}
+
+TEST_F(Journal, NotifiesEveryClear) {
+    int changes = 0;
+    const QPropertyNotifier handler(model.entriesProperty(), [&] { ++changes; });
+    model.clear(5);
+    EXPECT_EQ(changes, 1);
+    model.loadNextPage(1);
+    page(30, {at(5, 1), at(4, 1)});
+    EXPECT_EQ(changes, 2);
+    model.clear(5);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(model.entries(), std::vector{at(4, 1)});
+}
+
+TEST(ActivityMerge, KeepsOneOfEachEntryNewestFirst) {
+    const Bytes a{0x01}, b{0x01, 0x00}, c{0xff};
+    const std::map<Bytes, std::vector<JournalEntry>> hosts{
+        {c, {at(1, 50)}},
+        {b, {at(7, 50), at(3, 90)}},
+        {a, {at(2, 50), at(5, 50), at(2, 70)}},
+    };
+    std::vector<ActivityEntryID> order;
+    for (const ActivityTimelineEntry& entry : Model::mergedEntries(hosts))
+        order.push_back(entry.id());
+    // The later copy of a's entry 2 wins; equal times go by host bytes (prefix first, 0xff last)
+    // and within a host by the higher number.
+    EXPECT_EQ(order, (std::vector<ActivityEntryID>{{b, 3}, {a, 2}, {a, 5}, {b, 7}, {c, 1}}));
+    EXPECT_TRUE(Model::mergedEntries({}).empty());
+}
+
+TEST(ActivityDays, TitlesCalendarDays) {
+    // The night after the clocks went forward: midnight to midnight is 23 hours.
+    const Date now = dateFromUnixSeconds(1'773'030'600); // 9 March 2026, 00:30 in New York
+    const std::vector<JournalEntry> entries{
+        at(9, 1'773'030'600), // today
+        at(8, 1'772'947'800), // 00:30 yesterday, 23 hours earlier
+        at(7, 1'772'945'940), // 23:59 the day before
+        at(6, 1'773'030'000), // today again, out of order
+        at(5, 0),
+        at(4, std::numeric_limits<std::uint64_t>::max() / 1000),
+    };
+    const auto groups = Model::dayGroups(entries, now, newYork);
+    ASSERT_EQ(groups.size(), 6u);
+    EXPECT_EQ(groups[0].title, "Today");
+    EXPECT_EQ(groups[0].id(), "Today#9");
+    EXPECT_EQ(groups[1].title, "Yesterday");
+    EXPECT_NE(groups[2].title.find("7"), std::string::npos) << groups[2].title;
+    EXPECT_NE(groups[2].title.find("2026"), std::string::npos) << groups[2].title;
+    EXPECT_EQ(groups[3].title, "Today");
+    EXPECT_NE(groups[4].title.find("1969"), std::string::npos) << groups[4].title;
+    EXPECT_NE(groups[5].title.find("9999"), std::string::npos) << groups[5].title;
+    EXPECT_TRUE(Model::dayGroups(std::vector<JournalEntry>{}, now, newYork).empty());
+}
+
+TEST(ActivityDays, GroupsTheMergedTimeline) {
+    const Date now = dateFromUnixSeconds(1'773'030'600);
+    const Bytes host{0xfb, 0xff};
+    const auto timeline =
+        Model::mergedEntries({{host, {at(3, 1'773'030'600), at(2, 1'773'030'500)}}});
+    const auto groups = Model::dayGroups(timeline, now, newYork);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].entries, timeline);
+    EXPECT_EQ(groups[0].id(), "Today#+/8=#3");
+    EXPECT_EQ((ActivityTimelineDayGroup{"Today", {}}).id(), "Today##0");
+    EXPECT_EQ((ActivityDayGroup{"Today", {}}).id(), "Today#0");
+}
+
+} // namespace
+} // namespace velmor::testing
