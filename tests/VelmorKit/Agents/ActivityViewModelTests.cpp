@@ -140,6 +140,17 @@ TEST(ActivityDays, TitlesCalendarDays) {
     EXPECT_TRUE(Model::dayGroups(std::vector<JournalEntry>{}, now, newYork).empty());
 }
 
+TEST(ActivityDays, StartsADayWhoseMidnightIsSkipped) {
+    // In Havana the clocks went from 00:00 straight to 01:00 on 8 March 2026.
+    const Calendar havana{TimeZone{"America/Havana"}};
+    const Date oneThirty = dateFromUnixSeconds(1'772'947'800);
+    EXPECT_EQ(havana.startOfDay(oneThirty), dateFromUnixSeconds(1'772'946'000));
+    const Date nextMorning = dateFromUnixSeconds(1'773'057'600);
+    const auto groups = Model::dayGroups(std::vector{at(1, 1'772'947'800)}, nextMorning, havana);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].title, "Yesterday");
+}
+
 TEST(ActivityDays, GroupsTheMergedTimeline) {
     const Date now = dateFromUnixSeconds(1'773'030'600);
     const Bytes host{0xfb, 0xff};
