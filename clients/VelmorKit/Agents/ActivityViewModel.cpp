@@ -64,8 +64,9 @@ ActivityViewModel::ActivityViewModel(FrameSender send) : send_(std::move(send)) 
 void ActivityViewModel::loadNextPage(std::uint32_t count) {
     if (isLoading_.value() || !hasMore_.value())
         return;
+    const auto watch = lifetime_.watch();
     const auto sequence = send_(JournalRequest{.beforeSeq = cursor_, .count = count});
-    if (!sequence)
+    if (!watch || !sequence)
         return;
     const UpdateGroup group;
     pendingSeq_ = *sequence;

@@ -3,6 +3,7 @@
 #include "VelmorKit/Common/FrameSender.h"
 #include "VelmorKit/Common/PairedHost.h"
 #include "VelmorPlatform/DateText.h"
+#include "VelmorPlatform/Lifetime.h"
 
 #include <QProperty>
 
@@ -132,6 +133,7 @@ private:
     /// The last entry received, which the next page starts before. Clearing entries leaves it, so
     /// that a cleared entry never comes back.
     std::uint64_t cursor_ = 0;
+    Lifetime lifetime_;
 };
 
 } // namespace velmor

@@ -104,11 +104,13 @@ void ApprovalViewModel::finish(const Attempt& attempt, const SystemResult<bool>&
         return refuse();
     if (attention_.value() != attempt.attention || !isDecidable(attempt.attention, false))
         return refuse();
+    const auto watch = lifetime_.watch();
     const auto sequence = send_(Decision{.requestId = attempt.attention.requestId,
                                          .paneId = attempt.attention.paneId,
                                          .epoch = attempt.attention.epoch,
                                          .behavior = attempt.behavior});
-    outcome_ = sequence ? Outcome::sent : Outcome::unknown;
+    if (watch)
+        outcome_ = sequence ? Outcome::sent : Outcome::unknown;
 }
 
 void ApprovalViewModel::refuse() {
