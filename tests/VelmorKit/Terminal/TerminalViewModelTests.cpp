@@ -61,8 +61,16 @@ protected:
             guard.endLocalFailure(route.paneId, route.epoch, route.attachmentId);
         };
         f.failAttachment = f.endAttachment;
-        f.sendHistory = [](const TerminalAttachmentRoute&) { return std::nullopt; };
-        f.cancelHistory = [](const TerminalAttachmentRoute&, std::uint64_t) {};
+        f.sendHistory =
+            [this](const TerminalAttachmentRoute& route) -> std::optional<std::uint64_t> {
+            guard.makeHistoryRequest(route.paneId, route.epoch, route.attachmentId);
+            historySequence = nextSequence++;
+            guard.recordHistorySequence(route.attachmentId, *historySequence);
+            return historySequence;
+        };
+        f.cancelHistory = [this](const TerminalAttachmentRoute& route, std::uint64_t sequence) {
+            guard.cancelHistoryRequest(route.attachmentId, sequence);
+        };
         f.now = [this] { return scheduler.wallClock(); };
         return f;
     }
@@ -107,6 +115,7 @@ protected:
     bool linkWritable = true;
     std::uint64_t nextSequence = 1;
     std::uint64_t subscribeSequence = 0;
+    std::optional<std::uint64_t> historySequence;
     std::vector<Input> inputs;
     std::vector<Resize> resizes;
     std::vector<TerminalAttachmentRoute> endedRoutes;
@@ -308,6 +317,25 @@ TEST_F(ViewModelFixture, TwoPanesShareOneGuardAndEachFrameIsJudgedOnce) {
     EXPECT_EQ(secondOutputs, 2);
     EXPECT_TRUE(second.input().acceptsInput());
     EXPECT_EQ(guard.activeAttachmentCount(), 2U);
+}
+
+TEST_F(ViewModelFixture, TheFirstViewportAttachesTheHistory) {
+    model.history().scrollHandler = [](std::int32_t) {};
+    goLive();
+    EXPECT_FALSE(historySequence); // the guard allows reads only once the viewport has come
+    feed(
+        guard.acceptViewport({subscribeSequence, route.paneId, 3, route.attachmentId, 0, 200, 24}));
+    ASSERT_TRUE(historySequence);
+    feed(guard.acceptHistory({*historySequence, route.paneId, 3, route.attachmentId, true,
+                              Bytes{'o', 'l', 'd', '\n'}, 1, false, 0, true}));
+    ASSERT_TRUE(model.history().snapshot());
+
+    // Output marks the history dirty and reads again; losing the attachment drops it all.
+    output(2, false, "x");
+    EXPECT_TRUE(model.history().isReading());
+    feed(Event::Ended{route});
+    EXPECT_FALSE(model.history().snapshot());
+    EXPECT_FALSE(model.history().route());
 }
 
 TEST_F(ViewModelFixture, LosingTheTransportKeepsTheRouteAndAsksForTheSizeAgain) {
