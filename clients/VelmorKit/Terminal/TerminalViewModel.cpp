@@ -1,0 +1,298 @@
+#include "VelmorKit/Terminal/TerminalViewModel.h"
+
+#include "VelmorKit/Common/VelmorTrace.h"
+#include "VelmorPlatform/UpdateGroup.h"
+
+namespace velmor {
+
+TerminalViewModel::TerminalViewModel(Scheduler& scheduler, std::string paneId, std::uint64_t epoch,
+                                     Functions functions, Duration returnToNewestTimeout)
+    : paneId_(std::move(paneId)), epoch_(epoch), functions_(std::move(functions)),
+      returnToNewestTimeout_(returnToNewestTimeout),
+      history_(scheduler, functions_.sendHistory, functions_.cancelHistory) {}
+
+bool TerminalViewModel::subscribe(std::uint32_t rows, std::uint32_t cols) {
+    if (!isTransportWritable.value() || route_ || isExited.value() || isUnavailable.value()) {
+        return false;
+    }
+    resetViewportState(true);
+    const std::optional<TerminalAttachmentRoute> route = functions_.beginAttachment(rows, cols);
+    if (!route) {
+        beginReconnecting();
+        return false;
+    }
+    route_ = route;
+    geometry = TerminalGeometry{rows, cols};
+    pendingGeometry_.reset();
+    isAttached = false;
+    didReceiveFirstFull = false;
+    isAwaitingFirstFull = true;
+    input_.setHasAuthority(false);
+    return true;
+}
+
+void TerminalViewModel::receive(const WireFrame& frame) {
+    if (const auto result = functions_.acceptFrame(frame)) {
+        receiveValidated(*result);
+    }
+}
+
+void TerminalViewModel::receiveValidated(const SessionClient::TerminalFrameResult& result) {
+    if (const auto* event = std::get_if<SessionClient::TerminalFrameResult::Event>(&result)) {
+        handle(event->event);
+    } else {
+        channelDropped();
+    }
+}
+
+void TerminalViewModel::handle(const TerminalAttachmentEvent& event) {
+    using Event = TerminalAttachmentEvent;
+    if (const auto* awaiting = std::get_if<Event::AwaitingFirstFull>(&event)) {
+        if (matches(awaiting->route)) {
+            isAttached = true;
+        }
+    } else if (const auto* output = std::get_if<Event::Output>(&event)) {
+        handleOutput(output->output, output->becameLive);
+    } else if (const auto* viewport = std::get_if<Event::Viewport>(&event)) {
+        const TerminalAttachmentRoute route{viewport->viewport.paneId, viewport->viewport.epoch,
+                                            viewport->viewport.attachmentId};
+        if (matches(route) && isTransportWritable.value()) {
+            history_.attach(route);
+        }
+    } else if (const auto* history = std::get_if<Event::History>(&event)) {
+        history_.receive(history->history);
+    } else if (const auto* ended = std::get_if<Event::Ended>(&event)) {
+        if (matches(ended->route)) {
+            route_.reset();
+            pendingGeometry_.reset();
+            resetViewportState(true);
+            isAttached = false;
+            isAwaitingFirstFull = false;
+            beginReconnecting();
+            call(onEnded);
+        }
+    }
+}
+
+void TerminalViewModel::handleOutput(const TerminalOutput& output, bool becameLive) {
+    if (!route_ || output.paneId != paneId_ || output.epoch != epoch_ ||
+        output.attachmentId != route_->attachmentId) {
+        return;
+    }
+    const TerminalAttachmentRoute route = *route_;
+    lastConfirmedFrameAt = functions_.now();
+
+    const TerminalGeometry own{output.rows, output.cols};
+    TerminalGeometry resolved = own;
+    if (becameLive) {
+        std::optional<TerminalGeometry> target;
+        if (isTransportWritable.value() && currentSurfaceGeometry) {
+            target = currentSurfaceGeometry();
+        }
+        if (!target) {
+            target = pendingGeometry_;
+        }
+        if (target && *target != own && isTransportWritable.value()) {
+            if (functions_.sendResize(route, target->rows, target->columns)) {
+                resolved = *target;
+            } else if (isTransportWritable.value()) {
+                channelDropped();
+                return;
+            }
+        }
+    }
+    if (route_ != route) {
+        return;
+    }
+    pendingGeometry_.reset();
+    geometry = resolved;
+
+    if (becameLive) {
+        VelmorTrace::mark("first_full");
+        {
+            const UpdateGroup group;
+            didReceiveFirstFull = true;
+            isAttached = true;
+            isReconnecting = false;
+            reconnectingSince = std::nullopt;
+            isAwaitingFirstFull = false;
+        }
+        input_.setHasAuthority(true);
+        call(onReconnectStateChange);
+    }
+    if (!output.full && !didReceiveFirstFull.value()) {
+        return;
+    }
+
+    isApplyingFullOutput_ = output.full;
+    if (const auto deliver = onOutput) {
+        deliver(output.bytes, output.full, own);
+    }
+    history_.setDirty();
+    history_.schedule();
+    isApplyingFullOutput_ = false;
+
+    if (route_ == route && pendingGeometry_ && isTransportWritable.value()) {
+        const TerminalGeometry held = *std::exchange(pendingGeometry_, std::nullopt);
+        if (held != geometry.value()) {
+            surfaceResized(held.rows, held.columns);
+        }
+    }
+}
+
+void TerminalViewModel::setTransportWritable(bool writable) {
+    const bool becameWritable = writable && !isTransportWritable.value();
+    isTransportWritable = writable;
+    input_.setTransportWritable(writable);
+    history_.setWritable(writable);
+    if (!writable) {
+        pendingGeometry_.reset();
+        resetViewportState(false);
+    }
+    if (becameWritable && route_ && didReceiveFirstFull.value() && currentSurfaceGeometry) {
+        if (const std::optional<TerminalGeometry> size = currentSurfaceGeometry()) {
+            surfaceResized(size->rows, size->columns);
+        }
+    }
+}
+
+void TerminalViewModel::surfaceResized(std::uint32_t rows, std::uint32_t cols) {
+    if (!isTransportWritable.value()) {
+        return;
+    }
+    if (route_ && didReceiveFirstFull.value() && !isApplyingFullOutput_) {
+        const TerminalAttachmentRoute route = *route_;
+        if (functions_.sendResize(route, rows, cols)) {
+            if (route_ == route) {
+                geometry = TerminalGeometry{rows, cols};
+                pendingGeometry_.reset();
+            }
+        } else if (isTransportWritable.value()) {
+            channelDropped();
+        }
+        return;
+    }
+    pendingGeometry_ = TerminalGeometry{rows, cols};
+}
+
+bool TerminalViewModel::sendSurfaceInput(ByteSpan bytes) {
+    // Over the bound, the guard would refuse the frame and end the attachment, while the view
+    // stayed as if live; such input is refused here instead.
+    if (!isTransportWritable.value() || !route_ || !didReceiveFirstFull.value() || bytes.empty() ||
+        bytes.size() > maximumInputBytes) {
+        return false;
+    }
+    const TerminalAttachmentRoute route = *route_;
+    return functions_.sendInput(route, bytes);
+}
+
+void TerminalViewModel::surfaceFailed() {
+    if (route_) {
+        const TerminalAttachmentRoute route = *route_;
+        functions_.failAttachment(route);
+    }
+    channelDropped();
+}
+
+void TerminalViewModel::close() {
+    if (const std::optional<TerminalAttachmentRoute> route = std::exchange(route_, std::nullopt)) {
+        functions_.endAttachment(*route);
+    }
+    isAttached = false;
+    pendingGeometry_.reset();
+    resetViewportState(true);
+    isAwaitingFirstFull = false;
+    input_.setHasAuthority(false);
+}
+
+void TerminalViewModel::apply(const Pane& pane) {
+    if (pane.paneId != paneId_ || pane.epoch != epoch_) {
+        return;
+    }
+    exit = pane.exit;
+    if (pane.exit) {
+        isExited = true;
+        finishPermanently();
+    }
+}
+
+void TerminalViewModel::routeBecameUnavailable() {
+    if (isExited.value() || isUnavailable.value()) {
+        return;
+    }
+    isUnavailable = true;
+    finishPermanently();
+}
+
+std::optional<MediaRoute> TerminalViewModel::mediaRoute() const {
+    if (!input_.acceptsInput() || !didReceiveFirstFull.value() || !route_) {
+        return std::nullopt;
+    }
+    MediaRoute route;
+    route.paneId = route_->paneId;
+    route.epoch = route_->epoch;
+    route.attachmentId = route_->attachmentId;
+    return route;
+}
+
+bool TerminalViewModel::matches(const TerminalAttachmentRoute& route) const {
+    return route_ && *route_ == route;
+}
+
+void TerminalViewModel::channelDropped() {
+    route_.reset();
+    pendingGeometry_.reset();
+    resetViewportState(true);
+    isAttached = false;
+    isAwaitingFirstFull = false;
+    beginReconnecting();
+    call(onEnded);
+}
+
+void TerminalViewModel::beginReconnecting() {
+    if (isExited.value() || isUnavailable.value()) {
+        input_.setHasAuthority(false);
+        return;
+    }
+    if (!isReconnecting.value()) {
+        const UpdateGroup group;
+        reconnectAttempt = reconnectAttempt.value() + 1;
+        reconnectingSince = functions_.now();
+        isReconnecting = true;
+    }
+    input_.setHasAuthority(false);
+    call(onReconnectStateChange);
+}
+
+void TerminalViewModel::finishPermanently() {
+    {
+        const UpdateGroup group;
+        isReconnecting = false;
+        reconnectingSince = std::nullopt;
+    }
+    call(onReconnectStateChange);
+    resetViewportState(true);
+    if (const std::optional<TerminalAttachmentRoute> route = std::exchange(route_, std::nullopt)) {
+        functions_.endAttachment(*route);
+    }
+    isAttached = false;
+    isAwaitingFirstFull = false;
+    pendingGeometry_.reset();
+    input_.setHasAuthority(false);
+    call(onEnded);
+}
+
+void TerminalViewModel::resetViewportState(bool clearHistory) {
+    if (clearHistory) {
+        history_.detach();
+    }
+}
+
+void TerminalViewModel::call(const std::function<void()>& callback) const {
+    // A copy: the callback may replace itself.
+    if (const std::function<void()> copy = callback) {
+        copy();
+    }
+}
+
+} // namespace velmor

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "VelmorKit/Link/Session/SessionClient.h"
+#include "VelmorKit/Terminal/TerminalHistoryModel.h"
+#include "VelmorKit/Terminal/TerminalInput.h"
+#include "VelmorKit/Terminal/TerminalModels.h"
+
+#include <QProperty>
+
+#include <functional>
+#include <optional>
+
+namespace velmor {
+
+/// One pane of one epoch shown live: it attaches, hands the host's output to the terminal surface,
+/// keeps the host terminal's size in step with the surface, passes typed bytes on, and shows a
+/// reconnecting state from the loss of an attachment until a new one delivers its first full
+/// screen. It ends for good when the pane's process exits or its route becomes unavailable. It does
+/// no I/O of its own: all that reaches the host goes through the injected functions. Main thread
+/// only; the callbacks may re-enter the model.
+class TerminalViewModel {
+public:
+    using BeginAttachment = std::function<std::optional<TerminalAttachmentRoute>(
+        std::uint32_t rows, std::uint32_t cols)>;
+    using AcceptFrame =
+        std::function<std::optional<SessionClient::TerminalFrameResult>(const WireFrame&)>;
+    using SendInput = std::function<bool(const TerminalAttachmentRoute&, ByteSpan bytes)>;
+    using SendResize =
+        std::function<bool(const TerminalAttachmentRoute&, std::uint32_t rows, std::uint32_t cols)>;
+    using SendScroll =
+        std::function<std::optional<std::uint64_t>(const TerminalAttachmentRoute&, std::int32_t)>;
+    using EndAttachment = std::function<void(const TerminalAttachmentRoute&)>;
+    using Now = std::function<Date()>;
+
+    /// The most bytes one input frame may carry; the guard ends an attachment that sends more.
+    static constexpr std::size_t maximumInputBytes = 65'536;
+
+    struct Functions {
+        BeginAttachment beginAttachment;
+        AcceptFrame acceptFrame;
+        SendInput sendInput;
+        SendResize sendResize;
+        SendScroll sendScroll;
+        EndAttachment endAttachment;
+        EndAttachment failAttachment;
+        TerminalHistoryModel::Request sendHistory;
+        TerminalHistoryModel::Cancel cancelHistory;
+        Now now;
+    };
+
+    TerminalViewModel(Scheduler& scheduler, std::string paneId, std::uint64_t epoch,
+                      Functions functions, Duration returnToNewestTimeout);
+
+    /// Opens a new attachment at the surface's size; false when not writable, already attached or
+    /// finished, or when the request could not be written (a reconnect period then begins).
+    bool subscribe(std::uint32_t rows, std::uint32_t cols);
+    /// Every frame received from the host.
+    void receive(const WireFrame& frame);
+    /// A result the caller already obtained from the guard.
+    void receiveValidated(const SessionClient::TerminalFrameResult& result);
+    void setTransportWritable(bool writable);
+    void surfaceResized(std::uint32_t rows, std::uint32_t cols);
+    /// Bytes typed into the surface. False, sending nothing, unless live and writable, and for
+    /// empty input or input over `maximumInputBytes`.
+    bool sendSurfaceInput(ByteSpan bytes);
+    void surfaceFailed();
+    /// Ends the attachment without a reconnect period.
+    void close();
+    /// The catalog's current record of a pane; an exit record finishes the model.
+    void apply(const Pane& pane);
+    void routeBecameUnavailable();
+
+    /// The route for media sent into this terminal, while it is live and accepts input.
+    std::optional<MediaRoute> mediaRoute() const;
+
+    const std::string& paneId() const { return paneId_; }
+    std::uint64_t epoch() const { return epoch_; }
+    Duration returnToNewestTimeout() const { return returnToNewestTimeout_; }
+    TerminalInput& input() { return input_; }
+    TerminalHistoryModel& history() { return history_; }
+
+    QProperty<bool> isUnavailable{false};
+    QProperty<bool> isExited{false};
+    QProperty<std::optional<PaneExit>> exit;
+    QProperty<bool> isReconnecting{false};
+    QProperty<std::int64_t> reconnectAttempt{0};
+    QProperty<std::optional<Date>> reconnectingSince;
+    QProperty<std::optional<Date>> lastConfirmedFrameAt;
+    QProperty<bool> isAttached{false};
+    QProperty<bool> didReceiveFirstFull{false};
+    QProperty<bool> isAwaitingFirstFull{false};
+    QProperty<bool> isTransportWritable{true};
+    QProperty<std::optional<TerminalGeometry>> geometry;
+
+    std::function<void()> onReconnectStateChange;
+    std::function<void(ByteSpan bytes, bool isFull, TerminalGeometry)> onOutput;
+    std::function<void()> onEnded;
+    std::function<std::optional<TerminalGeometry>()> currentSurfaceGeometry;
+
+private:
+    void handle(const TerminalAttachmentEvent& event);
+    void handleOutput(const TerminalOutput& output, bool becameLive);
+    bool matches(const TerminalAttachmentRoute& route) const;
+    void channelDropped();
+    void beginReconnecting();
+    void finishPermanently();
+    void resetViewportState(bool clearHistory);
+    void call(const std::function<void()>& callback) const;
+
+    const std::string paneId_;
+    const std::uint64_t epoch_;
+    const Functions functions_;
+    const Duration returnToNewestTimeout_;
+    TerminalInput input_;
+    TerminalHistoryModel history_;
+    std::optional<TerminalAttachmentRoute> route_;
+    std::optional<TerminalGeometry> pendingGeometry_;
+    bool isApplyingFullOutput_ = false;
+};
+
+} // namespace velmor
