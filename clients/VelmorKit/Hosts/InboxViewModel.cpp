@@ -193,20 +193,22 @@ std::vector<InboxRunningRow> InboxViewModel::runningRows(bool pinned) const {
                 continue;
             if (pins.contains(prefix + pane.paneId) != pinned)
                 continue;
-            const auto workspaceId = lookUp(workspaceOfTab, pane.tabId);
-            timed.emplace_back(
-                pane.lastAssistantMessageAtUnixMs,
-                InboxRunningRow{.deviceId = *deviceId,
-                                .paneId = pane.paneId,
-                                .epoch = pane.epoch,
-                                .title = Text::trimmed(pane.title).empty()
-                                             ? std::string(untitledPane)
-                                             : pane.title,
-                                .engine = pane.engine,
-                                .hostName = name,
-                                .workspaceName = std::string(lookUp(workspaceNames, workspaceId)),
-                                .state = rowState(pane.ambient),
-                                .isPinned = pinned});
+            // A pane whose tab is missing has no workspace, even beside one with an empty id.
+            const auto tab = workspaceOfTab.find(pane.tabId);
+            const std::string_view workspaceName =
+                tab == workspaceOfTab.end() ? "" : lookUp(workspaceNames, tab->second);
+            timed.emplace_back(pane.lastAssistantMessageAtUnixMs,
+                               InboxRunningRow{.deviceId = *deviceId,
+                                               .paneId = pane.paneId,
+                                               .epoch = pane.epoch,
+                                               .title = Text::trimmed(pane.title).empty()
+                                                            ? std::string(untitledPane)
+                                                            : pane.title,
+                                               .engine = pane.engine,
+                                               .hostName = name,
+                                               .workspaceName = std::string(workspaceName),
+                                               .state = rowState(pane.ambient),
+                                               .isPinned = pinned});
         }
     }
     std::ranges::stable_sort(timed, [](const auto& a, const auto& b) {

@@ -85,8 +85,10 @@ void appendRows(std::vector<Palette::Row>& rows, const Bytes& deviceId, const au
             needingYou.insert(item.paneId);
     }
     for (const Pane& pane : source.panes) {
+        // A pane whose tab is missing has no workspace, even beside one with an empty id.
+        const auto ownTab = workspaceOfTab.find(pane.tabId);
         const std::string_view workspace =
-            lookUp(workspaceNames, lookUp(workspaceOfTab, pane.tabId));
+            ownTab == workspaceOfTab.end() ? "" : lookUp(workspaceNames, ownTab->second);
         const std::string_view tab = lookUp(tabNames, pane.tabId);
         rows.push_back(
             {.kind = Palette::Kind::pane,

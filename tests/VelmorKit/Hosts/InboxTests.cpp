@@ -90,6 +90,13 @@ TEST_F(Inbox, ListsLiveAgentPanesByLatestMessageThenId) {
               (std::vector<std::string>{"late:fix", "early:fix", "b:fix", "blank:Untitled pane"}));
     EXPECT_EQ(inbox.runningRows()[0].meta(), "claude · studio · app");
     EXPECT_EQ(inbox.runningRows()[0].state, InboxRunningRow::State::working);
+
+    // A pane whose tab is missing names no workspace, not even one whose id is empty.
+    auto stray = agent("stray");
+    stray.tabId = "gone";
+    inbox.apply(hostB, {}, {}, {{"", "s1", "/loose", "loose"}}, {}, {stray});
+    inbox.setHostFilter(hostB);
+    EXPECT_EQ(inbox.runningRows().at(0).workspaceName, "");
 }
 
 TEST_F(Inbox, PinsPersistAndDropWithTombstonesAndHosts) {

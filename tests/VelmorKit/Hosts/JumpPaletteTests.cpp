@@ -55,6 +55,15 @@ TEST(JumpPalette, BuildsOneRowForEachThingWithItsPlace) {
     EXPECT_EQ(nameless.results.value().size(), 5u) << "no host row without a name";
     EXPECT_EQ(nameless.results.value()[0].breadcrumb, "");
 
+    // A pane whose tab is missing names no workspace, not even one whose id is empty.
+    Palette loose;
+    loose.apply(hostA, "studio", HostPresence::connected, {}, {}, {{"", "s1", "", "loose"}}, {},
+                {{.paneId = "p1", .tabId = "gone", .epoch = 1, .title = "stray"}});
+    const auto& looseRows = loose.results.value();
+    const auto stray = std::ranges::find(looseRows, Palette::Kind::pane, &Palette::Row::kind);
+    ASSERT_NE(stray, looseRows.end());
+    EXPECT_EQ(stray->breadcrumb, "studio");
+
     EXPECT_EQ(Palette::section("WORKSPACES"), Palette::Section::workspaces);
     EXPECT_EQ(Palette::section("workspaces"), std::nullopt);
 }
