@@ -3,6 +3,7 @@
 #include "VelmorKit/Common/AppLog.h"
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Text.h"
+#include "VelmorPlatform/UpdateGroup.h"
 
 #include <fmt/core.h>
 
@@ -58,13 +59,13 @@ std::string HostsViewModel::subtitle() const {
 
 std::optional<HostsViewModel::Row> HostsViewModel::nicknameOfferHost() const {
     const auto& all = rows.value();
-    if (offeredNicknameHostId_) {
+    if (const auto& offered = offeredNicknameHostId_.value()) {
         const auto row = std::ranges::find_if(all, [&](const Row& candidate) {
-            return candidate.deviceId == *offeredNicknameHostId_ && candidate.offersNickname();
+            return candidate.deviceId == *offered && candidate.offersNickname();
         });
         return row == all.end() ? std::nullopt : std::optional(*row);
     }
-    if (nicknameAlreadyOffered_)
+    if (nicknameAlreadyOffered_.value())
         return std::nullopt;
     const auto row = std::ranges::find_if(all, &Row::offersNickname);
     return row == all.end() ? std::nullopt : std::optional(*row);
@@ -150,11 +151,12 @@ void HostsViewModel::remove(const Bytes& deviceId) {
 }
 
 void HostsViewModel::noteNicknameOffered() {
-    if (offeredNicknameHostId_)
+    if (offeredNicknameHostId_.value())
         return;
     const auto host = nicknameOfferHost();
     if (!host)
         return;
+    const UpdateGroup group;
     offeredNicknameHostId_ = host->deviceId;
     nicknameAlreadyOffered_ = true;
     if (const auto marked = store_.setMarker(PairedHostMarker::nicknameOffered); !marked) {
@@ -164,7 +166,7 @@ void HostsViewModel::noteNicknameOffered() {
 }
 
 void HostsViewModel::dismissNicknameOffer() {
-    offeredNicknameHostId_.reset();
+    offeredNicknameHostId_ = std::nullopt;
 }
 
 void HostsViewModel::changeHost(const Bytes& deviceId,

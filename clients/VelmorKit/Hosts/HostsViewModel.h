@@ -71,8 +71,9 @@ private:
     std::map<Bytes, Date> offlineSince_;
     std::map<Bytes, std::string> operatingSystems_;
     std::map<Bytes, HostSnapshotFacts> snapshots_;
-    std::optional<Bytes> offeredNicknameHostId_;
-    bool nicknameAlreadyOffered_ = false;
+    /// Observed, so that what shows the offer is told when it is made or dismissed.
+    QProperty<std::optional<Bytes>> offeredNicknameHostId_;
+    QProperty<bool> nicknameAlreadyOffered_{false};
 
     /// Set while the stored list is unknown, because it couldn't be read.
     bool storeUnread_ = false;

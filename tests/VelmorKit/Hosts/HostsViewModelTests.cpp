@@ -164,6 +164,20 @@ TEST_F(Hosts, OffersANicknameOnceAnInstallation) {
     EXPECT_FALSE(make().nicknameOfferHost());
 }
 
+TEST_F(Hosts, WhatShowsTheOfferFollowsItAsItIsMadeAndDismissed) {
+    store.stored = {paired(2, "studio")};
+    auto& hosts = make();
+    QProperty<std::optional<std::string>> shown;
+    shown.setBinding([&] {
+        const auto offered = hosts.nicknameOfferHost();
+        return offered ? std::optional(offered->verifiedHostname) : std::nullopt;
+    });
+    hosts.noteNicknameOffered();
+    EXPECT_EQ(shown.value(), "studio");
+    hosts.dismissNicknameOffer();
+    EXPECT_EQ(shown.value(), std::nullopt);
+}
+
 TEST_F(Hosts, ASaveAfterAFailedLoadMergesWithTheStoredHosts) {
     store.stored = {paired(1, "studio"), paired(2, "mini")};
     store.failingLoads = 1;
