@@ -306,6 +306,7 @@ std::optional<Pane> InboxViewModel::livePane(const InboxRunningRow& row) const {
 
 const Pane* InboxViewModel::livePane(const Bytes& deviceId, std::string_view paneId,
                                      std::uint64_t epoch) const {
+    sourcesRevision_.value();
     const auto source = sources_.find(deviceId);
     if (source == sources_.end())
         return nullptr;

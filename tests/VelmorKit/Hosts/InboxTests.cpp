@@ -173,6 +173,16 @@ TEST_F(Inbox, OpensOnlyALivePaneOfThatEpoch) {
     EXPECT_EQ(inbox.pendingOpen.value(), (InboxViewModel::OpenRequest{hostA, "p1", 7}));
     inbox.clearPendingOpen();
     EXPECT_FALSE(inbox.pendingOpen.value());
+
+    // What shows whether a row's pane lives is told when the pane ends.
+    const auto row = inbox.runningRows()[0];
+    QProperty<bool> live;
+    live.setBinding([&] { return inbox.livePane(row).has_value(); });
+    EXPECT_TRUE(live.value());
+    auto gone = agent("p1");
+    gone.exit = PaneExit{2};
+    apply(hostA, {}, {gone});
+    EXPECT_FALSE(live.value());
 }
 
 } // namespace
