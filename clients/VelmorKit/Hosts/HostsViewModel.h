@@ -31,7 +31,11 @@ public:
     /// Renames the file at that path to a sibling whose name tells when it was set aside.
     static SetAside renamingAside(std::string hostsFilePath, Clock now);
 
-    const std::vector<PairedHost>& pairedHosts() const { return hosts_; }
+    /// The rows change whenever the hosts do, so reading them tells what reads the hosts.
+    const std::vector<PairedHost>& pairedHosts() const {
+        rows.value();
+        return hosts_;
+    }
     /// "3 paired · 1 connected".
     std::string subtitle() const;
     std::optional<Row> nicknameOfferHost() const;

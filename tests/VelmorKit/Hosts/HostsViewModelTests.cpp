@@ -178,6 +178,23 @@ TEST_F(Hosts, WhatShowsTheOfferFollowsItAsItIsMadeAndDismissed) {
     EXPECT_EQ(shown.value(), std::nullopt);
 }
 
+TEST_F(Hosts, WhatReadsTheHostsIsToldOfTheirChanges) {
+    auto& hosts = make();
+    QProperty<std::size_t> count;
+    count.setBinding([&] { return hosts.pairedHosts().size(); });
+    QProperty<std::optional<std::string>> nickname;
+    nickname.setBinding([&] {
+        const auto& all = hosts.pairedHosts();
+        return all.empty() ? std::nullopt : all[0].nickname;
+    });
+    hosts.add(paired(1, "studio"));
+    EXPECT_EQ(count.value(), 1u);
+    hosts.setNickname("desk", paired(1).hostIdentityPublicKey);
+    EXPECT_EQ(nickname.value(), "desk");
+    hosts.remove(paired(1).hostIdentityPublicKey);
+    EXPECT_EQ(count.value(), 0u);
+}
+
 TEST_F(Hosts, ASaveAfterAFailedLoadMergesWithTheStoredHosts) {
     store.stored = {paired(1, "studio"), paired(2, "mini")};
     store.failingLoads = 1;
