@@ -250,5 +250,30 @@ TEST(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
     EXPECT_EQ(whole, 3);
 }
 
+/// This Mac's row keeps its host line when the host name is empty, as its spoken label does.
+TEST(PairScreenEdges, NamesThisMacOnItsHostLineEvenWithoutAHostName) {
+    ManualScheduler scheduler;
+    ScriptedControlClient client;
+    MacPairModel pair{scheduler, client};
+    MacPairPresenter presenter{
+        scheduler, pair, "", [] { return dateFromUnixSeconds(1'800'000'000); }, {}};
+    pair.start();
+    scheduler.runUntilIdle();
+    client.answer(LocalControlResult::PairOffer{{.pairingId = "p",
+                                                 .phase = LocalPairPhase::confirm,
+                                                 .hostFingerprint = "hostprint",
+                                                 .deviceFingerprint = "phoneprint"}});
+    RenderedView view =
+        macView(pairView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
+    view.save("confirm-no-host-name");
+    std::vector<std::string> shown;
+    for (QQuickItem* item : view.root()->findChildren<QQuickItem*>())
+        if (item->property("textStyle").isValid() && item->isVisible() &&
+            item->property("text").toString().startsWith("this Mac"))
+            shown.push_back(item->property("text").toString().toStdString());
+    EXPECT_EQ(shown, std::vector<std::string>{"this Mac · "});
+    EXPECT_EQ(presenter.hostFingerprintLabel(), "this Mac ·  fingerprint SHA256 hostprint");
+}
+
 } // namespace
 } // namespace velmor::testing

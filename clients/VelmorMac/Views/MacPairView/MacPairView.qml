@@ -42,6 +42,8 @@ Item {
         id: row
 
         required property string label
+        // This Mac's row names its host, even an empty one; the phone's row has no host line.
+        property bool showsHostLine: false
         property string hostName
         required property string fingerprint
         required property string accessibilityLabel
@@ -52,14 +54,14 @@ Item {
 
         MacHostLine {
             width: row.width
-            visible: row.hostName.length > 0
+            visible: row.showsHostLine
             prefix: row.label + " · "
             hostName: row.hostName
             Accessible.ignored: true
         }
         VelmorText {
             width: row.width
-            visible: row.hostName.length === 0
+            visible: !row.showsHostLine
             text: row.label
             textStyle: VelmorTextStyle.macDetail
             color: VelmorSemanticColor.muted
@@ -282,6 +284,7 @@ Item {
                             FingerprintRow {
                                 width: parent.width
                                 label: qsTr("this Mac")
+                                showsHostLine: true
                                 hostName: view.presenter.hostName
                                 fingerprint: view.presenter.hostFingerprint
                                 accessibilityLabel: view.presenter.hostFingerprintLabel
