@@ -56,9 +56,11 @@ void ChatComposer::beginVoice() {
             ChatComposer& self = **composer;
             if (!std::holds_alternative<Voice::Listening>(self.voiceState_.value()))
                 return;
+            // Taken before the cancel, which may release what the message points into.
+            std::string shown(message);
             self.voiceRecognizer_->cancel();
             self.voiceTranscript_ = std::string();
-            self.voiceState_ = Voice::Failed{std::string(message)};
+            self.voiceState_ = Voice::Failed{std::move(shown)};
         });
 }
 

@@ -17,10 +17,18 @@ struct ScriptedRecognizer final : ChatVoiceRecognizer {
         failure = std::move(onFailure);
     }
     void stop() override { ++stops; }
-    void cancel() override { ++cancels; }
+    void cancel() override {
+        ++cancels;
+        lastFailure.assign(lastFailure.size(), '-');
+    }
+    void reportFromOwnStorage(std::string message) {
+        lastFailure = std::move(message);
+        failure(lastFailure);
+    }
 
     std::function<void(std::string_view)> transcript;
     std::function<void(std::string_view)> failure;
+    std::string lastFailure;
     int starts = 0;
     int stops = 0;
     int cancels = 0;
@@ -101,8 +109,13 @@ TEST_F(ComposerVoiceTests, AFailureWhileListeningCancelsAndOutlivesAStop) {
     composer->setTransportWritable(false);
     EXPECT_EQ(composer->voiceState(), Voice(Voice::Failed{"Microphone busy"}));
 
-    // A released composer ignores the recognizer's callbacks.
+    // A recognizer may hand out its failure from its own storage and reuse that on cancel.
     composer->setTransportWritable(true);
+    composer->beginVoice();
+    recognizer->reportFromOwnStorage("Speech service unreachable");
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Failed{"Speech service unreachable"}));
+
+    // A released composer ignores the recognizer's callbacks.
     composer->beginVoice();
     auto transcript = recognizer->transcript;
     composer.reset();
