@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace velmor {
 
@@ -70,6 +71,24 @@ public:
     void apply(const Pane& pane);
     void routeBecameUnavailable();
 
+    /// Lines the surface scrolled by; positive is toward older output. Sent to the host one run at
+    /// a time, or handed to local history browsing when scrolling up from the newest output.
+    void surfaceScrolled(std::int32_t lines);
+    void scrollInteractionBegan();
+    /// The gesture ended; `completion` is answered with true once, when the host confirms the
+    /// newest output, or with false (perhaps several times) while it does not.
+    void scrollInteractionEnded(std::function<void(std::optional<bool> atNewest)> completion);
+    /// Returns to the newest output in large steps, one per confirmed viewport that shows progress.
+    void scrollToNewest();
+    void cancelScrollToNewest();
+    /// True while input is accepted and the view is not at the newest output.
+    bool showsScrollToNewest() const;
+
+    /// The largest run of lines one scroll frame carries, and one step of a return to newest.
+    static constexpr std::int32_t maximumScrollRun = 4096;
+    /// The most runs that may wait unsent.
+    static constexpr std::size_t maximumPendingScrollRuns = 256;
+
     /// The route for media sent into this terminal, while it is live and accepts input.
     std::optional<MediaRoute> mediaRoute() const;
 
@@ -91,6 +110,10 @@ public:
     QProperty<bool> isAwaitingFirstFull{false};
     QProperty<bool> isTransportWritable{true};
     QProperty<std::optional<TerminalGeometry>> geometry;
+    QProperty<std::optional<bool>> confirmedAtNewest;
+    QProperty<bool> isReturningToNewest{false};
+    QProperty<std::optional<std::uint64_t>> lastConfirmedViewportSequence;
+    std::function<void()> onViewportChanged;
 
     std::function<void()> onReconnectStateChange;
     std::function<void(ByteSpan bytes, bool isFull, TerminalGeometry)> onOutput;
@@ -105,8 +128,18 @@ private:
     void beginReconnecting();
     void finishPermanently();
     void resetViewportState(bool clearHistory);
+    void acceptViewport(const TerminalViewport& viewport);
+    bool enqueueScroll(std::int32_t lines);
+    std::optional<std::int32_t> nextQueuedScroll();
+    bool hasQueuedScroll() const { return queuedScrollRunIndex_ < queuedScrollRuns_.size(); }
+    void sendNextQueuedScroll(const TerminalAttachmentRoute& route);
+    void sendNextReturnToNewest(const TerminalAttachmentRoute& route);
+    void armReturnToNewestDeadline(const TerminalAttachmentRoute& route);
+    void clearReturnToNewestIntent();
+    void notifyViewportObserver();
     void call(const std::function<void()>& callback) const;
 
+    Scheduler& scheduler_;
     const std::string paneId_;
     const std::uint64_t epoch_;
     const Functions functions_;
@@ -116,6 +149,21 @@ private:
     std::optional<TerminalAttachmentRoute> route_;
     std::optional<TerminalGeometry> pendingGeometry_;
     bool isApplyingFullOutput_ = false;
+
+    std::optional<std::uint64_t> viewportOffsetFromBottom_;
+    std::optional<std::uint64_t> maxViewportOffsetFromBottom_;
+    std::vector<std::int32_t> queuedScrollRuns_;
+    std::size_t queuedScrollRunIndex_ = 0;
+    std::optional<std::uint64_t> scrollRequestInFlight_;
+    std::optional<std::uint64_t> scrollGestureRequest_;
+    std::optional<std::uint64_t> pendingViewportRequest_;
+    std::function<void(std::optional<bool>)> viewportObserver_;
+    bool viewportObserverWaitsForOlder_ = false;
+    bool viewportCompletionWaitsForQueue_ = false;
+    bool scrollInteractionActive_ = false;
+    int returnToNewestRemainingSteps_ = 0;
+    std::optional<std::uint64_t> returnToNewestProgressOffset_;
+    Task returnToNewestDeadline_;
 };
 
 } // namespace velmor
