@@ -35,6 +35,7 @@ bool TerminalViewModel::subscribe(std::uint32_t rows, std::uint32_t cols) {
 }
 
 void TerminalViewModel::receive(const WireFrame& frame) {
+    receiveSubmissionReply(frame);
     if (const auto result = functions_.acceptFrame(frame)) {
         receiveValidated(*result);
     }
@@ -147,6 +148,7 @@ void TerminalViewModel::setTransportWritable(bool writable) {
     if (!writable) {
         pendingGeometry_.reset();
         resetViewportState(false);
+        finishSubmission(TerminalSubmissionOutcome::unknown());
     }
     if (becameWritable && route_ && didReceiveFirstFull.value() && currentSurfaceGeometry) {
         if (const std::optional<TerminalGeometry> size = currentSurfaceGeometry()) {
@@ -202,6 +204,7 @@ void TerminalViewModel::close() {
     resetViewportState(true);
     isAwaitingFirstFull = false;
     input_.setHasAuthority(false);
+    finishSubmission(TerminalSubmissionOutcome::unknown());
 }
 
 void TerminalViewModel::apply(const Pane& pane) {
@@ -221,6 +224,61 @@ void TerminalViewModel::routeBecameUnavailable() {
     }
     isUnavailable = true;
     finishPermanently();
+}
+
+bool TerminalViewModel::submitDraft(const std::string& text, const SendFrame& send,
+                                    SubmissionCompletion completion) {
+    if (!input_.acceptsInput() || !route_ || !didReceiveFirstFull.value() || pendingSubmission_ ||
+        text.empty()) {
+        return false;
+    }
+    history_.endBrowsing();
+    if (!route_) {
+        return false;
+    }
+    const std::optional<std::uint64_t> sequence =
+        send(FrameBody(TerminalSubmit{.paneId = route_->paneId,
+                                      .epoch = route_->epoch,
+                                      .attachmentId = route_->attachmentId,
+                                      .text = text}));
+    if (!sequence) {
+        return false;
+    }
+    pendingSubmission_ = PendingSubmission{*sequence, std::move(completion)};
+    // The task dies with the model, so `this` outlives it.
+    submissionDeadline_ = scheduler_.after(submissionDeadline, [this, sequence = *sequence] {
+        if (pendingSubmission_ && pendingSubmission_->sequence == sequence) {
+            finishSubmission(TerminalSubmissionOutcome::unknown());
+        }
+    });
+    return true;
+}
+
+void TerminalViewModel::receiveSubmissionReply(const WireFrame& frame) {
+    if (!pendingSubmission_) {
+        return;
+    }
+    const std::uint64_t sequence = pendingSubmission_->sequence;
+    if (const auto* ack = std::get_if<Ack>(&frame.body)) {
+        if (ack->inReplyTo == sequence) {
+            finishSubmission(TerminalSubmissionOutcome::written());
+        }
+    } else if (const auto* error = std::get_if<ErrorFrame>(&frame.body)) {
+        if (error->inReplyTo == sequence) {
+            finishSubmission(error->code == ErrorCode::unspecified
+                                 ? TerminalSubmissionOutcome::unknown()
+                                 : TerminalSubmissionOutcome::refused(error->message));
+        }
+    }
+}
+
+void TerminalViewModel::finishSubmission(const TerminalSubmissionOutcome& outcome) {
+    const std::optional<PendingSubmission> pending =
+        std::exchange(pendingSubmission_, std::nullopt);
+    submissionDeadline_.cancel();
+    if (pending && pending->completion) {
+        pending->completion(outcome);
+    }
 }
 
 std::optional<MediaRoute> TerminalViewModel::mediaRoute() const {
@@ -249,6 +307,7 @@ void TerminalViewModel::channelDropped() {
 }
 
 void TerminalViewModel::beginReconnecting() {
+    finishSubmission(TerminalSubmissionOutcome::unknown());
     if (isExited.value() || isUnavailable.value()) {
         input_.setHasAuthority(false);
         return;
@@ -264,6 +323,7 @@ void TerminalViewModel::beginReconnecting() {
 }
 
 void TerminalViewModel::finishPermanently() {
+    finishSubmission(TerminalSubmissionOutcome::unknown());
     {
         const UpdateGroup group;
         isReconnecting = false;

@@ -89,6 +89,19 @@ public:
     /// The most runs that may wait unsent.
     static constexpr std::size_t maximumPendingScrollRuns = 256;
 
+    /// How long a submission may stay unanswered before its outcome is unknown.
+    static constexpr Duration submissionDeadline = std::chrono::seconds(15);
+
+    using SendFrame = std::function<std::optional<std::uint64_t>(const FrameBody&)>;
+    using SubmissionCompletion = std::function<void(const TerminalSubmissionOutcome&)>;
+    /// Submits a draft to be pasted and entered under the live attachment. `send` is called at
+    /// most once, before this returns. True when the frame was written; only then is `completion`
+    /// called, once, later. One submission at a time.
+    bool submitDraft(const std::string& text, const SendFrame& send,
+                     SubmissionCompletion completion);
+    /// Settles the pending submission, if any.
+    void finishSubmission(const TerminalSubmissionOutcome& outcome);
+
     /// The route for media sent into this terminal, while it is live and accepts input.
     std::optional<MediaRoute> mediaRoute() const;
 
@@ -128,6 +141,7 @@ private:
     void beginReconnecting();
     void finishPermanently();
     void resetViewportState(bool clearHistory);
+    void receiveSubmissionReply(const WireFrame& frame);
     void acceptViewport(const TerminalViewport& viewport);
     bool enqueueScroll(std::int32_t lines);
     std::optional<std::int32_t> nextQueuedScroll();
@@ -164,6 +178,13 @@ private:
     int returnToNewestRemainingSteps_ = 0;
     std::optional<std::uint64_t> returnToNewestProgressOffset_;
     Task returnToNewestDeadline_;
+
+    struct PendingSubmission {
+        std::uint64_t sequence;
+        SubmissionCompletion completion;
+    };
+    std::optional<PendingSubmission> pendingSubmission_;
+    Task submissionDeadline_;
 };
 
 } // namespace velmor

@@ -43,6 +43,10 @@ protected:
             route = TerminalAttachmentRoute{"pane-1", 3, subscribe.attachmentId};
             return route;
         };
+        // Replies to submissions are no terminal records; the guard never sees them.
+        f.acceptFrame = [](const WireFrame&) -> std::optional<SessionClient::TerminalFrameResult> {
+            return std::nullopt;
+        };
         f.sendInput = [this](const TerminalAttachmentRoute& route, ByteSpan bytes) {
             return written(route, [&] {
                 inputs.push_back(
@@ -541,6 +545,95 @@ TEST_F(ViewModelFixture, LosingTheTransportForgetsTheViewport) {
     viewport(0, 100);
     EXPECT_FALSE(answered);
     EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
+/// A draft submitted under the live route, with every outcome reported.
+class SubmissionFixture : public ViewModelFixture {
+protected:
+    bool submit(std::string text) {
+        return model.submitDraft(
+            text,
+            [this](const FrameBody& body) -> std::optional<std::uint64_t> {
+                submitted.push_back(std::get<TerminalSubmit>(body));
+                if (!linkWritable) {
+                    return std::nullopt;
+                }
+                return submittedSequence = nextSequence++;
+            },
+            [this](const TerminalSubmissionOutcome& outcome) { outcomes.push_back(outcome); });
+    }
+
+    void reply(FrameBody body) { model.receive(WireFrame{nextSequence++, std::move(body)}); }
+
+    std::vector<TerminalSubmit> submitted;
+    std::uint64_t submittedSequence = 0;
+    std::vector<TerminalSubmissionOutcome> outcomes;
+};
+
+TEST_F(SubmissionFixture, OneSubmissionAtATimeSettledByItsAck) {
+    EXPECT_FALSE(submit("ls")); // not live
+    goLive();
+    EXPECT_FALSE(submit(""));
+    ASSERT_TRUE(submit(" "));
+    ASSERT_EQ(submitted.size(), 1U);
+    EXPECT_EQ(submitted[0], (TerminalSubmit{"pane-1", 3, route.attachmentId, " "}));
+    EXPECT_FALSE(submit("again"));
+    EXPECT_EQ(submitted.size(), 1U);
+
+    reply(Ack{.inReplyTo = submittedSequence + 1});
+    EXPECT_TRUE(outcomes.empty());
+    reply(Ack{.inReplyTo = submittedSequence});
+    reply(Ack{.inReplyTo = submittedSequence});
+    EXPECT_EQ(outcomes, (std::vector{TerminalSubmissionOutcome::written()}));
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
+TEST_F(SubmissionFixture, AnErrorRefusesUnlessItsCodeSaysNothing) {
+    goLive();
+    for (const auto& [code, expected] :
+         {std::pair{ErrorCode::refused, TerminalSubmissionOutcome::refused("pane is busy")},
+          std::pair{ErrorCode::unspecified, TerminalSubmissionOutcome::unknown()}}) {
+        outcomes.clear();
+        ASSERT_TRUE(submit("make"));
+        reply(ErrorFrame{.inReplyTo = submittedSequence, .code = code, .message = "pane is busy"});
+        EXPECT_EQ(outcomes, (std::vector{expected}));
+    }
+}
+
+TEST_F(SubmissionFixture, AnUnwrittenFrameLeavesNoTrace) {
+    goLive();
+    linkWritable = false;
+    EXPECT_FALSE(submit("ls"));
+    linkWritable = true;
+    scheduler.advance(20s);
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(submit("ls")); // nothing was left pending
+}
+
+TEST_F(SubmissionFixture, WithoutAnAnswerTheOutcomeIsUnknownAndStays) {
+    goLive();
+    ASSERT_TRUE(submit("ls"));
+    scheduler.advance(14s);
+    EXPECT_TRUE(outcomes.empty());
+    scheduler.advance(1s);
+    reply(Ack{.inReplyTo = submittedSequence});
+    EXPECT_EQ(outcomes, (std::vector{TerminalSubmissionOutcome::unknown()}));
+}
+
+TEST_F(SubmissionFixture, LosingTheAttachmentOrTheTransportSettlesAtOnce) {
+    goLive();
+    ASSERT_TRUE(submit("ls"));
+    model.setTransportWritable(false);
+    EXPECT_EQ(outcomes, (std::vector{TerminalSubmissionOutcome::unknown()}));
+    EXPECT_FALSE(scheduler.hasPendingWork());
+    model.setTransportWritable(true);
+
+    ASSERT_TRUE(submit("pwd"));
+    feed(Event::Ended{route});
+    EXPECT_EQ(outcomes.size(), 2U);
+    EXPECT_EQ(outcomes.back(), TerminalSubmissionOutcome::unknown());
+    reply(Ack{.inReplyTo = submittedSequence});
+    EXPECT_EQ(outcomes.size(), 2U);
 }
 
 } // namespace
