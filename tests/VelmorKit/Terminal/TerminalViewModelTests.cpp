@@ -465,18 +465,21 @@ TEST_F(ViewModelFixture, ReturningToNewestTakesOneStepPer4096LinesAtMost256) {
         std::uint64_t offset;
         std::size_t steps;
     };
-    for (const Case c : {Case{1, 1}, Case{4096, 1}, Case{4097, 2}, Case{2'000'000, 256}}) {
+    // The last offset is 2^32 + 1, which 32 bits would take for 1.
+    for (const Case c : {Case{1, 1}, Case{4096, 1}, Case{4097, 2}, Case{2'000'000, 256},
+                         Case{4'294'967'297ULL, 256}}) {
         SCOPED_TRACE(c.offset);
         model.close();
         scrolls.clear();
-        goLiveAt(c.offset);
+        const std::uint64_t depth = c.offset + 1;
+        goLiveAt(c.offset, depth);
         EXPECT_TRUE(model.showsScrollToNewest());
         model.scrollToNewest();
         EXPECT_TRUE(model.isReturningToNewest.value());
         // Each answer shows a little progress but never the newest output.
         std::uint64_t offset = c.offset;
         while (model.isReturningToNewest.value() && scrolls.size() <= 256 && offset > 1) {
-            viewport(scrolls.back().sequence, --offset);
+            viewport(scrolls.back().sequence, --offset, depth);
         }
         EXPECT_EQ(scrolls.size(), c.steps);
         for (const Sent& sent : scrolls) {
