@@ -68,6 +68,28 @@ struct TerminalGeometry {
     std::string accessibilityLabel() const;
 };
 
+/// What became of a draft submitted into a terminal. Only a refusal carries a message.
+struct TerminalSubmissionOutcome {
+    enum class Kind : std::uint8_t {
+        refused,   ///< The host refused it; `message` is its reason.
+        written,   ///< The host acknowledged it.
+        cancelled, ///< The caller abandoned it.
+        unknown,   ///< Its fate cannot be proven.
+    };
+
+    static TerminalSubmissionOutcome refused(std::string message) {
+        return {Kind::refused, std::move(message)};
+    }
+    static TerminalSubmissionOutcome written() { return {Kind::written, {}}; }
+    static TerminalSubmissionOutcome cancelled() { return {Kind::cancelled, {}}; }
+    static TerminalSubmissionOutcome unknown() { return {Kind::unknown, {}}; }
+
+    Kind kind = Kind::unknown;
+    std::string message;
+
+    bool operator==(const TerminalSubmissionOutcome&) const = default;
+};
+
 } // namespace velmor
 
 template <>

@@ -3,12 +3,15 @@
 #include "VelmorKit/Common/VelmorTrace.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace velmor {
 
 TerminalViewModel::TerminalViewModel(Scheduler& scheduler, std::string paneId, std::uint64_t epoch,
                                      Functions functions, Duration returnToNewestTimeout)
-    : paneId_(std::move(paneId)), epoch_(epoch), functions_(std::move(functions)),
-      returnToNewestTimeout_(returnToNewestTimeout),
+    : scheduler_(scheduler), paneId_(std::move(paneId)), epoch_(epoch),
+      functions_(std::move(functions)), returnToNewestTimeout_(returnToNewestTimeout),
       history_(scheduler, functions_.sendHistory, functions_.cancelHistory) {}
 
 bool TerminalViewModel::subscribe(std::uint32_t rows, std::uint32_t cols) {
@@ -32,6 +35,7 @@ bool TerminalViewModel::subscribe(std::uint32_t rows, std::uint32_t cols) {
 }
 
 void TerminalViewModel::receive(const WireFrame& frame) {
+    receiveSubmissionReply(frame);
     if (const auto result = functions_.acceptFrame(frame)) {
         receiveValidated(*result);
     }
@@ -54,11 +58,7 @@ void TerminalViewModel::handle(const TerminalAttachmentEvent& event) {
     } else if (const auto* output = std::get_if<Event::Output>(&event)) {
         handleOutput(output->output, output->becameLive);
     } else if (const auto* viewport = std::get_if<Event::Viewport>(&event)) {
-        const TerminalAttachmentRoute route{viewport->viewport.paneId, viewport->viewport.epoch,
-                                            viewport->viewport.attachmentId};
-        if (matches(route) && isTransportWritable.value()) {
-            history_.attach(route);
-        }
+        acceptViewport(viewport->viewport);
     } else if (const auto* history = std::get_if<Event::History>(&event)) {
         history_.receive(history->history);
     } else if (const auto* ended = std::get_if<Event::Ended>(&event)) {
@@ -148,6 +148,7 @@ void TerminalViewModel::setTransportWritable(bool writable) {
     if (!writable) {
         pendingGeometry_.reset();
         resetViewportState(false);
+        finishSubmission(TerminalSubmissionOutcome::unknown());
     }
     if (becameWritable && route_ && didReceiveFirstFull.value() && currentSurfaceGeometry) {
         if (const std::optional<TerminalGeometry> size = currentSurfaceGeometry()) {
@@ -203,6 +204,7 @@ void TerminalViewModel::close() {
     resetViewportState(true);
     isAwaitingFirstFull = false;
     input_.setHasAuthority(false);
+    finishSubmission(TerminalSubmissionOutcome::unknown());
 }
 
 void TerminalViewModel::apply(const Pane& pane) {
@@ -222,6 +224,61 @@ void TerminalViewModel::routeBecameUnavailable() {
     }
     isUnavailable = true;
     finishPermanently();
+}
+
+bool TerminalViewModel::submitDraft(const std::string& text, const SendFrame& send,
+                                    SubmissionCompletion completion) {
+    if (!input_.acceptsInput() || !route_ || !didReceiveFirstFull.value() || pendingSubmission_ ||
+        text.empty()) {
+        return false;
+    }
+    history_.endBrowsing();
+    if (!route_) {
+        return false;
+    }
+    const std::optional<std::uint64_t> sequence =
+        send(FrameBody(TerminalSubmit{.paneId = route_->paneId,
+                                      .epoch = route_->epoch,
+                                      .attachmentId = route_->attachmentId,
+                                      .text = text}));
+    if (!sequence) {
+        return false;
+    }
+    pendingSubmission_ = PendingSubmission{*sequence, std::move(completion)};
+    // The task dies with the model, so `this` outlives it.
+    submissionDeadline_ = scheduler_.after(submissionDeadline, [this, sequence = *sequence] {
+        if (pendingSubmission_ && pendingSubmission_->sequence == sequence) {
+            finishSubmission(TerminalSubmissionOutcome::unknown());
+        }
+    });
+    return true;
+}
+
+void TerminalViewModel::receiveSubmissionReply(const WireFrame& frame) {
+    if (!pendingSubmission_) {
+        return;
+    }
+    const std::uint64_t sequence = pendingSubmission_->sequence;
+    if (const auto* ack = std::get_if<Ack>(&frame.body)) {
+        if (ack->inReplyTo == sequence) {
+            finishSubmission(TerminalSubmissionOutcome::written());
+        }
+    } else if (const auto* error = std::get_if<ErrorFrame>(&frame.body)) {
+        if (error->inReplyTo == sequence) {
+            finishSubmission(error->code == ErrorCode::unspecified
+                                 ? TerminalSubmissionOutcome::unknown()
+                                 : TerminalSubmissionOutcome::refused(error->message));
+        }
+    }
+}
+
+void TerminalViewModel::finishSubmission(const TerminalSubmissionOutcome& outcome) {
+    const std::optional<PendingSubmission> pending =
+        std::exchange(pendingSubmission_, std::nullopt);
+    submissionDeadline_.cancel();
+    if (pending && pending->completion) {
+        pending->completion(outcome);
+    }
 }
 
 std::optional<MediaRoute> TerminalViewModel::mediaRoute() const {
@@ -250,6 +307,7 @@ void TerminalViewModel::channelDropped() {
 }
 
 void TerminalViewModel::beginReconnecting() {
+    finishSubmission(TerminalSubmissionOutcome::unknown());
     if (isExited.value() || isUnavailable.value()) {
         input_.setHasAuthority(false);
         return;
@@ -265,6 +323,7 @@ void TerminalViewModel::beginReconnecting() {
 }
 
 void TerminalViewModel::finishPermanently() {
+    finishSubmission(TerminalSubmissionOutcome::unknown());
     {
         const UpdateGroup group;
         isReconnecting = false;
@@ -282,10 +341,297 @@ void TerminalViewModel::finishPermanently() {
     call(onEnded);
 }
 
+void TerminalViewModel::surfaceScrolled(std::int32_t lines) {
+    if (!input_.acceptsInput() || !route_ || !didReceiveFirstFull.value() || lines == 0) {
+        return;
+    }
+    const TerminalAttachmentRoute route = *route_;
+    cancelScrollToNewest();
+    if (history_.isBrowsing()) {
+        if (const auto handler = history_.scrollHandler) {
+            handler(lines);
+        }
+        return;
+    }
+    if (lines > 0 && confirmedAtNewest.value() == true &&
+        maxViewportOffsetFromBottom_.value_or(0) != 0 && !scrollRequestInFlight_ &&
+        history_.beginBrowsing(lines)) {
+        return;
+    }
+    if (!enqueueScroll(lines)) {
+        channelDropped();
+        return;
+    }
+    if (!scrollRequestInFlight_) {
+        sendNextQueuedScroll(route);
+    }
+}
+
+bool TerminalViewModel::enqueueScroll(std::int32_t lines) {
+    // In 64 bits: the magnitude of the lowest 32-bit count does not fit in 32.
+    std::int64_t remaining = lines;
+    if (hasQueuedScroll() && (queuedScrollRuns_.back() > 0) == (remaining > 0)) {
+        std::int32_t& last = queuedScrollRuns_.back();
+        const std::int64_t room = maximumScrollRun - std::abs(std::int64_t{last});
+        const std::int64_t taken = std::min(room, std::abs(remaining));
+        const std::int64_t signedTaken = remaining > 0 ? taken : -taken;
+        last = static_cast<std::int32_t>(last + signedTaken);
+        remaining -= signedTaken;
+    }
+    while (remaining != 0) {
+        if (queuedScrollRuns_.size() - queuedScrollRunIndex_ >= maximumPendingScrollRuns) {
+            return false;
+        }
+        const std::int64_t run =
+            std::clamp<std::int64_t>(remaining, -maximumScrollRun, maximumScrollRun);
+        queuedScrollRuns_.push_back(static_cast<std::int32_t>(run));
+        remaining -= run;
+    }
+    return true;
+}
+
+std::optional<std::int32_t> TerminalViewModel::nextQueuedScroll() {
+    if (!hasQueuedScroll()) {
+        return std::nullopt;
+    }
+    const std::int32_t run = queuedScrollRuns_[queuedScrollRunIndex_++];
+    if (queuedScrollRunIndex_ == queuedScrollRuns_.size()) {
+        queuedScrollRuns_.clear();
+        queuedScrollRunIndex_ = 0;
+    } else if (queuedScrollRunIndex_ >= 64) {
+        // Compacted only now and then, so a long fling does not shift the list at every send.
+        queuedScrollRuns_.erase(queuedScrollRuns_.begin(),
+                                queuedScrollRuns_.begin() +
+                                    static_cast<std::ptrdiff_t>(queuedScrollRunIndex_));
+        queuedScrollRunIndex_ = 0;
+    }
+    return run;
+}
+
+void TerminalViewModel::sendNextQueuedScroll(const TerminalAttachmentRoute& route) {
+    const std::optional<std::int32_t> run = nextQueuedScroll();
+    if (!run) {
+        return;
+    }
+    const std::optional<std::uint64_t> sequence = functions_.sendScroll(route, *run);
+    if (!sequence) {
+        if (isTransportWritable.value()) {
+            channelDropped();
+        } else {
+            resetViewportState(true);
+        }
+        return;
+    }
+    scrollRequestInFlight_ = sequence;
+    scrollGestureRequest_ = sequence;
+    viewportObserverWaitsForOlder_ = *run > 0;
+    if (!scrollInteractionActive_) {
+        pendingViewportRequest_ = sequence;
+        viewportCompletionWaitsForQueue_ = hasQueuedScroll();
+    }
+}
+
+void TerminalViewModel::acceptViewport(const TerminalViewport& viewport) {
+    if (!route_ || viewport.paneId != paneId_ || viewport.epoch != epoch_ ||
+        viewport.attachmentId != route_->attachmentId) {
+        return;
+    }
+    const TerminalAttachmentRoute route = *route_;
+    if (isTransportWritable.value()) {
+        history_.attach(route);
+    }
+    viewportOffsetFromBottom_ = viewport.offsetFromBottom;
+    maxViewportOffsetFromBottom_ = viewport.maxOffsetFromBottom;
+    confirmedAtNewest = viewport.offsetFromBottom == 0;
+    if (viewport.offsetFromBottom != 0) {
+        viewportObserverWaitsForOlder_ = false;
+    }
+    if (viewport.inReplyTo != 0) {
+        lastConfirmedViewportSequence = viewport.inReplyTo;
+    }
+    call(onViewportChanged);
+    if (route_ != route) {
+        return;
+    }
+    if (pendingViewportRequest_ == viewport.inReplyTo) {
+        pendingViewportRequest_.reset();
+    }
+    if (scrollRequestInFlight_ == viewport.inReplyTo) {
+        scrollRequestInFlight_.reset();
+        if (!isReturningToNewest.value() && hasQueuedScroll()) {
+            sendNextQueuedScroll(route);
+        } else if (!isReturningToNewest.value()) {
+            viewportCompletionWaitsForQueue_ = false;
+        }
+    }
+    if (route_ != route) {
+        return;
+    }
+    if (isReturningToNewest.value() && !scrollRequestInFlight_) {
+        if (confirmedAtNewest.value() == true) {
+            clearReturnToNewestIntent();
+            viewportCompletionWaitsForQueue_ = false;
+        } else if (!returnToNewestProgressOffset_ ||
+                   viewport.offsetFromBottom < *returnToNewestProgressOffset_) {
+            sendNextReturnToNewest(route);
+        }
+    }
+    if (viewportObserver_ && !isReturningToNewest.value() && !viewportCompletionWaitsForQueue_ &&
+        !pendingViewportRequest_ && !scrollRequestInFlight_) {
+        notifyViewportObserver();
+    }
+}
+
+void TerminalViewModel::notifyViewportObserver() {
+    if (!confirmedAtNewest.value() || !viewportObserver_) {
+        return;
+    }
+    if (*confirmedAtNewest.value()) {
+        if (viewportObserverWaitsForOlder_) {
+            return;
+        }
+        const auto observer = std::exchange(viewportObserver_, nullptr);
+        observer(true);
+        return;
+    }
+    const auto observer = viewportObserver_; // a copy: it may replace itself
+    observer(false);
+}
+
+void TerminalViewModel::scrollInteractionBegan() {
+    history_.viewportObserver = nullptr;
+    cancelScrollToNewest();
+    scrollInteractionActive_ = true;
+    scrollGestureRequest_.reset();
+    viewportObserver_ = nullptr;
+    viewportCompletionWaitsForQueue_ = false;
+}
+
+void TerminalViewModel::scrollInteractionEnded(
+    std::function<void(std::optional<bool>)> completion) {
+    scrollInteractionActive_ = false;
+    if (history_.isBrowsing()) {
+        history_.viewportObserver = [completion](bool atNewest) {
+            if (completion) {
+                completion(atNewest);
+            }
+        };
+        history_.reportPosition();
+        return;
+    }
+    viewportObserver_ = std::move(completion);
+    if (hasQueuedScroll()) {
+        viewportCompletionWaitsForQueue_ = true;
+        scrollGestureRequest_.reset();
+        return;
+    }
+    viewportCompletionWaitsForQueue_ = false;
+    const std::optional<std::uint64_t> awaited =
+        scrollGestureRequest_
+            ? scrollGestureRequest_
+            : (pendingViewportRequest_ ? pendingViewportRequest_ : scrollRequestInFlight_);
+    if (!awaited) {
+        notifyViewportObserver();
+        return;
+    }
+    scrollGestureRequest_.reset();
+    if (awaited == lastConfirmedViewportSequence.value() && awaited != scrollRequestInFlight_) {
+        pendingViewportRequest_.reset();
+        notifyViewportObserver();
+    } else {
+        pendingViewportRequest_ = awaited;
+    }
+}
+
+void TerminalViewModel::scrollToNewest() {
+    history_.endBrowsing();
+    if (!input_.acceptsInput()) {
+        return;
+    }
+    if (!history_.isBrowsing() && confirmedAtNewest.value() != false) {
+        return;
+    }
+    if (!route_ || viewportOffsetFromBottom_.value_or(0) == 0 || isReturningToNewest.value()) {
+        return;
+    }
+    const TerminalAttachmentRoute route = *route_;
+    queuedScrollRuns_.clear();
+    queuedScrollRunIndex_ = 0;
+    viewportObserver_ = nullptr;
+    viewportCompletionWaitsForQueue_ = false;
+    isReturningToNewest = true;
+    // The offset in steps of one run, rounded up, at most 256; 64-bit all the way.
+    returnToNewestRemainingSteps_ =
+        static_cast<int>(std::min<std::uint64_t>(255, (*viewportOffsetFromBottom_ - 1) >> 12)) + 1;
+    armReturnToNewestDeadline(route);
+    if (!scrollRequestInFlight_) {
+        sendNextReturnToNewest(route);
+    }
+}
+
+void TerminalViewModel::sendNextReturnToNewest(const TerminalAttachmentRoute& route) {
+    if (!input_.acceptsInput() || returnToNewestRemainingSteps_ <= 0) {
+        cancelScrollToNewest();
+        return;
+    }
+    if (!enqueueScroll(-maximumScrollRun)) {
+        return;
+    }
+    --returnToNewestRemainingSteps_;
+    returnToNewestProgressOffset_ = viewportOffsetFromBottom_;
+    armReturnToNewestDeadline(route);
+    sendNextQueuedScroll(route);
+}
+
+void TerminalViewModel::armReturnToNewestDeadline(const TerminalAttachmentRoute& route) {
+    returnToNewestDeadline_.cancel();
+    // The task dies with the model, so `this` outlives it.
+    returnToNewestDeadline_ = scheduler_.after(returnToNewestTimeout_, [this, route] {
+        if (matches(route)) {
+            cancelScrollToNewest();
+        }
+    });
+}
+
+void TerminalViewModel::cancelScrollToNewest() {
+    viewportObserver_ = nullptr;
+    viewportCompletionWaitsForQueue_ = false;
+    if (isReturningToNewest.value()) {
+        clearReturnToNewestIntent();
+    }
+}
+
+void TerminalViewModel::clearReturnToNewestIntent() {
+    isReturningToNewest = false;
+    returnToNewestProgressOffset_.reset();
+    returnToNewestRemainingSteps_ = 0;
+    returnToNewestDeadline_.cancel();
+}
+
+bool TerminalViewModel::showsScrollToNewest() const {
+    return input_.acceptsInput() &&
+           (history_.isBrowsing() || confirmedAtNewest.value() == std::optional<bool>{false});
+}
+
 void TerminalViewModel::resetViewportState(bool clearHistory) {
     if (clearHistory) {
         history_.detach();
     }
+    clearReturnToNewestIntent();
+    const UpdateGroup group;
+    viewportOffsetFromBottom_.reset();
+    maxViewportOffsetFromBottom_.reset();
+    confirmedAtNewest = std::nullopt;
+    lastConfirmedViewportSequence = std::nullopt;
+    viewportObserverWaitsForOlder_ = false;
+    pendingViewportRequest_.reset();
+    viewportObserver_ = nullptr;
+    scrollGestureRequest_.reset();
+    scrollRequestInFlight_.reset();
+    queuedScrollRuns_.clear();
+    queuedScrollRunIndex_ = 0;
+    scrollInteractionActive_ = false;
+    viewportCompletionWaitsForQueue_ = false;
 }
 
 void TerminalViewModel::call(const std::function<void()>& callback) const {

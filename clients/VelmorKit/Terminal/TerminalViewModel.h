@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace velmor {
 
@@ -70,6 +71,37 @@ public:
     void apply(const Pane& pane);
     void routeBecameUnavailable();
 
+    /// Lines the surface scrolled by; positive is toward older output. Sent to the host one run at
+    /// a time, or handed to local history browsing when scrolling up from the newest output.
+    void surfaceScrolled(std::int32_t lines);
+    void scrollInteractionBegan();
+    /// The gesture ended; `completion` is answered with true once, when the host confirms the
+    /// newest output, or with false (perhaps several times) while it does not.
+    void scrollInteractionEnded(std::function<void(std::optional<bool> atNewest)> completion);
+    /// Returns to the newest output in large steps, one per confirmed viewport that shows progress.
+    void scrollToNewest();
+    void cancelScrollToNewest();
+    /// True while input is accepted and the view is not at the newest output.
+    bool showsScrollToNewest() const;
+
+    /// The largest run of lines one scroll frame carries, and one step of a return to newest.
+    static constexpr std::int32_t maximumScrollRun = 4096;
+    /// The most runs that may wait unsent.
+    static constexpr std::size_t maximumPendingScrollRuns = 256;
+
+    /// How long a submission may stay unanswered before its outcome is unknown.
+    static constexpr Duration submissionDeadline = std::chrono::seconds(15);
+
+    using SendFrame = std::function<std::optional<std::uint64_t>(const FrameBody&)>;
+    using SubmissionCompletion = std::function<void(const TerminalSubmissionOutcome&)>;
+    /// Submits a draft to be pasted and entered under the live attachment. `send` is called at
+    /// most once, before this returns. True when the frame was written; only then is `completion`
+    /// called, once, later. One submission at a time.
+    bool submitDraft(const std::string& text, const SendFrame& send,
+                     SubmissionCompletion completion);
+    /// Settles the pending submission, if any.
+    void finishSubmission(const TerminalSubmissionOutcome& outcome);
+
     /// The route for media sent into this terminal, while it is live and accepts input.
     std::optional<MediaRoute> mediaRoute() const;
 
@@ -91,6 +123,10 @@ public:
     QProperty<bool> isAwaitingFirstFull{false};
     QProperty<bool> isTransportWritable{true};
     QProperty<std::optional<TerminalGeometry>> geometry;
+    QProperty<std::optional<bool>> confirmedAtNewest;
+    QProperty<bool> isReturningToNewest{false};
+    QProperty<std::optional<std::uint64_t>> lastConfirmedViewportSequence;
+    std::function<void()> onViewportChanged;
 
     std::function<void()> onReconnectStateChange;
     std::function<void(ByteSpan bytes, bool isFull, TerminalGeometry)> onOutput;
@@ -105,8 +141,19 @@ private:
     void beginReconnecting();
     void finishPermanently();
     void resetViewportState(bool clearHistory);
+    void receiveSubmissionReply(const WireFrame& frame);
+    void acceptViewport(const TerminalViewport& viewport);
+    bool enqueueScroll(std::int32_t lines);
+    std::optional<std::int32_t> nextQueuedScroll();
+    bool hasQueuedScroll() const { return queuedScrollRunIndex_ < queuedScrollRuns_.size(); }
+    void sendNextQueuedScroll(const TerminalAttachmentRoute& route);
+    void sendNextReturnToNewest(const TerminalAttachmentRoute& route);
+    void armReturnToNewestDeadline(const TerminalAttachmentRoute& route);
+    void clearReturnToNewestIntent();
+    void notifyViewportObserver();
     void call(const std::function<void()>& callback) const;
 
+    Scheduler& scheduler_;
     const std::string paneId_;
     const std::uint64_t epoch_;
     const Functions functions_;
@@ -116,6 +163,28 @@ private:
     std::optional<TerminalAttachmentRoute> route_;
     std::optional<TerminalGeometry> pendingGeometry_;
     bool isApplyingFullOutput_ = false;
+
+    std::optional<std::uint64_t> viewportOffsetFromBottom_;
+    std::optional<std::uint64_t> maxViewportOffsetFromBottom_;
+    std::vector<std::int32_t> queuedScrollRuns_;
+    std::size_t queuedScrollRunIndex_ = 0;
+    std::optional<std::uint64_t> scrollRequestInFlight_;
+    std::optional<std::uint64_t> scrollGestureRequest_;
+    std::optional<std::uint64_t> pendingViewportRequest_;
+    std::function<void(std::optional<bool>)> viewportObserver_;
+    bool viewportObserverWaitsForOlder_ = false;
+    bool viewportCompletionWaitsForQueue_ = false;
+    bool scrollInteractionActive_ = false;
+    int returnToNewestRemainingSteps_ = 0;
+    std::optional<std::uint64_t> returnToNewestProgressOffset_;
+    Task returnToNewestDeadline_;
+
+    struct PendingSubmission {
+        std::uint64_t sequence;
+        SubmissionCompletion completion;
+    };
+    std::optional<PendingSubmission> pendingSubmission_;
+    Task submissionDeadline_;
 };
 
 } // namespace velmor

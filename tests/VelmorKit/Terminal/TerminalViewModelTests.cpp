@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace velmor {
@@ -42,6 +43,10 @@ protected:
             route = TerminalAttachmentRoute{"pane-1", 3, subscribe.attachmentId};
             return route;
         };
+        // Replies to submissions are no terminal records; the guard never sees them.
+        f.acceptFrame = [](const WireFrame&) -> std::optional<SessionClient::TerminalFrameResult> {
+            return std::nullopt;
+        };
         f.sendInput = [this](const TerminalAttachmentRoute& route, ByteSpan bytes) {
             return written(route, [&] {
                 inputs.push_back(
@@ -55,7 +60,18 @@ protected:
                     guard.makeResize(route.paneId, route.epoch, route.attachmentId, rows, cols));
             });
         };
-        f.sendScroll = [](const TerminalAttachmentRoute&, std::int32_t) { return std::nullopt; };
+        f.sendScroll = [this](const TerminalAttachmentRoute& route,
+                              std::int32_t lines) -> std::optional<std::uint64_t> {
+            if (!written(route, [&] {
+                    guard.makeScroll(route.paneId, route.epoch, route.attachmentId, lines);
+                })) {
+                return std::nullopt;
+            }
+            const std::uint64_t sequence = nextSequence++;
+            guard.recordScrollSequence(route.attachmentId, sequence);
+            scrolls.push_back({sequence, lines});
+            return sequence;
+        };
         f.endAttachment = [this](const TerminalAttachmentRoute& route) {
             endedRoutes.push_back(route);
             guard.endLocalFailure(route.paneId, route.epoch, route.attachmentId);
@@ -109,6 +125,26 @@ protected:
         output(1, true, "$ ");
     }
 
+    /// The host's viewport through the guard; `inReplyTo` 0 is an unsolicited one.
+    void viewport(std::uint64_t inReplyTo, std::uint64_t offset, std::uint64_t depth = 3'000'000) {
+        feed(guard.acceptViewport(
+            {inReplyTo, route.paneId, route.epoch, route.attachmentId, offset, depth, 24}));
+    }
+
+    /// Live, with the first viewport at `offset` answering the subscribe.
+    void goLiveAt(std::uint64_t offset, std::uint64_t depth = 3'000'000) {
+        goLive();
+        viewport(subscribeSequence, offset, depth);
+    }
+
+    std::vector<std::int32_t> sentLines() const {
+        std::vector<std::int32_t> lines;
+        for (const Sent& sent : scrolls) {
+            lines.push_back(sent.lines);
+        }
+        return lines;
+    }
+
     ManualScheduler scheduler;
     ClientTerminalAttachment guard;
     TerminalAttachmentRoute route;
@@ -118,6 +154,11 @@ protected:
     std::optional<std::uint64_t> historySequence;
     std::vector<Input> inputs;
     std::vector<Resize> resizes;
+    struct Sent {
+        std::uint64_t sequence;
+        std::int32_t lines;
+    };
+    std::vector<Sent> scrolls;
     std::vector<TerminalAttachmentRoute> endedRoutes;
     struct Delivered {
         Bytes bytes;
@@ -352,6 +393,250 @@ TEST_F(ViewModelFixture, LosingTheTransportKeepsTheRouteAndAsksForTheSizeAgain) 
     ASSERT_EQ(resizes.size(), 1U);
     EXPECT_EQ(resizes[0].rows, 24U);
     EXPECT_TRUE(model.input().acceptsInput());
+}
+
+TEST_F(ViewModelFixture, ScrollsGoOutOneRunAtATime) {
+    goLiveAt(500);
+    model.surfaceScrolled(-10'000);
+    EXPECT_EQ(sentLines(), (std::vector<std::int32_t>{-4096}));
+    model.surfaceScrolled(100); // never merged with the opposite sign
+    model.surfaceScrolled(-5);  // nor topped up across a run of the other sign
+    for (int answered = 0; answered < 5; ++answered) {
+        viewport(scrolls.back().sequence, 0);
+    }
+    EXPECT_EQ(sentLines(), (std::vector<std::int32_t>{-4096, -4096, -1808, 100, -5}));
+    EXPECT_EQ(model.lastConfirmedViewportSequence.value(), scrolls.back().sequence);
+}
+
+TEST_F(ViewModelFixture, LinesWaitingMergeIntoTheUnsentRun) {
+    goLiveAt(500);
+    model.surfaceScrolled(1); // in flight: taken, never topped up
+    model.surfaceScrolled(100);
+    model.surfaceScrolled(5000); // 100 + 3996 fill the run, 1004 start the next
+    for (int answered = 0; answered < 3; ++answered) {
+        viewport(scrolls.back().sequence, 500);
+    }
+    EXPECT_EQ(sentLines(), (std::vector<std::int32_t>{1, 4096, 1004}));
+}
+
+TEST_F(ViewModelFixture, MoreLinesThanTheQueueHoldsDropTheChannel) {
+    goLiveAt(500);
+    model.surfaceScrolled(std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(model.isReconnecting.value());
+    EXPECT_FALSE(model.confirmedAtNewest.value());
+}
+
+TEST_F(ViewModelFixture, AnUnwrittenScrollDropsTheChannel) {
+    goLiveAt(500);
+    linkWritable = false; // the link refuses while the model still thinks it writable
+    model.surfaceScrolled(10);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(scrolls.empty());
+}
+
+TEST_F(ViewModelFixture, ScrollingUpFromTheNewestBrowsesTheHistoryLocally) {
+    std::vector<std::int32_t> browsed;
+    model.history().scrollHandler = [&](std::int32_t lines) { browsed.push_back(lines); };
+    goLiveAt(0, 200);
+    ASSERT_TRUE(historySequence);
+    feed(guard.acceptHistory({*historySequence, route.paneId, 3, route.attachmentId, true,
+                              Bytes{'o', 'l', 'd', '\n'}, 1, false, 0, true}));
+    model.surfaceScrolled(3);
+    model.surfaceScrolled(2);
+    EXPECT_TRUE(model.history().isBrowsing());
+    EXPECT_TRUE(scrolls.empty());
+    EXPECT_EQ(browsed.back(), 2);
+    EXPECT_TRUE(model.showsScrollToNewest());
+
+    std::vector<std::optional<bool>> answers;
+    model.scrollInteractionEnded(
+        [&](std::optional<bool> atNewest) { answers.push_back(atNewest); });
+    EXPECT_EQ(answers, (std::vector<std::optional<bool>>{false}));
+
+    model.scrollToNewest(); // already at the host's newest: browsing ends, nothing is sent
+    EXPECT_FALSE(model.history().isBrowsing());
+    EXPECT_TRUE(scrolls.empty());
+    EXPECT_FALSE(model.showsScrollToNewest());
+}
+
+TEST_F(ViewModelFixture, ReturningToNewestTakesOneStepPer4096LinesAtMost256) {
+    struct Case {
+        std::uint64_t offset;
+        std::size_t steps;
+    };
+    // The last offset is 2^32 + 1, which 32 bits would take for 1.
+    for (const Case c : {Case{1, 1}, Case{4096, 1}, Case{4097, 2}, Case{2'000'000, 256},
+                         Case{4'294'967'297ULL, 256}}) {
+        SCOPED_TRACE(c.offset);
+        model.close();
+        scrolls.clear();
+        const std::uint64_t depth = c.offset + 1;
+        goLiveAt(c.offset, depth);
+        EXPECT_TRUE(model.showsScrollToNewest());
+        model.scrollToNewest();
+        EXPECT_TRUE(model.isReturningToNewest.value());
+        // Each answer shows a little progress but never the newest output.
+        std::uint64_t offset = c.offset;
+        while (model.isReturningToNewest.value() && scrolls.size() <= 256 && offset > 1) {
+            viewport(scrolls.back().sequence, --offset, depth);
+        }
+        EXPECT_EQ(scrolls.size(), c.steps);
+        for (const Sent& sent : scrolls) {
+            EXPECT_EQ(sent.lines, -4096);
+        }
+    }
+}
+
+TEST_F(ViewModelFixture, AReturnWithoutProgressEndsAtItsDeadline) {
+    goLiveAt(10'000);
+    model.scrollToNewest();
+    viewport(scrolls.back().sequence, 10'000); // the output grew as fast as we scrolled
+    EXPECT_EQ(scrolls.size(), 1U);
+    EXPECT_TRUE(model.isReturningToNewest.value());
+    scheduler.advance(5s);
+    EXPECT_FALSE(model.isReturningToNewest.value());
+
+    model.scrollToNewest();
+    viewport(scrolls.back().sequence, 0); // the newest output ends it at once
+    EXPECT_FALSE(model.isReturningToNewest.value());
+    EXPECT_TRUE(model.confirmedAtNewest.value() == true);
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
+TEST_F(ViewModelFixture, AGestureIsAnsweredOnceTheHostConfirmsTheNewest) {
+    goLiveAt(9000);
+    std::vector<std::optional<bool>> answers;
+    const auto completion = [&](std::optional<bool> atNewest) { answers.push_back(atNewest); };
+
+    model.scrollInteractionBegan();
+    model.surfaceScrolled(-9000); // -4096, -4096, -808
+    model.scrollInteractionEnded(completion);
+    viewport(scrolls.back().sequence, 4904);
+    viewport(scrolls.back().sequence, 808);
+    EXPECT_TRUE(answers.empty()); // runs still queued
+    viewport(scrolls.back().sequence, 0);
+    EXPECT_EQ(answers, (std::vector<std::optional<bool>>{true}));
+    viewport(0, 0); // answered once only
+    EXPECT_EQ(answers.size(), 1U);
+
+    // Scrolling up, a viewport still at the newest output is no answer of true.
+    model.scrollInteractionBegan();
+    model.surfaceScrolled(40);
+    model.scrollInteractionEnded(completion);
+    viewport(scrolls.back().sequence, 0);
+    EXPECT_EQ(answers.size(), 1U);
+    viewport(0, 40);
+    EXPECT_EQ(answers.back(), false);
+
+    // A viewport of another attachment changes nothing.
+    TerminalViewport other{0, route.paneId, route.epoch, route.attachmentId + 1, 0, 10, 24};
+    feed(Event::Viewport{other});
+    EXPECT_TRUE(model.confirmedAtNewest.value() == false);
+}
+
+TEST_F(ViewModelFixture, LosingTheTransportForgetsTheViewport) {
+    goLiveAt(9000);
+    model.scrollToNewest();
+    bool answered = false;
+    model.scrollInteractionEnded([&](std::optional<bool>) { answered = true; });
+    model.setTransportWritable(false);
+    EXPECT_FALSE(model.isReturningToNewest.value());
+    EXPECT_FALSE(model.confirmedAtNewest.value());
+    EXPECT_FALSE(model.showsScrollToNewest());
+    model.setTransportWritable(true);
+    viewport(0, 100);
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
+/// A draft submitted under the live route, with every outcome reported.
+class SubmissionFixture : public ViewModelFixture {
+protected:
+    bool submit(std::string text) {
+        return model.submitDraft(
+            text,
+            [this](const FrameBody& body) -> std::optional<std::uint64_t> {
+                submitted.push_back(std::get<TerminalSubmit>(body));
+                if (!linkWritable) {
+                    return std::nullopt;
+                }
+                return submittedSequence = nextSequence++;
+            },
+            [this](const TerminalSubmissionOutcome& outcome) { outcomes.push_back(outcome); });
+    }
+
+    void reply(FrameBody body) { model.receive(WireFrame{nextSequence++, std::move(body)}); }
+
+    std::vector<TerminalSubmit> submitted;
+    std::uint64_t submittedSequence = 0;
+    std::vector<TerminalSubmissionOutcome> outcomes;
+};
+
+TEST_F(SubmissionFixture, OneSubmissionAtATimeSettledByItsAck) {
+    EXPECT_FALSE(submit("ls")); // not live
+    goLive();
+    EXPECT_FALSE(submit(""));
+    ASSERT_TRUE(submit(" "));
+    ASSERT_EQ(submitted.size(), 1U);
+    EXPECT_EQ(submitted[0], (TerminalSubmit{"pane-1", 3, route.attachmentId, " "}));
+    EXPECT_FALSE(submit("again"));
+    EXPECT_EQ(submitted.size(), 1U);
+
+    reply(Ack{.inReplyTo = submittedSequence + 1});
+    EXPECT_TRUE(outcomes.empty());
+    reply(Ack{.inReplyTo = submittedSequence});
+    reply(Ack{.inReplyTo = submittedSequence});
+    EXPECT_EQ(outcomes, (std::vector{TerminalSubmissionOutcome::written()}));
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
+TEST_F(SubmissionFixture, AnErrorRefusesUnlessItsCodeSaysNothing) {
+    goLive();
+    for (const auto& [code, expected] :
+         {std::pair{ErrorCode::refused, TerminalSubmissionOutcome::refused("pane is busy")},
+          std::pair{ErrorCode::unspecified, TerminalSubmissionOutcome::unknown()}}) {
+        outcomes.clear();
+        ASSERT_TRUE(submit("make"));
+        reply(ErrorFrame{.inReplyTo = submittedSequence, .code = code, .message = "pane is busy"});
+        EXPECT_EQ(outcomes, (std::vector{expected}));
+    }
+}
+
+TEST_F(SubmissionFixture, AnUnwrittenFrameLeavesNoTrace) {
+    goLive();
+    linkWritable = false;
+    EXPECT_FALSE(submit("ls"));
+    linkWritable = true;
+    scheduler.advance(20s);
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(submit("ls")); // nothing was left pending
+}
+
+TEST_F(SubmissionFixture, WithoutAnAnswerTheOutcomeIsUnknownAndStays) {
+    goLive();
+    ASSERT_TRUE(submit("ls"));
+    scheduler.advance(14s);
+    EXPECT_TRUE(outcomes.empty());
+    scheduler.advance(1s);
+    reply(Ack{.inReplyTo = submittedSequence});
+    EXPECT_EQ(outcomes, (std::vector{TerminalSubmissionOutcome::unknown()}));
+}
+
+TEST_F(SubmissionFixture, LosingTheAttachmentOrTheTransportSettlesAtOnce) {
+    goLive();
+    ASSERT_TRUE(submit("ls"));
+    model.setTransportWritable(false);
+    EXPECT_EQ(outcomes, (std::vector{TerminalSubmissionOutcome::unknown()}));
+    EXPECT_FALSE(scheduler.hasPendingWork());
+    model.setTransportWritable(true);
+
+    ASSERT_TRUE(submit("pwd"));
+    feed(Event::Ended{route});
+    EXPECT_EQ(outcomes.size(), 2U);
+    EXPECT_EQ(outcomes.back(), TerminalSubmissionOutcome::unknown());
+    reply(Ack{.inReplyTo = submittedSequence});
+    EXPECT_EQ(outcomes.size(), 2U);
 }
 
 } // namespace
