@@ -56,14 +56,18 @@ std::string_view lookup(const std::map<std::string_view, std::string_view>& tabl
     return found == table.end() ? fallback : found->second;
 }
 
-/// "media_upload" reads "Media Upload".
+/// "media_upload" reads "Media Upload"; every word of a piece is capitalized.
 std::string wordsOf(std::string_view op) {
-    std::vector<std::string> words;
+    std::vector<std::string> pieces;
     for (const std::string_view piece : Text::split(op, '_')) {
-        if (!piece.empty())
-            words.push_back(Text::capitalized(Text::lowercased(piece)));
+        if (piece.empty())
+            continue;
+        std::vector<std::string> words;
+        for (const std::string_view word : Text::split(piece, ' '))
+            words.push_back(Text::capitalized(Text::lowercased(word)));
+        pieces.push_back(Text::joined(words, " "));
     }
-    return Text::joined(words, " ");
+    return Text::joined(pieces, " ");
 }
 
 /// The text after the final "/", trailing ones ignored.

@@ -58,6 +58,7 @@ TEST(ActivityPresentation, NamesEachOperation) {
         {entry("build_index", "unknown"), "Build Index", "clock", "Build Index", "unknown"},
         {entry("a__b", ""), "A B", "clock", "A B", "unknown"},
         {entry("MEDIA_upload", "ok"), "Media Upload", "clock", "Media Upload", "ok"},
+        {entry("run now_x", "ok"), "Run Now X", "clock", "Run Now X", "ok"},
         {entry("", "ok"), "", "clock", "", "ok"},
     };
     for (const Case& c : cases) {
