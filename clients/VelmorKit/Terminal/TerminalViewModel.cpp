@@ -323,7 +323,6 @@ void TerminalViewModel::beginReconnecting() {
 }
 
 void TerminalViewModel::finishPermanently() {
-    finishSubmission(TerminalSubmissionOutcome::unknown());
     {
         const UpdateGroup group;
         isReconnecting = false;
@@ -338,6 +337,8 @@ void TerminalViewModel::finishPermanently() {
     isAwaitingFirstFull = false;
     pendingGeometry_.reset();
     input_.setHasAuthority(false);
+    // Settled once input is refused, so that its completion can't start another submission.
+    finishSubmission(TerminalSubmissionOutcome::unknown());
     call(onEnded);
 }
 

@@ -639,5 +639,17 @@ TEST_F(SubmissionFixture, LosingTheAttachmentOrTheTransportSettlesAtOnce) {
     EXPECT_EQ(outcomes.size(), 2U);
 }
 
+TEST_F(SubmissionFixture, AFinishedPaneLeavesNoSubmissionBehind) {
+    goLive();
+    std::optional<bool> resubmitted;
+    ASSERT_TRUE(model.submitDraft(
+        "ls", [this](const FrameBody&) { return std::optional<std::uint64_t>(nextSequence++); },
+        [&](const TerminalSubmissionOutcome&) { resubmitted = submit("again"); }));
+    model.routeBecameUnavailable();
+    EXPECT_EQ(resubmitted, false);
+    EXPECT_TRUE(submitted.empty());
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
 } // namespace
 } // namespace velmor
