@@ -1,13 +1,25 @@
+#include "../Views/QRCodeReader.h"
+#include "VelmorCoreFFI/DeviceChannel.h"
+#include "VelmorCoreFFI/Functions.h"
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/Folders.h"
 #include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
+#include "VelmorPlatform/Text.h"
+#include "VelmorPlatform/Time.h"
+#include "VelmorPlatform/Variant.h"
 #include "peer/StandIn.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <gmock/gmock.h>
 
@@ -56,6 +68,8 @@ struct Application : ::testing::Test {
         environment.insert("VELMOR_ROOT", QString::fromStdString(root.path()));
         environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
         environment.insert("VELMOR_LOG", "debug");
+        // Where the session bus has an accessibility bus, the application joins it.
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
         // Under the sanitizers: the session bus library keeps a buffer until the process ends.
         environment.insert("LSAN_OPTIONS", "suppressions=" LEAK_SUPPRESSIONS);
         velmor.setProcessEnvironment(environment);
@@ -68,6 +82,24 @@ struct Application : ::testing::Test {
     bool findWindow() {
         window = xdotool({"search", "--onlyvisible", "--name", "^Velmor$"}).split('\n').first();
         return !window.isEmpty();
+    }
+
+    /// Moves the pointer to the middle of the area and clicks there.
+    void click(const QRect& area) {
+        xdotool({"mousemove", "--sync", QString::number(area.center().x()),
+                 QString::number(area.center().y()), "click", "1"});
+    }
+
+    /// What the window shows now.
+    QImage screenshot() {
+        const QString file = QString::fromStdString(root.path("window.png"));
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", displayName);
+        tool.setProcessEnvironment(environment);
+        tool.start(SCREENSHOT, {file, window});
+        tool.waitForFinished();
+        return QImage(file);
     }
 
     QString xdotool(const QStringList& arguments) {
@@ -101,15 +133,17 @@ struct Application : ::testing::Test {
     std::string log_;
 };
 
-struct Quitting : Application, ::testing::WithParamInterface<int> {
+/// The service was allowed at an earlier launch.
+struct Allowed : Application {
     // Also ends the service of a test that failed before its application could.
-    ~Quitting() override { agent.unregister(); }
+    ~Allowed() override { agent.unregister(); }
 
     LaunchAgent agent{Bundle(bundle), agentPlist};
 };
 
+struct Quitting : Allowed, ::testing::WithParamInterface<int> {};
+
 TEST_P(Quitting, ShowsAWindowWithoutATrayAndQuitsOnASignalStoppingTheService) {
-    // The service was allowed at an earlier launch.
     ASSERT_TRUE(agent.register_());
     StandIn service(Folders::home(), StandIn::StartedElsewhere{});
     const int servicePid = service.call("host").at("pid");
@@ -201,6 +235,277 @@ TEST_F(Application, OpensThePopoverFromTheTrayAndClosesItWhenItLosesFocus) {
             << log();
         EXPECT_FALSE(findWindow());
     }
+}
+
+/// A session bus with an accessibility bus beside it: the application's controls as a screen reader
+/// sees them, with their places on the screen.
+struct Accessibility {
+    explicit Accessibility(const TemporaryFolder& home) {
+        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        bus.waitForReadyRead(10'000);
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        environment.insert("HOME", QString::fromStdString(home.path()));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path()));
+        launcher.setProcessEnvironment(environment);
+        launcher.start("/usr/libexec/at-spi-bus-launcher", {"--launch-immediately"});
+        launcher.waitForStarted();
+    }
+    ~Accessibility() {
+        for (QProcess* process : {&launcher, &bus}) {
+            process->terminate();
+            process->waitForFinished();
+        }
+    }
+
+    struct Element {
+        QString name;
+        QString role;
+        QRect area;
+    };
+
+    /// Every element that shows now.
+    std::vector<Element> showing() {
+        std::vector<Element> elements;
+        if (!connect())
+            return elements;
+        for (const auto& [service, path] :
+             children("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"))
+            collect(service, path, elements);
+        return elements;
+    }
+
+    /// The first showing element whose name holds the text.
+    std::optional<Element> find(const QString& text) {
+        for (Element& element : showing())
+            if (element.name.contains(text))
+                return element;
+        return std::nullopt;
+    }
+
+    /// The showing control of this name.
+    std::optional<Element> control(const QString& name) {
+        for (Element& element : showing())
+            if (element.name == name && element.role == "push button")
+                return element;
+        return std::nullopt;
+    }
+
+private:
+    bool connect() {
+        if (tree)
+            return tree->isConnected();
+        QDBusConnection session = QDBusConnection::connectToBus(address, "accessibility-session");
+        const QDBusMessage reply = session.call(QDBusMessage::createMethodCall(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return false;
+        tree = QDBusConnection::connectToBus(reply.arguments().value(0).toString(),
+                                             "accessibility-tree");
+        return tree->isConnected();
+    }
+
+    QDBusMessage call(const QString& service, const QString& path, const QString& interface,
+                      const QString& method, const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        return tree->call(message);
+    }
+
+    std::vector<std::pair<QString, QString>> children(const QString& service, const QString& path) {
+        std::vector<std::pair<QString, QString>> found;
+        const QDBusMessage reply = call(service, path, "org.a11y.atspi.Accessible", "GetChildren");
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return found;
+        const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString child;
+            QDBusObjectPath childPath;
+            list.beginStructure();
+            list >> child >> childPath;
+            list.endStructure();
+            found.emplace_back(child, childPath.path());
+        }
+        list.endArray();
+        return found;
+    }
+
+    void collect(const QString& service, const QString& path, std::vector<Element>& elements) {
+        constexpr unsigned showingState = 1u << 25;
+        const QDBusMessage state = call(service, path, "org.a11y.atspi.Accessible", "GetState");
+        QList<unsigned> states;
+        if (state.type() == QDBusMessage::ReplyMessage)
+            state.arguments().value(0).value<QDBusArgument>() >> states;
+        if (states.isEmpty() || (states[0] & showingState) == 0)
+            return;
+        const QDBusMessage name = call(service, path, "org.freedesktop.DBus.Properties", "Get",
+                                       {"org.a11y.atspi.Accessible", "Name"});
+        const QDBusMessage role = call(service, path, "org.a11y.atspi.Accessible", "GetRoleName");
+        const QDBusMessage extents =
+            call(service, path, "org.a11y.atspi.Component", "GetExtents", {0u});
+        Element element{name.arguments().value(0).value<QDBusVariant>().variant().toString(),
+                        role.arguments().value(0).toString(),
+                        {}};
+        if (extents.type() == QDBusMessage::ReplyMessage) {
+            int x = 0, y = 0, width = 0, height = 0;
+            const QDBusArgument area = extents.arguments().value(0).value<QDBusArgument>();
+            area.beginStructure();
+            area >> x >> y >> width >> height;
+            area.endStructure();
+            element.area = QRect(x, y, width, height);
+        }
+        elements.push_back(element);
+        for (const auto& [child, childPath] : children(service, path))
+            collect(child, childPath, elements);
+    }
+
+public:
+    QProcess bus;
+    QProcess launcher;
+    QString address;
+
+private:
+    std::optional<QDBusConnection> tree;
+};
+
+/// The application with its menu on the screen, and a phone that pairs from what the screen
+/// shows.
+struct Pairing : Allowed {
+    void SetUp() override {
+        Allowed::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(agent.register_());
+        service.emplace(Folders::home(), StandIn::StartedElsewhere{});
+        launch(accessibility.address);
+        ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s));
+        ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+    }
+
+    /// Hides the window and shows it again, which opens the menu once more.
+    void reopen() {
+        const std::size_t openings = logged("menu_opened");
+        const std::size_t closings = logged("menu_close_signal");
+        xdotool({"windowunmap", "--sync", window});
+        ASSERT_TRUE(waitUntil([&] { return logged("menu_close_signal") > closings; })) << log();
+        xdotool({"windowmap", "--sync", window});
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                xdotool({"windowfocus", window});
+                return logged("menu_opened") > openings;
+            },
+            20s))
+            << log();
+    }
+
+    /// Clicks the showing control that this names, once it shows.
+    void press(const QString& name) {
+        std::optional<Accessibility::Element> control;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                control = accessibility.control(name);
+                return control && !control->area.isEmpty();
+            },
+            20s))
+            << name.toStdString() << "\n"
+            << log();
+        click(control->area);
+    }
+
+    /// Carries the phone's bytes to the host and back until neither has more to say.
+    void exchange() {
+        for (Bytes reply = service->exchange(pipe);;) {
+            if (!reply.empty())
+                phone->receiveBytes(reply);
+            const auto frame = phone->nextOutbound();
+            if (!frame)
+                return;
+            reply = service->exchange(pipe, *frame);
+        }
+    }
+
+    /// Opens the pairing screen, pairs a phone from the code that a camera reads off it, checks
+    /// that the screen shows the phone's words, and confirms.
+    void pairPhone(const std::string& label) {
+        press("Pair an iPhone");
+        std::vector<std::string> read;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                read = readQRCodes(screenshot());
+                return !read.empty();
+            },
+            20s))
+            << log();
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0], service->call("offer")["qr_payload"].get<std::string>());
+
+        const auto identity = DeviceIdentity::loadOrGenerate(root.path(label + "-identity"));
+        const auto now = std::chrono::system_clock::now();
+        phone = DeviceChannel::pairWithQrPayload(
+            identity, read[0], generateDeviceId(),
+            unixSeconds(std::chrono::time_point_cast<Seconds>(now)), label);
+        pipe = service->call("open_pipe");
+        exchange();
+        const auto sas = phone->nextEvent();
+        ASSERT_TRUE(sas && holds<DeviceChannelEvent::PairingSas>(*sas));
+        const auto& words = std::get<DeviceChannelEvent::PairingSas>(*sas).words;
+        ASSERT_EQ(words.size(), 4u);
+        // The screen's words, as a screen reader reads them.
+        const QString shown = QString::fromStdString(Text::joined(words, "  "));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto text = accessibility.find(shown);
+                return text && text->name == shown;
+            },
+            20s))
+            << shown.toStdString() << "\n"
+            << log();
+        const auto device =
+            accessibility.find(QString::fromStdString(label + " fingerprint SHA256 "));
+        ASSERT_TRUE(device);
+        const std::string fingerprint = device->name.split(' ').last().toStdString();
+
+        press("Confirm");
+        phone->confirmPairing(true);
+        // The host's user has confirmed once the host tells the phone so.
+        std::optional<DeviceChannelEvent> event;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                exchange();
+                event = phone->nextEvent();
+                return event.has_value();
+            },
+            20s))
+            << log();
+        EXPECT_EQ(event, DeviceChannelEvent(DeviceChannelEvent::Established{}));
+        // The host keeps the phone that the screen named, and the menu lists it.
+        EXPECT_TRUE(std::ranges::any_of(service->call("host")["devices"], [&](const auto& kept) {
+            return kept["fingerprint"] == fingerprint && kept["label"] == label;
+        })) << service->call("host")["devices"].dump();
+        // The menu reads its list of phones when it opens.
+        ASSERT_TRUE(
+            waitUntil([&] { return accessibility.control("Pair an iPhone").has_value(); }, 20s));
+        reopen();
+        EXPECT_TRUE(waitUntil(
+            [&] { return accessibility.find(QString::fromStdString(label)).has_value(); }, 20s))
+            << log();
+    }
+
+    Accessibility accessibility{root};
+    std::optional<StandIn> service;
+    std::optional<DeviceChannel> phone;
+    int pipe = 0;
+};
+
+TEST_F(Pairing, PairsTwoPhonesFromTheCodeOnTheScreen) {
+    // The stand-in's home already holds a phone of its own, "Ada's iPhone".
+    pairPhone("Grace's iPhone");
+    pairPhone("Edsger's iPhone");
+    EXPECT_TRUE(accessibility.find("Grace's iPhone").has_value());
+    EXPECT_TRUE(accessibility.find("3 paired").has_value());
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 
 } // namespace
