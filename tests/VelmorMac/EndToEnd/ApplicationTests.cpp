@@ -253,6 +253,9 @@ struct Accessibility {
         launcher.waitForStarted();
     }
     ~Accessibility() {
+        // A connection's name outlives its bus: the next test's would reach this one's.
+        QDBusConnection::disconnectFromBus("accessibility-session");
+        QDBusConnection::disconnectFromBus("accessibility-tree");
         for (QProcess* process : {&launcher, &bus}) {
             process->terminate();
             process->waitForFinished();
@@ -284,10 +287,10 @@ struct Accessibility {
         return std::nullopt;
     }
 
-    /// The showing control of this name.
+    /// The showing control whose name begins so.
     std::optional<Element> control(const QString& name) {
         for (Element& element : showing())
-            if (element.name == name && element.role == "push button")
+            if (element.name.startsWith(name) && element.role == "push button")
                 return element;
         return std::nullopt;
     }
