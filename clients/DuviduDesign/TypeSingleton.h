@@ -15,7 +15,7 @@ inline constexpr const char* sans = "Inter";
 inline constexpr const char* mono = "JetBrains Mono";
 } // namespace FontFamilyName
 
-/// The font of a spec at a text scale: its tracking and case belong to the style, not to the spec.
+/// The QFont of a `FontSpec` at a text scale; tracking and case belong to the style.
 QFont toQFont(const FontSpec& spec, double textScale = 1);
 
 /// The font of a style, with its tracking and case.
