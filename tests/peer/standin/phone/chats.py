@@ -73,7 +73,10 @@ class Chats:
             raise Refusal(pb.ERROR_CODE_STALE, "the conversation has changed")
         self._journal.record(request, "chat_send", send.pane_id)
         request.ack(pane_id=send.pane_id)
-        self.append(send.pane_id, [pb.ChatItem(user=pb.ChatUser(text=send.text))])
+        self.append(send.pane_id, [
+            pb.ChatItem(user=pb.ChatUser(text=send.text)),
+            pb.ChatItem(assistant=pb.ChatAssistant(markdown=answer(send.text))),
+        ])
 
     def _conversation(self, route):
         if not self._catalog.live_pane(route.pane_id, route.epoch).has_chat:
@@ -119,6 +122,11 @@ class Chats:
         """Begins a new, empty generation."""
         self.conversations[pane_id] = Conversation(self.conversations[pane_id].generation + 1)
         self._announce(pane_id, [], reset=True)
+
+
+def answer(text):
+    """What the pane's agent says to a message."""
+    return f"On it: {text}"
 
 
 def _fitting(items, most):
