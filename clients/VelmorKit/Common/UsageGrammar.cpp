@@ -65,6 +65,13 @@ std::uint32_t leftPermille(std::uint32_t usedPermille) {
     return saturatingSubtract(fullPermille, usedPermille);
 }
 
+std::optional<std::uint32_t> leftPermille(const UsageReading& reading) {
+    if (reading.block)
+        return 0;
+    const auto used = headlineUsedPermille(reading);
+    return used ? std::optional(leftPermille(*used)) : std::nullopt;
+}
+
 int percent(std::uint32_t permille) {
     return static_cast<int>((std::uint64_t{permille} + 5) / 10);
 }

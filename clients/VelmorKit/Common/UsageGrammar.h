@@ -45,6 +45,10 @@ Band band(std::uint32_t usedPermille, bool blocked);
 
 std::uint32_t leftPermille(std::uint32_t usedPermille);
 
+/// The room left in the headline window, by which lists of logins are ordered: 0 for a paused
+/// login whatever its windows say, absent when the reading has no headline window.
+std::optional<std::uint32_t> leftPermille(const UsageReading& reading);
+
 /// Rounds halves up.
 int percent(std::uint32_t permille);
 

@@ -13,10 +13,8 @@ constexpr std::string_view hiddenLoginsKey = "mac.hiddenMenuBarLoginIds";
 
 /// The permille left in the headline window. A login that can't tell sorts after all others.
 std::uint32_t room(const MacLogin& login) {
-    if (login.isBlocked())
-        return 0;
-    const auto used = login.usedPermille();
-    return used ? UsageGrammar::leftPermille(*used) : UINT32_MAX;
+    const auto left = login.reading ? UsageGrammar::leftPermille(*login.reading) : std::nullopt;
+    return left.value_or(UINT32_MAX);
 }
 
 std::string_view failureReason(const LocalControlResult& result) {

@@ -1,0 +1,253 @@
+// How the hosts' accounts become logins: grouped by key, the freshest reading chosen per host and
+// over all hosts, and the panes that use each login found in the hosts' catalogs.
+
+#include "VelmorKit/Usage/SubscriptionsModel.h"
+
+#include "VelmorKit/Common/UsageGrammar.h"
+#include "VelmorPlatform/Encoding.h"
+#include "VelmorPlatform/Text.h"
+
+#include <algorithm>
+
+namespace velmor {
+
+/// What makes two accounts one login. An identified account merges with every account of its
+/// engine and id on any host; an unidentified one only with those of its host and first profile.
+struct SubscriptionsModel::Key {
+    std::string engine;
+    std::string accountId;
+    /// "profile:", the host in base64, ":" and the first profile folder (or the label); absent
+    /// for an identified account.
+    std::optional<std::string> unidentifiedKey;
+
+    auto operator<=>(const Key&) const = default;
+
+    static Key of(const Bytes& deviceId, const UsageAccount& account) {
+        Key key{account.engine, account.accountId, std::nullopt};
+        if (account.accountId.empty())
+            key.unidentifiedKey =
+                "profile:" + Base64::encode(deviceId) + ':' +
+                (account.profiles.empty() ? account.label : account.profiles.front());
+        return key;
+    }
+};
+
+struct SubscriptionsModel::Entry {
+    const Bytes* deviceId;
+    const UsageAccount* account;
+};
+
+class SubscriptionsModel::HostNames {
+public:
+    explicit HostNames(std::vector<HostsRow> rows) : rows_(std::move(rows)) {}
+
+    /// The row's title, a verified host name without its domain; empty for an unknown host.
+    std::string operator()(const Bytes& deviceId) const {
+        const auto row = std::ranges::find(rows_, deviceId, &HostsRow::deviceId);
+        if (row == rows_.end())
+            return {};
+        const std::optional<std::string> title = row->title();
+        if (!title)
+            return {};
+        // A nickname is the user's own and is shown whole, dots and all.
+        if (*title == row->verifiedHostname)
+            return title->substr(0, title->find('.'));
+        return *title;
+    }
+
+private:
+    std::vector<HostsRow> rows_;
+};
+
+/// One host's part in one login.
+struct SubscriptionsModel::HostBest {
+    const Bytes* deviceId;
+    /// The host's first account of the login.
+    const UsageAccount* first;
+    /// The account whose reading won, or the first without any reading.
+    const UsageAccount* account;
+    const UsageReading* reading = nullptr;
+    std::vector<std::string> profiles;
+};
+
+namespace {
+
+bool textBefore(const std::string& a, const std::string& b) {
+    return Text::compare(a, b) < 0;
+}
+
+/// A reading replaces the current one only when it was read strictly later, so that among equal
+/// times the first met stays.
+bool readLater(const UsageReading& candidate, const UsageReading* current) {
+    return !current || candidate.readAtUnixMs > current->readAtUnixMs;
+}
+
+} // namespace
+
+std::vector<SubscriptionLogin> SubscriptionsModel::buildLogins() const {
+    const std::vector<Bytes>& order = order_.value();
+    const Sources& sources = sources_.value();
+    const HostNames names(readHosts_());
+
+    // Every key with its entries, in the order in which the walk first met each.
+    std::map<Key, std::vector<Entry>> entries;
+    std::vector<std::map<Key, std::vector<Entry>>::const_iterator> keys;
+    for (const Bytes& deviceId : order) {
+        const auto source = sources.find(deviceId);
+        if (source == sources.end())
+            continue;
+        for (const UsageAccount& account : source->second->usageAccounts) {
+            const auto [filed, isNew] = entries.try_emplace(Key::of(deviceId, account));
+            if (isNew)
+                keys.push_back(filed);
+            filed->second.push_back({&deviceId, &account});
+        }
+    }
+
+    std::vector<SubscriptionLogin> logins;
+    logins.reserve(keys.size());
+    for (const auto& key : keys)
+        logins.push_back(buildLogin(key->first, key->second, names));
+
+    const auto room = [](const SubscriptionLogin& login) {
+        return login.reading ? UsageGrammar::leftPermille(*login.reading) : std::nullopt;
+    };
+    std::ranges::stable_sort(logins, [&](const SubscriptionLogin& a, const SubscriptionLogin& b) {
+        const auto roomA = room(a), roomB = room(b);
+        if (roomA.has_value() != roomB.has_value())
+            return roomA.has_value();
+        if (roomA != roomB)
+            return *roomA < *roomB;
+        return textBefore(a.label, b.label);
+    });
+    return logins;
+}
+
+/// `entries` is never empty: a key exists only for the accounts filed under it.
+SubscriptionLogin SubscriptionsModel::buildLogin(const Key& key, const std::vector<Entry>& entries,
+                                                 const HostNames& names) const {
+    const std::vector<HostBest> bests = hostBests(entries);
+    const HostBest* freshest = nullptr;
+    for (const HostBest& best : bests) {
+        if (best.reading && readLater(*best.reading, freshest ? freshest->reading : nullptr))
+            freshest = &best;
+    }
+
+    std::vector<SubscriptionHostFact> facts;
+    facts.reserve(bests.size());
+    for (const HostBest& best : bests) {
+        facts.emplace_back(*best.deviceId, names(*best.deviceId), best.profiles,
+                           best.reading ? best.reading->source : std::string(),
+                           best.reading ? std::optional(best.reading->readAtUnixMs) : std::nullopt,
+                           &best == freshest, home(*best.deviceId));
+    }
+    std::ranges::stable_sort(facts, textBefore, &SubscriptionHostFact::hostName);
+
+    // The panes that use the login name it by its account id or, for an unidentified login of the
+    // one engine that names its profiles instead, by "profile:" and the host's profile folder.
+    std::map<Bytes, std::set<std::string>> accountKeysByHost;
+    for (const HostBest& best : bests) {
+        if (!key.accountId.empty()) {
+            accountKeysByHost[*best.deviceId] = {key.accountId};
+        } else if (key.engine == "opencode" && !best.first->profiles.empty() &&
+                   !best.first->profiles.front().empty()) {
+            accountKeysByHost[*best.deviceId] = {"profile:" + best.first->profiles.front()};
+        }
+    }
+
+    const UsageAccount& shown = freshest ? *freshest->account : *entries.front().account;
+    return {
+        .engine = key.engine,
+        .accountId = key.accountId,
+        .label = shown.label,
+        .plan = shown.plan,
+        .email = shown.email,
+        .hosts = std::move(facts),
+        .reading = freshest ? std::optional(*freshest->reading) : std::nullopt,
+        .freshestDeviceId = freshest ? std::optional(*freshest->deviceId) : std::nullopt,
+        .freshestHostName = freshest ? names(*freshest->deviceId) : std::string(),
+        .panes = accountKeysByHost.empty() ? std::vector<SubscriptionPane>()
+                                           : burningPanes(key.engine, accountKeysByHost, names),
+    };
+}
+
+std::vector<SubscriptionPane>
+SubscriptionsModel::burningPanes(const std::string& engine,
+                                 const std::map<Bytes, std::set<std::string>>& accountKeysByHost,
+                                 const HostNames& names) const {
+    std::vector<SubscriptionPane> burning;
+    const Sources& sources = sources_.value();
+    for (const Bytes& deviceId : order_.value()) {
+        const auto source = sources.find(deviceId);
+        const auto accountKeys = accountKeysByHost.find(deviceId);
+        if (source == sources.end() || accountKeys == accountKeysByHost.end())
+            continue;
+        const Source& host = *source->second;
+        const std::string hostName = names(deviceId);
+        for (const Pane& pane : host.panes) {
+            // A tombstone row has no process left to use the login.
+            if (pane.engine != engine || !pane.usageAccountId || pane.exit ||
+                !accountKeys->second.contains(*pane.usageAccountId))
+                continue;
+            const auto tab = std::ranges::find(host.tabs, pane.tabId, &Tab::tabId);
+            const bool hasTab = tab != host.tabs.end();
+            const auto workspace = hasTab ? std::ranges::find(host.workspaces, tab->workspaceId,
+                                                              &Workspace::workspaceId)
+                                          : host.workspaces.end();
+            const auto attention = std::ranges::find_if(host.attention, [&](const Attention& item) {
+                return item.paneId == pane.paneId && item.kind == AttentionKind::needsYou;
+            });
+            burning.push_back({
+                .deviceId = deviceId,
+                .paneId = pane.paneId,
+                .epoch = pane.epoch,
+                .title = pane.title,
+                .engine = pane.engine,
+                .hostName = hostName,
+                .workspaceName = workspace != host.workspaces.end() ? workspace->name : "",
+                .tabName = hasTab ? tab->name : "",
+                .ambient = pane.ambient,
+                .activity = pane.activity,
+                .attentionAtUnixMs = attention != host.attention.end()
+                                         ? std::optional(attention->atUnixMs)
+                                         : std::nullopt,
+            });
+        }
+    }
+    return burning;
+}
+
+std::vector<SubscriptionsModel::HostBest>
+SubscriptionsModel::hostBests(const std::vector<Entry>& entries) {
+    // Hosts keep the order in which the walk met them, which settles ties between equal read
+    // times and between equal host names the same way on every read.
+    std::vector<HostBest> bests;
+    for (const Entry& entry : entries) {
+        auto best = std::ranges::find_if(
+            bests, [&](const HostBest& known) { return *known.deviceId == *entry.deviceId; });
+        if (best == bests.end()) {
+            bests.push_back(
+                {.deviceId = entry.deviceId, .first = entry.account, .account = entry.account});
+            best = std::prev(bests.end());
+        }
+        const auto& profiles = entry.account->profiles;
+        best->profiles.insert(best->profiles.end(), profiles.begin(), profiles.end());
+        const auto& reading = entry.account->reading;
+        if (reading && readLater(*reading, best->reading)) {
+            best->reading = &*reading;
+            best->account = entry.account;
+        }
+    }
+    for (HostBest& best : bests) {
+        // Texts that compose alike but differ in bytes stay apart, each once.
+        std::ranges::sort(best.profiles, [](const std::string& a, const std::string& b) {
+            const auto order = Text::compare(a, b);
+            return order != 0 ? order < 0 : a < b;
+        });
+        const auto [first, last] = std::ranges::unique(best.profiles);
+        best.profiles.erase(first, last);
+    }
+    return bests;
+}
+
+} // namespace velmor
