@@ -1,0 +1,61 @@
+#include "VelmorKit/Agents/RepoDiffViewModel.h"
+
+#include "VelmorPlatform/UpdateGroup.h"
+
+#include <algorithm>
+
+namespace velmor {
+
+RepoDiffViewModel::RepoDiffViewModel(FrameSender send) : send_(std::move(send)) {}
+
+void RepoDiffViewModel::loadDiff(const std::string& workspaceId) {
+    {
+        const UpdateGroup group;
+        workspaceId_ = workspaceId;
+        files_ = std::vector<RepoDiffFileRow>();
+        filesOmitted_ = 0;
+        selectedPath_ = std::nullopt;
+        pendingSeq_.reset();
+        isLoading_ = false;
+    }
+    const auto watch = lifetime_.watch();
+    // An empty path asks for every file.
+    const auto sequence = send_(RepoDiff{.workspaceId = workspaceId, .path = {}});
+    if (!watch || !sequence)
+        return;
+    pendingSeq_ = *sequence;
+    isLoading_ = true;
+}
+
+void RepoDiffViewModel::receive(const WireFrame& frame) {
+    const auto* reply = std::get_if<RepoDiffReply>(&frame.body);
+    if (!reply || pendingSeq_ != reply->inReplyTo || reply->workspaceId != workspaceId_.value())
+        return;
+    const UpdateGroup group;
+    pendingSeq_.reset();
+    isLoading_ = false;
+    files_ = reply->files;
+    filesOmitted_ = reply->filesOmitted;
+    const std::optional<std::string>& selected = selectedPath_.value();
+    if (!selected ||
+        std::ranges::find(reply->files, *selected, &RepoDiffFileRow::path) == reply->files.end())
+        selectedPath_ =
+            reply->files.empty() ? std::nullopt : std::optional(reply->files.front().path);
+}
+
+void RepoDiffViewModel::select(const std::string& path) {
+    const auto& files = files_.value();
+    if (std::ranges::find(files, path, &RepoDiffFileRow::path) != files.end())
+        selectedPath_ = path;
+}
+
+std::optional<RepoDiffFileRow> RepoDiffViewModel::selectedFile() const {
+    const std::optional<std::string>& selected = selectedPath_.value();
+    if (!selected)
+        return std::nullopt;
+    const auto& files = files_.value();
+    const auto found = std::ranges::find(files, *selected, &RepoDiffFileRow::path);
+    return found == files.end() ? std::nullopt : std::optional(*found);
+}
+
+} // namespace velmor

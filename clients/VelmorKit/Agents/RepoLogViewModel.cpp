@@ -1,0 +1,65 @@
+#include "VelmorKit/Agents/RepoLogViewModel.h"
+
+#include "VelmorKit/Common/AssignNotifying.h"
+#include "VelmorPlatform/UpdateGroup.h"
+
+#include <algorithm>
+
+namespace velmor {
+
+RepoLogViewModel::RepoLogViewModel(FrameSender send) : send_(std::move(send)) {}
+
+void RepoLogViewModel::loadFirstPage(const std::string& workspaceId) {
+    {
+        const UpdateGroup group;
+        workspaceId_ = workspaceId;
+        commits_ = std::vector<RepoLogCommitRow>();
+        hasMore_ = true;
+        selected_ = std::nullopt;
+        pendingSeq_.reset();
+        isLoading_ = false;
+    }
+    // An empty hash asks for the newest page.
+    request({});
+}
+
+void RepoLogViewModel::loadNextPage() {
+    if (isLoading_.value() || !hasMore_.value() || commits_.value().empty())
+        return;
+    request(commits_.value().back().sha);
+}
+
+void RepoLogViewModel::request(const std::string& beforeSha) {
+    if (isLoading_.value())
+        return;
+    const auto watch = lifetime_.watch();
+    const auto sequence = send_(
+        RepoLog{.workspaceId = workspaceId_.value(), .beforeSha = beforeSha, .count = pageSize});
+    if (!watch || !sequence)
+        return;
+    const UpdateGroup group;
+    pendingSeq_ = *sequence;
+    isLoading_ = true;
+}
+
+void RepoLogViewModel::receive(const WireFrame& frame) {
+    const auto* reply = std::get_if<RepoLogReply>(&frame.body);
+    if (!reply || pendingSeq_ != reply->inReplyTo || reply->workspaceId != workspaceId_.value())
+        return;
+    const UpdateGroup group;
+    pendingSeq_.reset();
+    isLoading_ = false;
+    std::vector<RepoLogCommitRow> commits = commits_.value();
+    commits.insert(commits.end(), reply->commits.begin(), reply->commits.end());
+    assignNotifying(commits_, std::move(commits));
+    hasMore_ = reply->hasMore;
+}
+
+void RepoLogViewModel::select(const std::string& sha) {
+    const auto& commits = commits_.value();
+    const auto found = std::ranges::find(commits, sha, &RepoLogCommitRow::sha);
+    if (found != commits.end())
+        selected_ = *found;
+}
+
+} // namespace velmor
