@@ -57,9 +57,11 @@ std::vector<SubscriptionLogin> SubscriptionsModel::logins() const {
 }
 
 std::vector<SubscriptionLogin> SubscriptionsModel::quickLookLogins() const {
+    // Read first, so that a binding over no logins still hears of a change to the hidden set.
+    const std::set<std::string>& hidden = hidden_.value();
     std::vector<SubscriptionLogin> shown = buildLogins();
     std::erase_if(shown,
-                  [this](const SubscriptionLogin& login) { return !isShownInQuickLook(login); });
+                  [&](const SubscriptionLogin& login) { return hidden.contains(login.id()); });
     return shown;
 }
 

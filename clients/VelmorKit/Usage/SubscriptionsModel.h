@@ -50,7 +50,7 @@ public:
     /// Forgets the host; a later `apply` puts it last.
     void removeHost(const Bytes& deviceId);
 
-    /// Least room left first; logins that show no number after them; otherwise by label.
+    /// Least room left first, then the logins without a number; equal ones by label.
     std::vector<SubscriptionLogin> logins() const;
     /// `logins` without the hidden ones.
     std::vector<SubscriptionLogin> quickLookLogins() const;

@@ -87,6 +87,7 @@ bool readLater(const UsageReading& candidate, const UsageReading* current) {
 std::vector<SubscriptionLogin> SubscriptionsModel::buildLogins() const {
     const std::vector<Bytes>& order = order_.value();
     const Sources& sources = sources_.value();
+    // The host rows are read once for the whole list: nothing can change them during a read.
     const HostNames names(readHosts_());
 
     // Every key with its entries, in the order in which the walk first met each.
