@@ -1,5 +1,6 @@
 #include "VelmorKit/Agents/ActivityViewModel.h"
 
+#include "VelmorKit/Common/AssignNotifying.h"
 #include "VelmorPlatform/Encoding.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
@@ -102,8 +103,7 @@ void ActivityViewModel::clear(std::uint64_t seq) {
     auto entries = entries_.value();
     std::erase_if(entries, [seq](const JournalEntry& entry) { return entry.seq == seq; });
     // Observers hear of a clear even when nothing went, as of any list changed in place.
-    entries_.setValueBypassingBindings(std::move(entries));
-    entries_.bindingData().notifyObservers(&entries_);
+    assignNotifying(entries_, std::move(entries));
 }
 
 std::vector<ActivityTimelineEntry>
