@@ -306,6 +306,74 @@ TEST_F(Switch, AChangedSourceStaysInvalid) {
     EXPECT_EQ(sent.size(), 1u);
 }
 
+TEST_F(Switch, AnUnansweredDiscoveryFailsAndMayBeAskedAgain) {
+    model.discover();
+    scheduler.advance(30s);
+    EXPECT_EQ(model.state(), State::failed);
+    EXPECT_EQ(model.detail(), "The host did not respond. Check again when connected.");
+    EXPECT_FALSE(model.isLoading());
+    ASSERT_TRUE(model.canCheckAgain());
+    model.checkAgain();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].kind, HarnessSwitchRequestKind::discover);
+}
+
+TEST_F(Switch, AFailedStartIsForgottenByTheNextPrepare) {
+    started();
+    const std::string failed = model.operationId();
+    receive(reply(Remote::failed));
+    EXPECT_EQ(model.state(), State::failed);
+    EXPECT_TRUE(model.canSelectTarget());
+
+    model.prepare();
+    ASSERT_EQ(sent.back().kind, HarnessSwitchRequestKind::prepare);
+    EXPECT_EQ(model.operationId(), "");
+    EXPECT_EQ(model.state(), State::choosing);
+    auto ready = reply(Remote::readyToSwitch);
+    ready.preflightToken = "second";
+    receive(ready);
+    model.start(false);
+    ASSERT_EQ(sent.back().kind, HarnessSwitchRequestKind::start);
+    EXPECT_NE(sent.back().operationId, failed) << "a start never reuses a failed operation";
+    EXPECT_EQ(sent.back().preflightToken, "second");
+}
+
+TEST_F(Switch, ADestinationStartedInTheSourcePaneIsFollowedThere) {
+    started();
+    const auto inSourcePane = [this](Remote state) {
+        auto body = reply(state);
+        body.destinationStarted = true;
+        body.conversationPrepared = true;
+        body.destinationPaneId = "p1";
+        body.destinationEpoch = 3;
+        body.destinationSessionId = "m1";
+        body.destinationWorkspaceId = "w1";
+        body.destinationTabId = "t1";
+        return body;
+    };
+    receive(inSourcePane(Remote::opening));
+    EXPECT_FALSE(model.isLoading()) << "a started destination settles the start";
+    const CatalogSnapshot snapshot{
+        .snapshotSeq = 5,
+        .tamlo = TamloState{.state = TamloStateValue::Running{}},
+        .sessions = {{.sessionId = "m1"}},
+        .workspaces = {{.workspaceId = "w1", .sessionId = "m1"}},
+        .tabs = {{.tabId = "t1", .workspaceId = "w1"}},
+        .panes = {{.paneId = "p1", .tabId = "t1", .epoch = 3, .engine = "claude"}},
+    };
+    EXPECT_EQ(model.resolveStartedTerminal(snapshot), snapshot.panes[0])
+        << "the pane's engine may still be the source's";
+
+    scheduler.advance(2s);
+    ASSERT_EQ(sent.back().kind, HarnessSwitchRequestKind::status) << "opening is polled";
+    receive(inSourcePane(Remote::ready));
+    EXPECT_EQ(model.state(), State::ready);
+    EXPECT_EQ(model.resolveDestination(snapshot), std::nullopt) << "not yet the target's engine";
+    const std::size_t asked = sent.size();
+    scheduler.advance(10s);
+    EXPECT_EQ(sent.size(), asked);
+}
+
 struct Route : Switch {
     CatalogSnapshot snapshot{
         .snapshotSeq = 5,
