@@ -1,0 +1,33 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import DuviduDesign
+
+// The markdown of one chat message, block by block. It holds no model: what it shows comes from
+// the document, and what the user does goes out as signals. A copy button hands its code block's
+// text to `copy`; a tapped link, always an http, https or mailto address, goes to `linkActivated`
+// for the application to open.
+Column {
+    id: markdownView
+
+    // `toVariant(ChatMarkdownDocument)`.
+    required property var document
+
+    signal copy(string code)
+    signal linkActivated(string url)
+
+    spacing: 0
+
+    Repeater {
+        model: markdownView.document
+
+        ChatMarkdownBlockView {
+            required property var modelData
+
+            width: markdownView.width
+            block: modelData
+            onCopy: code => markdownView.copy(code)
+            onLinkActivated: url => markdownView.linkActivated(url)
+        }
+    }
+}

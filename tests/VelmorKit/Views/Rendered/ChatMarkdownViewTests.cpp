@@ -1,0 +1,306 @@
+#include "VelmorKit/Markdown/ChatMarkdownDocument.h"
+#include "VelmorKit/Views/Chat/ChatMarkdownPresenter.h"
+#include "VelmorKit/Views/VelmorKitViewsModule.h"
+#include "support/View/RenderedView.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QNetworkAccessManager>
+#include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velmor::testing {
+namespace {
+
+const AgentMarkImages& markImages() {
+    static const AgentMarkImages images = loadAgentMarkImages(Bundle(VELMOR_KIT_RESOURCES));
+    return images;
+}
+
+// Counts every request that the view's engine would send anywhere.
+class RecordingNetworkFactory : public QQmlNetworkAccessManagerFactory {
+public:
+    class Manager : public QNetworkAccessManager {
+    public:
+        explicit Manager(std::atomic<int>& requests, QObject* parent)
+            : QNetworkAccessManager(parent), requests_(requests) {}
+
+    protected:
+        QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
+                                     QIODevice* data) override {
+            ++requests_;
+            return QNetworkAccessManager::createRequest(operation, request, data);
+        }
+
+    private:
+        std::atomic<int>& requests_;
+    };
+
+    QNetworkAccessManager* create(QObject* parent) override {
+        return new Manager(requests, parent);
+    }
+
+    std::atomic<int> requests = 0;
+};
+
+constexpr const char* markdownView = R"(
+    import QtQuick
+    import DuviduDesign
+    import VelmorKitViews
+    Rectangle {
+        id: root
+        required property var document
+        property var copies: []
+        property var links: []
+        width: 390; height: view.height + 32; color: VelmorSemanticColor.ground
+        ChatMarkdownView {
+            id: view
+            objectName: "markdown"
+            x: 16; y: 16; width: root.width - 32
+            document: root.document
+            onCopy: code => root.copies = root.copies.concat([code])
+            onLinkActivated: url => root.links = root.links.concat([url])
+        }
+    })";
+
+RenderedView markdown(std::string_view text, RecordingNetworkFactory* network = nullptr) {
+    return RenderedView(markdownView, {{"document", toVariant(ChatMarkdownDocument(text))}}, {},
+                        [network](QQmlEngine& engine) {
+                            if (network)
+                                engine.setNetworkAccessManagerFactory(network);
+                            useKitViewsModule(engine, markImages());
+                        });
+}
+
+void collect(QQuickItem* item, const char* className, std::vector<QQuickItem*>& found) {
+    if (item->inherits(className))
+        found.push_back(item);
+    for (QQuickItem* child : item->childItems())
+        collect(child, className, found);
+}
+
+// Every paragraph and heading, in document order.
+std::vector<QQuickItem*> texts(const RenderedView& view) {
+    std::vector<QQuickItem*> found;
+    collect(view.find("markdown"), "QQuickTextEdit", found);
+    std::erase_if(found,
+                  [](QQuickItem* edit) { return edit->property("textFormat").toInt() == 0; });
+    return found;
+}
+
+QTextDocument& documentOf(QQuickItem* edit) {
+    return *edit->property("textDocument").value<QQuickTextDocument*>()->textDocument();
+}
+
+QAccessibleInterface* accessibleOf(QQuickItem* item) {
+    QAccessible::setActive(true);
+    return QAccessible::queryAccessibleInterface(item);
+}
+
+struct Fragments {
+    std::set<QString> links;
+    int images = 0;
+};
+
+Fragments fragmentsOf(QTextDocument& document) {
+    Fragments found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.isImageFormat())
+                ++found.images;
+            if (format.isAnchor())
+                found.links.insert(format.anchorHref());
+        }
+    return found;
+}
+
+void clickText(RenderedView& view, QQuickItem* edit, const QString& words) {
+    const QTextCursor found = documentOf(edit).find(words);
+    ASSERT_FALSE(found.isNull()) << words.toStdString();
+    QRectF box;
+    QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, box),
+                              Q_ARG(int, found.selectionStart() + 1));
+    view.click(edit->mapToScene(box.center()));
+}
+
+constexpr const char* longDocument = R"(# Release notes
+
+The parser now reads **tables**, *emphasis* and `inline code`, and keeps
+soft breaks as spaces.
+A hard break ends this line  
+and this one starts the next.
+
+## What changed
+
+9. Faster start-up
+10. Fewer allocations, with a long line that has to wrap over more than one row of the message
+11. An item numbered eleven
+
+### Details
+
+> Quoted advice stays in the second text colour.
+>
+> ### A quoted heading keeps the first
+
+---
+
+Last paragraph, after the rule.)";
+
+TEST(ChatMarkdownView, DrawsALongDocumentBlockByBlock) {
+    auto view = markdown(longDocument);
+    view.save("long-document");
+
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 10u);
+    EXPECT_EQ(documentOf(prose[1]).toPlainText().toStdString(),
+              "The parser now reads tables, emphasis and inline code, and keeps soft breaks as "
+              "spaces. A hard break ends this line\nand this one starts the next.");
+    // Blocks follow each other without overlapping, each inside the message.
+    const QQuickItem* markdownItem = view.find("markdown");
+    double bottom = 0;
+    for (QQuickItem* text : prose) {
+        const QRectF box =
+            text->mapRectToItem(markdownItem, QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(box.top(), bottom);
+        EXPECT_LE(box.right(), markdownItem->width() + 0.5);
+        bottom = box.bottom();
+    }
+    EXPECT_NEAR(view.root()->height(), markdownItem->height() + 32, 0.5);
+
+    // Headings take their level's font and are spoken as headings; a quote's prose is dimmer.
+    const auto* title = accessibleOf(prose[0]);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), "Release notes");
+    EXPECT_EQ(prose[0]->property("font").value<QFont>().pixelSize(), 20);
+    EXPECT_EQ(prose[6]->property("font").value<QFont>().pixelSize(), 17);
+    EXPECT_EQ(prose[7]->property("color").value<QColor>(), QColor(210, 216, 206));
+    EXPECT_EQ(prose[8]->property("color").value<QColor>(), QColor(236, 239, 232));
+    EXPECT_EQ(prose[8]->mapToItem(markdownItem, QPointF()).x(), 14);
+    // A list item is spoken as its marker and its text.
+    EXPECT_EQ(accessibleOf(prose[3])->text(QAccessible::Name), "9. Faster start-up");
+    EXPECT_EQ(accessibleOf(prose[5])->text(QAccessible::Name), "11. An item numbered eleven");
+}
+
+TEST(ChatMarkdownView, IndentsNestedListsAndLinesUpAnItemsParagraphs) {
+    auto view = markdown(R"(- one
+  - two
+    - three, three levels deep
+
+      and its second paragraph
+- four
+
+> - quoted item)");
+    view.save("nested-lists");
+
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 6u);
+    const auto xOf = [&](QQuickItem* item) {
+        return item->mapToItem(view.find("markdown"), {}).x();
+    };
+    const double column = 16 + 8;
+    EXPECT_EQ(xOf(prose[0]), column);
+    EXPECT_EQ(xOf(prose[1]), 20 + column);
+    EXPECT_EQ(xOf(prose[2]), 40 + column);
+    EXPECT_EQ(xOf(prose[3]), xOf(prose[2]));
+    EXPECT_EQ(xOf(prose[4]), column);
+    EXPECT_EQ(xOf(prose[5]), 14 + column);
+    EXPECT_EQ(accessibleOf(prose[3])->text(QAccessible::Name), "and its second paragraph");
+    EXPECT_EQ(accessibleOf(prose[2])->text(QAccessible::Name), "• three, three levels deep");
+}
+
+TEST(ChatMarkdownView, ShowsMarkupOfThePeerAsTextAndFetchesNothing) {
+    const std::string hostile = "<img src=\"http://127.0.0.1:9/a.png\"> <b>bold?</b> &amp; <a "
+                                "href=\"https://velmor.example\">"
+                                "x</a> ![the alt text](http://127.0.0.1:9/b.png) "
+                                "<style>p{background:url(http://127.0.0.1:9/c)}"
+                                "</style>\n\n<div><img src=http://127.0.0.1:9/d.png></div>";
+    RecordingNetworkFactory network;
+    auto view = markdown(hostile, &network);
+    view.save("hostile");
+
+    const ChatMarkdownDocument document(hostile);
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), document.blocks().size());
+    for (std::size_t index = 0; index < prose.size(); ++index) {
+        QTextDocument& shown = documentOf(prose[index]);
+        EXPECT_EQ(shown.toPlainText().toStdString(), document.blocks()[index].plainText());
+        const Fragments fragments = fragmentsOf(shown);
+        EXPECT_EQ(fragments.images, 0);
+        EXPECT_TRUE(fragments.links.empty());
+    }
+    EXPECT_NE(documentOf(prose[0]).toPlainText().indexOf("the alt text"), -1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(network.requests, 0);
+}
+
+TEST(ChatMarkdownView, EmitsOnlyLinksThatMayOpen) {
+    auto view =
+        markdown("[site](https://velmor.example/a?b=1&c=\"2\") and [mail](mailto:a@velmor.example) "
+                 "but not [script](javascript:alert(1)) or [file](file:///etc/passwd) "
+                 "or [bare](velmor.example)");
+    view.save("links");
+
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 1u);
+    EXPECT_EQ(
+        fragmentsOf(documentOf(prose[0])).links,
+        (std::set<QString>{"https://velmor.example/a?b=1&c=\"2\"", "mailto:a@velmor.example"}));
+    for (const char* words : {"script", "file", "bare"})
+        clickText(view, prose[0], words);
+    EXPECT_EQ(view.root()->property("links").toStringList(), QStringList());
+    clickText(view, prose[0], "site");
+    clickText(view, prose[0], "mail");
+    EXPECT_EQ(view.root()->property("links").toStringList(),
+              (QStringList{"https://velmor.example/a?b=1&c=\"2\"", "mailto:a@velmor.example"}));
+}
+
+TEST(ChatMarkdownView, CopiesTheCodeBlockAndSaysSoForTwoSeconds) {
+    const std::string code = "echo \"<b>$HOME</b>\" && printf '%s\\n' one two three four five six "
+                             "seven eight nine ten eleven twelve\nexit 0\n";
+    auto view = markdown("Run this:\n\n```bash\n" + code + "```\n\n```\nplain\n```");
+    view.save("code-blocks");
+
+    auto* copy = view.find("Chat copy code");
+    auto* area = view.find("Chat code block");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(area, nullptr);
+    // The long line scrolls instead of wrapping.
+    EXPECT_GT(area->property("contentWidth").toDouble(), area->width());
+    EXPECT_TRUE(area->property("interactive").toBool());
+    EXPECT_GE(copy->width(), 44);
+    EXPECT_GE(copy->height(), 44);
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Copy code");
+
+    view.click(*copy);
+    EXPECT_EQ(view.root()->property("copies").toStringList(),
+              QStringList{QString::fromStdString(code)});
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Code copied");
+    view.save("code-copied");
+    view.click(*copy);
+    EXPECT_EQ(view.root()->property("copies").toStringList().size(), 2);
+
+    QObject* reset = copy->parentItem()->parentItem()->findChild<QObject*>("copiedReset");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_TRUE(reset->property("running").toBool());
+    EXPECT_EQ(reset->property("interval").toInt(), 2000);
+    QMetaObject::invokeMethod(reset, "triggered");
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Copy code");
+}
+
+TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
+    auto view = markdown("");
+    EXPECT_EQ(view.find("markdown")->height(), 0);
+}
+
+} // namespace
+} // namespace velmor::testing
