@@ -20,6 +20,8 @@ Item {
     readonly property real inset: 14
     readonly property bool scrolls: codeArea.contentWidth > codeArea.width
 
+    // A marker beside the block stands on the line of the language and the copy button.
+    baselineOffset: copyButton.y + copyButton.height / 2 + languageLabel.font.pixelSize / 2
     implicitWidth: Math.max(header.implicitWidth, codeText.implicitWidth + 2 * codeBlock.inset)
     implicitHeight: header.height + codeArea.height
 
@@ -76,31 +78,33 @@ Item {
             objectName: "Chat copy code"
             x: header.width - codeBlock.inset - width
             accessibleName: codeBlock.copied ? qsTr("Code copied") : qsTr("Copy code")
-            implicitWidth: Math.max(44, copyLabel.implicitWidth + 8)
+            // A marker beside the block stands on the line of the language and the copy button.
+    baselineOffset: copyButton.y + copyButton.height / 2 + languageLabel.font.pixelSize / 2
+    implicitWidth: Math.max(44, copyLabel.implicitWidth + 8)
             implicitHeight: Math.max(44, copyLabel.implicitHeight)
             focusRadius: 10
             background: Item {}
-            contentItem: Item {
-                Row {
-                    id: copyLabel
+            contentItem: Item {}
 
-                    anchors.centerIn: parent
-                    spacing: 4
+            Row {
+                id: copyLabel
 
-                    VelmorSymbol {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: codeBlock.copied ? "checkmark" : "doc.on.doc"
-                        color: VelmorSemanticColor.text2
-                        width: 12 * VelmorType.textScale
-                        height: width
-                    }
-                    VelmorText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: codeBlock.copied ? qsTr("Copied") : qsTr("Copy")
-                        textStyle: VelmorTextStyle.metaSmall
-                        color: VelmorSemanticColor.text2
-                        Accessible.ignored: true
-                    }
+                anchors.centerIn: parent
+                spacing: 4
+
+                VelmorSymbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: codeBlock.copied ? "checkmark" : "doc.on.doc"
+                    color: VelmorSemanticColor.text2
+                    width: 12 * VelmorType.textScale
+                    height: width
+                }
+                VelmorText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: codeBlock.copied ? qsTr("Copied") : qsTr("Copy")
+                    textStyle: VelmorTextStyle.metaSmall
+                    color: VelmorSemanticColor.text2
+                    Accessible.ignored: true
                 }
             }
             onClicked: {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import DuviduDesign
 
@@ -12,11 +14,15 @@ Item {
     signal copy(string code)
     signal linkActivated(string url)
 
+    readonly property string kind: blockView.block.kind
+    readonly property bool isProse: blockView.kind === "paragraph" || blockView.kind === "heading"
     readonly property bool hasMarkerColumn: blockView.block.listDepth > 0
     readonly property real contentX: blockView.block.leadingInset
                                      + (blockView.hasMarkerColumn ? markerColumn.width + 8 : 0)
+    // The first baseline of what the block shows, on which its marker stands.
+    property real firstBaseline: 0
 
-    implicitHeight: blockView.block.topInset + content.height
+    implicitHeight: blockView.block.topInset + body.implicitHeight
 
     // The marker's column is as wide for every block of an item, so that a later paragraph of
     // the item lines up under the first. Screen readers hear the marker in the block's label.
@@ -25,63 +31,76 @@ Item {
 
         visible: blockView.hasMarkerColumn
         x: blockView.block.leadingInset
-        y: content.y + (content.item?.baselineOffset ?? 0) - baselineOffset
+        y: body.y + blockView.firstBaseline - baselineOffset
         width: Math.max(16 * VelmorType.textScale, implicitWidth)
         text: blockView.block.marker
         horizontalAlignment: Text.AlignRight
         Accessible.ignored: true
     }
 
-    Loader {
-        id: content
+    // Holds the one view of the block's kind; the others are never made.
+    Column {
+        id: body
 
         x: blockView.contentX
         y: blockView.block.topInset
         width: blockView.width - blockView.contentX
-        height: item ? item.implicitHeight : 0
-        sourceComponent: {
-            switch (blockView.block.kind) {
-            case "code":
-                return codeComponent;
-            case "rule":
-                return ruleComponent;
-            default:
-                return proseComponent;
+
+        Repeater {
+            model: blockView.isProse ? [blockView.block] : []
+
+            ChatMarkdownText {
+                id: prose
+
+                required property var modelData
+
+                width: body.width
+                richText: prose.modelData.richText
+                readingLabel: prose.modelData.readingLabel
+                textStyle: prose.modelData.textStyle
+                isHeading: prose.modelData.isHeading
+                color: VelmorSemanticColor[prose.modelData.color]
+                onLinkActivated: link => blockView.linkActivated(link)
+
+                Binding {
+                    target: blockView
+                    property: "firstBaseline"
+                    value: prose.baselineOffset
+                }
             }
         }
-    }
 
-    Component {
-        id: proseComponent
+        Repeater {
+            model: blockView.kind === "code" ? [blockView.block] : []
 
-        ChatMarkdownText {
-            content: blockView.block.richText
-            readingLabel: blockView.block.readingLabel
-            textStyle: blockView.block.textStyle
-            isHeading: blockView.block.isHeading
-            color: VelmorSemanticColor[blockView.block.color]
-            onLinkActivated: link => blockView.linkActivated(link)
+            ChatCodeBlockView {
+                id: codeBlock
+
+                required property var modelData
+
+                width: body.width
+                code: codeBlock.modelData.code
+                shownCode: codeBlock.modelData.shownCode
+                language: codeBlock.modelData.language
+                onCopy: code => blockView.copy(code)
+
+                Binding {
+                    target: blockView
+                    property: "firstBaseline"
+                    value: codeBlock.baselineOffset
+                }
+            }
         }
-    }
 
-    Component {
-        id: codeComponent
+        Repeater {
+            model: blockView.kind === "rule" ? 1 : 0
 
-        ChatCodeBlockView {
-            code: blockView.block.code
-            shownCode: blockView.block.shownCode
-            language: blockView.block.language
-            onCopy: code => blockView.copy(code)
-        }
-    }
-
-    Component {
-        id: ruleComponent
-
-        Rectangle {
-            implicitHeight: 1
-            color: VelmorSemanticColor.line
-            Accessible.ignored: true
+            Rectangle {
+                width: body.width
+                height: 1
+                color: VelmorSemanticColor.line
+                Accessible.ignored: true
+            }
         }
     }
 }

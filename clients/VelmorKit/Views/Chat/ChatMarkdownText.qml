@@ -8,12 +8,12 @@ import DuviduDesign
 TextEdit {
     id: prose
 
-    required property string content
+    required property string richText
     required property string readingLabel
     property int textStyle: VelmorTextStyle.body
     property bool isHeading: false
 
-    text: prose.content
+    text: prose.richText
     textFormat: TextEdit.RichText
     readOnly: true
     selectByMouse: true

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import DuviduDesign
 
 // The markdown of one chat message, block by block. It holds no model: what it shows comes from
 // the document, and what the user does goes out as signals. A copy button hands its code block's

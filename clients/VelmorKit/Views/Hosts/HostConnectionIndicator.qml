@@ -19,10 +19,13 @@ Row {
     Accessible.name: indicator.status.spokenState
     Accessible.ignored: indicator.stateSpokenElsewhere
 
-    VelmorConnectionSymbol {
+    VelmorSymbol {
         anchors.verticalCenter: parent.verticalCenter
-        symbol: indicator.status.symbol
-        tone: indicator.status.color
+        width: 13 * VelmorType.textScale
+        height: width
+        name: indicator.status.symbol
+        color: indicator.tint
+        Accessible.ignored: true
     }
     VelmorText {
         visible: indicator.showsLabel

@@ -154,6 +154,10 @@ and this one starts the next.
 
 ---
 
+| Tool | Version |
+|------|---------|
+| cc   | 12      |
+
 Last paragraph, after the rule.)";
 
 TEST(ChatMarkdownView, DrawsALongDocumentBlockByBlock) {
@@ -161,7 +165,7 @@ TEST(ChatMarkdownView, DrawsALongDocumentBlockByBlock) {
     view.save("long-document");
 
     const auto prose = texts(view);
-    ASSERT_EQ(prose.size(), 10u);
+    ASSERT_EQ(prose.size(), 14u);
     EXPECT_EQ(documentOf(prose[1]).toPlainText().toStdString(),
               "The parser now reads tables, emphasis and inline code, and keeps soft breaks as "
               "spaces. A hard break ends this line\nand this one starts the next.");
@@ -199,11 +203,17 @@ TEST(ChatMarkdownView, IndentsNestedListsAndLinesUpAnItemsParagraphs) {
       and its second paragraph
 - four
 
-> - quoted item)");
+> - quoted item
+
+1. A step with its command:
+
+   ```sh
+   make all
+   ```)");
     view.save("nested-lists");
 
     const auto prose = texts(view);
-    ASSERT_EQ(prose.size(), 6u);
+    ASSERT_EQ(prose.size(), 7u);
     const auto xOf = [&](QQuickItem* item) {
         return item->mapToItem(view.find("markdown"), {}).x();
     };
@@ -214,6 +224,8 @@ TEST(ChatMarkdownView, IndentsNestedListsAndLinesUpAnItemsParagraphs) {
     EXPECT_EQ(xOf(prose[3]), xOf(prose[2]));
     EXPECT_EQ(xOf(prose[4]), column);
     EXPECT_EQ(xOf(prose[5]), 14 + column);
+    // A code block in an item stands where the item's text does.
+    EXPECT_EQ(xOf(view.find("Chat code block")), xOf(prose[6]));
     EXPECT_EQ(accessibleOf(prose[3])->text(QAccessible::Name), "and its second paragraph");
     EXPECT_EQ(accessibleOf(prose[2])->text(QAccessible::Name), "• three, three levels deep");
 }
