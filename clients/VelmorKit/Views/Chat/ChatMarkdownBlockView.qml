@@ -8,7 +8,7 @@ import DuviduDesign
 Item {
     id: blockView
 
-    // One map of `toVariant(ChatMarkdownDocument)`.
+    // One row of `ChatMarkdownBlocks`: a map of `toVariant(ChatMarkdownDocument)`.
     required property var block
 
     signal copy(string code)

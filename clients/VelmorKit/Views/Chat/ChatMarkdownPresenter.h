@@ -37,7 +37,8 @@ QString richText(const AttributedText& text);
 
 namespace velmor {
 
-/// What `ChatMarkdownView` takes as `document`: one map a block, in order, with id, kind
+/// The rows of `ChatMarkdownBlocks`, which `ChatMarkdownView` draws: one map a block, in order,
+/// with id, kind
 /// ("heading", "paragraph", "code" or "rule"), topInset, leadingInset, listDepth, marker (empty
 /// for none), and by kind: richText, textStyle, color (a token name), readingLabel and isHeading
 /// for text; code (what a copy hands on), shownCode (without the last line's newline) and

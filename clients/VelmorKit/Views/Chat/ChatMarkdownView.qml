@@ -9,7 +9,7 @@ import QtQuick
 Column {
     id: markdownView
 
-    // `toVariant(ChatMarkdownDocument)`.
+    // A `ChatMarkdownBlocks`, which the application gives each new document of the message.
     required property var document
 
     signal copy(string code)
@@ -21,10 +21,7 @@ Column {
         model: markdownView.document
 
         ChatMarkdownBlockView {
-            required property var modelData
-
             width: markdownView.width
-            block: modelData
             onCopy: code => markdownView.copy(code)
             onLinkActivated: url => markdownView.linkActivated(url)
         }

@@ -1,4 +1,5 @@
 #include "VelmorKit/Markdown/ChatMarkdownDocument.h"
+#include "VelmorKit/Views/Chat/ChatMarkdownBlocks.h"
 #include "VelmorKit/Views/Chat/ChatMarkdownPresenter.h"
 #include "VelmorKit/Views/VelmorKitViewsModule.h"
 #include "support/View/RenderedView.h"
@@ -72,13 +73,22 @@ constexpr const char* markdownView = R"(
         }
     })";
 
-RenderedView markdown(std::string_view text, RecordingNetworkFactory* network = nullptr) {
-    return RenderedView(markdownView, {{"document", toVariant(ChatMarkdownDocument(text))}}, {},
-                        [network](QQmlEngine& engine) {
-                            if (network)
-                                engine.setNetworkAccessManagerFactory(network);
-                            useKitViewsModule(engine, markImages());
-                        });
+// A view of one message, with the blocks that it draws.
+struct Message {
+    std::unique_ptr<ChatMarkdownBlocks> blocks;
+    RenderedView view;
+};
+
+Message markdown(std::string_view text, RecordingNetworkFactory* network = nullptr) {
+    auto blocks = std::make_unique<ChatMarkdownBlocks>();
+    blocks->setDocument(ChatMarkdownDocument(text));
+    const QVariantMap required{{"document", QVariant::fromValue<QObject*>(blocks.get())}};
+    return {std::move(blocks),
+            RenderedView(markdownView, required, {}, [network](QQmlEngine& engine) {
+                if (network)
+                    engine.setNetworkAccessManagerFactory(network);
+                useKitViewsModule(engine, markImages());
+            })};
 }
 
 void collect(QQuickItem* item, const char* className, std::vector<QQuickItem*>& found) {
@@ -161,7 +171,7 @@ and this one starts the next.
 Last paragraph, after the rule.)";
 
 TEST(ChatMarkdownView, DrawsALongDocumentBlockByBlock) {
-    auto view = markdown(longDocument);
+    auto [blocks, view] = markdown(longDocument);
     view.save("long-document");
 
     const auto prose = texts(view);
@@ -196,7 +206,7 @@ TEST(ChatMarkdownView, DrawsALongDocumentBlockByBlock) {
 }
 
 TEST(ChatMarkdownView, IndentsNestedListsAndLinesUpAnItemsParagraphs) {
-    auto view = markdown(R"(- one
+    auto [blocks, view] = markdown(R"(- one
   - two
     - three, three levels deep
 
@@ -237,7 +247,7 @@ TEST(ChatMarkdownView, ShowsMarkupOfThePeerAsTextAndFetchesNothing) {
                                 "<style>p{background:url(http://127.0.0.1:9/c)}"
                                 "</style>\n\n<div><img src=http://127.0.0.1:9/d.png></div>";
     RecordingNetworkFactory network;
-    auto view = markdown(hostile, &network);
+    auto [blocks, view] = markdown(hostile, &network);
     view.save("hostile");
 
     const ChatMarkdownDocument document(hostile);
@@ -256,7 +266,7 @@ TEST(ChatMarkdownView, ShowsMarkupOfThePeerAsTextAndFetchesNothing) {
 }
 
 TEST(ChatMarkdownView, EmitsOnlyLinksThatMayOpen) {
-    auto view =
+    auto [blocks, view] =
         markdown("[site](https://velmor.example/a?b=1&c=\"2\") and [mail](mailto:a@velmor.example) "
                  "but not [script](javascript:alert(1)) or [file](file:///etc/passwd) "
                  "or [bare](velmor.example)");
@@ -279,7 +289,7 @@ TEST(ChatMarkdownView, EmitsOnlyLinksThatMayOpen) {
 TEST(ChatMarkdownView, CopiesTheCodeBlockAndSaysSoForTwoSeconds) {
     const std::string code = "echo \"<b>$HOME</b>\" && printf '%s\\n' one two three four five six "
                              "seven eight nine ten eleven twelve\nexit 0\n";
-    auto view = markdown("Run this:\n\n```bash\n" + code + "```\n\n```\nplain\n```");
+    auto [blocks, view] = markdown("Run this:\n\n```bash\n" + code + "```\n\n```\nplain\n```");
     view.save("code-blocks");
 
     auto* copy = view.find("Chat copy code");
@@ -309,8 +319,25 @@ TEST(ChatMarkdownView, CopiesTheCodeBlockAndSaysSoForTwoSeconds) {
     EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Copy code");
 }
 
+TEST(ChatMarkdownView, KeepsTheViewsOfBlocksThatStayWhileTheMessageGrows) {
+    auto [blocks, view] = markdown("Intro\n\n```sh\nmake\n```");
+    QQuickItem* copy = view.find("Chat copy code");
+    ASSERT_NE(copy, nullptr);
+    view.click(*copy);
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Code copied");
+
+    blocks->setDocument(ChatMarkdownDocument("Intro, now longer\n\n```sh\nmake\n```\n\nDone."));
+    view.save("grown");
+    EXPECT_EQ(view.find("Chat copy code"), copy);
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Code copied");
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 2u);
+    EXPECT_EQ(documentOf(prose[0]).toPlainText(), "Intro, now longer");
+    EXPECT_EQ(documentOf(prose[1]).toPlainText(), "Done.");
+}
+
 TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
-    auto view = markdown("");
+    auto [blocks, view] = markdown("");
     EXPECT_EQ(view.find("markdown")->height(), 0);
 }
 
