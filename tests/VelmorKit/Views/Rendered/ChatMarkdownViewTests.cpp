@@ -336,6 +336,17 @@ TEST(ChatMarkdownView, KeepsTheViewsOfBlocksThatStayWhileTheMessageGrows) {
     EXPECT_EQ(documentOf(prose[1]).toPlainText(), "Done.");
 }
 
+TEST(ChatMarkdownView, DrawsAListNestedDeeperThanTheMessageIsWide) {
+    std::string nested;
+    for (int depth = 0; depth < 40; ++depth)
+        nested += std::string(2 * depth, ' ') + "- level " + std::to_string(depth + 1) + "\n";
+    auto [blocks, view] = markdown(nested);
+    view.render();
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 40u);
+    EXPECT_EQ(accessibleOf(prose[39])->text(QAccessible::Name), "• level 40");
+}
+
 TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
     auto [blocks, view] = markdown("");
     EXPECT_EQ(view.find("markdown")->height(), 0);
