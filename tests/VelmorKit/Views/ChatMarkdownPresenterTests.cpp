@@ -74,7 +74,7 @@ TEST(ChatMarkdownPresenter, GivesEachKindItsFontColourAndText) {
     EXPECT_EQ(field(3, "color").toString(), "text");
     EXPECT_EQ(field(4, "kind").toString(), "code");
     EXPECT_EQ(field(4, "code").toString(), "line\n");
-    EXPECT_EQ(field(4, "shownCode").toString(), "line");
+    EXPECT_EQ(field(4, "codeRichText").toString(), presenter::codeRichText("line"));
     EXPECT_EQ(field(4, "language").toString(), "");
     EXPECT_EQ(field(5, "language").toString(), "js");
     EXPECT_TRUE(toVariant(ChatMarkdownDocument("")).isEmpty());

@@ -9,9 +9,12 @@ Item {
 
     // What the copy button hands on, exactly as the block holds it.
     required property string code
-    required property string shownCode
+    // The code as `ChatMarkdownPresenter::codeRichText` writes it: every character escaped.
+    required property string codeRichText
     // Empty for none.
     required property string language
+    // Points that the code's rich text adds below each line, the last one too.
+    required property real lineSpacing
     property bool copied: false
 
     // The copy button was pressed.
@@ -78,9 +81,7 @@ Item {
             objectName: "Chat copy code"
             x: header.width - codeBlock.inset - width
             accessibleName: codeBlock.copied ? qsTr("Code copied") : qsTr("Copy code")
-            // A marker beside the block stands on the line of the language and the copy button.
-    baselineOffset: copyButton.y + copyButton.height / 2 + languageLabel.font.pixelSize / 2
-    implicitWidth: Math.max(44, copyLabel.implicitWidth + 8)
+            implicitWidth: Math.max(44, copyLabel.implicitWidth + 8)
             implicitHeight: Math.max(44, copyLabel.implicitHeight)
             focusRadius: 10
             background: Item {}
@@ -120,7 +121,7 @@ Item {
         objectName: "Chat code block"
         y: header.height
         width: codeBlock.width
-        height: codeText.implicitHeight + codeBlock.inset
+        height: codeText.implicitHeight - codeBlock.lineSpacing + codeBlock.inset
         contentWidth: codeText.implicitWidth + 2 * codeBlock.inset
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
@@ -129,14 +130,15 @@ Item {
         clip: true
 
         Accessible.role: Accessible.Pane
-        Accessible.name: codeBlock.shownCode
+        Accessible.name: codeText.getText(0, codeText.length)
 
         TextEdit {
             id: codeText
 
+            objectName: "codeText"
             x: codeBlock.inset
-            text: codeBlock.shownCode
-            textFormat: TextEdit.PlainText
+            text: codeBlock.codeRichText
+            textFormat: TextEdit.RichText
             readOnly: true
             selectByMouse: true
             activeFocusOnPress: false

@@ -54,6 +54,8 @@ Item {
 
                 required property var modelData
 
+                // Ends at its last line's text: the spacing below it belongs to no line.
+                height: implicitHeight - blockView.block.lineSpacing
                 width: body.width
                 richText: prose.modelData.richText
                 readingLabel: prose.modelData.readingLabel
@@ -80,8 +82,9 @@ Item {
 
                 width: body.width
                 code: codeBlock.modelData.code
-                shownCode: codeBlock.modelData.shownCode
+                codeRichText: codeBlock.modelData.codeRichText
                 language: codeBlock.modelData.language
+                lineSpacing: codeBlock.modelData.lineSpacing
                 onCopy: code => blockView.copy(code)
 
                 Binding {

@@ -22,8 +22,6 @@ constexpr double listSpacing = 8;
 constexpr double blockSpacing = 12;
 constexpr double listLevelIndent = 20;
 constexpr double quoteIndent = 14;
-// Points between the lines of a paragraph, beyond the font's own.
-constexpr int lineSpacing = 4;
 
 QString qt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -60,6 +58,14 @@ RunMarkup markup(const TextAttributes& attributes) {
     return result;
 }
 
+// A paragraph of rich text whose spaces and line breaks stand as written.
+QString opening(const char* whiteSpace) {
+    return QStringLiteral("<p style=\"margin:0; white-space:%1; line-height:%2px; "
+                          "-qt-line-height-type:line-distance\">")
+        .arg(QLatin1String(whiteSpace))
+        .arg(lineSpacing);
+}
+
 } // namespace
 
 double spacingBefore(const Block& block, std::int64_t firstBlockId) {
@@ -84,10 +90,8 @@ std::string readingLabel(const Block& block) {
 }
 
 QString richText(const AttributedText& text) {
-    // Spaces and line breaks stand as written: a hard break is a newline in the characters.
-    QString result = QStringLiteral("<p style=\"margin:0; white-space:pre-wrap; line-height:%1px; "
-                                    "-qt-line-height-type:line-distance\">")
-                         .arg(lineSpacing);
+    // A hard break is a newline in the characters.
+    QString result = opening("pre-wrap");
     const std::string& characters = text.characters();
     for (const AttributedText::Run& run : text.runs()) {
         const RunMarkup around = markup(run.attributes);
@@ -98,6 +102,10 @@ QString richText(const AttributedText& text) {
     }
     result += QStringLiteral("</p>");
     return result;
+}
+
+QString codeRichText(std::string_view code) {
+    return opening("pre") + qt(code).toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace velmor::ChatMarkdownPresenter
@@ -126,6 +134,7 @@ QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t fir
         {"leadingInset", presenter::leadingInset(block)},
         {"listDepth", static_cast<int>(std::min<std::int64_t>(block.listDepth, 1'000'000))},
         {"marker", qt(block.listMarker.value_or(""))},
+        {"lineSpacing", presenter::lineSpacing},
     };
     const auto prose = [&](const char* kind, VelmorTextStyle style, const char* color) {
         map.insert("kind", kind);
@@ -149,7 +158,7 @@ QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t fir
         [&](const Cases::Code& code) {
             map.insert("kind", "code");
             map.insert("code", qt(block.plainText()));
-            map.insert("shownCode", qt(shownCode(block.plainText())));
+            map.insert("codeRichText", presenter::codeRichText(shownCode(block.plainText())));
             map.insert("language", qt(code.language.value_or("")));
         },
         [&](const Cases::Rule&) { map.insert("kind", "rule"); });

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QFontMetricsF>
 #include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
@@ -98,12 +99,12 @@ void collect(QQuickItem* item, const char* className, std::vector<QQuickItem*>& 
         collect(child, className, found);
 }
 
-// Every paragraph and heading, in document order.
-std::vector<QQuickItem*> texts(const RenderedView& view) {
+// Every paragraph and heading, in document order, or else every code block's text.
+std::vector<QQuickItem*> texts(const RenderedView& view, bool code = false) {
     std::vector<QQuickItem*> found;
     collect(view.find("markdown"), "QQuickTextEdit", found);
     std::erase_if(found,
-                  [](QQuickItem* edit) { return edit->property("textFormat").toInt() == 0; });
+                  [&](QQuickItem* edit) { return (edit->objectName() == "codeText") != code; });
     return found;
 }
 
@@ -190,6 +191,9 @@ TEST(ChatMarkdownView, DrawsALongDocumentBlockByBlock) {
         bottom = box.bottom();
     }
     EXPECT_NEAR(view.root()->height(), markdownItem->height() + 32, 0.5);
+    // A one-line block ends at its line: the line spacing lies between lines, not below them.
+    EXPECT_NEAR(prose[0]->height(),
+                QFontMetricsF(prose[0]->property("font").value<QFont>()).height(), 1);
 
     // Headings take their level's font and are spoken as headings; a quote's prose is dimmer.
     const auto* title = accessibleOf(prose[0]);
@@ -241,21 +245,27 @@ TEST(ChatMarkdownView, IndentsNestedListsAndLinesUpAnItemsParagraphs) {
 }
 
 TEST(ChatMarkdownView, ShowsMarkupOfThePeerAsTextAndFetchesNothing) {
-    const std::string hostile = "<img src=\"http://127.0.0.1:9/a.png\"> <b>bold?</b> &amp; <a "
-                                "href=\"https://velmor.example\">"
-                                "x</a> ![the alt text](http://127.0.0.1:9/b.png) "
-                                "<style>p{background:url(http://127.0.0.1:9/c)}"
-                                "</style>\n\n<div><img src=http://127.0.0.1:9/d.png></div>";
+    const std::string hostile =
+        "<img src=\"http://127.0.0.1:9/a.png\"> <b>bold?</b> &amp; <a "
+        "href=\"https://velmor.example\">"
+        "x</a> ![the alt text](http://127.0.0.1:9/b.png) "
+        "<style>p{background:url(http://127.0.0.1:9/c)}"
+        "</style>\n\n<div><img src=http://127.0.0.1:9/d.png></div>\n\n```html\n<img "
+        "src=\"http://127.0.0.1:9/e.png\">\n```";
     RecordingNetworkFactory network;
     auto [blocks, view] = markdown(hostile, &network);
     view.save("hostile");
 
     const ChatMarkdownDocument document(hostile);
-    const auto prose = texts(view);
+    auto prose = texts(view);
+    prose.push_back(texts(view, true).at(0));
     ASSERT_EQ(prose.size(), document.blocks().size());
     for (std::size_t index = 0; index < prose.size(); ++index) {
         QTextDocument& shown = documentOf(prose[index]);
-        EXPECT_EQ(shown.toPlainText().toStdString(), document.blocks()[index].plainText());
+        std::string characters = document.blocks()[index].plainText();
+        if (index == prose.size() - 1)
+            characters.pop_back(); // a code block's last newline
+        EXPECT_EQ(shown.toPlainText().toStdString(), characters);
         const Fragments fragments = fragmentsOf(shown);
         EXPECT_EQ(fragments.images, 0);
         EXPECT_TRUE(fragments.links.empty());
@@ -306,6 +316,7 @@ TEST(ChatMarkdownView, CopiesTheCodeBlockAndSaysSoForTwoSeconds) {
     view.click(*copy);
     EXPECT_EQ(view.root()->property("copies").toStringList(),
               QStringList{QString::fromStdString(code)});
+    EXPECT_EQ(documentOf(texts(view, true).at(0)).toPlainText().toStdString() + "\n", code);
     EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Code copied");
     view.save("code-copied");
     view.click(*copy);
