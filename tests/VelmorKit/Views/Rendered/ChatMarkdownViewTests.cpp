@@ -13,6 +13,7 @@
 #include <QQuickTextDocument>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -356,6 +357,33 @@ TEST(ChatMarkdownView, DrawsAListNestedDeeperThanTheMessageIsWide) {
     const auto prose = texts(view);
     ASSERT_EQ(prose.size(), 40u);
     EXPECT_EQ(accessibleOf(prose[39])->text(QAccessible::Name), "• level 40");
+}
+
+TEST(ChatMarkdownView, ScrollsWhenDraggedOverItsText) {
+    auto blocks = std::make_unique<ChatMarkdownBlocks>();
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "Paragraph number " + std::to_string(i) + " with some words in it\n\n";
+    blocks->setDocument(ChatMarkdownDocument(text));
+    RenderedView view(R"(
+        import QtQuick
+        import VelmorKitViews
+        Flickable {
+            id: root
+            required property var document
+            width: 390; height: 400
+            contentHeight: view.height
+            ChatMarkdownView { id: view; objectName: "markdown"; width: 390; document: root.document }
+        })",
+                      {{"document", QVariant::fromValue<QObject*>(blocks.get())}}, {},
+                      [](QQmlEngine& engine) { useKitViewsModule(engine, markImages()); });
+    // Selecting text must not keep a drag from scrolling the transcript.
+    QTest::mousePress(view.window(), Qt::LeftButton, {}, QPoint(100, 300));
+    for (int y = 290; y >= 100; y -= 10)
+        QTest::mouseMove(view.window(), QPoint(100, y));
+    QTest::mouseRelease(view.window(), Qt::LeftButton, {}, QPoint(100, 100));
+    QCoreApplication::processEvents();
+    EXPECT_GT(view.root()->property("contentY").toDouble(), 100);
 }
 
 TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
