@@ -1,0 +1,395 @@
+#include "VelmorKit/Markdown/ChatMarkdownDocument.h"
+#include "VelmorKit/Views/Chat/ChatMarkdownBlocks.h"
+#include "VelmorKit/Views/Chat/ChatMarkdownPresenter.h"
+#include "VelmorKit/Views/VelmorKitViewsModule.h"
+#include "support/View/RenderedView.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QFontMetricsF>
+#include <QNetworkAccessManager>
+#include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velmor::testing {
+namespace {
+
+const AgentMarkImages& markImages() {
+    static const AgentMarkImages images = loadAgentMarkImages(Bundle(VELMOR_KIT_RESOURCES));
+    return images;
+}
+
+// Counts every request that the view's engine would send anywhere.
+class RecordingNetworkFactory : public QQmlNetworkAccessManagerFactory {
+public:
+    class Manager : public QNetworkAccessManager {
+    public:
+        explicit Manager(std::atomic<int>& requests, QObject* parent)
+            : QNetworkAccessManager(parent), requests_(requests) {}
+
+    protected:
+        QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
+                                     QIODevice* data) override {
+            ++requests_;
+            return QNetworkAccessManager::createRequest(operation, request, data);
+        }
+
+    private:
+        std::atomic<int>& requests_;
+    };
+
+    QNetworkAccessManager* create(QObject* parent) override {
+        return new Manager(requests, parent);
+    }
+
+    std::atomic<int> requests = 0;
+};
+
+constexpr const char* markdownView = R"(
+    import QtQuick
+    import DuviduDesign
+    import VelmorKitViews
+    Rectangle {
+        id: root
+        required property var document
+        property var copies: []
+        property var links: []
+        width: 390; height: view.height + 32; color: VelmorSemanticColor.ground
+        ChatMarkdownView {
+            id: view
+            objectName: "markdown"
+            x: 16; y: 16; width: root.width - 32
+            document: root.document
+            onCopy: code => root.copies = root.copies.concat([code])
+            onLinkActivated: url => root.links = root.links.concat([url])
+        }
+    })";
+
+// A view of one message, with the blocks that it draws.
+struct Message {
+    std::unique_ptr<ChatMarkdownBlocks> blocks;
+    RenderedView view;
+};
+
+Message markdown(std::string_view text, RecordingNetworkFactory* network = nullptr) {
+    auto blocks = std::make_unique<ChatMarkdownBlocks>();
+    blocks->setDocument(ChatMarkdownDocument(text));
+    const QVariantMap required{{"document", QVariant::fromValue<QObject*>(blocks.get())}};
+    return {std::move(blocks),
+            RenderedView(markdownView, required, {}, [network](QQmlEngine& engine) {
+                if (network)
+                    engine.setNetworkAccessManagerFactory(network);
+                useKitViewsModule(engine, markImages());
+            })};
+}
+
+void collect(QQuickItem* item, const char* className, std::vector<QQuickItem*>& found) {
+    if (item->inherits(className))
+        found.push_back(item);
+    for (QQuickItem* child : item->childItems())
+        collect(child, className, found);
+}
+
+// Every paragraph and heading, in document order, or else every code block's text.
+std::vector<QQuickItem*> texts(const RenderedView& view, bool code = false) {
+    std::vector<QQuickItem*> found;
+    collect(view.find("markdown"), "QQuickTextEdit", found);
+    std::erase_if(found,
+                  [&](QQuickItem* edit) { return (edit->objectName() == "codeText") != code; });
+    return found;
+}
+
+QTextDocument& documentOf(QQuickItem* edit) {
+    return *edit->property("textDocument").value<QQuickTextDocument*>()->textDocument();
+}
+
+QAccessibleInterface* accessibleOf(QQuickItem* item) {
+    QAccessible::setActive(true);
+    return QAccessible::queryAccessibleInterface(item);
+}
+
+struct Fragments {
+    std::set<QString> links;
+    int images = 0;
+};
+
+Fragments fragmentsOf(QTextDocument& document) {
+    Fragments found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.isImageFormat())
+                ++found.images;
+            if (format.isAnchor())
+                found.links.insert(format.anchorHref());
+        }
+    return found;
+}
+
+void clickText(RenderedView& view, QQuickItem* edit, const QString& words) {
+    const QTextCursor found = documentOf(edit).find(words);
+    ASSERT_FALSE(found.isNull()) << words.toStdString();
+    QRectF box;
+    QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, box),
+                              Q_ARG(int, found.selectionStart() + 1));
+    view.click(edit->mapToScene(box.center()));
+}
+
+constexpr const char* longDocument = R"(# Release notes
+
+The parser now reads **tables**, *emphasis* and `inline code`, and keeps
+soft breaks as spaces.
+A hard break ends this line  
+and this one starts the next.
+
+## What changed
+
+9. Faster start-up
+10. Fewer allocations, with a long line that has to wrap over more than one row of the message
+11. An item numbered eleven
+
+### Details
+
+> Quoted advice stays in the second text colour.
+>
+> ### A quoted heading keeps the first
+
+---
+
+| Tool | Version |
+|------|---------|
+| cc   | 12      |
+
+Last paragraph, after the rule.)";
+
+TEST(ChatMarkdownView, DrawsALongDocumentBlockByBlock) {
+    auto [blocks, view] = markdown(longDocument);
+    view.save("long-document");
+
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 14u);
+    EXPECT_EQ(documentOf(prose[1]).toPlainText().toStdString(),
+              "The parser now reads tables, emphasis and inline code, and keeps soft breaks as "
+              "spaces. A hard break ends this line\nand this one starts the next.");
+    // Blocks follow each other without overlapping, each inside the message.
+    const QQuickItem* markdownItem = view.find("markdown");
+    double bottom = 0;
+    for (QQuickItem* text : prose) {
+        const QRectF box =
+            text->mapRectToItem(markdownItem, QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(box.top(), bottom);
+        EXPECT_LE(box.right(), markdownItem->width() + 0.5);
+        bottom = box.bottom();
+    }
+    EXPECT_NEAR(view.root()->height(), markdownItem->height() + 32, 0.5);
+    // A one-line block ends at its line: the line spacing lies between lines, not below them.
+    EXPECT_NEAR(prose[0]->height(),
+                QFontMetricsF(prose[0]->property("font").value<QFont>()).height(), 1);
+
+    // Headings take their level's font and are spoken as headings; a quote's prose is dimmer.
+    const auto* title = accessibleOf(prose[0]);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), "Release notes");
+    EXPECT_EQ(prose[0]->property("font").value<QFont>().pixelSize(), 20);
+    EXPECT_EQ(prose[6]->property("font").value<QFont>().pixelSize(), 17);
+    EXPECT_EQ(prose[7]->property("color").value<QColor>(), QColor(210, 216, 206));
+    EXPECT_EQ(prose[8]->property("color").value<QColor>(), QColor(236, 239, 232));
+    EXPECT_EQ(prose[8]->mapToItem(markdownItem, QPointF()).x(), 14);
+    // A list item is spoken as its marker and its text.
+    EXPECT_EQ(accessibleOf(prose[3])->text(QAccessible::Name), "9. Faster start-up");
+    EXPECT_EQ(accessibleOf(prose[5])->text(QAccessible::Name), "11. An item numbered eleven");
+}
+
+TEST(ChatMarkdownView, IndentsNestedListsAndLinesUpAnItemsParagraphs) {
+    auto [blocks, view] = markdown(R"(- one
+  - two
+    - three, three levels deep
+
+      and its second paragraph
+- four
+
+> - quoted item
+
+1. A step with its command:
+
+   ```sh
+   make all
+   ```)");
+    view.save("nested-lists");
+
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 7u);
+    const auto xOf = [&](QQuickItem* item) {
+        return item->mapToItem(view.find("markdown"), {}).x();
+    };
+    const double column = 16 + 8;
+    EXPECT_EQ(xOf(prose[0]), column);
+    EXPECT_EQ(xOf(prose[1]), 20 + column);
+    EXPECT_EQ(xOf(prose[2]), 40 + column);
+    EXPECT_EQ(xOf(prose[3]), xOf(prose[2]));
+    EXPECT_EQ(xOf(prose[4]), column);
+    EXPECT_EQ(xOf(prose[5]), 14 + column);
+    // A code block in an item stands where the item's text does.
+    EXPECT_EQ(xOf(view.find("Chat code block")), xOf(prose[6]));
+    EXPECT_EQ(accessibleOf(prose[3])->text(QAccessible::Name), "and its second paragraph");
+    EXPECT_EQ(accessibleOf(prose[2])->text(QAccessible::Name), "• three, three levels deep");
+}
+
+TEST(ChatMarkdownView, ShowsMarkupOfThePeerAsTextAndFetchesNothing) {
+    const std::string hostile =
+        "<img src=\"http://127.0.0.1:9/a.png\"> <b>bold?</b> &amp; <a "
+        "href=\"https://velmor.example\">"
+        "x</a> ![the alt text](http://127.0.0.1:9/b.png) "
+        "<style>p{background:url(http://127.0.0.1:9/c)}"
+        "</style>\n\n<div><img src=http://127.0.0.1:9/d.png></div>\n\n```html\n<img "
+        "src=\"http://127.0.0.1:9/e.png\">\n```";
+    RecordingNetworkFactory network;
+    auto [blocks, view] = markdown(hostile, &network);
+    view.save("hostile");
+
+    const ChatMarkdownDocument document(hostile);
+    auto prose = texts(view);
+    prose.push_back(texts(view, true).at(0));
+    ASSERT_EQ(prose.size(), document.blocks().size());
+    for (std::size_t index = 0; index < prose.size(); ++index) {
+        QTextDocument& shown = documentOf(prose[index]);
+        std::string characters = document.blocks()[index].plainText();
+        if (index == prose.size() - 1)
+            characters.pop_back(); // a code block's last newline
+        EXPECT_EQ(shown.toPlainText().toStdString(), characters);
+        const Fragments fragments = fragmentsOf(shown);
+        EXPECT_EQ(fragments.images, 0);
+        EXPECT_TRUE(fragments.links.empty());
+    }
+    EXPECT_NE(documentOf(prose[0]).toPlainText().indexOf("the alt text"), -1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(network.requests, 0);
+}
+
+TEST(ChatMarkdownView, EmitsOnlyLinksThatMayOpen) {
+    auto [blocks, view] =
+        markdown("[site](https://velmor.example/a?b=1&c=\"2\") and [mail](mailto:a@velmor.example) "
+                 "but not [script](javascript:alert(1)) or [file](file:///etc/passwd) "
+                 "or [bare](velmor.example)");
+    view.save("links");
+
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 1u);
+    EXPECT_EQ(
+        fragmentsOf(documentOf(prose[0])).links,
+        (std::set<QString>{"https://velmor.example/a?b=1&c=\"2\"", "mailto:a@velmor.example"}));
+    for (const char* words : {"script", "file", "bare"})
+        clickText(view, prose[0], words);
+    EXPECT_EQ(view.root()->property("links").toStringList(), QStringList());
+    clickText(view, prose[0], "site");
+    clickText(view, prose[0], "mail");
+    EXPECT_EQ(view.root()->property("links").toStringList(),
+              (QStringList{"https://velmor.example/a?b=1&c=\"2\"", "mailto:a@velmor.example"}));
+}
+
+TEST(ChatMarkdownView, CopiesTheCodeBlockAndSaysSoForTwoSeconds) {
+    const std::string code = "echo \"<b>$HOME</b>\" && printf '%s\\n' one two three four five six "
+                             "seven eight nine ten eleven twelve\nexit 0\n";
+    auto [blocks, view] = markdown("Run this:\n\n```bash\n" + code + "```\n\n```\nplain\n```");
+    view.save("code-blocks");
+
+    auto* copy = view.find("Chat copy code");
+    auto* area = view.find("Chat code block");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(area, nullptr);
+    // The long line scrolls instead of wrapping.
+    EXPECT_GT(area->property("contentWidth").toDouble(), area->width());
+    EXPECT_TRUE(area->property("interactive").toBool());
+    EXPECT_GE(copy->width(), 44);
+    EXPECT_GE(copy->height(), 44);
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Copy code");
+
+    view.click(*copy);
+    EXPECT_EQ(view.root()->property("copies").toStringList(),
+              QStringList{QString::fromStdString(code)});
+    EXPECT_EQ(documentOf(texts(view, true).at(0)).toPlainText().toStdString() + "\n", code);
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Code copied");
+    view.save("code-copied");
+    view.click(*copy);
+    EXPECT_EQ(view.root()->property("copies").toStringList().size(), 2);
+
+    QObject* reset = copy->parentItem()->parentItem()->findChild<QObject*>("copiedReset");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_TRUE(reset->property("running").toBool());
+    EXPECT_EQ(reset->property("interval").toInt(), 2000);
+    QMetaObject::invokeMethod(reset, "triggered");
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Copy code");
+}
+
+TEST(ChatMarkdownView, KeepsTheViewsOfBlocksThatStayWhileTheMessageGrows) {
+    auto [blocks, view] = markdown("Intro\n\n```sh\nmake\n```");
+    QQuickItem* copy = view.find("Chat copy code");
+    ASSERT_NE(copy, nullptr);
+    view.click(*copy);
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Code copied");
+
+    blocks->setDocument(ChatMarkdownDocument("Intro, now longer\n\n```sh\nmake\n```\n\nDone."));
+    view.save("grown");
+    EXPECT_EQ(view.find("Chat copy code"), copy);
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Code copied");
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 2u);
+    EXPECT_EQ(documentOf(prose[0]).toPlainText(), "Intro, now longer");
+    EXPECT_EQ(documentOf(prose[1]).toPlainText(), "Done.");
+}
+
+TEST(ChatMarkdownView, DrawsAListNestedDeeperThanTheMessageIsWide) {
+    std::string nested;
+    for (int depth = 0; depth < 40; ++depth)
+        nested += std::string(2 * depth, ' ') + "- level " + std::to_string(depth + 1) + "\n";
+    auto [blocks, view] = markdown(nested);
+    view.render();
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 40u);
+    EXPECT_EQ(accessibleOf(prose[39])->text(QAccessible::Name), "• level 40");
+}
+
+TEST(ChatMarkdownView, ScrollsWhenDraggedOverItsText) {
+    auto blocks = std::make_unique<ChatMarkdownBlocks>();
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "Paragraph number " + std::to_string(i) + " with some words in it\n\n";
+    blocks->setDocument(ChatMarkdownDocument(text));
+    RenderedView view(R"(
+        import QtQuick
+        import VelmorKitViews
+        Flickable {
+            id: root
+            required property var document
+            width: 390; height: 400
+            contentHeight: view.height
+            ChatMarkdownView { id: view; objectName: "markdown"; width: 390; document: root.document }
+        })",
+                      {{"document", QVariant::fromValue<QObject*>(blocks.get())}}, {},
+                      [](QQmlEngine& engine) { useKitViewsModule(engine, markImages()); });
+    // Selecting text must not keep a drag from scrolling the transcript.
+    QTest::mousePress(view.window(), Qt::LeftButton, {}, QPoint(100, 300));
+    for (int y = 290; y >= 100; y -= 10)
+        QTest::mouseMove(view.window(), QPoint(100, y));
+    QTest::mouseRelease(view.window(), Qt::LeftButton, {}, QPoint(100, 100));
+    QCoreApplication::processEvents();
+    EXPECT_GT(view.root()->property("contentY").toDouble(), 100);
+}
+
+TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
+    auto [blocks, view] = markdown("");
+    EXPECT_EQ(view.find("markdown")->height(), 0);
+}
+
+} // namespace
+} // namespace velmor::testing
