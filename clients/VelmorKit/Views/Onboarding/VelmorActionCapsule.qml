@@ -1,0 +1,64 @@
+import QtQuick
+import DuviduDesign
+
+// A full-width capsule button with an optional symbol before its title. Screens use its two
+// colourings, `VelmorPrimaryCapsule` and `VelmorSecondaryCapsule`.
+VelmorButton {
+    id: capsule
+
+    required property string title
+    // Empty for no symbol.
+    property string systemImage
+    required property string identifier
+    // The least height of the capsule.
+    property real minimumHeight: 50
+    property color fill
+    property color foreground
+
+    readonly property real symbolSize: 17 * VelmorType.textScale
+    readonly property real symbolRoom: systemImage !== "" ? symbolSize + 8 : 0
+
+    objectName: identifier
+    text: title
+    accessibleName: title
+    leftPadding: 20
+    rightPadding: 20
+    topPadding: 8
+    bottomPadding: 8
+    implicitWidth: leftPadding + rightPadding + symbolRoom + label.implicitWidth
+    implicitHeight: Math.max(minimumHeight, topPadding + bottomPadding + label.implicitHeight)
+
+    contentItem: Item {
+        id: content
+
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+
+            VelmorSymbol {
+                visible: capsule.systemImage !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                name: capsule.systemImage
+                color: capsule.foreground
+                width: capsule.symbolSize
+                height: width
+            }
+            VelmorText {
+                id: label
+
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, content.width - capsule.symbolRoom)
+                text: capsule.title
+                font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
+                color: capsule.foreground
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Accessible.ignored: true
+            }
+        }
+    }
+    background: ContinuousRectangle {
+        radius: VelmorShape.capsule
+        color: capsule.fill
+    }
+}
