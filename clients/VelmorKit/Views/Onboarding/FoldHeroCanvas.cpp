@@ -2,7 +2,9 @@
 
 #include "DuviduDesign/TypeSingleton.h"
 
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 
 #include <algorithm>
 
@@ -66,24 +68,36 @@ void FoldHeroCanvas::paint(QPainter* painter) {
         return;
     QFont font = toQFont(VelmorType::mono);
     font.setPixelSize(layoutSize);
-    font.setKerning(false);
+    // Glyphs are looked up one character at a time, never shaped: the monospaced design joins
+    // runs such as "==" or "+++" into ligatures, which would no longer read as cells.
+    const QRawFont raw = QRawFont::fromFont(font);
+    const double ascent = raw.ascent();
+    // Every glyph of the design has one advance, the column pitch.
+    const double advance =
+        raw.advancesForGlyphIndexes(raw.glyphIndexesForString(QStringLiteral("@"))).value(0).x();
     painter->save();
     painter->scale(size / layoutSize, size / layoutSize);
-    painter->setFont(font);
-    const double ascent = QFontMetricsF(font).ascent();
     // The final mark is kept; only a frame of the assembly computes glyphs.
     std::vector<FoldMark::Layer> assembling;
     const auto& frame = elapsed_ >= FoldMark::assemblyDuration
                             ? FoldMark::layers()
                             : (assembling = FoldMark::frame(elapsed_));
+    QList<QPointF> positions;
     for (const auto& layer : frame) {
         painter->setPen(colorOf(layer.tone));
         for (std::size_t r = 0; r < layer.rows.size(); ++r) {
             const auto& row = layer.rows[r];
             if (isBlank(row))
                 continue;
-            painter->drawText(QPointF(0, double(r) * layoutSize + ascent),
-                              QString::fromLatin1(row.data(), qsizetype(row.size())));
+            const auto text = QString::fromLatin1(row.data(), qsizetype(row.size()));
+            positions.resize(text.size());
+            for (qsizetype c = 0; c < text.size(); ++c)
+                positions[c] = QPointF(double(c) * advance, 0);
+            QGlyphRun run;
+            run.setRawFont(raw);
+            run.setGlyphIndexes(raw.glyphIndexesForString(text));
+            run.setPositions(positions);
+            painter->drawGlyphRun(QPointF(0, double(r) * layoutSize + ascent), run);
         }
     }
     painter->restore();
