@@ -30,7 +30,7 @@ VelmorCodeBlockPresenter* SetUpHostPresenter::install() const {
 }
 
 VelmorCodeBlockPresenter* SetUpHostPresenter::pair() const {
-    return model_.platform == Platform::mac ? nullptr : pairCommand_.get();
+    return pairCommand_.get();
 }
 
 void SetUpHostPresenter::choosePlatform(const QString& id) {

@@ -20,9 +20,10 @@ class SetUpHostPresenter : public QObject {
     QML_UNCREATABLE("The onboarding flow makes the set-up screen's presenter.")
     /// `OnboardingChrome::toVariant(model)`.
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY platformChanged)
-    Q_PROPERTY(VelmorCodeBlockPresenter* install READ install NOTIFY platformChanged)
-    /// The command that starts pairing; null where pairing is a button in the app.
-    Q_PROPERTY(VelmorCodeBlockPresenter* pair READ pair NOTIFY platformChanged)
+    Q_PROPERTY(velmor::VelmorCodeBlockPresenter* install READ install NOTIFY platformChanged)
+    /// The command that starts pairing where it is typed; on a Mac, pairing is a button in the
+    /// app instead (`texts.pairIsCommand` is false).
+    Q_PROPERTY(velmor::VelmorCodeBlockPresenter* pair READ pair NOTIFY platformChanged)
 
 public:
     struct Actions {

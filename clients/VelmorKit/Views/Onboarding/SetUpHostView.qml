@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import DuviduDesign
 import VelmorKitViews
@@ -95,9 +97,18 @@ Item {
                 title: screen.texts.pairLabel
                 accessibleName: title
             }
-            Loader {
+            VelmorCodeBlock {
+                visible: screen.texts.pairIsCommand
                 width: parent.width
-                sourceComponent: screen.presenter.pair ? pairCommand : pairButton
+                presenter: screen.presenter.pair
+            }
+            VelmorSecondaryCapsule {
+                visible: !screen.texts.pairIsCommand
+                width: parent.width
+                title: screen.texts.pairCommand
+                systemImage: "iphone"
+                identifier: "setUpHost.pair.mac"
+                onClicked: screen.presenter.startPairing()
             }
             VelmorText {
                 width: parent.width
@@ -122,24 +133,6 @@ Item {
             systemImage: "qrcode.viewfinder"
             identifier: "setUpHost.scan"
             onClicked: screen.presenter.scan()
-        }
-    }
-
-    Component {
-        id: pairCommand
-
-        VelmorCodeBlock {
-            presenter: screen.presenter.pair
-        }
-    }
-    Component {
-        id: pairButton
-
-        VelmorSecondaryCapsule {
-            title: screen.texts.pairCommand
-            systemImage: "iphone"
-            identifier: "setUpHost.pair.mac"
-            onClicked: screen.presenter.startPairing()
         }
     }
 }

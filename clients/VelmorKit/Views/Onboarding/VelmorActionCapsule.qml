@@ -26,10 +26,13 @@ VelmorButton {
     topPadding: 8
     bottomPadding: 8
     implicitWidth: leftPadding + rightPadding + symbolRoom + label.implicitWidth
-    implicitHeight: Math.max(minimumHeight, topPadding + bottomPadding + label.implicitHeight)
+    implicitHeight: Math.max(minimumHeight, topPadding + bottomPadding + label.height)
+    contentItem: Item {}
 
-    contentItem: Item {
-        id: content
+    Item {
+        x: capsule.leftPadding
+        width: capsule.availableWidth
+        height: capsule.height
 
         Row {
             anchors.centerIn: parent
@@ -47,7 +50,7 @@ VelmorButton {
                 id: label
 
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, content.width - capsule.symbolRoom)
+                width: Math.min(implicitWidth, capsule.availableWidth - capsule.symbolRoom)
                 text: capsule.title
                 font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
                 color: capsule.foreground

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import DuviduDesign
 import VelmorKitViews
@@ -22,12 +24,16 @@ VelmorButton {
     bottomPadding: 11
     focusRadius: 14
     implicitWidth: 320
-    implicitHeight: Math.max(40, topPadding + bottomPadding + content.implicitHeight)
+    implicitHeight: Math.max(40, topPadding + bottomPadding + content.height)
+    contentItem: Item {}
 
-    contentItem: Item {
+    Item {
         id: content
 
-        implicitHeight: Math.max(command.implicitHeight, block.iconSize)
+        x: block.leftPadding
+        y: block.topPadding
+        width: block.availableWidth
+        height: Math.max(command.implicitHeight, block.iconSize)
 
         VelmorText {
             id: command

@@ -503,12 +503,17 @@ TEST(SetUpHostView, SwitchesEveryPlatformTextAndCopiesItsCommands) {
         SetUpHostView { required property SetUpHostPresenter host; width: 390; presenter: host })",
                         {{"host", object(&presenter)}});
     view.save("set-up-mac");
-    EXPECT_NE(view.find("setUpHost.pair.mac"), nullptr);
+    // On a Mac pairing is a button in the app; on Linux a command to copy.
+    EXPECT_TRUE(view.find("setUpHost.pair.mac")->isVisible());
+    EXPECT_FALSE(view.find("setUpHost.pair.linux")->isVisible());
     EXPECT_EQ(accessibleOf(view.find("onboarding.step"))->text(QAccessible::Name), "Step 1 of 2");
 
     view.click(*view.find("setUpHost.platform.linux"));
     EXPECT_EQ(presenter.model().platform, SetUpHostModel::Platform::linux);
     view.save("set-up-linux");
+    EXPECT_FALSE(view.find("setUpHost.pair.mac")->isVisible());
+    EXPECT_EQ(view.find("setUpHost.install.linux.command")->property("text").toString(),
+              QString::fromStdString(presenter.model().installCommand()));
     view.click(*view.find("setUpHost.pair.linux"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "duvidud pair");
     view.click(*view.find("setUpHost.scan"));
