@@ -400,11 +400,17 @@ TEST(FoldHeroView, FollowsTheMotionGate) {
         EXPECT_FALSE(scheduler.hasPendingWork());
         view.save("hero-view-settled");
     }
+    // With reduced motion from the start, the first frame is the final mark and no other comes.
     FoldHeroPresenter reduced(scheduler);
-    auto view = kitView(source, {{"hero", object(&reduced)}});
-    motion(view)->setProperty("reduceMotion", true);
+    RenderedView view(source, {{"hero", object(&reduced)}}, {}, [](QQmlEngine& engine) {
+        useKitViewsModule(engine, markImages());
+        engine.singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, "VelmorMotion"))
+            ->setProperty("reduceMotion", true);
+    });
     EXPECT_TRUE(reduced.settled());
+    EXPECT_EQ(reduced.frames(), 1);
     EXPECT_FALSE(scheduler.hasPendingWork());
+    view.save("hero-view-reduced-motion");
 }
 
 FirstPaneCard::Host studio{{0x0a}, "Studio", "studio.local"};
