@@ -308,7 +308,7 @@ TEST(ContinuousRectangle, PaintsFillAndInnerBorderCrisply) {
 
 TEST(VelmorSymbol, DrawsEveryNamedSymbolInItsColour) {
     const QStringList names = VelmorSymbol::names();
-    EXPECT_EQ(names.size(), 31);
+    EXPECT_EQ(names.size(), 36);
     EXPECT_TRUE(names.contains("terminal"));
     RenderedView view(R"(
         import QtQuick
