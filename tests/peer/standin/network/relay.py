@@ -16,6 +16,7 @@ class Relay:
         self._channel = None
         self._connection = None
         self._closing = None
+        self._trickled = []
         # Without an explicit, empty list the library would ask a public STUN server.
         self._peer = aiortc.RTCPeerConnection(aiortc.RTCConfiguration(iceServers=[]))
         self._peer.on("datachannel", self._adopt)
@@ -37,7 +38,21 @@ class Relay:
     async def add_candidate(self, trickled):
         text = trickled["candidate"]
         candidate = text and aiortc.sdp.candidate_from_sdp(text.removeprefix(CANDIDATE_PREFIX))
+        if candidate:
+            self._trickled.append(candidate)
         await self._peer.sctp.transport.transport.addRemoteCandidate(candidate)
+
+    @property
+    def phone_candidate(self):
+        """The type of the phone's candidate in the pair that ICE chose, "" before there is one."""
+        # aiortc keeps the chosen pair to its ICE library. A pair found by a check before the
+        # candidate was trickled names it "prflx", so the type is the trickled one's, where known.
+        chosen = self._peer.sctp.transport.transport._connection._nominated.get(1)
+        if not chosen:
+            return ""
+        found = chosen.remote_candidate
+        return next((candidate.type for candidate in self._trickled
+                     if (candidate.ip, candidate.port) == (found.host, found.port)), found.type)
 
     def write(self, data):
         if self._channel.readyState == "open":

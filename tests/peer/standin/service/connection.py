@@ -89,6 +89,7 @@ class Connection:
             "device_fingerprint": sha256(self.channel.device_key).hex() if agreement else "",
             "transcript_hash": agreement.transcript_hash.hex() if agreement else "",
             "words": agreement.words if agreement else [],
+            "phone_candidate": getattr(self._carrier, "phone_candidate", ""),
         }
 
     # What the channel asks of its owner.

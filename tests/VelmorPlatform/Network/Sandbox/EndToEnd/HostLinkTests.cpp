@@ -3,6 +3,7 @@
 #include "VelmorCoreFFI/DeviceIdentity.h"
 #include "VelmorKit/Common/HostPictureCache.h"
 #include "VelmorKit/Link/HostLink.h"
+#include "VelmorKit/Link/Relay/WANDirectSocket.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
@@ -83,7 +84,7 @@ protected:
             GTEST_SKIP() << "runs only in the network sandbox";
     }
 
-    std::shared_ptr<HostLink> makeLink() {
+    std::shared_ptr<HostLink> makeLink(HostLink::WANConnector connectWAN = nullptr) {
         const Bytes deviceId(16, 0x5a);
         host.call("add_device", {{"device_id", StandIn::hex(deviceId)},
                                  {"public_key", StandIn::hex(identity.publicKey())}});
@@ -93,8 +94,10 @@ protected:
                                 .deviceId = deviceId};
         HostLink::Options options;
         options.signalingURL = facts["signaling_url"].get<std::string>();
+        options.connectWAN = std::move(connectWAN);
         HostLink::Callbacks callbacks;
         callbacks.onPresence = [this](HostPresence presence) { presences.push_back(presence); };
+        callbacks.onSnapshot = [this](const CatalogSnapshot&) { ++snapshots; };
         return HostLink::make(scheduler, path, paired, std::move(identity), "2.3.0", callbacks,
                               noPictures(), options);
     }
@@ -123,6 +126,47 @@ protected:
         return numbers;
     }
 
+    /// The relay's connect as the link makes it by default, with only TURN candidates allowed.
+    HostLink::WANConnector throughTURNOnly() {
+        return [this](WANConnectRequest request, WANConnectSequence::Done done) {
+            request.iceTransportPolicy = ICETransportPolicy::relay;
+            return std::shared_ptr<void>(
+                WANDirectSocket::connect(scheduler, path, std::move(request), std::move(done)));
+        };
+    }
+
+    /// Connects a link to the host that no longer announces itself, and has the session carry a
+    /// frame each way over the relay. Gives the type of the phone's candidate in the pair that the
+    /// host's ICE chose, or what went wrong.
+    std::string connectOverTheRelay(HostLink::WANConnector connectWAN = nullptr) {
+        host.call("set_advertised", {{"advertised", false}});
+        const auto link = makeLink(std::move(connectWAN));
+        link->setForeground(true);
+        link->start();
+        const bool isConnected = waitUntil([&] {
+            return isConnectedBy(*link, HostConnectionRoute::relay) &&
+                   hostSessionRunsOver("relay") && snapshots > 0;
+        });
+        const bool isCarried =
+            isConnected && link->send(Reconnect{}) && waitUntil([&] {
+                return host.call("phone_frames", {{"kind", "reconnect"}}).size() == 1;
+            });
+        const auto relay = hostConnection("relay");
+        link->stop();
+        if (!isCarried)
+            return isConnected ? "no frame reached the host" : "no session over the relay";
+        return relay.is_object() ? relay["phone_candidate"].get<std::string>() : "no connection";
+    }
+
+    /// The host's live connection over `route`, once it has one.
+    StandIn::Json hostConnection(const std::string& route) {
+        for (const auto& connection : host.call("connections")) {
+            if (connection["route"] == route && connection["open"] == true)
+                return connection;
+        }
+        return nullptr;
+    }
+
     /// The relay stands by beside the LAN winner, authenticated and without a session.
     static bool relayStandsBy(const HostLink& link) {
         const auto& relay = link.wanAttempt();
@@ -136,6 +180,7 @@ protected:
     TemporaryFolder folder;
     DeviceIdentity identity = DeviceIdentity::loadOrGenerate(folder.path("device-identity"));
     std::vector<HostPresence> presences;
+    int snapshots = 0;
 };
 
 TEST_F(HostLinkOverRealStacks, ConnectsOverTheLAN) {
@@ -147,12 +192,12 @@ TEST_F(HostLinkOverRealStacks, ConnectsOverTheLAN) {
 }
 
 TEST_F(HostLinkOverRealStacks, ConnectsOverTheRelayWhenTheHostIsNotAdvertised) {
-    host.call("set_advertised", {{"advertised", false}});
-    const auto link = makeLink();
-    link->setForeground(true);
-    link->start();
-    ASSERT_TRUE(waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::relay); }));
-    link->stop();
+    // Both ends share the sandbox's network, so the pair of host candidates is the one chosen.
+    EXPECT_EQ(connectOverTheRelay(), "host");
+}
+
+TEST_F(HostLinkOverRealStacks, ConnectsOverTheRelayThroughTheTURNServer) {
+    EXPECT_EQ(connectOverTheRelay(throughTURNOnly()), "relay");
 }
 
 TEST_F(HostLinkOverRealStacks, HandsTheSessionToTheRelayAndBackToTheLAN) {
