@@ -2,6 +2,7 @@
 
 #include "DuviduDesign/VelmorSemanticColor.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,3 +46,11 @@ private:
 };
 
 } // namespace velmor
+
+template <>
+struct std::hash<velmor::HostConnectionStatus> {
+    std::size_t operator()(const velmor::HostConnectionStatus& status) const noexcept {
+        const int route = status.route() ? static_cast<int>(*status.route()) + 1 : 0;
+        return std::hash<int>{}(static_cast<int>(status.presence()) << 2 | route);
+    }
+};

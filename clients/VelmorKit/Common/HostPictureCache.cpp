@@ -2,6 +2,7 @@
 
 #include "VelmorPlatform/Digest.h"
 #include "VelmorPlatform/Files.h"
+#include "VelmorPlatform/Linux/Folders.h"
 #include "VelmorPlatform/Text.h"
 
 #include <QChar>
@@ -29,6 +30,13 @@ std::string fileName(std::string_view hostId) {
 }
 
 } // namespace
+
+std::string HostPictureCache::defaultDirectory() {
+    return Files::join(Folders::data(), "Velmor");
+}
+
+HostPictureCache::HostPictureCache(std::optional<std::string> directory)
+    : directory_(directory ? std::move(*directory) : defaultDirectory()) {}
 
 std::optional<Bytes> HostPictureCache::picture(std::string_view hostId) const {
     const std::lock_guard lock(lock_);

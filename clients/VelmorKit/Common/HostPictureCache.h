@@ -31,7 +31,11 @@ class HostPictureCache final : public HostPictureCaching {
 public:
     static constexpr std::size_t maxImageBytes = 262'144;
 
-    explicit HostPictureCache(std::string directory) : directory_(std::move(directory)) {}
+    /// "Velmor" in the user's data folder, where the paired hosts are kept as well.
+    static std::string defaultDirectory();
+
+    /// Over the default folder when none is given. Touches no file.
+    explicit HostPictureCache(std::optional<std::string> directory = std::nullopt);
 
     std::optional<Bytes> picture(std::string_view hostId) const override;
     std::optional<Bytes> cachedImageHash(std::string_view hostId) const override;

@@ -3,7 +3,6 @@
 #include "VelmorKit/Common/AppLog.h"
 #include "VelmorPlatform/Encoding.h"
 #include "VelmorPlatform/Files.h"
-#include "VelmorPlatform/Linux/Folders.h"
 
 #include <nlohmann/json.hpp>
 
@@ -62,7 +61,7 @@ std::optional<PairedHost> host(const nlohmann::json& record) {
 } // namespace
 
 std::string PairedHostFileStore::defaultDirectory() {
-    return Files::join(Folders::data(), "Velmor");
+    return HostPictureCache::defaultDirectory();
 }
 
 PairedHostFileStore::PairedHostFileStore(std::optional<std::string> directory,

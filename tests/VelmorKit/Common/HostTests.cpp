@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <unordered_set>
+
 namespace velmor::testing {
 namespace {
 
@@ -19,6 +23,10 @@ TEST(HostConnectionStatus, HasARouteOnlyWhileThereIsAConnection) {
     const HostConnectionStatus trying(HostPresence::connecting, HostConnectionRoute::relay);
     EXPECT_EQ(trying.title(), "Trying Relay");
     EXPECT_EQ(trying.spokenState(), "connecting via Relay");
+
+    const std::unordered_set<HostConnectionStatus> seen{
+        lost, trying, HostConnectionStatus(HostPresence::unreachable, std::nullopt)};
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST(HostPictureCache, RefusesAnOversizedOrMismatchingPictureAndKeepsTheOldOne) {
@@ -33,6 +41,20 @@ TEST(HostPictureCache, RefusesAnOversizedOrMismatchingPictureAndKeepsTheOldOne) 
     EXPECT_EQ(cache.cachedImageHash("a"), sha256(largest));
     cache.delete_("a");
     EXPECT_EQ(cache.picture("a"), std::nullopt);
+}
+
+TEST(HostPictureCache, KeepsItsFilesForTheOwnerAloneInTheUsersDataFolderByDefault) {
+    const TemporaryHome home;
+    HostPictureCache cache;
+    const Bytes png{1};
+    ASSERT_TRUE(cache.store(png, sha256(png), "a"));
+    EXPECT_EQ(home.files(), Names{".local/share/Velmor/host-a.png"});
+    struct stat file {};
+    struct stat folder {};
+    ASSERT_EQ(::stat(home.path(".local/share/Velmor/host-a.png").c_str(), &file), 0);
+    ASSERT_EQ(::stat(home.path(".local/share/Velmor").c_str(), &folder), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
 }
 
 TEST(HostPictureCache, NamesStayInTheFolderAndPruningTouchesOnlyPictures) {
