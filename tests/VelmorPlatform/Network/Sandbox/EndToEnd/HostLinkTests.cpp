@@ -10,6 +10,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -152,10 +153,25 @@ protected:
                 return host.call("phone_frames", {{"kind", "reconnect"}}).size() == 1;
             });
         const auto relay = hostConnection("relay");
+        const std::string state = describe(*link);
         link->stop();
         if (!isCarried)
-            return isConnected ? "no frame reached the host" : "no session over the relay";
+            return fmt::format("{}; {}", isConnected ? "no frame reached the host" : "no session",
+                               state);
         return relay.is_object() ? relay["phone_candidate"].get<std::string>() : "no connection";
+    }
+
+    /// What the link and the host hold, for a test that failed.
+    std::string describe(const HostLink& link) {
+        const auto& relay = link.wanAttempt();
+        return fmt::format(
+            "the link is {}, {}writable, its relay {}; the host has the connections {}",
+            link.connectionStatus().spokenState(), link.isTransportWritable() ? "" : "not ",
+            !relay                 ? "absent"
+            : relay->transportId   ? "carrying the session"
+            : relay->authenticated ? "authenticated"
+                                   : "not yet authenticated",
+            host.call("connections").dump());
     }
 
     /// The host's live connection over `route`, once it has one.
