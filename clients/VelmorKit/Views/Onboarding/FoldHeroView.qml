@@ -11,15 +11,27 @@ Item {
     required property FoldHeroPresenter presenter
 
     // The assembly starts the first time the hero is in front; a window that is still opening
-    // doesn't count as a hold.
+    // doesn't count as a hold. Reduced motion and low power need no window in front: the final
+    // mark shows at once.
     property bool started: false
     readonly property bool inFront: visible && hold.scenePhase === ScenePhase.active
+    readonly property bool stillByChoice: VelmorMotion.reduceMotion || VelmorMotion.lowPowerMode
 
     function start() {
-        if (started || !inFront)
+        if (started || !visible || !(inFront || stillByChoice))
             return;
         started = true;
         presenter.shown(hold.held);
+    }
+
+    // Hidden, the hero stops where it stands; shown again, it goes on from its own start.
+    function visibilityChanged() {
+        if (!started)
+            start();
+        else if (visible)
+            presenter.shown(hold.held);
+        else
+            presenter.hidden();
     }
 
     objectName: "firstRun.mark"
@@ -33,6 +45,8 @@ Item {
         onHeldChanged: {
             if (hero.started)
                 hero.presenter.setHeld(held);
+            else
+                hero.start();
         }
     }
 
@@ -51,6 +65,8 @@ Item {
     }
 
     onInFrontChanged: start()
+    onStillByChoiceChanged: start()
+    onVisibleChanged: visibilityChanged()
     Component.onCompleted: start()
     Component.onDestruction: presenter.hidden()
 }

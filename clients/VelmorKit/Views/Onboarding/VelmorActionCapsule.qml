@@ -21,12 +21,13 @@ VelmorButton {
     objectName: identifier
     text: title
     accessibleName: title
+    // Only the sides are padded: a title that wraps past the least height sets the height itself.
     leftPadding: 20
     rightPadding: 20
-    topPadding: 8
-    bottomPadding: 8
+    topPadding: 0
+    bottomPadding: 0
     implicitWidth: leftPadding + rightPadding + symbolRoom + label.implicitWidth
-    implicitHeight: Math.max(minimumHeight, topPadding + bottomPadding + label.height)
+    implicitHeight: Math.max(minimumHeight, label.height)
     contentItem: Item {}
 
     Item {

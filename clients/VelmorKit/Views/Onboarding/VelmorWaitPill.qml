@@ -37,11 +37,12 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
 
+        // The still dot takes only its own 8 points; the spinner needs a little more room.
         Item {
             objectName: pill.held ? "waitPill.dot" : "waitPill.spinner"
             anchors.verticalCenter: parent.verticalCenter
-            width: 16
-            height: 16
+            width: pill.held ? 8 : 16
+            height: width
 
             ContinuousRectangle {
                 visible: pill.held

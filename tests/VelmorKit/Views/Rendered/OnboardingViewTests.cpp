@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QTest>
+#include <QWindow>
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
@@ -156,9 +158,13 @@ TEST(VelmorWaitPill, SpinsUnlessMotionIsHeld) {
     EXPECT_EQ(accessibleOf(view.find("pair.waiting"))->text(QAccessible::Name),
               "waiting for the host");
 
+    const double spinningWidth = view.find("pair.waiting")->width();
     motion(view)->setProperty("reduceMotion", true);
-    EXPECT_NE(view.find("waitPill.dot"), nullptr);
+    ASSERT_NE(view.find("waitPill.dot"), nullptr);
     view.save("wait-pill-held");
+    // The still dot stands in the row by its own 8 points, so the text moves in beside it.
+    EXPECT_EQ(view.find("waitPill.dot")->width(), 8);
+    EXPECT_EQ(view.find("pair.waiting")->width(), spinningWidth - 8);
     motion(view)->setProperty("reduceMotion", false);
     EXPECT_NE(view.find("waitPill.spinner"), nullptr);
     motion(view)->setProperty("lowPowerMode", true);
@@ -180,13 +186,23 @@ TEST(VelmorCapsules, FillTheWidthWithTheirColoursAndReportTheTap) {
             x: 16; width: parent.width - 32
             title: "Open a pane whose title is far too long to fit on one line of the capsule"
             identifier: "capsule.long"
+        }
+        VelmorSecondaryCapsule {
+            x: 16; width: parent.width - 32; minimumHeight: 30
+            title: "Open a pane whose title is far too long to fit on one line of the capsule"
+            identifier: "capsule.low"
         })");
     auto view = kitView(source);
     view.save("capsules");
     auto* primary = view.find("capsule.primary");
     EXPECT_EQ(primary->width(), 358);
     EXPECT_EQ(primary->height(), 50);
-    EXPECT_GT(view.find("capsule.long")->height(), 50);
+    // Only the sides are padded: two lines of title fit in the least height, and a lower least
+    // height gives way to the title alone.
+    EXPECT_EQ(view.find("capsule.long")->height(), 50);
+    auto* low = view.find("capsule.low");
+    EXPECT_GT(low->height(), 30);
+    EXPECT_LT(low->height(), 50);
     EXPECT_EQ(accessibleOf(primary)->text(QAccessible::Name), "Open claude");
     view.click(*primary);
     EXPECT_EQ(view.root()->property("taps").toInt(), 1);
@@ -411,6 +427,55 @@ TEST(FoldHeroView, FollowsTheMotionGate) {
     EXPECT_EQ(reduced.frames(), 1);
     EXPECT_FALSE(scheduler.hasPendingWork());
     view.save("hero-view-reduced-motion");
+}
+
+TEST(FoldHeroView, WaitsForItsWindowUnlessMotionIsStillByChoiceAndPausesWhileHidden) {
+    ManualScheduler scheduler;
+    const auto source = R"(
+        import QtQuick
+        import DuviduDesign
+        import VelmorKitViews
+        Rectangle {
+            id: root
+            required property FoldHeroPresenter hero
+            property bool showHero: false
+            width: 300; height: 300; color: VelmorSemanticColor.ground
+            FoldHeroView { anchors.fill: parent; visible: root.showHero; presenter: root.hero }
+        })";
+
+    // Shown behind another window, the hero waits for the front; reduced motion doesn't wait.
+    FoldHeroPresenter behind(scheduler);
+    auto view = kitView(source, {{"hero", object(&behind)}});
+    QWindow other;
+    other.resize(10, 10);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    view.root()->setProperty("showHero", true);
+    EXPECT_EQ(behind.frames(), 0);
+    EXPECT_FALSE(scheduler.hasPendingWork());
+    motion(view)->setProperty("reduceMotion", true);
+    EXPECT_TRUE(behind.settled()) << "the final mark at once, window in front or not";
+    EXPECT_EQ(behind.frames(), 1);
+    other.hide();
+
+    // Hidden midway, the hero draws nothing; shown again, it settles 3.2 s after its own start.
+    FoldHeroPresenter paused(scheduler);
+    auto front = kitView(source, {{"hero", object(&paused)}});
+    front.root()->setProperty("showHero", true);
+    scheduler.advance(500ms);
+    front.root()->setProperty("showHero", false);
+    EXPECT_FALSE(scheduler.hasPendingWork());
+    const int framesWhenHidden = paused.frames();
+    scheduler.advance(1s);
+    EXPECT_EQ(paused.frames(), framesWhenHidden);
+    front.root()->setProperty("showHero", true);
+    EXPECT_NEAR(paused.elapsed(), 1.5, 1e-6);
+    scheduler.advance(1699ms);
+    EXPECT_FALSE(paused.settled());
+    scheduler.advance(1ms);
+    EXPECT_TRUE(paused.settled());
+    EXPECT_FALSE(scheduler.hasPendingWork());
 }
 
 FirstPaneCard::Host studio{{0x0a}, "Studio", "studio.local"};
