@@ -435,6 +435,16 @@ protected:
         return item == items.end() ? std::nullopt : std::optional(*item);
     }
 
+    /// The host's journal entries of one kind, oldest first, as "target outcome".
+    std::vector<std::string> hostJournal(std::string_view op) {
+        std::vector<std::string> entries;
+        for (const auto& entry : host.call("journal"))
+            if (entry["op"] == op)
+                entries.push_back(entry["target"].get<std::string>() + " " +
+                                  entry["outcome"].get<std::string>());
+        return entries;
+    }
+
     EventLoopScheduler scheduler;
     LinuxNetwork network{scheduler};
     StandIn host;
@@ -570,6 +580,208 @@ TEST_F(TerminalsAndAgentsOverHostLink,
         return snapshot &&
                std::string(snapshot->bytes.begin(), snapshot->bytes.end()) == hostText("pane-4");
     }));
+}
+
+TEST_F(TerminalsAndAgentsOverHostLink, AllowsOneRequestAndDeniesAnotherOnlyOnceTheOwnerAgrees) {
+    auto& phone = connectPhone();
+    Owner owner;
+    const auto decisions = [&] { return host.call("phone_frames", {{"kind", "decision"}}); };
+    const auto show = [&](std::string_view paneId) -> ApprovalViewModel& {
+        host.call("ask_approval", {{"pane_id", paneId}, {"summary", "Run the tide importer"}});
+        if (!waitUntil([&] { return catalogAttention(paneId).has_value(); }))
+            throw std::runtime_error("the request did not come");
+        auto& approval = phone.showApproval(*catalogAttention(paneId));
+        if (!waitUntil([&] { return approval.canDecide(); }))
+            throw std::runtime_error("the request can't be decided");
+        return approval;
+    };
+
+    // The owner is asked before anything goes out, and allows the request.
+    auto& allowed = show("pane-2");
+    EXPECT_EQ(allowed.unavailableReason("studio", "codex", true), std::nullopt);
+    allowed.decide(DecisionBehavior::allowOnce, owner);
+    ASSERT_TRUE(owner.isAsked());
+    EXPECT_EQ(allowed.outcome(), ApprovalViewModel::Outcome::authenticating);
+    EXPECT_FALSE(allowed.canDecide());
+    EXPECT_TRUE(decisions().empty());
+    owner.answer(true);
+    EXPECT_EQ(allowed.outcome(), ApprovalViewModel::Outcome::sent);
+
+    // The host lets the agent go on, and the request leaves the catalog.
+    ASSERT_TRUE(waitUntil([&] { return !catalogAttention("pane-2"); }));
+    EXPECT_EQ(phone.paneNamed("pane-2").ambient, AmbientState::working);
+    EXPECT_EQ(allowed.unavailableReason("studio", "codex", true),
+              ApprovalUnavailableReason(ApprovalUnavailableReasonCases::Sent{}));
+
+    // The owner first refuses to deny the next one: nothing goes out, and it can be decided again.
+    auto& denied = show("pane-3");
+    denied.decide(DecisionBehavior::deny, owner);
+    owner.answer(false);
+    EXPECT_EQ(denied.outcome(), ApprovalViewModel::Outcome::refused);
+    EXPECT_EQ(decisions().size(), 1u);
+    ASSERT_TRUE(denied.canDecide());
+    denied.decide(DecisionBehavior::deny, owner);
+    owner.answer(true);
+    EXPECT_EQ(denied.outcome(), ApprovalViewModel::Outcome::sent);
+    ASSERT_TRUE(waitUntil([&] { return !catalogAttention("pane-3"); }));
+
+    // The link drops while the owner is asked: the answer comes under another authority and sends
+    // nothing, though the host still holds the request on the new session.
+    auto& stale = show("pane-1");
+    stale.decide(DecisionBehavior::allowOnce, owner);
+    host.call("drop");
+    ASSERT_TRUE(waitUntil([&] { return !phone.isConnected(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return phone.isConnected() && phone.link->decisionAuthorityTransportId().has_value();
+    }));
+    EXPECT_EQ(stale.outcome(), ApprovalViewModel::Outcome::authenticating);
+    owner.answer(true);
+    EXPECT_EQ(stale.outcome(), ApprovalViewModel::Outcome::refused);
+    EXPECT_EQ(decisions().size(), 2u);
+    EXPECT_TRUE(catalogAttention("pane-1"));
+    EXPECT_THAT(owner.reasons,
+                ::testing::Each(std::string(ApprovalViewModel::authenticationReason)));
+
+    std::vector<std::string> sent;
+    for (const auto& frame : decisions())
+        sent.push_back(frame["decision"]["pane_id"].get<std::string>() + " " +
+                       frame["decision"]["behavior"].get<std::string>());
+    EXPECT_THAT(
+        sent, ElementsAre("pane-2 DECISION_BEHAVIOR_ALLOW_ONCE", "pane-3 DECISION_BEHAVIOR_DENY"));
+    EXPECT_THAT(hostJournal("decision"), ElementsAre("pane-2 allow_once", "pane-3 deny"));
+}
+
+TEST_F(TerminalsAndAgentsOverHostLink, PagesTheJournalFromTheNewestEntryBack) {
+    host.call("fill_journal", {{"count", 120}});
+    auto& phone = connectPhone();
+    phone.activity = std::make_unique<ActivityViewModel>(phone.sender());
+    auto& activity = *phone.activity;
+    const auto pageIn = [&] { return waitUntil([&] { return !activity.isLoading(); }); };
+    const auto sequenceNumbers = [&] {
+        std::vector<std::uint64_t> numbers;
+        for (const auto& entry : activity.entries())
+            numbers.push_back(entry.seq);
+        return numbers;
+    };
+    const auto descending = [](std::uint64_t first, std::uint64_t last) {
+        std::vector<std::uint64_t> numbers;
+        for (std::uint64_t seq = first; seq >= last; --seq)
+            numbers.push_back(seq);
+        return numbers;
+    };
+
+    // One request at a time, each before the last entry held.
+    activity.loadNextPage(50);
+    activity.loadNextPage(50);
+    ASSERT_TRUE(pageIn());
+    activity.loadNextPage(50);
+    ASSERT_TRUE(pageIn());
+    EXPECT_EQ(sequenceNumbers(), descending(120, 21));
+    EXPECT_TRUE(activity.hasMore());
+
+    // The user clears the oldest entry held, and the host turns the next request down: the error
+    // settles the request, and the page after it still starts before the cleared entry.
+    activity.clear(21);
+    host.call("mishandle", {{"mode", "refuse"}, {"request", "journal_request"}, {"times", 1}});
+    activity.loadNextPage(50);
+    ASSERT_TRUE(pageIn());
+    EXPECT_EQ(activity.entries().size(), 99u);
+    activity.loadNextPage(50);
+    ASSERT_TRUE(pageIn());
+    auto expected = descending(120, 22);
+    const auto oldest = descending(20, 1);
+    expected.insert(expected.end(), oldest.begin(), oldest.end());
+    EXPECT_EQ(sequenceNumbers(), expected);
+    EXPECT_FALSE(activity.hasMore());
+
+    // The journal has ended: nothing more is asked.
+    activity.loadNextPage(50);
+    EXPECT_FALSE(activity.isLoading());
+    std::vector<std::uint64_t> before;
+    for (const auto& frame : host.call("phone_frames", {{"kind", "journal_request"}}))
+        before.push_back(frame["journal_request"].value("before_seq", std::uint64_t{0}));
+    EXPECT_THAT(before, ElementsAre(0, 71, 21, 21));
+    EXPECT_EQ(activity.entries().front().op, "chat_send");
+}
+
+TEST_F(TerminalsAndAgentsOverHostLink, StartsAnAgentAndFollowsItsMoveToAnotherHarness) {
+    auto& phone = connectPhone();
+    phone.startAgent = std::make_unique<StartAgentViewModel>(
+        StartAgentTarget::WorkspaceId{"workspace-2"}, phone.sender());
+    auto& starting = *phone.startAgent;
+    starting.apply(phone.catalog);
+    ASSERT_EQ(starting.engines().size(), 2u);
+
+    // The host starts the agent in a new tab, and the pane shows once the catalog lists it.
+    starting.start("claude", "Write the changelog");
+    EXPECT_TRUE(starting.isPending());
+    ASSERT_TRUE(waitUntil([&] { return starting.startedPaneId().has_value(); }));
+    const Pane started = phone.paneNamed(*starting.startedPaneId());
+    EXPECT_EQ(started.engine, "claude");
+    const auto& tabs = phone.catalog.tabs;
+    const auto tab = std::ranges::find(tabs, started.tabId, &Tab::tabId);
+    ASSERT_NE(tab, tabs.end());
+    EXPECT_EQ(tab->workspaceId, "workspace-2");
+    const auto firstItems = host.call("chat", {{"pane_id", started.paneId}});
+    ASSERT_EQ(firstItems.size(), 1u);
+    EXPECT_EQ(firstItems[0]["user"]["text"], "Write the changelog");
+    EXPECT_THAT(hostJournal("start_agent"), ElementsAre("claude ok"));
+
+    // Its conversation moves to codex, which the host keeps opening for now.
+    host.call("hold_switches", {{"held", true}});
+    phone.harnessSwitch = std::make_unique<HarnessSwitchViewModel>(
+        scheduler,
+        HarnessSwitchViewModel::Source{.paneId = started.paneId,
+                                       .epoch = started.epoch,
+                                       .deviceId = phone.deviceId,
+                                       .hostname = "studio",
+                                       .workspaceName = "almanac",
+                                       .title = started.title,
+                                       .engine = started.engine},
+        phone.sender());
+    auto& move = *phone.harnessSwitch;
+    move.discover();
+    ASSERT_TRUE(waitUntil([&] { return move.canSwitch(); }));
+    EXPECT_THAT(move.targets(), ElementsAre(HarnessSwitchTarget{"codex", "Codex", ""}));
+    EXPECT_EQ(move.sourceSessionId(), "conversation-" + started.paneId);
+    EXPECT_EQ(move.messageCount(), 1u);
+    move.start(false);
+    ASSERT_TRUE(waitUntil([&] { return move.state() == HarnessSwitchPresentationState::opening; }));
+    EXPECT_TRUE(move.conversationPrepared());
+
+    // The link drops before the switch is done: its outcome is unknown, and back on a new session
+    // the model asks for its status rather than starting it again.
+    host.call("drop");
+    ASSERT_TRUE(waitUntil([&] { return move.state() == HarnessSwitchPresentationState::unknown; }));
+    EXPECT_EQ(move.detail(), "Reconnect to the host, then check status.");
+    const auto statusRequests = [&] {
+        std::size_t count = 0;
+        for (const auto& frame : host.call("phone_frames", {{"kind", "harness_switch_request"}}))
+            count +=
+                frame["harness_switch_request"]["kind"] == "HARNESS_SWITCH_REQUEST_KIND_STATUS";
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return statusRequests() > 0 && move.state() == HarnessSwitchPresentationState::opening;
+    }));
+    EXPECT_FALSE(move.resolveDestination(phone.catalog));
+
+    // The host finishes it; the next status shows it ready, and the pane is found in the catalog.
+    host.call("hold_switches", {{"held", false}});
+    ASSERT_TRUE(waitUntil([&] { return move.state() == HarnessSwitchPresentationState::ready; }));
+    const auto destination = move.resolveDestination(phone.catalog);
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->engine, "codex");
+    EXPECT_EQ(destination->tabId, started.tabId);
+    EXPECT_EQ(destination->paneId, move.destinationPaneId());
+    EXPECT_TRUE(move.takeCompletionNotice());
+    EXPECT_FALSE(move.takeCompletionNotice());
+    EXPECT_EQ(host.call("chat", {{"pane_id", destination->paneId}}), firstItems);
+
+    std::size_t starts = 0;
+    for (const auto& frame : host.call("phone_frames", {{"kind", "harness_switch_request"}}))
+        starts += frame["harness_switch_request"]["kind"] == "HARNESS_SWITCH_REQUEST_KIND_START";
+    EXPECT_EQ(starts, 1u);
 }
 
 } // namespace
