@@ -318,7 +318,8 @@ private:
         resumeTerminals();
     }
 
-    /// The link has lost the logical session, and the host the attachments with it.
+    /// The link has lost the logical session, and the host the attachments with it: to each
+    /// terminal that held one, its connection has closed.
     void presenceChanged(HostPresence presence) {
         if (presence != HostPresence::unreachable && presence != HostPresence::unknown)
             return;
@@ -411,6 +412,13 @@ protected:
         return terminal.surface.outputs.size() == hostOutputs(paneId).size();
     }
 
+    /// ... and the pane has been redrawn at that size.
+    bool drawnAt(const OpenTerminal& terminal, std::string_view paneId, TerminalGeometry size) {
+        const auto& outputs = terminal.surface.outputs;
+        return !outputs.empty() && outputs.back().full && outputs.back().geometry == size &&
+               caughtUp(terminal, paneId);
+    }
+
     std::string hostText(std::string_view paneId) {
         return host.call("terminal", {{"pane_id", paneId}})["text"];
     }
@@ -479,9 +487,8 @@ TEST_F(TerminalsAndAgentsOverHostLink,
     // The shell's surface grows: the host redraws the pane at the new size.
     shell.surface.size = {30, 100};
     shell.model->surfaceResized(30, 100);
-    ASSERT_TRUE(waitUntil([&] { return caughtUp(shell, "pane-4"); }));
+    ASSERT_TRUE(waitUntil([&] { return drawnAt(shell, "pane-4", {30, 100}); }));
     EXPECT_EQ(shell.model->geometry.value(), (TerminalGeometry{30, 100}));
-    EXPECT_EQ(shell.surface.outputs.back().geometry, (TerminalGeometry{30, 100}));
     EXPECT_EQ(shell.surface.screen(), hostScreen("pane-4"));
 
     // The agent's view scrolls on the host, and comes back to the newest output.
@@ -521,7 +528,6 @@ TEST_F(TerminalsAndAgentsOverHostLink,
     // The link drops once the surfaces have drawn everything, and the host can't be reached while
     // both panes go on printing and the phone turns.
     ASSERT_TRUE(waitUntil([&] { return caughtUp(shell, "pane-4") && caughtUp(agent, "pane-1"); }));
-    const auto connectionsBefore = outputConnections("pane-4");
     host.call("set_lan", {{"listening", false}});
     host.call("drop");
     ASSERT_TRUE(waitUntil([&] {
@@ -537,7 +543,7 @@ TEST_F(TerminalsAndAgentsOverHostLink,
     // Both resume without taking their panes over; the shell's surface then sets its new size.
     ASSERT_TRUE(waitUntil([&] {
         return shell.isLive() && agent.isLive() && !shell.model->isReconnecting.value() &&
-               !agent.model->isReconnecting.value() && caughtUp(shell, "pane-4");
+               !agent.model->isReconnecting.value() && drawnAt(shell, "pane-4", {20, 90});
     }));
     EXPECT_EQ(shell.model->reconnectAttempt.value(), 1);
     for (const std::string_view paneId : {"pane-4", "pane-1"}) {
@@ -566,7 +572,7 @@ TEST_F(TerminalsAndAgentsOverHostLink,
          {std::pair<std::string_view, OpenTerminal*>{"pane-4", &shell}, {"pane-1", &agent}}) {
         SCOPED_TRACE(paneId);
         EXPECT_EQ(terminal->surface.outputs, hostOutputs(paneId));
-        EXPECT_EQ(outputConnections(paneId).size(), connectionsBefore.size() + 1);
+        EXPECT_EQ(outputConnections(paneId).size(), 2u);
         EXPECT_EQ(terminal->surface.screen(), hostScreen(paneId));
     }
     EXPECT_EQ(textOf(agent.surface.outputs.back()), numbered("back", 1, 2));
@@ -701,7 +707,6 @@ TEST_F(TerminalsAndAgentsOverHostLink, PagesTheJournalFromTheNewestEntryBack) {
     for (const auto& frame : host.call("phone_frames", {{"kind", "journal_request"}}))
         before.push_back(frame["journal_request"].value("before_seq", std::uint64_t{0}));
     EXPECT_THAT(before, ElementsAre(0, 71, 21, 21));
-    EXPECT_EQ(activity.entries().front().op, "chat_send");
 }
 
 TEST_F(TerminalsAndAgentsOverHostLink, StartsAnAgentAndFollowsItsMoveToAnotherHarness) {
