@@ -225,9 +225,10 @@ public:
         };
         facts.authorityGeneration = [this] { return authorityGeneration_; };
         facts.physicalAuthority = [this] { return link->decisionAuthorityTransportId(); };
-        approval = std::make_unique<ApprovalViewModel>(scheduler_, deviceId, facts, sender());
-        approval->apply(attention);
-        return *approval;
+        auto& approval = *approvals.emplace_back(
+            std::make_unique<ApprovalViewModel>(scheduler_, deviceId, facts, sender()));
+        approval.apply(attention);
+        return approval;
     }
 
     const Pane& paneNamed(std::string_view paneId) const {
@@ -240,7 +241,7 @@ public:
     const Bytes deviceId;
     CatalogSnapshot catalog;
     std::map<std::string, std::unique_ptr<OpenTerminal>> terminals;
-    std::unique_ptr<ApprovalViewModel> approval;
+    std::vector<std::unique_ptr<ApprovalViewModel>> approvals;
     std::unique_ptr<ActivityViewModel> activity;
     std::unique_ptr<StartAgentViewModel> startAgent;
     std::unique_ptr<HarnessSwitchViewModel> harnessSwitch;
