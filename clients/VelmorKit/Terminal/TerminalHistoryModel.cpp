@@ -54,6 +54,9 @@ void TerminalHistoryModel::receive(const TerminalHistory& history) {
         // A newer snapshot may hold fewer lines than the position browsed in the older one.
         browsedOffset_ = std::min<std::uint64_t>(browsedOffset_, history.returnedLines);
     }
+    // Output that came while the read was out is not in this answer, and may be the last for a
+    // while: read it now rather than at the next output.
+    schedule();
 }
 
 void TerminalHistoryModel::schedule() {

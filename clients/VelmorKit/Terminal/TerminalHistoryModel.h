@@ -37,7 +37,8 @@ public:
     void setWritable(bool writable);
 
     /// Takes the answer to the outstanding read; any other record changes nothing. An available
-    /// snapshot replaces the kept one, an unavailable one is dropped.
+    /// snapshot replaces the kept one, an unavailable one is dropped. Output that came meanwhile
+    /// is read next.
     void receive(const TerminalHistory& history);
 
     /// Marks the snapshot as behind the output.

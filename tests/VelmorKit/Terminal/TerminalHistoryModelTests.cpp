@@ -97,13 +97,15 @@ TEST_F(HistoryFixture, AttachingReadsOnceAndKeepsTheAnswer) {
     ASSERT_TRUE(model.snapshot());
     EXPECT_EQ(model.snapshot()->bytes, Bytes(std::string_view("line 1\nline 2\n").begin(),
                                              std::string_view("line 1\nline 2\n").end()));
-    EXPECT_FALSE(model.isReading());
+
+    // The answer predates that output, which is read at once: it may be the last for a while.
+    EXPECT_EQ(requests, 2);
+    EXPECT_TRUE(model.isReading());
+    EXPECT_FALSE(model.isDirty());
 
     // A repeat of the same answer is stale in the guard and never reaches the model.
     EXPECT_TRUE(
         std::holds_alternative<TerminalAttachmentEvent::Ignored>(answer(sequence, true, "again")));
-    EXPECT_TRUE(model.isDirty());
-    read();
     EXPECT_EQ(requests, 2);
 }
 

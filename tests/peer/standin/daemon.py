@@ -63,7 +63,8 @@ class Daemon:
         catalog, sessions, journal = self._catalog, Sessions(self._catalog), Journal()
         chats = Chats(catalog, sessions, journal)
         sessions.features += [
-            journal, chats, Terminals(catalog, sessions), Approvals(catalog, sessions, journal),
+            journal, chats, Terminals(catalog, sessions, journal),
+            Approvals(catalog, sessions, journal),
             Operations(catalog, self._switchboard, chats, journal),
             Switches(catalog, chats, journal),
         ]

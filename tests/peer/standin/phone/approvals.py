@@ -21,7 +21,7 @@ class Approvals:
         if now_ms() >= attention.decision_deadline_unix_ms:
             raise Refusal(pb.ERROR_CODE_STALE, "the request has expired")
         allowed = decision.behavior == pb.DECISION_BEHAVIOR_ALLOW_ONCE
-        self._journal.record(request, "decision", pane.pane_id, "allowed" if allowed else "denied")
+        self._journal.record(request, "decision", pane.pane_id, "allow_once" if allowed else "deny")
         request.ack(pane_id=pane.pane_id)
         self._catalog.snapshot.attention.remove(attention)
         pane.ambient = pb.AMBIENT_STATE_WORKING

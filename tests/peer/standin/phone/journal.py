@@ -1,7 +1,7 @@
 """The record of what devices did."""
 
 from ..clock import MINUTE, now_ms
-from ..schema import pb
+from ..schema import pb, to_json
 from ..steering import command
 
 LARGEST_PAGE = 256
@@ -11,8 +11,9 @@ class Journal:
     def __init__(self):
         self._entries = []
 
-    def record(self, request, op, target, outcome="ok"):
-        self._append(now_ms(), request.session.device_id, op, target, outcome)
+    def record(self, request, op, target, outcome="ok", device_id=None):
+        """Under the device that asked, unless another actor is named."""
+        self._append(now_ms(), device_id or request.session.device_id, op, target, outcome)
 
     def _append(self, at_unix_ms, device_id, op, target, outcome):
         self._entries.append(pb.JournalEntry(seq=len(self._entries) + 1, at_unix_ms=at_unix_ms,
@@ -30,3 +31,7 @@ class Journal:
         now = now_ms()
         for age in reversed(range(count)):
             self._append(now - age * MINUTE, "00" * 16, "chat_send", "pane-1", "ok")
+
+    @command
+    def journal(self):
+        return [to_json(entry) for entry in self._entries]

@@ -22,7 +22,7 @@ class Operations:
         if start.first_prompt:
             self._chats.append(pane.pane_id,
                                [pb.ChatItem(user=pb.ChatUser(text=start.first_prompt))])
-        self._journal.record(request, "start_agent", pane.pane_id)
+        self._journal.record(request, "start_agent", start.engine, device_id="phone")
         request.ack(workspace_id=tab.workspace_id, pane_id=pane.pane_id)
         self._catalog.publish()
 

@@ -4,7 +4,7 @@ import collections
 import dataclasses
 
 from ..channel.frames import Lane
-from ..schema import pb
+from ..schema import pb, to_json
 from ..service.refusal import Refusal
 from ..steering import command
 
@@ -18,27 +18,40 @@ HISTORY_CHUNK = 16_384
 @dataclasses.dataclass
 class Attachment:
     route: dict
-    rows: int
-    cols: int
+    connection: int
+    resumed: bool
     sequence: int = 0
     offset_from_bottom: int = 0
 
 
 class Terminals:
-    def __init__(self, catalog, sessions):
+    """A pane has one size, which every attachment of it shows; the view of each scrolls alone."""
+
+    def __init__(self, catalog, sessions, journal):
         self._catalog = catalog
         self._sessions = sessions
+        self._journal = journal
         self._written = collections.defaultdict(bytearray)
+        self._sizes = {}
+        self._outputs = []
 
     def on_subscribe(self, request, wanted):
         self._catalog.live_pane(wanted.pane_id, wanted.epoch)
-        attachment = Attachment(_route(wanted), wanted.rows, wanted.cols)
+        if wanted.attachment_id in request.session.attachments:
+            raise Refusal(pb.ERROR_CODE_INVALID, "the attachment id is taken")
+        # An explicit attach takes the pane over at the phone's size; a resume leaves it as it is.
+        resumed = wanted.mode == pb.SUBSCRIBE_MODE_AUTOMATIC_RESUME
+        if not resumed or wanted.pane_id not in self._sizes:
+            self._sizes[wanted.pane_id] = (wanted.rows, wanted.cols)
+        attachment = Attachment(_route(wanted), request.session.connection.number, resumed)
         request.session.attachments[wanted.attachment_id] = attachment
+        self._journal.record(request, "terminal_attach", wanted.pane_id)
         request.reply(pb.TerminalAttached(**attachment.route))
         request.reply(self._redraw(request.session, attachment))
 
     def on_unsubscribe(self, request, route):
-        request.session.attachments.pop(route.attachment_id, None)
+        if request.session.attachments.pop(route.attachment_id, None):
+            self._journal.record(request, "terminal_end", route.pane_id)
 
     def on_input(self, request, typed):
         _attachment(request, typed)
@@ -50,9 +63,10 @@ class Terminals:
         self._write(submitted.pane_id, submitted.text.encode() + NEW_LINE)
 
     def on_resize(self, request, size):
-        attachment = _attachment(request, size)
-        attachment.rows, attachment.cols = size.rows, size.cols
-        request.session.send(self._redraw(request.session, attachment))
+        _attachment(request, size)
+        self._sizes[size.pane_id] = (size.rows, size.cols)
+        for session, attachment in self._attached_to(size.pane_id):
+            session.send(self._redraw(session, attachment))
 
     def on_terminal_scroll(self, request, scroll):
         attachment = _attachment(request, scroll)
@@ -73,13 +87,15 @@ class Terminals:
 
     def _redraw(self, session, attachment):
         """Sends the whole screen, and returns the viewport that it shows."""
-        lines = self._written[attachment.route["pane_id"]].split(NEW_LINE)
-        top = max(len(lines) - attachment.rows, 0)
+        pane_id = attachment.route["pane_id"]
+        rows, _ = self._sizes[pane_id]
+        lines = self._written[pane_id].split(NEW_LINE)
+        top = max(len(lines) - rows, 0)
         offset = attachment.offset_from_bottom = min(max(attachment.offset_from_bottom, 0), top)
-        shown = lines[top - offset:][:attachment.rows]
-        _output(session, attachment, CLEAR_SCREEN + NEW_LINE.join(shown), full=True)
+        shown = lines[top - offset:][:rows]
+        self._output(session, attachment, CLEAR_SCREEN + NEW_LINE.join(shown), full=True)
         return pb.TerminalViewport(**attachment.route, offset_from_bottom=offset,
-                                   max_offset_from_bottom=top, viewport_rows=attachment.rows)
+                                   max_offset_from_bottom=top, viewport_rows=rows)
 
     def _write(self, pane_id, data):
         """New output brings a scrolled view back to the bottom."""
@@ -89,7 +105,15 @@ class Terminals:
                 attachment.offset_from_bottom = 0
                 session.send(self._redraw(session, attachment))
             else:
-                _output(session, attachment, data, full=False)
+                self._output(session, attachment, data, full=False)
+
+    def _output(self, session, attachment, data, full):
+        attachment.sequence += 1
+        rows, cols = self._sizes[attachment.route["pane_id"]]
+        output = pb.TerminalOutput(**attachment.route, sequence=attachment.sequence, full=full,
+                                   rows=rows, cols=cols, bytes=data)
+        self._outputs.append({"connection": session.connection.number} | to_json(output))
+        session.send(output)
 
     def _attached_to(self, pane_id):
         return [(session, attachment) for session in self._sessions.live
@@ -98,9 +122,15 @@ class Terminals:
 
     @command
     def terminal(self, pane_id):
-        return {"text": self._written[pane_id].decode(errors="replace"),
-                "attachments": [dataclasses.asdict(attachment)
-                                for _, attachment in self._attached_to(pane_id)]}
+        rows, cols = self._sizes.get(pane_id, (0, 0))
+        return {"text": self._written[pane_id].decode(errors="replace"), "rows": rows,
+                "cols": cols, "attachments": [dataclasses.asdict(attachment)
+                                              for _, attachment in self._attached_to(pane_id)]}
+
+    @command
+    def terminal_outputs(self, pane_id):
+        """Every `TerminalOutput` sent for the pane, in order, with the connection it went to."""
+        return [output for output in self._outputs if output["pane_id"] == pane_id]
 
     @command
     def write_terminal(self, pane_id, text):
@@ -122,9 +152,3 @@ def _attachment(request, body):
     if not attachment or attachment.route != _route(body):
         raise Refusal(pb.ERROR_CODE_STALE, "no such attachment")
     return attachment
-
-
-def _output(session, attachment, data, full):
-    attachment.sequence += 1
-    session.send(pb.TerminalOutput(**attachment.route, sequence=attachment.sequence, full=full,
-                                   rows=attachment.rows, cols=attachment.cols, bytes=data))
