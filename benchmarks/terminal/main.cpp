@@ -1,6 +1,8 @@
 // What the phone adds to the cipher for terminal output: 64 KiB outputs of a live attachment, from
 // the sealed bytes through the device channel, the bindings, the session client, the terminal guard
-// and the view model to the surface, against OpenSSL opening records of the same size.
+// and the view model to the surface, against OpenSSL opening records of the same size. The outputs
+// are text as a build prints it, on the lane of terminal patches, which compresses them before
+// sealing: the cipher opens the compressed record, and the phone then handles all 64 KiB.
 
 #include "core/channel/fixtures/ends.h"
 #include "harness/figures.h"
@@ -8,6 +10,7 @@
 #include "VelmorCoreFFI/DeviceChannel.h"
 #include "VelmorCoreFFI/Functions.h"
 #include "VelmorKit/Terminal/TerminalViewModel.h"
+#include "VelmorPlatform/Log.h"
 
 #include <openssl/evp.h>
 
@@ -39,8 +42,8 @@ void check(bool holds) {
 /// Deterministic output as a build prints it: coloured status words, paths and counts, none of
 /// whose lines repeat.
 Bytes terminalOutput(std::uint32_t seed) {
-    static constexpr std::string_view words[] = {"Compiling", "Checking", "Linking", "Testing",
-                                                 "Finished", "Running"};
+    static constexpr std::string_view words[] = {"Compiling", "Checking", "Linking",
+                                                 "Testing",   "Finished", "Running"};
     static constexpr std::string_view colours[] = {"\x1b[1;32m", "\x1b[1;36m", "\x1b[33m",
                                                    "\x1b[1;35m"};
     std::uint32_t state = seed * 2'654'435'761U + 1;
@@ -148,7 +151,8 @@ public:
 
 private:
     static std::filesystem::path makeFolder() {
-        std::string path = (std::filesystem::temp_directory_path() / "velmor-bench-XXXXXX").string();
+        std::string path =
+            (std::filesystem::temp_directory_path() / "velmor-bench-XXXXXX").string();
         check(mkdtemp(path.data()) != nullptr);
         return path;
     }
@@ -200,9 +204,10 @@ private:
     /// What the host link does with a record: the session client admits it, and the frame goes
     /// to the view models.
     void route(const Bytes& record) {
-        if (!client_ || !client_->receive(record, transportId))
+        if (!client_)
             return;
-        model_->receive(decodeFrame(record));
+        if (const std::optional<WireFrame> frame = client_->receive(record, transportId))
+            model_->receive(*frame);
     }
 
     /// Carries frames both ways, and lets the host answer, until nothing moves.
@@ -214,8 +219,9 @@ private:
                 moved = true;
             }
             if (host_.state() == channel::ChannelState::AwaitingAuthorization)
-                check(host_.authorize_reconnect({channel::ReconnectDecision::Paired{
-                                                     deviceId(), devicePublicKey()}})
+                check(host_
+                          .authorize_reconnect(
+                              {channel::ReconnectDecision::Paired{deviceId(), devicePublicKey()}})
                           .has_value());
             while (auto event = host_.next_event()) {
                 if (const auto* record = std::get_if<channel::event::Record>(&*event))
@@ -237,8 +243,9 @@ private:
     }
 
     void reply(FrameBody body) {
-        check(host_.send(channel::RecordChannel::Control, encodeFrame({hostSeq_++, std::move(body)}))
-                  .has_value());
+        check(
+            host_.send(channel::RecordChannel::Control, encodeFrame({hostSeq_++, std::move(body)}))
+                .has_value());
     }
 
     void answer(const WireFrame& frame) {
@@ -339,6 +346,8 @@ bench::Case throughTheCipher(std::size_t size) {
 } // namespace
 
 int main() {
+    // Each attachment logs the milestones of its start, which are not what is measured.
+    setLogSink([](const LogEntry&) {});
     const auto lane = channel::RecordChannel::Patch;
     const auto times = bench::medians(
         {{"phone", throughThePhone(lane)}, {"cipher", throughTheCipher(sealedSize(lane))}});
