@@ -144,13 +144,12 @@ void SessionRouter::prepare(SessionClient::SendFrame send, SessionClient::Close 
 
 void SessionRouter::route(const Bytes& bytes, std::uint64_t transportId) {
     const auto current = client_;
-    if (!current || !current->receive(bytes, transportId))
+    if (!current)
         return;
-    const auto frame = tryCore([&] { return decodeFrame(bytes); });
-    if (!frame) {
-        LinkDiag::log(fmt::format("route: undecodable frame, {} bytes", bytes.size()));
+    // The client decodes the frame once, to admit it, and hands it on.
+    const std::optional<WireFrame> frame = current->receive(bytes, transportId);
+    if (!frame)
         return;
-    }
     const auto run = link_.run_.watch();
     notify(link_.onFrame, *frame);
     if (!run)

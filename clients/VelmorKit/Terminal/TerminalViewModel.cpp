@@ -19,7 +19,11 @@ bool TerminalViewModel::subscribe(std::uint32_t rows, std::uint32_t cols) {
         return false;
     }
     resetViewportState(true);
+    const auto alive = lifetime_.watch();
     const std::optional<TerminalAttachmentRoute> route = functions_.beginAttachment(rows, cols);
+    if (!alive) {
+        return false;
+    }
     if (!route) {
         beginReconnecting();
         return false;
@@ -35,8 +39,11 @@ bool TerminalViewModel::subscribe(std::uint32_t rows, std::uint32_t cols) {
 }
 
 void TerminalViewModel::receive(const WireFrame& frame) {
-    receiveSubmissionReply(frame);
-    if (const auto result = functions_.acceptFrame(frame)) {
+    if (!receiveSubmissionReply(frame)) {
+        return;
+    }
+    const auto alive = lifetime_.watch();
+    if (const auto result = functions_.acceptFrame(frame); result && alive) {
         receiveValidated(*result);
     }
 }
@@ -68,8 +75,9 @@ void TerminalViewModel::handle(const TerminalAttachmentEvent& event) {
             resetViewportState(true);
             isAttached = false;
             isAwaitingFirstFull = false;
-            beginReconnecting();
-            call(onEnded);
+            if (beginReconnecting()) {
+                call(onEnded);
+            }
         }
     }
 }
@@ -80,6 +88,7 @@ void TerminalViewModel::handleOutput(const TerminalOutput& output, bool becameLi
         return;
     }
     const TerminalAttachmentRoute route = *route_;
+    const auto alive = lifetime_.watch();
     lastConfirmedFrameAt = functions_.now();
 
     const TerminalGeometry own{output.rows, output.cols};
@@ -93,7 +102,11 @@ void TerminalViewModel::handleOutput(const TerminalOutput& output, bool becameLi
             target = pendingGeometry_;
         }
         if (target && *target != own && isTransportWritable.value()) {
-            if (functions_.sendResize(route, target->rows, target->columns)) {
+            const bool resized = functions_.sendResize(route, target->rows, target->columns);
+            if (!alive) {
+                return;
+            }
+            if (resized) {
                 resolved = *target;
             } else if (isTransportWritable.value()) {
                 channelDropped();
@@ -118,7 +131,9 @@ void TerminalViewModel::handleOutput(const TerminalOutput& output, bool becameLi
             isAwaitingFirstFull = false;
         }
         input_.setHasAuthority(true);
-        call(onReconnectStateChange);
+        if (!call(onReconnectStateChange)) {
+            return;
+        }
     }
     if (!output.full && !didReceiveFirstFull.value()) {
         return;
@@ -127,6 +142,9 @@ void TerminalViewModel::handleOutput(const TerminalOutput& output, bool becameLi
     isApplyingFullOutput_ = output.full;
     if (const auto deliver = onOutput) {
         deliver(output.bytes, output.full, own);
+        if (!alive) {
+            return;
+        }
     }
     history_.setDirty();
     history_.schedule();
@@ -148,7 +166,9 @@ void TerminalViewModel::setTransportWritable(bool writable) {
     if (!writable) {
         pendingGeometry_.reset();
         resetViewportState(false);
-        finishSubmission(TerminalSubmissionOutcome::unknown());
+        if (!settleSubmission(TerminalSubmissionOutcome::unknown())) {
+            return;
+        }
     }
     if (becameWritable && route_ && didReceiveFirstFull.value() && currentSurfaceGeometry) {
         if (const std::optional<TerminalGeometry> size = currentSurfaceGeometry()) {
@@ -163,7 +183,12 @@ void TerminalViewModel::surfaceResized(std::uint32_t rows, std::uint32_t cols) {
     }
     if (route_ && didReceiveFirstFull.value() && !isApplyingFullOutput_) {
         const TerminalAttachmentRoute route = *route_;
-        if (functions_.sendResize(route, rows, cols)) {
+        const auto alive = lifetime_.watch();
+        const bool resized = functions_.sendResize(route, rows, cols);
+        if (!alive) {
+            return;
+        }
+        if (resized) {
             if (route_ == route) {
                 geometry = TerminalGeometry{rows, cols};
                 pendingGeometry_.reset();
@@ -190,21 +215,29 @@ bool TerminalViewModel::sendSurfaceInput(ByteSpan bytes) {
 void TerminalViewModel::surfaceFailed() {
     if (route_) {
         const TerminalAttachmentRoute route = *route_;
+        const auto alive = lifetime_.watch();
         functions_.failAttachment(route);
+        if (!alive) {
+            return;
+        }
     }
     channelDropped();
 }
 
 void TerminalViewModel::close() {
     if (const std::optional<TerminalAttachmentRoute> route = std::exchange(route_, std::nullopt)) {
+        const auto alive = lifetime_.watch();
         functions_.endAttachment(*route);
+        if (!alive) {
+            return;
+        }
     }
     isAttached = false;
     pendingGeometry_.reset();
     resetViewportState(true);
     isAwaitingFirstFull = false;
     input_.setHasAuthority(false);
-    finishSubmission(TerminalSubmissionOutcome::unknown());
+    settleSubmission(TerminalSubmissionOutcome::unknown());
 }
 
 void TerminalViewModel::apply(const Pane& pane) {
@@ -236,49 +269,64 @@ bool TerminalViewModel::submitDraft(const std::string& text, const SendFrame& se
     if (!route_) {
         return false;
     }
+    const auto alive = lifetime_.watch();
     const std::optional<std::uint64_t> sequence =
         send(FrameBody(TerminalSubmit{.paneId = route_->paneId,
                                       .epoch = route_->epoch,
                                       .attachmentId = route_->attachmentId,
                                       .text = text}));
-    if (!sequence) {
+    // A model that its own send destroyed can't call the completion: nothing follows.
+    if (!sequence || !alive) {
         return false;
     }
     pendingSubmission_ = PendingSubmission{*sequence, std::move(completion)};
     // The task dies with the model, so `this` outlives it.
     submissionDeadline_ = scheduler_.after(submissionDeadline, [this, sequence = *sequence] {
         if (pendingSubmission_ && pendingSubmission_->sequence == sequence) {
-            finishSubmission(TerminalSubmissionOutcome::unknown());
+            settleSubmission(TerminalSubmissionOutcome::unknown());
         }
     });
     return true;
 }
 
-void TerminalViewModel::receiveSubmissionReply(const WireFrame& frame) {
+bool TerminalViewModel::receiveSubmissionReply(const WireFrame& frame) {
     if (!pendingSubmission_) {
-        return;
+        return true;
     }
     const std::uint64_t sequence = pendingSubmission_->sequence;
     if (const auto* ack = std::get_if<Ack>(&frame.body)) {
         if (ack->inReplyTo == sequence) {
-            finishSubmission(TerminalSubmissionOutcome::written());
+            return settleSubmission(TerminalSubmissionOutcome::written());
         }
     } else if (const auto* error = std::get_if<ErrorFrame>(&frame.body)) {
         if (error->inReplyTo == sequence) {
-            finishSubmission(error->code == ErrorCode::unspecified
-                                 ? TerminalSubmissionOutcome::unknown()
-                                 : TerminalSubmissionOutcome::refused(error->message));
+            return settleSubmission(error->code == ErrorCode::unspecified
+                                        ? TerminalSubmissionOutcome::unknown()
+                                        : TerminalSubmissionOutcome::refused(error->message));
         }
     }
+    return true;
 }
 
 void TerminalViewModel::finishSubmission(const TerminalSubmissionOutcome& outcome) {
+    settleSubmission(outcome);
+}
+
+bool TerminalViewModel::settleSubmission(const TerminalSubmissionOutcome& outcome) {
+    // Taken out first: the completion may submit again, or destroy the model and with it the
+    // member that held it.
     const std::optional<PendingSubmission> pending =
         std::exchange(pendingSubmission_, std::nullopt);
-    submissionDeadline_.cancel();
-    if (pending && pending->completion) {
-        pending->completion(outcome);
+    if (!pending) {
+        return true;
     }
+    submissionDeadline_.cancel();
+    if (!pending->completion) {
+        return true;
+    }
+    const auto alive = lifetime_.watch();
+    pending->completion(outcome);
+    return static_cast<bool>(alive);
 }
 
 std::optional<MediaRoute> TerminalViewModel::mediaRoute() const {
@@ -296,21 +344,22 @@ bool TerminalViewModel::matches(const TerminalAttachmentRoute& route) const {
     return route_ && *route_ == route;
 }
 
-void TerminalViewModel::channelDropped() {
+bool TerminalViewModel::channelDropped() {
     route_.reset();
     pendingGeometry_.reset();
     resetViewportState(true);
     isAttached = false;
     isAwaitingFirstFull = false;
-    beginReconnecting();
-    call(onEnded);
+    return beginReconnecting() && call(onEnded);
 }
 
-void TerminalViewModel::beginReconnecting() {
-    finishSubmission(TerminalSubmissionOutcome::unknown());
+bool TerminalViewModel::beginReconnecting() {
+    if (!settleSubmission(TerminalSubmissionOutcome::unknown())) {
+        return false;
+    }
     if (isExited.value() || isUnavailable.value()) {
         input_.setHasAuthority(false);
-        return;
+        return true;
     }
     if (!isReconnecting.value()) {
         const UpdateGroup group;
@@ -319,7 +368,7 @@ void TerminalViewModel::beginReconnecting() {
         isReconnecting = true;
     }
     input_.setHasAuthority(false);
-    call(onReconnectStateChange);
+    return call(onReconnectStateChange);
 }
 
 void TerminalViewModel::finishPermanently() {
@@ -328,18 +377,25 @@ void TerminalViewModel::finishPermanently() {
         isReconnecting = false;
         reconnectingSince = std::nullopt;
     }
-    call(onReconnectStateChange);
+    if (!call(onReconnectStateChange)) {
+        return;
+    }
     resetViewportState(true);
     if (const std::optional<TerminalAttachmentRoute> route = std::exchange(route_, std::nullopt)) {
+        const auto alive = lifetime_.watch();
         functions_.endAttachment(*route);
+        if (!alive) {
+            return;
+        }
     }
     isAttached = false;
     isAwaitingFirstFull = false;
     pendingGeometry_.reset();
     input_.setHasAuthority(false);
     // Settled once input is refused, so that its completion can't start another submission.
-    finishSubmission(TerminalSubmissionOutcome::unknown());
-    call(onEnded);
+    if (settleSubmission(TerminalSubmissionOutcome::unknown())) {
+        call(onEnded);
+    }
 }
 
 void TerminalViewModel::surfaceScrolled(std::int32_t lines) {
@@ -409,19 +465,22 @@ std::optional<std::int32_t> TerminalViewModel::nextQueuedScroll() {
     return run;
 }
 
-void TerminalViewModel::sendNextQueuedScroll(const TerminalAttachmentRoute& route) {
+bool TerminalViewModel::sendNextQueuedScroll(const TerminalAttachmentRoute& route) {
     const std::optional<std::int32_t> run = nextQueuedScroll();
     if (!run) {
-        return;
+        return true;
     }
+    const auto alive = lifetime_.watch();
     const std::optional<std::uint64_t> sequence = functions_.sendScroll(route, *run);
+    if (!alive) {
+        return false;
+    }
     if (!sequence) {
         if (isTransportWritable.value()) {
-            channelDropped();
-        } else {
-            resetViewportState(true);
+            return channelDropped();
         }
-        return;
+        resetViewportState(true);
+        return true;
     }
     scrollRequestInFlight_ = sequence;
     scrollGestureRequest_ = sequence;
@@ -430,6 +489,7 @@ void TerminalViewModel::sendNextQueuedScroll(const TerminalAttachmentRoute& rout
         pendingViewportRequest_ = sequence;
         viewportCompletionWaitsForQueue_ = hasQueuedScroll();
     }
+    return true;
 }
 
 void TerminalViewModel::acceptViewport(const TerminalViewport& viewport) {
@@ -450,8 +510,7 @@ void TerminalViewModel::acceptViewport(const TerminalViewport& viewport) {
     if (viewport.inReplyTo != 0) {
         lastConfirmedViewportSequence = viewport.inReplyTo;
     }
-    call(onViewportChanged);
-    if (route_ != route) {
+    if (!call(onViewportChanged) || route_ != route) {
         return;
     }
     if (pendingViewportRequest_ == viewport.inReplyTo) {
@@ -460,7 +519,9 @@ void TerminalViewModel::acceptViewport(const TerminalViewport& viewport) {
     if (scrollRequestInFlight_ == viewport.inReplyTo) {
         scrollRequestInFlight_.reset();
         if (!isReturningToNewest.value() && hasQueuedScroll()) {
-            sendNextQueuedScroll(route);
+            if (!sendNextQueuedScroll(route)) {
+                return;
+            }
         } else if (!isReturningToNewest.value()) {
             viewportCompletionWaitsForQueue_ = false;
         }
@@ -474,7 +535,9 @@ void TerminalViewModel::acceptViewport(const TerminalViewport& viewport) {
             viewportCompletionWaitsForQueue_ = false;
         } else if (!returnToNewestProgressOffset_ ||
                    viewport.offsetFromBottom < *returnToNewestProgressOffset_) {
-            sendNextReturnToNewest(route);
+            if (!sendNextReturnToNewest(route)) {
+                return;
+            }
         }
     }
     if (viewportObserver_ && !isReturningToNewest.value() && !viewportCompletionWaitsForQueue_ &&
@@ -570,18 +633,18 @@ void TerminalViewModel::scrollToNewest() {
     }
 }
 
-void TerminalViewModel::sendNextReturnToNewest(const TerminalAttachmentRoute& route) {
+bool TerminalViewModel::sendNextReturnToNewest(const TerminalAttachmentRoute& route) {
     if (!input_.acceptsInput() || returnToNewestRemainingSteps_ <= 0) {
         cancelScrollToNewest();
-        return;
+        return true;
     }
     if (!enqueueScroll(-maximumScrollRun)) {
-        return;
+        return true;
     }
     --returnToNewestRemainingSteps_;
     returnToNewestProgressOffset_ = viewportOffsetFromBottom_;
     armReturnToNewestDeadline(route);
-    sendNextQueuedScroll(route);
+    return sendNextQueuedScroll(route);
 }
 
 void TerminalViewModel::armReturnToNewestDeadline(const TerminalAttachmentRoute& route) {
@@ -635,11 +698,15 @@ void TerminalViewModel::resetViewportState(bool clearHistory) {
     viewportCompletionWaitsForQueue_ = false;
 }
 
-void TerminalViewModel::call(const std::function<void()>& callback) const {
-    // A copy: the callback may replace itself.
-    if (const std::function<void()> copy = callback) {
-        copy();
+bool TerminalViewModel::call(const std::function<void()>& callback) const {
+    // A copy: the callback may replace itself, or destroy the model that holds it.
+    const std::function<void()> copy = callback;
+    if (!copy) {
+        return true;
     }
+    const auto alive = lifetime_.watch();
+    copy();
+    return static_cast<bool>(alive);
 }
 
 } // namespace velmor

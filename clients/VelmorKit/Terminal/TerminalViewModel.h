@@ -4,6 +4,7 @@
 #include "VelmorKit/Terminal/TerminalHistoryModel.h"
 #include "VelmorKit/Terminal/TerminalInput.h"
 #include "VelmorKit/Terminal/TerminalModels.h"
+#include "VelmorPlatform/Lifetime.h"
 
 #include <QProperty>
 
@@ -18,7 +19,8 @@ namespace velmor {
 /// reconnecting state from the loss of an attachment until a new one delivers its first full
 /// screen. It ends for good when the pane's process exits or its route becomes unavailable. It does
 /// no I/O of its own: all that reaches the host goes through the injected functions. Main thread
-/// only; the callbacks may re-enter the model.
+/// only; the callbacks and completions may re-enter the model or destroy it, and it goes no further
+/// once it is gone.
 class TerminalViewModel {
 public:
     using BeginAttachment = std::function<std::optional<TerminalAttachmentRoute>(
@@ -137,21 +139,23 @@ private:
     void handle(const TerminalAttachmentEvent& event);
     void handleOutput(const TerminalOutput& output, bool becameLive);
     bool matches(const TerminalAttachmentRoute& route) const;
-    void channelDropped();
-    void beginReconnecting();
+    bool channelDropped();
+    bool beginReconnecting();
     void finishPermanently();
     void resetViewportState(bool clearHistory);
-    void receiveSubmissionReply(const WireFrame& frame);
+    // Those that return a Boolean return whether the model still exists: each may run a callback.
+    bool receiveSubmissionReply(const WireFrame& frame);
+    bool settleSubmission(const TerminalSubmissionOutcome& outcome);
     void acceptViewport(const TerminalViewport& viewport);
     bool enqueueScroll(std::int32_t lines);
     std::optional<std::int32_t> nextQueuedScroll();
     bool hasQueuedScroll() const { return queuedScrollRunIndex_ < queuedScrollRuns_.size(); }
-    void sendNextQueuedScroll(const TerminalAttachmentRoute& route);
-    void sendNextReturnToNewest(const TerminalAttachmentRoute& route);
+    bool sendNextQueuedScroll(const TerminalAttachmentRoute& route);
+    bool sendNextReturnToNewest(const TerminalAttachmentRoute& route);
     void armReturnToNewestDeadline(const TerminalAttachmentRoute& route);
     void clearReturnToNewestIntent();
     void notifyViewportObserver();
-    void call(const std::function<void()>& callback) const;
+    bool call(const std::function<void()>& callback) const;
 
     Scheduler& scheduler_;
     const std::string paneId_;
@@ -185,6 +189,7 @@ private:
     };
     std::optional<PendingSubmission> pendingSubmission_;
     Task submissionDeadline_;
+    Lifetime lifetime_;
 };
 
 } // namespace velmor

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace velmor {
@@ -19,7 +20,9 @@ using Event = TerminalAttachmentEvent;
 /// transport that writes whatever the guard lets through.
 class ViewModelFixture : public ::testing::Test {
 protected:
-    ViewModelFixture() : model(scheduler, "pane-1", 3, functions(), 5s) {
+    ViewModelFixture()
+        : owned(std::make_unique<TerminalViewModel>(scheduler, "pane-1", 3, functions(), 5s)),
+          model(*owned) {
         model.onOutput = [this](ByteSpan bytes, bool full, TerminalGeometry size) {
             outputs.push_back({Bytes(bytes.begin(), bytes.end()), full, size});
             if (duringOutput) {
@@ -169,7 +172,9 @@ protected:
     std::function<void()> duringOutput;
     int ended = 0;
     int reconnectChanges = 0;
-    TerminalViewModel model;
+    /// A test may destroy the model from one of its callbacks; `model` is then gone as well.
+    std::unique_ptr<TerminalViewModel> owned;
+    TerminalViewModel& model;
 };
 
 TEST_F(ViewModelFixture, GoesLiveAtTheFirstFullScreen) {
@@ -649,6 +654,73 @@ TEST_F(SubmissionFixture, AFinishedPaneLeavesNoSubmissionBehind) {
     EXPECT_EQ(resubmitted, false);
     EXPECT_TRUE(submitted.empty());
     EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
+TEST_F(SubmissionFixture, ACompletionMayDestroyTheModelOnEveryRoadToItsOutcome) {
+    // Each road settles the submission from inside a call into the model, which must go no
+    // further once the completion has destroyed it.
+    using Road = std::function<void(TerminalViewModel&)>;
+    const auto answer = [this](TerminalViewModel& model, FrameBody body) {
+        model.receive(WireFrame{nextSequence++, std::move(body)});
+    };
+    const std::vector<std::pair<std::string, Road>> roads{
+        {"ack", [&](auto& model) { answer(model, Ack{.inReplyTo = submittedSequence}); }},
+        {"error",
+         [&](auto& model) {
+             answer(model, ErrorFrame{.inReplyTo = submittedSequence, .code = ErrorCode::refused});
+         }},
+        {"deadline", [this](auto&) { scheduler.advance(TerminalViewModel::submissionDeadline); }},
+        {"transport lost", [](auto& model) { model.setTransportWritable(false); }},
+        {"attachment ended",
+         [this](auto& model) {
+             model.receiveValidated(SessionClient::TerminalFrameResult::Event{Event::Ended{route}});
+         }},
+        {"unwritten resize",
+         [this](auto& model) {
+             linkWritable = false;
+             model.surfaceResized(30, 100);
+         }},
+        {"pane exited",
+         [](auto& model) {
+             model.apply(Pane{.paneId = "pane-1", .epoch = 3, .exit = PaneExit{}});
+         }},
+        {"route unavailable", [](auto& model) { model.routeBecameUnavailable(); }},
+        {"closed", [](auto& model) { model.close(); }},
+    };
+    for (const auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        guard = ClientTerminalAttachment();
+        linkWritable = true;
+        owned = std::make_unique<TerminalViewModel>(scheduler, "pane-1", 3, functions(), 5s);
+        TerminalViewModel& current = *owned;
+        bool gone = false;
+        int callbacksAfterward = 0;
+        current.onEnded = [&] { callbacksAfterward += gone; };
+        current.onReconnectStateChange = [&] { callbacksAfterward += gone; };
+        ASSERT_TRUE(current.subscribe(24, 80));
+        current.receiveValidated(SessionClient::TerminalFrameResult::Event{guard.acceptAttached(
+            {subscribeSequence, route.paneId, route.epoch, route.attachmentId})});
+        current.receiveValidated(SessionClient::TerminalFrameResult::Event{guard.acceptOutput(
+            {route.paneId, route.epoch, route.attachmentId, 1, 24, 80, true, Bytes{'$'}})});
+        ASSERT_TRUE(current.didReceiveFirstFull.value());
+
+        std::optional<TerminalSubmissionOutcome> outcome;
+        ASSERT_TRUE(current.submitDraft(
+            "ls",
+            [this](const FrameBody&) {
+                return std::optional<std::uint64_t>(submittedSequence = nextSequence++);
+            },
+            [&](const TerminalSubmissionOutcome& settled) {
+                outcome = settled;
+                owned.reset();
+                gone = true;
+            }));
+        road(current);
+        EXPECT_TRUE(outcome.has_value());
+        EXPECT_EQ(owned, nullptr);
+        EXPECT_EQ(callbacksAfterward, 0);
+        EXPECT_FALSE(scheduler.hasPendingWork());
+    }
 }
 
 } // namespace

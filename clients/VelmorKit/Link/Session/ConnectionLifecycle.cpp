@@ -31,9 +31,9 @@ std::optional<std::uint64_t> ConnectionLifecycle::send(FrameBody body) {
 
 void ConnectionLifecycle::receive(ByteSpan bytes) {
     const std::shared_ptr<SessionClient> current = client();
-    if (!current || !current->receive(bytes, 1))
+    if (!current)
         return;
-    const auto frame = tryCore([&] { return decodeFrame(bytes); });
+    const std::optional<WireFrame> frame = current->receive(bytes, 1);
     // The client may have been replaced while it handled the frame.
     if (frame && holds<CatalogSnapshot>(frame->body) && client() == current)
         hasFreshSnapshot_ = true;

@@ -97,23 +97,23 @@ std::optional<std::uint64_t> SessionClient::send(FrameBody body) {
     return std::nullopt;
 }
 
-bool SessionClient::receive(ByteSpan bytes, std::uint64_t transportId) {
+std::optional<WireFrame> SessionClient::receive(ByteSpan bytes, std::uint64_t transportId) {
     const auto transport = transports_.find(transportId);
     if (transport == transports_.end())
-        return false;
-    const auto frame = tryCore([&] { return decodeFrame(bytes); });
+        return std::nullopt;
+    auto frame = tryCore([&] { return decodeFrame(bytes); });
     if (!frame)
-        return false;
+        return std::nullopt;
     const auto self = shared_from_this();
 
     if (transport->second.maintenanceOnly) {
         if (holds<FrameBody::Ack>(frame->body) || holds<FrameBody::Error>(frame->body))
-            return true;
+            return frame;
         closeForUntrustedTerminalFailure();
-        return false;
+        return std::nullopt;
     }
 
-    return match(
+    const bool handedOn = match(
         frame->body,
         [&](const HelloAck& ack) {
             acceptHelloAck(transportId, ack);
@@ -140,6 +140,9 @@ bool SessionClient::receive(ByteSpan bytes, std::uint64_t transportId) {
             return false;
         },
         [&](const auto&) { return continuity_->acceptsOutput(transportId); });
+    if (!handedOn)
+        return std::nullopt;
+    return frame;
 }
 
 void SessionClient::acceptHelloAck(std::uint64_t transportId, const HelloAck& ack) {

@@ -121,9 +121,9 @@ public:
     void connect(std::uint64_t transportId, SendFrame sendFrame,
                  Close closeAuthenticatedConnection);
 
-    /// Offers one decrypted record of a transport. True when the owner may decode it and hand it to
-    /// the application; false when the client consumed or refused it.
-    bool receive(ByteSpan bytes, std::uint64_t transportId);
+    /// Offers one decrypted record of a transport. Its frame, decoded once, when the owner may hand
+    /// it to the application; nothing when the client consumed or refused it.
+    std::optional<WireFrame> receive(ByteSpan bytes, std::uint64_t transportId);
 
     /// Writes an application body; its sequence number, or nothing when it was not written.
     std::optional<std::uint64_t> send(FrameBody body);
