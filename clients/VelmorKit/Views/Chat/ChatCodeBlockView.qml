@@ -81,7 +81,7 @@ Item {
             objectName: "Chat copy code"
             x: header.width - codeBlock.inset - width
             accessibleName: codeBlock.copied ? qsTr("Code copied") : qsTr("Copy code")
-            implicitWidth: Math.max(44, copyLabel.implicitWidth + 8)
+            implicitWidth: Math.max(44, copyLabel.implicitWidth)
             implicitHeight: Math.max(44, copyLabel.implicitHeight)
             focusRadius: 10
             background: Item {}

@@ -16,6 +16,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <string>
@@ -312,6 +313,12 @@ TEST(ChatMarkdownView, CopiesTheCodeBlockAndSaysSoForTwoSeconds) {
     EXPECT_TRUE(area->property("interactive").toBool());
     EXPECT_GE(copy->width(), 44);
     EXPECT_GE(copy->height(), 44);
+    // The button is as wide as its label, which ends at the block's inset.
+    std::vector<QQuickItem*> label;
+    collect(copy, "QQuickRow", label);
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(copy->width(), std::max(44.0, label[0]->width()));
+    EXPECT_EQ(copy->mapToItem(area, QPointF(copy->width(), 0)).x(), area->width() - 14);
     EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Copy code");
 
     view.click(*copy);
@@ -389,6 +396,45 @@ TEST(ChatMarkdownView, ScrollsWhenDraggedOverItsText) {
 TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
     auto [blocks, view] = markdown("");
     EXPECT_EQ(view.find("markdown")->height(), 0);
+}
+
+TEST(ChatMarkdownView, SizesItsTextsByThePointNotByTheTextStyle) {
+    auto [blocks, view] = markdown("Before\n\n- ***\n- ## Big item\n- ### Smaller item\n");
+    // The user's text size grows the fonts, not the marker column's least width.
+    view.engine()
+        .singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, "VelmorType"))
+        ->setProperty("textScale", 1.5);
+    view.save("text-scale");
+
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 3u);
+    const QQuickItem* markdownItem = view.find("markdown");
+    const auto boxOf = [&](const QQuickItem* item) {
+        return item->mapRectToItem(markdownItem, QRectF(0, 0, item->width(), item->height()));
+    };
+    EXPECT_EQ(boxOf(prose[1]).left(), 16 + 8);
+    // Headings take their level's font alone, without the tracking of its text style.
+    for (const QQuickItem* heading : {prose[1], prose[2]})
+        EXPECT_EQ(heading->property("font").value<QFont>().letterSpacing(), 0);
+    EXPECT_EQ(prose[1]->property("font").value<QFont>().pixelSize(), 30);
+    EXPECT_EQ(prose[2]->property("font").value<QFont>().pixelSize(), 26);
+
+    // A rule in an item stands on its marker's baseline, and the marker stays below the text
+    // before it.
+    std::vector<QQuickItem*> labels;
+    collect(view.find("markdown"), "QQuickText", labels);
+    const auto marker = std::ranges::find_if(labels, [&](QQuickItem* label) {
+        return label->property("text").toString() == "•" && label->isVisible();
+    });
+    ASSERT_NE(marker, labels.end());
+    const QRectF markerBox = boxOf(*marker);
+    EXPECT_GE(markerBox.top(), boxOf(prose[0]).bottom());
+    std::vector<QQuickItem*> rules;
+    collect(view.find("markdown"), "QQuickRectangle", rules);
+    std::erase_if(rules, [](QQuickItem* rule) { return rule->height() != 1; });
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_NEAR(boxOf(rules[0]).bottom(),
+                markerBox.top() + (*marker)->property("baselineOffset").toDouble(), 0.5);
 }
 
 } // namespace
