@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickTextDocument>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest/QTest>
@@ -321,19 +322,30 @@ TEST(ChatMarkdownView, CopiesTheCodeBlockAndSaysSoForTwoSeconds) {
     EXPECT_EQ(copy->mapToItem(area, QPointF(copy->width(), 0)).x(), area->width() - 14);
     EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Copy code");
 
+    QQuickItem* codeBlock = copy->parentItem()->parentItem();
+    QObject* reset = codeBlock->findChild<QObject*>("copiedReset");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->property("interval").toInt(), 2000);
+    QSignalSpy waits(reset, SIGNAL(runningChanged()));
     view.click(*copy);
     EXPECT_EQ(view.root()->property("copies").toStringList(),
               QStringList{QString::fromStdString(code)});
     EXPECT_EQ(documentOf(texts(view, true).at(0)).toPlainText().toStdString() + "\n", code);
     EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Code copied");
+    EXPECT_EQ(waits.count(), 1);
     view.save("code-copied");
+    // A second press copies again, but the wait from the first goes on: it is not started over.
     view.click(*copy);
     EXPECT_EQ(view.root()->property("copies").toStringList().size(), 2);
-
-    QObject* reset = copy->parentItem()->parentItem()->findChild<QObject*>("copiedReset");
-    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(waits.count(), 1);
     EXPECT_TRUE(reset->property("running").toBool());
-    EXPECT_EQ(reset->property("interval").toInt(), 2000);
+
+    // Off screen the wait stops and "Copied" stays; back on screen the wait starts over.
+    view.find("markdown")->setVisible(false);
+    EXPECT_FALSE(reset->property("running").toBool());
+    EXPECT_TRUE(codeBlock->property("copied").toBool());
+    view.find("markdown")->setVisible(true);
+    EXPECT_TRUE(reset->property("running").toBool());
     QMetaObject::invokeMethod(reset, "triggered");
     EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Copy code");
 }
