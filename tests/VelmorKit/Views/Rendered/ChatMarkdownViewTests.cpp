@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -410,8 +411,10 @@ TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
     EXPECT_EQ(view.find("markdown")->height(), 0);
 }
 
-TEST(ChatMarkdownView, SizesItsTextsByThePointNotByTheTextStyle) {
-    auto [blocks, view] = markdown("Before\n\n- ***\n- ## Big item\n- ### Smaller item\n");
+TEST(ChatMarkdownView, StandsMarkersOnEachBlocksFirstTextAndSizesByThePoint) {
+    auto [blocks, view] = markdown(
+        "Before\n\n- ***\n- ## Big item\n- ### Smaller item\n- ```sh\n  make\n  ```\n- ```\n  "
+        "make\n  ```\n");
     // The user's text size grows the fonts, not the marker column's least width.
     view.engine()
         .singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, "VelmorType"))
@@ -435,18 +438,31 @@ TEST(ChatMarkdownView, SizesItsTextsByThePointNotByTheTextStyle) {
     // before it.
     std::vector<QQuickItem*> labels;
     collect(view.find("markdown"), "QQuickText", labels);
-    const auto marker = std::ranges::find_if(labels, [&](QQuickItem* label) {
-        return label->property("text").toString() == "•" && label->isVisible();
-    });
-    ASSERT_NE(marker, labels.end());
-    const QRectF markerBox = boxOf(*marker);
-    EXPECT_GE(markerBox.top(), boxOf(prose[0]).bottom());
+    const auto labelled = [&](const QString& text) {
+        std::vector<QQuickItem*> found;
+        std::ranges::copy_if(labels, std::back_inserter(found), [&](QQuickItem* label) {
+            return label->property("text").toString() == text && label->isVisible();
+        });
+        return found;
+    };
+    const auto baselineOf = [&](const QQuickItem* label) {
+        return label->mapToItem(markdownItem, {0, label->property("baselineOffset").toDouble()})
+            .y();
+    };
+    const auto markers = labelled("•");
+    ASSERT_EQ(markers.size(), 5u);
+    EXPECT_GE(boxOf(markers[0]).top(), boxOf(prose[0]).bottom());
     std::vector<QQuickItem*> rules;
     collect(view.find("markdown"), "QQuickRectangle", rules);
     std::erase_if(rules, [](QQuickItem* rule) { return rule->height() != 1; });
     ASSERT_EQ(rules.size(), 1u);
-    EXPECT_NEAR(boxOf(rules[0]).bottom(),
-                markerBox.top() + (*marker)->property("baselineOffset").toDouble(), 0.5);
+    EXPECT_NEAR(boxOf(rules[0]).bottom(), baselineOf(markers[0]), 0.5);
+    // A code block's marker stands on its header's first text: the language, or else the title
+    // of the copy button.
+    ASSERT_EQ(labelled("sh").size(), 1u);
+    ASSERT_EQ(labelled("Copy").size(), 2u);
+    EXPECT_NEAR(baselineOf(markers[3]), baselineOf(labelled("sh")[0]), 0.5);
+    EXPECT_NEAR(baselineOf(markers[4]), baselineOf(labelled("Copy")[1]), 0.5);
 }
 
 } // namespace
