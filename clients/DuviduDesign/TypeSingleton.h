@@ -49,6 +49,11 @@ public:
     Q_INVOKABLE QFont fontAt(int style, double textScale) const {
         return styledFont(static_cast<VelmorTextStyle>(style), scaleOr(textScale));
     }
+    /// The style's font alone, without the style's tracking or case: for a view that takes a
+    /// token's font but not its text style.
+    Q_INVOKABLE QFont tokenFont(int style, double textScale) const {
+        return toQFont(velmor::font(static_cast<VelmorTextStyle>(style)), scaleOr(textScale));
+    }
     /// One of the platform's text styles by name ("title2", "body"), in the sans design, at a
     /// weight; for the few texts that use no style of the type scale.
     Q_INVOKABLE QFont platformFont(const QString& textStyle, int weight,

@@ -23,8 +23,11 @@ Item {
     readonly property real inset: 14
     readonly property bool scrolls: codeArea.contentWidth > codeArea.width
 
-    // A marker beside the block stands on the line of the language and the copy button.
-    baselineOffset: copyButton.y + copyButton.height / 2 + languageLabel.font.pixelSize / 2
+    // A marker beside the block stands on the header's first text: the language, or else the
+    // copy button's title.
+    baselineOffset: languageLabel.visible
+                    ? languageLabel.y + languageLabel.baselineOffset
+                    : copyButton.y + copyLabel.y + copyTitle.y + copyTitle.baselineOffset
     implicitWidth: Math.max(header.implicitWidth, codeText.implicitWidth + 2 * codeBlock.inset)
     implicitHeight: header.height + codeArea.height
 
@@ -81,7 +84,7 @@ Item {
             objectName: "Chat copy code"
             x: header.width - codeBlock.inset - width
             accessibleName: codeBlock.copied ? qsTr("Code copied") : qsTr("Copy code")
-            implicitWidth: Math.max(44, copyLabel.implicitWidth + 8)
+            implicitWidth: Math.max(44, copyLabel.implicitWidth)
             implicitHeight: Math.max(44, copyLabel.implicitHeight)
             focusRadius: 10
             background: Item {}
@@ -101,6 +104,8 @@ Item {
                     height: width
                 }
                 VelmorText {
+                    id: copyTitle
+
                     anchors.verticalCenter: parent.verticalCenter
                     text: codeBlock.copied ? qsTr("Copied") : qsTr("Copy")
                     textStyle: VelmorTextStyle.metaSmall

@@ -19,10 +19,20 @@ Item {
     readonly property bool hasMarkerColumn: blockView.block.listDepth > 0
     readonly property real contentX: blockView.block.leadingInset
                                      + (blockView.hasMarkerColumn ? markerColumn.width + 8 : 0)
-    // The first baseline of what the block shows, on which its marker stands.
+    // The first baseline of what the block shows, on which its marker stands: a rule's is its
+    // bottom edge.
     property real firstBaseline: 0
+    // The marker and the content share one baseline, which lies as low below the block's top
+    // as the lower of their own first baselines, so that neither reaches above the block.
+    readonly property real sharedBaseline: blockView.hasMarkerColumn
+                                     ? Math.max(blockView.firstBaseline, markerColumn.baselineOffset)
+                                     : blockView.firstBaseline
 
-    implicitHeight: blockView.block.topInset + body.implicitHeight
+    implicitHeight: blockView.block.topInset
+                    + Math.max(body.y - blockView.block.topInset + body.implicitHeight,
+                               blockView.hasMarkerColumn
+                               ? markerColumn.y - blockView.block.topInset + markerColumn.implicitHeight
+                               : 0)
 
     // The marker's column is as wide for every block of an item, so that a later paragraph of
     // the item lines up under the first. Screen readers hear the marker in the block's label.
@@ -31,8 +41,8 @@ Item {
 
         visible: blockView.hasMarkerColumn
         x: blockView.block.leadingInset
-        y: body.y + blockView.firstBaseline - baselineOffset
-        width: Math.max(16 * VelmorType.textScale, implicitWidth)
+        y: blockView.block.topInset + blockView.sharedBaseline - baselineOffset
+        width: Math.max(16, implicitWidth)
         text: blockView.block.marker
         horizontalAlignment: Text.AlignRight
         Accessible.ignored: true
@@ -43,7 +53,7 @@ Item {
         id: body
 
         x: blockView.contentX
-        y: blockView.block.topInset
+        y: blockView.block.topInset + blockView.sharedBaseline - blockView.firstBaseline
         width: blockView.width - blockView.contentX
 
         Repeater {
@@ -99,10 +109,18 @@ Item {
             model: blockView.kind === "rule" ? 1 : 0
 
             Rectangle {
+                id: rule
+
                 width: body.width
                 height: 1
                 color: VelmorSemanticColor.line
                 Accessible.ignored: true
+
+                Binding {
+                    target: blockView
+                    property: "firstBaseline"
+                    value: rule.height
+                }
             }
         }
     }

@@ -19,7 +19,8 @@ TextEdit {
     selectByMouse: true
     activeFocusOnPress: false
     wrapMode: TextEdit.Wrap
-    font: VelmorType.fontAt(prose.textStyle, VelmorType.textScale)
+    // A heading takes its level's font, but not that style's tracking.
+    font: VelmorType.tokenFont(prose.textStyle, VelmorType.textScale)
     selectionColor: VelmorSemanticColor.accentSoft
     selectedTextColor: VelmorSemanticColor.text
 

@@ -11,12 +11,15 @@
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickTextDocument>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -312,21 +315,38 @@ TEST(ChatMarkdownView, CopiesTheCodeBlockAndSaysSoForTwoSeconds) {
     EXPECT_TRUE(area->property("interactive").toBool());
     EXPECT_GE(copy->width(), 44);
     EXPECT_GE(copy->height(), 44);
+    // The button is as wide as its label, which ends at the block's inset.
+    std::vector<QQuickItem*> label;
+    collect(copy, "QQuickRow", label);
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(copy->width(), std::max(44.0, label[0]->width()));
+    EXPECT_EQ(copy->mapToItem(area, QPointF(copy->width(), 0)).x(), area->width() - 14);
     EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Copy code");
 
+    QQuickItem* codeBlock = copy->parentItem()->parentItem();
+    QObject* reset = codeBlock->findChild<QObject*>("copiedReset");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->property("interval").toInt(), 2000);
+    QSignalSpy waits(reset, SIGNAL(runningChanged()));
     view.click(*copy);
     EXPECT_EQ(view.root()->property("copies").toStringList(),
               QStringList{QString::fromStdString(code)});
     EXPECT_EQ(documentOf(texts(view, true).at(0)).toPlainText().toStdString() + "\n", code);
     EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Code copied");
+    EXPECT_EQ(waits.count(), 1);
     view.save("code-copied");
+    // A second press copies again, but the wait from the first goes on: it is not started over.
     view.click(*copy);
     EXPECT_EQ(view.root()->property("copies").toStringList().size(), 2);
-
-    QObject* reset = copy->parentItem()->parentItem()->findChild<QObject*>("copiedReset");
-    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(waits.count(), 1);
     EXPECT_TRUE(reset->property("running").toBool());
-    EXPECT_EQ(reset->property("interval").toInt(), 2000);
+
+    // Off screen the wait stops and "Copied" stays; back on screen the wait starts over.
+    view.find("markdown")->setVisible(false);
+    EXPECT_FALSE(reset->property("running").toBool());
+    EXPECT_TRUE(codeBlock->property("copied").toBool());
+    view.find("markdown")->setVisible(true);
+    EXPECT_TRUE(reset->property("running").toBool());
     QMetaObject::invokeMethod(reset, "triggered");
     EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Copy code");
 }
@@ -389,6 +409,60 @@ TEST(ChatMarkdownView, ScrollsWhenDraggedOverItsText) {
 TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
     auto [blocks, view] = markdown("");
     EXPECT_EQ(view.find("markdown")->height(), 0);
+}
+
+TEST(ChatMarkdownView, StandsMarkersOnEachBlocksFirstTextAndSizesByThePoint) {
+    auto [blocks, view] = markdown(
+        "Before\n\n- ***\n- ## Big item\n- ### Smaller item\n- ```sh\n  make\n  ```\n- ```\n  "
+        "make\n  ```\n");
+    // The user's text size grows the fonts, not the marker column's least width.
+    view.engine()
+        .singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, "VelmorType"))
+        ->setProperty("textScale", 1.5);
+    view.save("text-scale");
+
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 3u);
+    const QQuickItem* markdownItem = view.find("markdown");
+    const auto boxOf = [&](const QQuickItem* item) {
+        return item->mapRectToItem(markdownItem, QRectF(0, 0, item->width(), item->height()));
+    };
+    EXPECT_EQ(boxOf(prose[1]).left(), 16 + 8);
+    // Headings take their level's font alone, without the tracking of its text style.
+    for (const QQuickItem* heading : {prose[1], prose[2]})
+        EXPECT_EQ(heading->property("font").value<QFont>().letterSpacing(), 0);
+    EXPECT_EQ(prose[1]->property("font").value<QFont>().pixelSize(), 30);
+    EXPECT_EQ(prose[2]->property("font").value<QFont>().pixelSize(), 26);
+
+    // A rule in an item stands on its marker's baseline, and the marker stays below the text
+    // before it.
+    std::vector<QQuickItem*> labels;
+    collect(view.find("markdown"), "QQuickText", labels);
+    const auto labelled = [&](const QString& text) {
+        std::vector<QQuickItem*> found;
+        std::ranges::copy_if(labels, std::back_inserter(found), [&](QQuickItem* label) {
+            return label->property("text").toString() == text && label->isVisible();
+        });
+        return found;
+    };
+    const auto baselineOf = [&](const QQuickItem* label) {
+        return label->mapToItem(markdownItem, {0, label->property("baselineOffset").toDouble()})
+            .y();
+    };
+    const auto markers = labelled("•");
+    ASSERT_EQ(markers.size(), 5u);
+    EXPECT_GE(boxOf(markers[0]).top(), boxOf(prose[0]).bottom());
+    std::vector<QQuickItem*> rules;
+    collect(view.find("markdown"), "QQuickRectangle", rules);
+    std::erase_if(rules, [](QQuickItem* rule) { return rule->height() != 1; });
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_NEAR(boxOf(rules[0]).bottom(), baselineOf(markers[0]), 0.5);
+    // A code block's marker stands on its header's first text: the language, or else the title
+    // of the copy button.
+    ASSERT_EQ(labelled("sh").size(), 1u);
+    ASSERT_EQ(labelled("Copy").size(), 2u);
+    EXPECT_NEAR(baselineOf(markers[3]), baselineOf(labelled("sh")[0]), 0.5);
+    EXPECT_NEAR(baselineOf(markers[4]), baselineOf(labelled("Copy")[1]), 0.5);
 }
 
 } // namespace

@@ -69,6 +69,11 @@ constexpr const char* indicators = R"(
                     }
                 }
             }
+            VelmorStateDotView {
+                objectName: "roomyDot"
+                width: 30; height: 12
+                color: VelmorSemanticColor.green
+            }
         }
     })";
 
@@ -93,6 +98,12 @@ TEST(HostConnectionIndicator, ShowsEachStateAndSpeaksOnlyItsPhrase) {
     EXPECT_GT(view.find("labelled2")->width(), view.find("symbol2")->width() + 4);
     EXPECT_EQ(view.find("dot2")->width(), 8);
     EXPECT_EQ(view.find("dot2")->height(), 8);
+    // Given more room, the dot stays a circle 8 points across, in the middle of it.
+    const QQuickItem* roomy = view.find("roomyDot");
+    ASSERT_EQ(roomy->childItems().size(), 1);
+    const QQuickItem* circle = roomy->childItems().front();
+    EXPECT_EQ(circle->mapRectToItem(roomy, QRectF(0, 0, circle->width(), circle->height())),
+              QRectF(11, 2, 8, 8));
 
     QAccessible::setActive(true);
     QStringList names;
