@@ -405,9 +405,8 @@ void TerminalViewModel::surfaceScrolled(std::int32_t lines) {
     const TerminalAttachmentRoute route = *route_;
     cancelScrollToNewest();
     if (history_.isBrowsing()) {
-        if (const auto handler = history_.scrollHandler) {
-            handler(lines);
-        }
+        // Through the history model, which keeps the browsed position that a gesture's end reports.
+        history_.scroll(lines);
         return;
     }
     if (lines > 0 && confirmedAtNewest.value() == true &&

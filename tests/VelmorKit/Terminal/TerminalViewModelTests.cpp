@@ -459,6 +459,15 @@ TEST_F(ViewModelFixture, ScrollingUpFromTheNewestBrowsesTheHistoryLocally) {
         [&](std::optional<bool> atNewest) { answers.push_back(atNewest); });
     EXPECT_EQ(answers, (std::vector<std::optional<bool>>{false}));
 
+    // Scrolled back down past the snapshot's one line, the browsed view is at the newest output.
+    model.scrollInteractionBegan();
+    model.surfaceScrolled(-5);
+    EXPECT_EQ(browsed.back(), -5);
+    model.scrollInteractionEnded(
+        [&](std::optional<bool> atNewest) { answers.push_back(atNewest); });
+    EXPECT_EQ(answers, (std::vector<std::optional<bool>>{false, true}));
+    EXPECT_TRUE(scrolls.empty());
+
     model.scrollToNewest(); // already at the host's newest: browsing ends, nothing is sent
     EXPECT_FALSE(model.history().isBrowsing());
     EXPECT_TRUE(scrolls.empty());
