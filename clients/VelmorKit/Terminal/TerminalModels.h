@@ -85,9 +85,12 @@ struct TerminalSubmissionOutcome {
     static TerminalSubmissionOutcome unknown() { return {Kind::unknown, {}}; }
 
     Kind kind = Kind::unknown;
+    /// Meaningful only for a refusal; any other outcome ignores it, in comparisons too.
     std::string message;
 
-    bool operator==(const TerminalSubmissionOutcome&) const = default;
+    bool operator==(const TerminalSubmissionOutcome& other) const {
+        return kind == other.kind && (kind != Kind::refused || message == other.message);
+    }
 };
 
 } // namespace velmor

@@ -31,6 +31,16 @@ TEST(TerminalGeometry, LabelsAndHashesBothFields) {
     EXPECT_EQ(set.size(), 2U);
 }
 
+TEST(TerminalSubmissionOutcome, OnlyARefusalComparesItsMessage) {
+    using Outcome = TerminalSubmissionOutcome;
+    EXPECT_EQ(Outcome::refused("busy"), Outcome::refused("busy"));
+    EXPECT_NE(Outcome::refused("busy"), Outcome::refused("gone"));
+    EXPECT_NE(Outcome::refused(""), Outcome::unknown());
+    EXPECT_NE(Outcome::written(), Outcome::cancelled());
+    EXPECT_EQ((Outcome{Outcome::Kind::written, "stray"}), Outcome::written());
+    EXPECT_EQ((Outcome{Outcome::Kind::unknown, "stray"}), Outcome::unknown());
+}
+
 TEST(TouchScroll, LinesForDrag) {
     EXPECT_EQ(TouchScroll::lines(40, TouchScroll::pointsPerLine), 2);
     EXPECT_EQ(TouchScroll::lines(-30, 20), -1.5);
