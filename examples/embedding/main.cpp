@@ -203,6 +203,8 @@ private:
 int main(int argc, char** argv) {
     using namespace velmor;
     const QCoreApplication application(argc, argv);
+    // Each line as it comes, also into a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     std::vector<std::string> words;
     std::optional<std::string> signalingURL;
