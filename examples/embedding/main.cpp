@@ -54,8 +54,8 @@ public:
         : scheduler_(scheduler), network_(network), folder_(std::move(folder)),
           signalingURL_(std::move(signalingURL)),
           store_(folder_, PairedHostnameProjection(std::nullopt)),
-          hosts_(store_, [&scheduler] { return scheduler.wallClock(); }), pictures_(
-              std::make_shared<HostPictureCache>(folder_)) {}
+          hosts_(store_, [&scheduler] { return scheduler.wallClock(); }),
+          pictures_(std::make_shared<HostPictureCache>(folder_)) {}
 
     bool hasPairedHosts() const { return !hosts_.pairedHosts().empty(); }
 
