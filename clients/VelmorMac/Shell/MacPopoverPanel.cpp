@@ -1,13 +1,12 @@
 #include "VelmorMac/Shell/MacPopoverPanel.h"
 
 #include "DuviduDesign/ContinuousCorners.h"
+#include "DuviduDesign/PainterNode.h"
 #include "DuviduDesign/VelmorSemanticColor.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
-#include <QSGRenderNode>
-#include <QSGRendererInterface>
 
 #include <array>
 #include <cmath>
@@ -96,7 +95,6 @@ struct PanelShape {
         return QRectF(margin, margin, size.width() - 2 * margin,
                       size.height() - margin - bottomMargin);
     }
-    bool operator==(const PanelShape&) const = default;
 };
 
 /// Splits a length into a start and an end that are drawn as they are and a middle between them
@@ -114,39 +112,16 @@ Slices slices(double tile, double length, double stretched) {
     return {{end, stretched, end}, {end, length - 2 * end, end}};
 }
 
-/// Draws the panel with the software renderer's painter, into the window itself.
-class PanelNode final : public QSGRenderNode {
+/// Draws the panel, with the shadow's tile kept from one drawing to the next.
+class PanelNode final : public PainterNode {
 public:
-    void set(QQuickWindow* window, const PanelShape& shape) {
-        window_ = window;
-        shape_ = shape;
-    }
-
-    void render(const RenderState* state) override {
-        auto* painter = window_ ? static_cast<QPainter*>(window_->rendererInterface()->getResource(
-                                      window_, QSGRendererInterface::PainterResource))
-                                : nullptr;
-        if (!painter)
-            return;
-        // The clip is in the window's coordinates, so it goes before the item's transform.
-        if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
-            painter->setClipRegion(*clip, Qt::IntersectClip);
-        painter->setTransform(matrix()->toTransform());
-        painter->setOpacity(inheritedOpacity());
-        paint(*painter, painter->device()->devicePixelRatio());
-    }
-
-    StateFlags changedStates() const override { return {}; }
-    RenderingFlags flags() const override { return BoundedRectRendering; }
-    QRectF rect() const override { return QRectF(QPointF(), shape_.size); }
+    PanelShape shape;
 
 private:
-    void paint(QPainter& painter, double scale);
+    void paint(QPainter& painter, double scale) override;
     void paintShadow(QPainter& painter, double scale);
     const QImage& shadowTile(QSizeF size, double scale);
 
-    QQuickWindow* window_ = nullptr;
-    PanelShape shape_;
     QImage tile_;
     QSizeF tileFor_;
     double tileRadius_ = -1;
@@ -154,12 +129,12 @@ private:
 };
 
 void PanelNode::paint(QPainter& painter, double scale) {
-    const QRectF panel = shape_.panel();
+    const QRectF panel = shape.panel();
     if (panel.isEmpty())
         return;
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = continuousRoundedRect(panel, shape_.radius);
-    if (shape_.margin > 0 || shape_.bottomMargin > 0) {
+    const QPainterPath outline = continuousRoundedRect(panel, shape.radius);
+    if (shape.margin > 0 || shape.bottomMargin > 0) {
         // Only around the panel: beneath it, the shadow would show through the panel's colour.
         QPainterPath around;
         around.addRect(rect());
@@ -172,18 +147,18 @@ void PanelNode::paint(QPainter& painter, double scale) {
     painter.fillPath(outline, popoverColor());
     // The hairline lies inside the panel, so the edge isn't cut by the item's bounds.
     const QPainterPath edge =
-        continuousRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), shape_.radius - 0.5);
+        continuousRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), shape.radius - 0.5);
     painter.strokePath(edge, QPen(edgeColor(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 }
 
 void PanelNode::paintShadow(QPainter& painter, double scale) {
-    const QRectF caster = shape_.panel().translated(0, MacPopoverPanel::shadowOffset);
+    const QRectF caster = shape.panel().translated(0, MacPopoverPanel::shadowOffset);
     // Past its corners and the blur's reach, the shadow is the same all along an edge: the tile
     // has two points of that, which stretch to the panel's length.
     constexpr double stretched = 2;
     // In whole points, so that the slices meet on whole pixels.
     const double corner =
-        std::ceil(shape_.radius * continuousCornerReach + MacPopoverPanel::shadowRadius + 1);
+        std::ceil(shape.radius * continuousCornerReach + MacPopoverPanel::shadowRadius + 1);
     const QSizeF tileSize(std::min(caster.width(), 2 * corner + stretched),
                           std::min(caster.height(), 2 * corner + stretched));
     const QImage& tile = shadowTile(tileSize, scale);
@@ -211,10 +186,10 @@ void PanelNode::paintShadow(QPainter& painter, double scale) {
 }
 
 const QImage& PanelNode::shadowTile(QSizeF size, double scale) {
-    if (tileFor_ == size && tileRadius_ == shape_.radius && tileScale_ == scale)
+    if (tileFor_ == size && tileRadius_ == shape.radius && tileScale_ == scale)
         return tile_;
     tileFor_ = size;
-    tileRadius_ = shape_.radius;
+    tileRadius_ = shape.radius;
     tileScale_ = scale;
     const QSizeF room = size + QSizeF(2 * shadowReach, 2 * shadowReach);
     tile_ = QImage((room * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -224,7 +199,7 @@ const QImage& PanelNode::shadowTile(QSizeF size, double scale) {
         QPainter painter(&tile_);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(
-            continuousRoundedRect(QRectF(QPointF(shadowReach, shadowReach), size), shape_.radius),
+            continuousRoundedRect(QRectF(QPointF(shadowReach, shadowReach), size), shape.radius),
             shadowColor());
     }
     // A blur of three boxes of radius r spreads about as far as a Gaussian of deviation r.
@@ -264,8 +239,8 @@ void MacPopoverPanel::setBottomMargin(double margin) {
 
 QSGNode* MacPopoverPanel::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
     auto* panel = node ? static_cast<PanelNode*>(node) : new PanelNode;
-    panel->set(window(), {size(), radius_, margin_, bottomMargin_});
-    panel->markDirty(QSGNode::DirtyMaterial);
+    panel->shape = {size(), radius_, margin_, bottomMargin_};
+    panel->place(window(), boundingRect());
     return panel;
 }
 
