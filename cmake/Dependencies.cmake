@@ -5,7 +5,7 @@ find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Qml Quick Svg Test WebSockets Widgets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Network Qml Quick Svg Test WebSockets)
 
 add_compile_definitions(QT_NO_KEYWORDS)
 # Every QML module of the build lands below this folder, which tests and qmllint import from.

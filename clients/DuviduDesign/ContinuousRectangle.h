@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor {
 
-/// A rounded rectangle with continuous corners, filled and optionally bordered, painted once into
-/// a cached image and again only when one of its properties changes. The software scene graph
-/// clips to rectangles only, so surfaces, cards and capsules are drawn with this item.
-class ContinuousRectangle : public QQuickPaintedItem {
+/// A rounded rectangle with continuous corners, filled and optionally bordered. The software scene
+/// graph clips to rectangles only, so surfaces, cards and capsules are drawn with this item. It is
+/// drawn straight into the window, as quick to draw as it is, and keeps no image of itself.
+class ContinuousRectangle : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -19,8 +19,6 @@ class ContinuousRectangle : public QQuickPaintedItem {
 
 public:
     explicit ContinuousRectangle(QQuickItem* parent = nullptr);
-
-    void paint(QPainter* painter) override;
 
     QColor color() const { return color_; }
     void setColor(const QColor& color) { assign(color_, color); }
@@ -34,6 +32,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
 private:
     template <class Value>

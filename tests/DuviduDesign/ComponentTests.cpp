@@ -306,6 +306,36 @@ TEST(ContinuousRectangle, PaintsFillAndInnerBorderCrisply) {
     EXPECT_EQ(image.pixelColor(137, 21), QColor(17, 21, 18)) << "the capsule's corner is round";
 }
 
+// Drawn straight into the window, a rectangle keeps to the clip of what holds it, and follows its
+// size.
+TEST(ContinuousRectangle, KeepsToItsClipAndFollowsItsSize) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Rectangle {
+            width: 120; height: 120; color: VelmorSemanticColor.ground
+            Item {
+                y: 40; width: 120; height: 40; clip: true
+                ContinuousRectangle {
+                    objectName: "card"
+                    x: 10; y: -30; width: 100; height: 100; radius: 12
+                    color: VelmorSemanticColor.accent
+                }
+            }
+        })");
+    const QColor ground(17, 21, 18);
+    const QColor accent(232, 227, 210);
+    QImage image = view.render(1);
+    EXPECT_EQ(image.pixelColor(60, 70), accent);
+    EXPECT_EQ(image.pixelColor(60, 30), ground);
+    EXPECT_EQ(image.pixelColor(60, 90), ground);
+
+    view.find("card")->setHeight(50);
+    image = view.render(1);
+    EXPECT_EQ(image.pixelColor(60, 50), accent);
+    EXPECT_EQ(image.pixelColor(60, 70), ground);
+}
+
 TEST(VelmorSymbol, DrawsEveryNamedSymbolInItsColour) {
     const QStringList names = VelmorSymbol::names();
     EXPECT_EQ(names.size(), 36);

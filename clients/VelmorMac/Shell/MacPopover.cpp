@@ -28,7 +28,8 @@ MacPopover::MacPopover(MacRootView& root, const MacScreenTable& screens,
     : root_(root), screens_(screens), prepareEngine_(std::move(prepareEngine)), style_(style) {}
 
 MacPopover::~MacPopover() {
-    // The view goes before the engine and the model it shows.
+    // The views go before the engine and the model they show.
+    notice_.reset();
     view_.reset();
 }
 
@@ -105,6 +106,25 @@ void MacPopover::open(std::optional<QRect> anchor) {
 void MacPopover::close() {
     if (view_)
         view_->hide();
+}
+
+void MacPopover::showNotice(const QString& title, const QString& message) {
+    if (!engine_)
+        load();
+    notice_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+    notice_->setTitle(title);
+    notice_->setFlags(Qt::Dialog);
+    notice_->setTransientParent(view_.get());
+    notice_->setResizeMode(QQuickView::SizeViewToRootObject);
+    notice_->setInitialProperties({{"title", title}, {"message", message}});
+    notice_->setSource(
+        QUrl(QString::fromLatin1(macNoticeView.data(), qsizetype(macNoticeView.size()))));
+    for (const QQmlError& error : notice_->errors())
+        AppLog::app.error("notice_view_failed error={}", error.toString().toStdString());
+    if (QObject* content = notice_->rootObject())
+        connect(content, SIGNAL(dismissed()), notice_.get(), SLOT(close()));
+    notice_->show();
+    notice_->requestActivate();
 }
 
 void MacPopover::place(const QRect& anchor) {

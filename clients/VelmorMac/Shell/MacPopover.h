@@ -36,6 +36,9 @@ public:
     void open(std::optional<QRect> anchor = std::nullopt);
     void close();
 
+    /// Shows a message in a small window of its own, in place of one that shows still.
+    void showNotice(const QString& title, const QString& message);
+
     /// The window, once it has been opened. For pictures of it.
     QQuickView* view() const { return view_.get(); }
 
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<MacRootViewModel> model_;
     std::unique_ptr<QQuickView> view_;
+    std::unique_ptr<QQuickView> notice_;
     bool wasActive_ = false;
     bool menuMarked_ = false;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor {
@@ -9,7 +8,11 @@ namespace velmor {
 /// The popover's panel: a rounded rectangle with continuous corners, filled with the popover's
 /// colour, edged with a hairline and lifted by a soft shadow. The panel fills the item less its
 /// margins; the shadow falls into them.
-class MacPopoverPanel : public QQuickPaintedItem {
+///
+/// The panel is as large as the popover, so it keeps no image of itself: the renderer's painter
+/// draws it each time its part of the window is drawn again. Only the shadow is kept, blurred
+/// once for a small panel and stretched along its straight edges, where it doesn't change.
+class MacPopoverPanel : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
@@ -31,22 +34,17 @@ public:
     double bottomMargin() const { return bottomMargin_; }
     void setBottomMargin(double margin);
 
-    void paint(QPainter* painter) override;
-
 Q_SIGNALS:
     void radiusChanged();
     void marginChanged();
 
-private:
-    QRectF panel() const;
-    const QImage& shadow(double scale);
+protected:
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
+private:
     double radius_ = 16;
     double margin_ = 0;
     double bottomMargin_ = 0;
-    QImage shadow_;
-    QSizeF shadowFor_;
-    double shadowRadiusFor_ = -1;
 };
 
 } // namespace velmor

@@ -3,8 +3,6 @@
 #include "VelmorMac/Views/MacMenuBarIcon/MacMenuBarStatusImage.h"
 
 #include <QCursor>
-#include <QMessageBox>
-#include <QSystemTrayIcon>
 
 namespace velmor {
 namespace {
@@ -17,39 +15,32 @@ MacPopover::Style styleFor(bool hasTray) {
 
 MacStatusItem::MacStatusItem(MacRootView& root, const MacScreenTable& screens,
                              MacPopover::PrepareEngine prepareEngine)
-    : label_(root.coordinator()),
-      tray_(QSystemTrayIcon::isSystemTrayAvailable() ? std::make_unique<QSystemTrayIcon>()
-                                                     : nullptr),
+    : label_(root.coordinator()), tray_(MacTrayIcon::createIfTrayAvailable()),
       popover_(root, screens, std::move(prepareEngine), styleFor(tray_ != nullptr)) {
     if (!tray_)
         return;
     label_.onChange = [this] { redrawIcon(); };
     redrawIcon();
-    QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
-                     [this](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason != QSystemTrayIcon::Trigger)
-                             return;
-                         if (popover_.isOpen())
-                             popover_.close();
-                         else
-                             open();
-                     });
-    tray_->show();
+    tray_->onActivated = [this](QPoint click) {
+        if (popover_.isOpen())
+            popover_.close();
+        else
+            open(click);
+    };
 }
 
 MacStatusItem::~MacStatusItem() = default;
 
-void MacStatusItem::open() {
+void MacStatusItem::open(QPoint anchor) {
     if (!tray_)
         return popover_.open();
-    // Some trays don't tell where the icon is; the pointer that just clicked it is close by.
-    const QRect icon = tray_->geometry();
-    popover_.open(icon.isValid() && !icon.isEmpty() ? icon : QRect(QCursor::pos(), QSize(1, 1)));
+    // Some trays don't tell where the click was; the pointer that just clicked is close by.
+    popover_.open(QRect(anchor.isNull() ? QCursor::pos() : anchor, QSize(1, 1)));
 }
 
 void MacStatusItem::redrawIcon() {
     const auto& [rings, badge] = label_.content();
-    tray_->setIcon(QIcon(QPixmap::fromImage(MacMenuBarStatusImage::render(rings, badge))));
+    tray_->setIcon(MacMenuBarStatusImage::render(rings, badge));
     // The image carries pixels only; the tray shows what a screen reader would say.
     tray_->setToolTip(MacMenuBarIconView{rings, badge}.accessibilityLabel());
 }
@@ -57,15 +48,9 @@ void MacStatusItem::redrawIcon() {
 void MacStatusItem::showNotice(const UpdateNotice& notice) {
     const QString title = QString::fromStdString(notice.title);
     const QString message = QString::fromStdString(notice.message);
-    if (tray_) {
-        const auto icon = notice.kind == UpdateNotice::Kind::failed ? QSystemTrayIcon::Warning
-                                                                    : QSystemTrayIcon::Information;
-        return tray_->showMessage(title, message, icon);
-    }
-    auto* box = new QMessageBox(QMessageBox::Information, title, message, QMessageBox::Ok);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    if (tray_)
+        return tray_->showMessage(title, message, notice.kind == UpdateNotice::Kind::failed);
+    popover_.showNotice(title, message);
 }
 
 } // namespace velmor

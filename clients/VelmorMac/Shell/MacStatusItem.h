@@ -2,11 +2,10 @@
 
 #include "VelmorMac/App/MenuBar/MacMenuBarIconLabel.h"
 #include "VelmorMac/Shell/MacPopover.h"
+#include "VelmorMac/Shell/MacTrayIcon.h"
 #include "VelmorPlatform/SoftwareUpdater.h"
 
 #include <memory>
-
-class QSystemTrayIcon;
 
 namespace velmor {
 
@@ -21,8 +20,8 @@ public:
     bool hasTrayIcon() const { return tray_ != nullptr; }
     MacPopover& popover() { return popover_; }
 
-    /// Opens the popover beside the icon, or shows the window.
-    void open();
+    /// Opens the popover beside `anchor`, or shows the window.
+    void open(QPoint anchor = {});
 
     void showNotice(const UpdateNotice& notice);
 
@@ -30,7 +29,7 @@ private:
     void redrawIcon();
 
     MacMenuBarIconLabel label_;
-    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<MacTrayIcon> tray_;
     MacPopover popover_;
 };
 

@@ -3,8 +3,8 @@
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/AutostartLoginItem.h"
 
-#include <QApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QUrl>
 
@@ -24,7 +24,7 @@ void setDarkAppearance() {
     palette.setColor(QPalette::Text, QColor(236, 239, 232));
     palette.setColor(QPalette::Button, QColor(43, 51, 44));
     palette.setColor(QPalette::ButtonText, QColor(236, 239, 232));
-    QApplication::setPalette(palette);
+    QGuiApplication::setPalette(palette);
 }
 
 } // namespace
@@ -45,7 +45,7 @@ VelmorMacApp::VelmorMacApp(Scheduler& scheduler, const Bundle& bundle, std::stri
     delegate_.appService = &environment_.appService();
     statusItem_.popover().onCloseRequested = [this] { terminate(); };
 
-    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // A quit that the desktop asks for, such as at the end of the session, also stops the service.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] {
         if (!std::exchange(isTerminating_, true))

@@ -7,18 +7,18 @@
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Folders.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 int main(int argc, char** argv) {
     using namespace velmor;
     // The launch's milestones count from here.
     VelmorTrace::elapsedMilliseconds();
     useSoftwareSceneGraph();
-    const QApplication application(argc, argv);
-    QApplication::setApplicationName("Velmor");
+    const QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName("Velmor");
 
     EventLoopScheduler scheduler;
     VelmorMacApp app(scheduler, Bundle::main(), Folders::home(), macScreens(), useScreenModules);
-    QApplication::exec();
+    QGuiApplication::exec();
     return 0;
 }

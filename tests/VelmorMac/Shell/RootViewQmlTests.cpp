@@ -1,9 +1,13 @@
 #include "CoordinatorFixture.h"
+#include "VelmorMac/Shell/MacPopover.h"
 #include "VelmorMac/Shell/MacRootViewModel.h"
 #include "VelmorMac/Shell/MacShellModule.h"
+#include "VelmorMac/Views/MacViewsModule.h"
 #include "support/View/RenderedView.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickView>
 
 namespace velmor::testing {
 namespace {
@@ -85,6 +89,34 @@ TEST_F(RootViewQml, MakesTheScreenAnewForAnotherLogin) {
     EXPECT_EQ(presenterName(), "codex:b");
     app.setRoute(MacRoute::Pair{});
     EXPECT_EQ(presenterName(), "");
+}
+
+/// The notice windows that show.
+std::vector<QQuickView*> notices() {
+    std::vector<QQuickView*> shown;
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible() && window->flags().testFlag(Qt::Dialog))
+            shown.push_back(qobject_cast<QQuickView*>(window));
+    return shown;
+}
+
+TEST_F(RootViewQml, ShowsANoticeInAWindowOfItsOwn) {
+    MacPopover popover(root, screens, useMacViewsModule, MacPopover::Style::window);
+    popover.showNotice("Velmor 2.0 is available", "Get it at example.com");
+    ASSERT_EQ(notices().size(), 1u);
+    QQuickView* notice = notices().front();
+    EXPECT_EQ(notice->title(), "Velmor 2.0 is available");
+    const auto* message = notice->rootObject()->findChild<QQuickItem*>("mac.notice.message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text"), "Get it at example.com");
+
+    // A later notice takes the place of the one that shows; OK dismisses it.
+    popover.showNotice("Velmor is up to date", "");
+    ASSERT_EQ(notices().size(), 1u);
+    auto* ok = notices().front()->rootObject()->findChild<QQuickItem*>("mac.notice.ok");
+    ASSERT_NE(ok, nullptr);
+    QMetaObject::invokeMethod(ok, "clicked");
+    EXPECT_TRUE(notices().empty());
 }
 
 TEST(MacPopoverPanel, CastsItsShadowBelowIt) {

@@ -58,18 +58,28 @@ Item {
             }
         }
 
-        MacReplacementFailureBanner {
-            visible: menu.screen.showsFailureBanner
-            failureLine: menu.screen.replacementFailureLine
-            onDismiss: menu.presenter.dismissReplacementFailure()
+        // The banners are made only while they show, which is seldom.
+        Repeater {
+            model: menu.screen.showsFailureBanner ? 1 : 0
+
+            MacReplacementFailureBanner {
+                failureLine: menu.screen.replacementFailureLine
+                onDismiss: menu.presenter.dismissReplacementFailure()
+            }
         }
-        MacServiceTurnedOffBanner {
-            visible: menu.screen.showsTurnedOffBanner
-            onTurnBackOn: menu.presenter.turnBackOn()
+        Repeater {
+            model: menu.screen.showsTurnedOffBanner ? 1 : 0
+
+            MacServiceTurnedOffBanner {
+                onTurnBackOn: menu.presenter.turnBackOn()
+            }
         }
-        MacApprovalPendingBanner {
-            visible: menu.screen.showsApprovalBanner
-            onOpenLoginItemsSettings: menu.presenter.approveLoginItems()
+        Repeater {
+            model: menu.screen.showsApprovalBanner ? 1 : 0
+
+            MacApprovalPendingBanner {
+                onOpenLoginItemsSettings: menu.presenter.approveLoginItems()
+            }
         }
 
         // Usage.
