@@ -37,7 +37,8 @@ Result<> writeAndSync(const FileDescriptor& file, std::string_view content) {
     return check(::fsync(file.get()) == 0);
 }
 
-/// Writes a temporary sibling of `path` and gives it that name with `publish`.
+/// Writes a temporary sibling of `path`, gives it that name with `publish`, and makes the name as
+/// durable as the content.
 Result<> writeThroughSibling(const std::string& path, std::string_view content,
                              int (*publish)(const char*, const char*)) {
     const std::string folder = parent(path);
@@ -52,7 +53,7 @@ Result<> writeThroughSibling(const std::string& path, std::string_view content,
     if (result)
         result = check(publish(temporary.c_str(), path.c_str()) == 0);
     ::unlink(temporary.c_str());
-    return result;
+    return result ? syncFolder(folder) : result;
 }
 
 } // namespace
@@ -112,6 +113,11 @@ Result<> writeAtomically(const std::string& path, std::string_view content) {
 
 Result<> createAtomically(const std::string& path, std::string_view content) {
     return writeThroughSibling(path, content, ::link);
+}
+
+Result<> syncFolder(const std::string& path) {
+    const FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return check(folder && ::fsync(folder.get()) == 0);
 }
 
 Result<> remove(const std::string& path) {

@@ -30,11 +30,14 @@ Result<std::string> read(const std::string& path);
 Result<> createFolders(const std::string& path);
 
 /// Creates the file's folder if need be, and replaces the file in one step: after a failure or a
-/// crash it has its old or its new content.
+/// crash it has its old or its new content. Success means that the new content is on the disk.
 Result<> writeAtomically(const std::string& path, std::string_view content);
 
 /// The same, but fails with `std::errc::file_exists` rather than replace a file.
 Result<> createAtomically(const std::string& path, std::string_view content);
+
+/// Makes the names in a folder durable: those that were added, replaced or removed.
+Result<> syncFolder(const std::string& path);
 
 /// Removes a file or a symbolic link. One that isn't there counts as removed.
 Result<> remove(const std::string& path);
