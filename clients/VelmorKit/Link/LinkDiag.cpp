@@ -75,12 +75,18 @@ private:
         return std::exchange(waiting_, {});
     }
 
-    /// The file is opened for each line, so that the user may move or delete it at any time.
+    /// The file is opened for each line, so that the user may move or delete it at any time. A
+    /// line that doesn't fit on the disk is cut off again, so that the file holds whole lines.
     void write(std::string_view line) const {
         const FileDescriptor file(
             ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-        if (file)
-            std::ignore = ::write(file.get(), line.data(), line.size());
+        if (!file)
+            return;
+        const ssize_t written = TEMP_FAILURE_RETRY(::write(file.get(), line.data(), line.size()));
+        if (written > 0 && std::size_t(written) < line.size()) {
+            const off_t end = ::lseek(file.get(), 0, SEEK_CUR);
+            std::ignore = ::ftruncate(file.get(), end - written);
+        }
     }
 
     const std::string path_;
