@@ -1,6 +1,7 @@
 #include "VelmorKit/Mac/Service/MacCLILink.h"
 
 #include "VelmorKit/Mac/Service/ShellWord.h"
+#include "VelmorPlatform/Random.h"
 
 #include <filesystem>
 
@@ -26,13 +27,36 @@ MacCLILinkOutcome MacCLILink::repair() const {
 
     std::error_code error;
     fs::create_directories(Files::parent(path_), error);
-    if (current && isServiceOfABundle(*current))
-        Files::remove(path_);
-    // This fails if anything still holds the place.
-    fs::create_symlink(executable_, path_, error);
-    if (error)
+    const bool made = current && isServiceOfABundle(*current) ? replaceLink() : createLink();
+    if (!made)
         return MacCLILinkOutcome::LeftUntouched{path_, "rm " + shellWord(path_)};
     return MacCLILinkOutcome::Repaired{};
+}
+
+bool MacCLILink::createLink() const {
+    // This fails if anything holds the place.
+    std::error_code error;
+    fs::create_symlink(executable_, path_, error);
+    if (error)
+        return false;
+    std::ignore = Files::syncFolder(Files::parent(path_));
+    return true;
+}
+
+bool MacCLILink::replaceLink() const {
+    // The new link takes the old one's place in one step, so that one of them is always there.
+    const std::string folder = Files::parent(path_);
+    const std::string sibling = Files::join(folder, ".duvidud-" + randomUUID());
+    std::error_code error;
+    fs::create_symlink(executable_, sibling, error);
+    if (error)
+        return false;
+    if (!Files::rename(sibling, path_)) {
+        Files::remove(sibling);
+        return false;
+    }
+    std::ignore = Files::syncFolder(folder);
+    return true;
 }
 
 Files::Result<> MacCLILink::remove() const {

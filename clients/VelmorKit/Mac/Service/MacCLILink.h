@@ -46,6 +46,9 @@ public:
     Files::Result<> remove() const;
 
 private:
+    bool createLink() const;
+    bool replaceLink() const;
+
     /// Where the link points, as an absolute path; nothing when it is no symbolic link.
     std::optional<std::string> destination() const;
 
