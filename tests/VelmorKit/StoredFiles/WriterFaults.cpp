@@ -1,0 +1,196 @@
+#include "WriterFaults.h"
+
+#include "VelmorPlatform/FileDescriptor.h"
+#include "VelmorPlatform/Files.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fmt/core.h>
+#include <map>
+#include <stdexcept>
+
+namespace velmor::testing {
+namespace {
+
+/// What a child gives back when it may not make the namespaces.
+constexpr std::string_view notAllowed = "namespaces not allowed";
+
+[[noreturn]] void endChild(int status) {
+    ::_exit(status);
+}
+
+/// Runs `body` in a child, and leaves it to the caller to wait for the child.
+pid_t forkRunning(const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child > 0)
+        return child;
+    try {
+        body();
+    } catch (...) {
+        endChild(2);
+    }
+    endChild(0);
+}
+
+/// The type of what a descriptor of a stopped thread refers to, or 0.
+mode_t descriptorType(pid_t thread, unsigned long long descriptor) {
+    struct stat status {};
+    const std::string path = fmt::format("/proc/{}/fd/{}", thread, descriptor);
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+/// The file event of a call that a thread is entering, or nothing.
+std::optional<std::string> fileEvent(pid_t thread) {
+    user_regs_struct registers{};
+    if (::ptrace(PTRACE_GETREGS, thread, nullptr, &registers) != 0)
+        return std::nullopt;
+    switch (registers.orig_rax) {
+    case SYS_fsync:
+    case SYS_fdatasync:
+        return descriptorType(thread, registers.rdi) == S_IFDIR ? "fsync folder" : "fsync file";
+    case SYS_rename:
+    case SYS_renameat:
+    case SYS_renameat2:
+    case SYS_link:
+    case SYS_linkat:
+        return "publish";
+    case SYS_write:
+    case SYS_pwrite64:
+    case SYS_writev:
+        if (descriptorType(thread, registers.rdi) == S_IFREG)
+            return "write";
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void writeAll(int descriptor, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t count = TEMP_FAILURE_RETRY(::write(descriptor, text.data(), text.size()));
+        if (count <= 0)
+            return;
+        text.remove_prefix(count);
+    }
+}
+
+bool writeFile(const char* path, std::string_view text) {
+    const FileDescriptor file(::open(path, O_WRONLY | O_CLOEXEC));
+    return file && ::write(file.get(), text.data(), text.size()) == ssize_t(text.size());
+}
+
+/// Makes this single-threaded process the root of new user and mount namespaces, with `folder` a
+/// private file system of a few pages.
+bool mountSmallDisk(const std::string& folder) {
+    const uid_t user = ::getuid();
+    const gid_t group = ::getgid();
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+           writeFile("/proc/self/setgroups", "deny") &&
+           writeFile("/proc/self/uid_map", fmt::format("0 {} 1", user)) &&
+           writeFile("/proc/self/gid_map", fmt::format("0 {} 1", group)) &&
+           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("velmor-small-disk", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+}
+
+} // namespace
+
+TracedRun runKilledAt(int step, const std::function<void()>& body) {
+    const pid_t child = forkRunning([&] {
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::raise(SIGSTOP);
+        body();
+    });
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status))
+        throw std::runtime_error("the traced child did not stop");
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
+             PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
+
+    TracedRun run;
+    std::map<pid_t, bool> insideCall;
+    while (true) {
+        const pid_t thread = ::waitpid(-1, &status, __WALL);
+        if (thread < 0)
+            break;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            if (thread == child)
+                run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            continue;
+        }
+        int signal = 0;
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            bool& inside = insideCall[thread];
+            inside = !inside;
+            if (run.steps++ == step) {
+                ::kill(child, SIGKILL);
+                continue;
+            }
+            if (inside) {
+                if (auto event = fileEvent(thread))
+                    run.events.push_back(std::move(*event));
+            }
+        } else if (WSTOPSIG(status) != SIGSTOP && WSTOPSIG(status) != SIGTRAP) {
+            // A new thread starts stopped, and a clone is reported by a trap: neither is the
+            // child's own signal.
+            signal = WSTOPSIG(status);
+        }
+        ::ptrace(PTRACE_SYSCALL, thread, nullptr, signal);
+    }
+    return run;
+}
+
+std::optional<std::string> onSmallDisk(const std::string& folder,
+                                       const std::function<std::string()>& body) {
+    std::array<int, 2> pipe{};
+    if (::pipe2(pipe.data(), O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const FileDescriptor reading(pipe[0]);
+    const pid_t child = forkRunning([&] {
+        ::close(pipe[0]);
+        writeAll(pipe[1], mountSmallDisk(folder) ? body() : std::string(notAllowed));
+    });
+    ::close(pipe[1]);
+    std::string answer;
+    std::array<char, 4096> chunk;
+    while (const ssize_t count =
+               TEMP_FAILURE_RETRY(::read(reading.get(), chunk.data(), chunk.size()))) {
+        if (count < 0)
+            break;
+        answer.append(chunk.data(), count);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (answer == notAllowed)
+        return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(fmt::format("the child on a small disk ended with {}", status));
+    return answer;
+}
+
+void fillDisk(const std::string& folder) {
+    const std::string path = Files::join(folder, "filler");
+    const FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    const std::string page(4096, 'f');
+    while (file) {
+        // A short write leaves less than a page; the next one finds the disk full.
+        if (TEMP_FAILURE_RETRY(::write(file.get(), page.data(), page.size())) < 0)
+            break;
+    }
+}
+
+} // namespace velmor::testing
