@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -143,6 +144,11 @@ std::string StandIn::executable() {
 
 std::string StandIn::controlSocketPath() const {
     return home_ + stateFolder + "control.sock";
+}
+
+StandIn::Bytes StandIn::identityKey() const {
+    std::ifstream state(home_ + stateFolder + "stand-in.json");
+    return bytes(Json::parse(state)["identity"]);
 }
 
 std::string StandIn::steeringSocketPath() const {

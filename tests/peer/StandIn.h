@@ -42,6 +42,9 @@ public:
     const std::string& home() const { return home_; }
     std::string controlSocketPath() const;
 
+    /// The host's private key, as it keeps it in its home.
+    Bytes identityKey() const;
+
     /// Starts it again after it has ended. It keeps its identity, its ports and its devices.
     void start();
 
