@@ -8,6 +8,7 @@
 #include "VelmorPlatform/Time.h"
 #include "VelmorPlatform/Variant.h"
 #include "peer/StandIn.h"
+#include "support/SecretSearch.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
@@ -442,9 +443,18 @@ struct Pairing : Allowed {
             20s))
             << log();
         ASSERT_EQ(read.size(), 1u);
-        EXPECT_EQ(read[0], service->call("offer")["qr_payload"].get<std::string>());
+        const auto offer = service->call("offer");
+        EXPECT_EQ(read[0], offer["qr_payload"].get<std::string>());
+        std::string code = offer["manual_code"];
+        secrets.push_back(read[0]);
+        secrets.push_back(code);
+        std::erase(code, '-');
+        secrets.push_back(code);
 
-        const auto identity = DeviceIdentity::loadOrGenerate(root.path(label + "-identity"));
+        const std::string identityFile = root.path(label + "-identity");
+        const auto identity = DeviceIdentity::loadOrGenerate(identityFile);
+        std::ranges::copy(spellings(toBytes(Files::read(identityFile).value())),
+                          std::back_inserter(secrets));
         const auto now = std::chrono::system_clock::now();
         phone = DeviceChannel::pairWithQrPayload(
             identity, read[0], generateDeviceId(),
@@ -498,6 +508,8 @@ struct Pairing : Allowed {
 
     Accessibility accessibility{root};
     std::optional<StandIn> service;
+    /// The invites' texts and codes, and the phones' private keys.
+    std::vector<std::string> secrets;
     std::optional<DeviceChannel> phone;
     int pipe = 0;
 };
@@ -509,6 +521,8 @@ TEST_F(Pairing, PairsTwoPhonesFromTheCodeOnTheScreen) {
     EXPECT_TRUE(accessibility.find("Grace's iPhone").has_value());
     EXPECT_TRUE(accessibility.find("3 paired").has_value());
     EXPECT_EQ(logged(".qml:"), 0u) << log();
+    std::ranges::copy(spellings(service->identityKey()), std::back_inserter(secrets));
+    EXPECT_THAT(secretsIn(log(), secrets), ::testing::IsEmpty()) << log();
 }
 
 } // namespace

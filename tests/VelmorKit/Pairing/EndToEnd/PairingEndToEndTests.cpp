@@ -2,13 +2,17 @@
 
 #include "VelmorKit/Pairing/DevicePairingIdentity.h"
 #include "VelmorKit/Pairing/PairingSession.h"
+#include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
+#include "VelmorPlatform/Text.h"
 #include "peer/StandIn.h"
 #include "support/LogCapture.h"
+#include "support/SecretSearch.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,9 +27,28 @@ protected:
             GTEST_SKIP() << "runs only in the network sandbox";
     }
 
+    void TearDown() override {
+        if (IsSkipped())
+            return;
+        // Neither the host's and the phone's keys nor the relay's password reach a log.
+        std::vector<std::string> secrets = sandboxSecrets();
+        std::ranges::copy(invites, std::back_inserter(secrets));
+        for (const Bytes& key :
+             {host.identityKey(),
+              toBytes(Files::read(folder.path("identity/device-identity")).value())})
+            std::ranges::copy(spellings(key), std::back_inserter(secrets));
+        EXPECT_THAT(secretsIn(standardError.text() + Text::joined(log.messages, "\n"), secrets),
+                    ::testing::IsEmpty());
+    }
+
     /// Starts a session from the stand-in's invite, waits for the words, compares them with the
     /// host's, confirms on both sides and waits for the paired host.
     void pairFrom(const StandIn::Json& offer) {
+        std::string code = offer["manual_code"];
+        invites.push_back(offer["qr_payload"]);
+        invites.push_back(code);
+        std::erase(code, '-');
+        invites.push_back(code);
         const auto loaded = DevicePairingIdentity::loadOrCreate(folder.path("identity"));
         ASSERT_TRUE(loaded);
         std::optional<PairedHost> paired;
@@ -54,8 +77,12 @@ protected:
     EventLoopScheduler scheduler;
     LinuxNetwork network{scheduler};
     StandIn host;
+    /// Starts after the stand-in, whose own logs may well hold secrets.
+    StandardErrorCapture standardError;
     TemporaryFolder folder;
     LogCapture log;
+    /// The texts and codes of the invites used.
+    std::vector<std::string> invites;
 };
 
 TEST_F(PairingOverRealStacks, PairsOverTheLAN) {

@@ -4,13 +4,16 @@
 #include "VelmorKit/Common/HostPictureCache.h"
 #include "VelmorKit/Link/HostLink.h"
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
+#include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
+#include "support/SecretSearch.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
 #include <fmt/core.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -83,6 +86,17 @@ protected:
     void SetUp() override {
         if (!std::getenv("VELMOR_SANDBOX"))
             GTEST_SKIP() << "runs only in the network sandbox";
+    }
+
+    void TearDown() override {
+        if (IsSkipped())
+            return;
+        // Neither the host's and the phone's keys nor the relay's password reach a log.
+        std::vector<std::string> secrets = sandboxSecrets();
+        for (const Bytes& key :
+             {host.identityKey(), toBytes(Files::read(folder.path("device-identity")).value())})
+            std::ranges::copy(spellings(key), std::back_inserter(secrets));
+        EXPECT_THAT(secretsIn(standardError.text(), secrets), ::testing::IsEmpty());
     }
 
     std::shared_ptr<HostLink> makeLink(HostLink::WANConnector connectWAN = nullptr) {
@@ -193,6 +207,8 @@ protected:
     LinuxNetwork network{scheduler};
     SteeredPathNetwork path{network};
     StandIn host;
+    /// Starts after the stand-in, whose own logs may well hold secrets.
+    StandardErrorCapture standardError;
     TemporaryFolder folder;
     DeviceIdentity identity = DeviceIdentity::loadOrGenerate(folder.path("device-identity"));
     std::vector<HostPresence> presences;

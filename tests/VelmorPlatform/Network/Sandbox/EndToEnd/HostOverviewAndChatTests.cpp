@@ -12,9 +12,11 @@
 #include "VelmorKit/Hosts/WorkspaceTreeViewModel.h"
 #include "VelmorKit/Link/HostLink.h"
 #include "VelmorKit/Pairing/PairedHostFileStore.h"
+#include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
+#include "support/SecretSearch.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
@@ -204,6 +206,17 @@ protected:
             GTEST_SKIP() << "runs only in the network sandbox";
     }
 
+    void TearDown() override {
+        if (IsSkipped())
+            return;
+        // Neither the host's and the phone's keys nor the relay's password reach a log.
+        std::vector<std::string> secrets = sandboxSecrets();
+        for (const Bytes& key :
+             {host.identityKey(), toBytes(Files::read(folder.path("device-identity")).value())})
+            std::ranges::copy(spellings(key), std::back_inserter(secrets));
+        EXPECT_THAT(secretsIn(standardError.text(), secrets), ::testing::IsEmpty());
+    }
+
     /// Pairs the phone with the host and starts the client; returns once the catalog has come.
     Phone& connectPhone() {
         const Bytes deviceId(16, 0x5a);
@@ -252,6 +265,8 @@ protected:
     EventLoopScheduler scheduler;
     LinuxNetwork network{scheduler};
     StandIn host;
+    /// Starts after the stand-in, whose own logs may well hold secrets.
+    StandardErrorCapture standardError;
     TemporaryFolder folder;
     DeviceIdentity identity = DeviceIdentity::loadOrGenerate(folder.path("device-identity"));
     std::unique_ptr<Phone> phone;
