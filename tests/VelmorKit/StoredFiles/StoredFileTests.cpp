@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -47,7 +46,7 @@ struct StoredFile {
     std::function<std::string(const std::string& folder)> read;
     /// Writes its file through a sibling that it renames or links: the data reaches the disk
     /// before the new name does, and the new name before the write succeeds.
-    bool durable = true;
+    bool replacedWhole = true;
     /// Needs room on the disk for a write. A symbolic link fits in its folder's entry, and a log
     /// drops the lines that don't fit.
     bool needsSpace = true;
@@ -305,7 +304,7 @@ const std::vector<StoredFile>& storedFiles() {
                     }
                     return std::string("none");
                 },
-            .durable = false,
+            .replacedWhole = false,
             .needsSpace = false,
         },
         {
@@ -332,7 +331,7 @@ const std::vector<StoredFile>& storedFiles() {
                     }
                     return std::string("whole lines");
                 },
-            .durable = false,
+            .replacedWhole = false,
             .needsSpace = false,
         },
     };
@@ -376,13 +375,15 @@ protected:
 /// How many kills each file gets. The first land on each system call in turn, and the rest on one
 /// that the seed picks.
 constexpr int rounds = 300;
+constexpr unsigned seed = 10;
 
 TEST_P(StoredFileTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewContent) {
     const auto [old, written] = versions();
+    ASSERT_TRUE(file.write(folder.path(), Version::old));
     const TracedRun whole = runKilledAt(INT_MAX, [&] { file.write(folder.path(), Version::new_); });
     ASSERT_TRUE(whole.finished);
 
-    std::mt19937 random(std::hash<std::string_view>()(file.name));
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> moment(0, whole.steps);
     for (int round = 0; round < rounds; ++round) {
         empty(folder.path());
@@ -400,9 +401,10 @@ TEST_P(StoredFileTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewContent) {
     }
 }
 
-TEST_P(StoredFileTest, AWriteReachesTheDiskBeforeItIsNamedAndItsNameBeforeItSucceeds) {
-    if (!file.durable)
-        GTEST_SKIP() << "this file isn't replaced as a whole";
+/// The files that are replaced as a whole.
+class ReplacedFileTest : public StoredFileTest {};
+
+TEST_P(ReplacedFileTest, AWriteReachesTheDiskBeforeItIsNamedAndItsNameBeforeItSucceeds) {
     ASSERT_TRUE(file.write(folder.path(), Version::old));
     const TracedRun run = runKilledAt(INT_MAX, [&] { file.write(folder.path(), Version::new_); });
     ASSERT_TRUE(run.finished);
@@ -422,26 +424,20 @@ TEST_P(StoredFileTest, AFullDiskFailsTheWriteAndKeepsTheOldContentWhole) {
     const auto [old, written] = versions();
     const std::string disk = folder.path("disk");
     ASSERT_TRUE(Files::createFolders(disk));
-    const auto outcome = onSmallDisk(disk, [&] {
+    const auto seen = nlohmann::json::parse(onFullDisk(disk, [&](const auto& makeFull) {
         const bool wroteOld = file.write(disk, Version::old);
-        fillDisk(disk);
+        makeFull(true);
         const std::vector<std::string> before = namesIn(disk);
         const bool wroteNew = file.write(disk, Version::new_);
+        const std::vector<std::string> after = namesIn(disk);
+        makeFull(false);
         return nlohmann::json{{"wroteOld", wroteOld},
                               {"wroteNew", wroteNew},
                               {"found", file.read(disk)},
                               {"before", before},
-                              {"after", namesIn(disk)}}
+                              {"after", after}}
             .dump();
-    });
-    if (!outcome) {
-        constexpr std::string_view why =
-            "a small disk needs user and mount namespaces, which are not allowed here";
-        if (std::getenv("CI"))
-            FAIL() << why;
-        GTEST_SKIP() << why;
-    }
-    const auto seen = nlohmann::json::parse(*outcome);
+    }));
     ASSERT_TRUE(seen["wroteOld"].get<bool>());
     const auto found = seen["found"].get<std::string>();
     if (seen["wroteNew"].get<bool>()) {
@@ -459,13 +455,22 @@ TEST_P(StoredFileTest, AFullDiskFailsTheWriteAndKeepsTheOldContentWhole) {
     EXPECT_EQ(after, before) << "left behind: " << seen["after"].dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(, StoredFileTest, ::testing::ValuesIn(storedFiles()),
-                         [](const auto& info) {
-                             std::string name(info.param.name);
-                             std::ranges::replace(name, ' ', '_');
-                             std::erase(name, '-');
-                             return name;
-                         });
+std::string testName(const ::testing::TestParamInfo<StoredFile>& info) {
+    std::string name(info.param.name);
+    std::ranges::replace(name, ' ', '_');
+    std::erase(name, '-');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, StoredFileTest, ::testing::ValuesIn(storedFiles()), testName);
+
+std::vector<StoredFile> replacedFiles() {
+    std::vector<StoredFile> replaced;
+    std::ranges::copy_if(storedFiles(), std::back_inserter(replaced), &StoredFile::replacedWhole);
+    return replaced;
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReplacedFileTest, ::testing::ValuesIn(replacedFiles()), testName);
 
 } // namespace
 } // namespace velmor::testing

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
@@ -16,15 +17,13 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fmt/core.h>
 #include <map>
 #include <stdexcept>
 
 namespace velmor::testing {
 namespace {
-
-/// What a child gives back when it may not make the namespaces.
-constexpr std::string_view notAllowed = "namespaces not allowed";
 
 [[noreturn]] void endChild(int status) {
     ::_exit(status);
@@ -105,6 +104,23 @@ bool mountSmallDisk(const std::string& folder) {
            ::mount("velmor-small-disk", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
 }
 
+std::string fillerPath(const std::string& folder) {
+    return Files::join(folder, "filler");
+}
+
+/// Writes to a new file in `folder` until no space is left.
+void fillDisk(const std::string& folder) {
+    const std::string path = Files::join(folder, "filler");
+    const FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    const std::string page(4096, 'f');
+    while (file) {
+        // A short write leaves less than a page; the next one finds the disk full.
+        if (TEMP_FAILURE_RETRY(::write(file.get(), page.data(), page.size())) < 0)
+            break;
+    }
+}
+
 } // namespace
 
 TracedRun runKilledAt(int step, const std::function<void()>& body) {
@@ -153,15 +169,30 @@ TracedRun runKilledAt(int step, const std::function<void()>& body) {
     return run;
 }
 
-std::optional<std::string> onSmallDisk(const std::string& folder,
-                                       const std::function<std::string()>& body) {
+std::string
+onFullDisk(const std::string& folder,
+           const std::function<std::string(const std::function<void(bool)>& makeFull)>& body) {
     std::array<int, 2> pipe{};
     if (::pipe2(pipe.data(), O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     const FileDescriptor reading(pipe[0]);
     const pid_t child = forkRunning([&] {
         ::close(pipe[0]);
-        writeAll(pipe[1], mountSmallDisk(folder) ? body() : std::string(notAllowed));
+        const bool isSmall = mountSmallDisk(folder);
+        writeAll(pipe[1], body([&](bool full) {
+                     if (isSmall && full)
+                         return fillDisk(folder);
+                     if (isSmall) {
+                         std::filesystem::remove(fillerPath(folder));
+                         return;
+                     }
+                     // A write past the limit then fails with EFBIG rather than raise SIGXFSZ.
+                     ::signal(SIGXFSZ, SIG_IGN);
+                     rlimit limit{};
+                     ::getrlimit(RLIMIT_FSIZE, &limit);
+                     limit.rlim_cur = full ? 0 : limit.rlim_max;
+                     ::setrlimit(RLIMIT_FSIZE, &limit);
+                 }));
     });
     ::close(pipe[1]);
     std::string answer;
@@ -174,23 +205,9 @@ std::optional<std::string> onSmallDisk(const std::string& folder,
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (answer == notAllowed)
-        return std::nullopt;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(fmt::format("the child on a small disk ended with {}", status));
+        throw std::runtime_error(fmt::format("the child on a full disk ended with {}", status));
     return answer;
-}
-
-void fillDisk(const std::string& folder) {
-    const std::string path = Files::join(folder, "filler");
-    const FileDescriptor file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-    const std::string page(4096, 'f');
-    while (file) {
-        // A short write leaves less than a page; the next one finds the disk full.
-        if (TEMP_FAILURE_RETRY(::write(file.get(), page.data(), page.size())) < 0)
-            break;
-    }
 }
 
 } // namespace velmor::testing

@@ -22,13 +22,12 @@ struct TracedRun {
 };
 TracedRun runKilledAt(int step, const std::function<void()>& body);
 
-/// Runs `body` in a child process, in a mount namespace of its own where `folder` is a new file
-/// system of a few pages, and gives back what it returned. Nothing when such namespaces aren't
-/// allowed here. `body` may fill the file system and expect a write to fail.
-std::optional<std::string> onSmallDisk(const std::string& folder,
-                                       const std::function<std::string()>& body);
-
-/// Writes to a new file in `folder` until no space is left.
-void fillDisk(const std::string& folder);
+/// Runs `body` in a child process and gives back what it returned. `body` calls `makeFull` with
+/// true where the disk is to be full, and with false to have the room back. Where the child may
+/// make user and mount namespaces, `folder` is a new file system there of a few pages, which is
+/// filled; elsewhere the child may add no further byte to any file while the disk is full.
+std::string
+onFullDisk(const std::string& folder,
+           const std::function<std::string(const std::function<void(bool)>& makeFull)>& body);
 
 } // namespace velmor::testing
