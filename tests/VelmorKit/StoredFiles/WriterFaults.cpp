@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,16 +17,13 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fmt/core.h>
-#include <map>
+#include <optional>
 #include <stdexcept>
+
+#include <fmt/core.h>
 
 namespace velmor::testing {
 namespace {
-
-[[noreturn]] void endChild(int status) {
-    ::_exit(status);
-}
 
 /// Runs `body` in a child, and leaves it to the caller to wait for the child.
 pid_t forkRunning(const std::function<void()>& body) {
@@ -39,9 +35,9 @@ pid_t forkRunning(const std::function<void()>& body) {
     try {
         body();
     } catch (...) {
-        endChild(2);
+        ::_exit(2);
     }
-    endChild(0);
+    ::_exit(0);
 }
 
 /// The type of what a descriptor of a stopped thread refers to, or 0.
@@ -52,24 +48,24 @@ mode_t descriptorType(pid_t thread, unsigned long long descriptor) {
 }
 
 /// The file event of a call that a thread is entering, or nothing.
-std::optional<std::string> fileEvent(pid_t thread) {
-    user_regs_struct registers{};
-    if (::ptrace(PTRACE_GETREGS, thread, nullptr, &registers) != 0)
-        return std::nullopt;
-    switch (registers.orig_rax) {
+std::optional<std::string> fileEvent(pid_t thread, const __ptrace_syscall_info& call) {
+    const auto descriptor = call.entry.args[0];
+    switch (call.entry.nr) {
     case SYS_fsync:
     case SYS_fdatasync:
-        return descriptorType(thread, registers.rdi) == S_IFDIR ? "fsync folder" : "fsync file";
+        return descriptorType(thread, descriptor) == S_IFDIR ? "fsync folder" : "fsync file";
+#ifdef SYS_rename
     case SYS_rename:
+    case SYS_link:
+#endif
     case SYS_renameat:
     case SYS_renameat2:
-    case SYS_link:
     case SYS_linkat:
         return "publish";
     case SYS_write:
     case SYS_pwrite64:
     case SYS_writev:
-        if (descriptorType(thread, registers.rdi) == S_IFREG)
+        if (descriptorType(thread, descriptor) == S_IFREG)
             return "write";
         return std::nullopt;
     default:
@@ -137,7 +133,6 @@ TracedRun runKilledAt(int step, const std::function<void()>& body) {
     ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);
 
     TracedRun run;
-    std::map<pid_t, bool> insideCall;
     while (true) {
         const pid_t thread = ::waitpid(-1, &status, __WALL);
         if (thread < 0)
@@ -149,14 +144,14 @@ TracedRun runKilledAt(int step, const std::function<void()>& body) {
         }
         int signal = 0;
         if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
-            bool& inside = insideCall[thread];
-            inside = !inside;
             if (run.steps++ == step) {
                 ::kill(child, SIGKILL);
                 continue;
             }
-            if (inside) {
-                if (auto event = fileEvent(thread))
+            __ptrace_syscall_info call{};
+            if (::ptrace(PTRACE_GET_SYSCALL_INFO, thread, sizeof call, &call) > 0 &&
+                call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                if (auto event = fileEvent(thread, call))
                     run.events.push_back(std::move(*event));
             }
         } else if (WSTOPSIG(status) != SIGSTOP && WSTOPSIG(status) != SIGTRAP) {

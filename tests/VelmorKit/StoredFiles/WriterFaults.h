@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,15 +10,17 @@ namespace velmor::testing {
 /// (a rename or a link), "write".
 using FileEvents = std::vector<std::string>;
 
-/// Runs `body` in a child process that is traced through its system calls, and kills it with
-/// SIGKILL as it reaches call `step` (entering or leaving, across all its threads). Gives the
-/// number of steps that the child took, which is fewer than `step` when it ended first, together
-/// with the file events that it went through. A step past the end lets the child finish.
+/// What a traced child went through.
 struct TracedRun {
+    /// Its stops at entering or leaving a system call, across all its threads.
     int steps = 0;
+    /// Whether it ended of itself, and well.
     bool finished = false;
     FileEvents events;
 };
+
+/// Runs `body` in a child process that is traced through its system calls, and kills it with
+/// SIGKILL at step `step`. A step past the end lets the child finish.
 TracedRun runKilledAt(int step, const std::function<void()>& body);
 
 /// Runs `body` in a child process and gives back what it returned. `body` calls `makeFull` with
