@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -357,6 +358,16 @@ void empty(const std::string& folder) {
 
 class StoredFileTest : public ::testing::TestWithParam<StoredFile> {
 protected:
+    /// Skips a test that traces the writer where tracing isn't allowed, except under CI.
+    void needTracing() {
+        if (isTracingAllowed())
+            return;
+        constexpr std::string_view why = "tracing a child process is not allowed here";
+        if (std::getenv("CI"))
+            FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+
     /// What the reader finds after each version has been written whole.
     std::pair<std::string, std::string> versions() {
         empty(folder.path());
@@ -378,6 +389,9 @@ constexpr int rounds = 300;
 constexpr unsigned seed = 10;
 
 TEST_P(StoredFileTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewContent) {
+    needTracing();
+    if (IsSkipped() || HasFailure())
+        return;
     const auto [old, written] = versions();
     ASSERT_TRUE(file.write(folder.path(), Version::old));
     const TracedRun whole = runKilledAt(INT_MAX, [&] { file.write(folder.path(), Version::new_); });
@@ -405,6 +419,9 @@ TEST_P(StoredFileTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewContent) {
 class ReplacedFileTest : public StoredFileTest {};
 
 TEST_P(ReplacedFileTest, AWriteReachesTheDiskBeforeItIsNamedAndItsNameBeforeItSucceeds) {
+    needTracing();
+    if (IsSkipped() || HasFailure())
+        return;
     ASSERT_TRUE(file.write(folder.path(), Version::old));
     const TracedRun run = runKilledAt(INT_MAX, [&] { file.write(folder.path(), Version::new_); });
     ASSERT_TRUE(run.finished);

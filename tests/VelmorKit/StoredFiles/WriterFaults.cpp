@@ -25,6 +25,9 @@
 namespace velmor::testing {
 namespace {
 
+/// How a child ends that may not be traced.
+constexpr int notTraceable = 3;
+
 /// Runs `body` in a child, and leaves it to the caller to wait for the child.
 pid_t forkRunning(const std::function<void()>& body) {
     const pid_t child = ::fork();
@@ -119,15 +122,26 @@ void fillDisk(const std::string& folder) {
 
 } // namespace
 
+bool isTracingAllowed() {
+    const pid_t child = forkRunning([] {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(notTraceable);
+    });
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TracedRun runKilledAt(int step, const std::function<void()>& body) {
     const pid_t child = forkRunning([&] {
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(notTraceable);
         ::raise(SIGSTOP);
         body();
     });
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status))
-        throw std::runtime_error("the traced child did not stop");
+        throw std::runtime_error("the child could not be traced");
     ::ptrace(PTRACE_SETOPTIONS, child, nullptr,
              PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
     ::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr);

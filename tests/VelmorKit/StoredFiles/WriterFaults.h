@@ -19,6 +19,9 @@ struct TracedRun {
     FileEvents events;
 };
 
+/// Whether this process may trace its children.
+bool isTracingAllowed();
+
 /// Runs `body` in a child process that is traced through its system calls, and kills it with
 /// SIGKILL at step `step`. A step past the end lets the child finish.
 TracedRun runKilledAt(int step, const std::function<void()>& body);
