@@ -237,6 +237,9 @@ TEST_F(Application, OpensThePopoverFromTheTrayAndClosesItWhenItLosesFocus) {
     }
 }
 
+/// How a control's name is matched.
+enum class Match { whole, prefix };
+
 /// A session bus with an accessibility bus beside it: the application's controls as a screen reader
 /// sees them, with their places on the screen.
 struct Accessibility {
@@ -287,11 +290,14 @@ struct Accessibility {
         return std::nullopt;
     }
 
-    /// The showing control whose name begins so.
-    std::optional<Element> control(const QString& name) {
-        for (Element& element : showing())
-            if (element.name.startsWith(name) && element.role == "push button")
+    /// The showing control of that name, or whose name begins so.
+    std::optional<Element> control(const QString& name, Match match = Match::whole) {
+        for (Element& element : showing()) {
+            const bool named =
+                match == Match::whole ? element.name == name : element.name.startsWith(name);
+            if (named && element.role == "push button")
                 return element;
+        }
         return std::nullopt;
     }
 
@@ -404,11 +410,11 @@ struct Pairing : Allowed {
     }
 
     /// Clicks the showing control that this names, once it shows.
-    void press(const QString& name) {
+    void press(const QString& name, Match match = Match::whole) {
         std::optional<Accessibility::Element> control;
         ASSERT_TRUE(waitUntil(
             [&] {
-                control = accessibility.control(name);
+                control = accessibility.control(name, match);
                 return control && !control->area.isEmpty();
             },
             20s))
@@ -496,6 +502,38 @@ struct Pairing : Allowed {
             << log();
     }
 
+    /// How many requests of the kind the service has received on its control socket.
+    std::size_t requestsOfKind(const std::string& kind) {
+        return std::size_t(
+            std::ranges::count_if(service->call("local_requests"),
+                                  [&](const auto& request) { return request.contains(kind); }));
+    }
+
+    /// Whether the phone that paired last gets back in with the credential that it keeps, over a
+    /// connection of its own. The host's account of that connection explains a refusal.
+    ::testing::AssertionResult phoneReconnects(const std::string& label) {
+        const auto credential = phone->credential();
+        if (!credential)
+            return ::testing::AssertionFailure() << "the phone keeps no credential";
+        const auto identity = DeviceIdentity::loadOrGenerate(root.path(label + "-identity"));
+        DeviceChannel channel = DeviceChannel::reconnect(
+            identity, credential->hostIdentityPublicKey, credential->deviceId, label);
+        const int connection = service->call("open_pipe");
+        for (Bytes reply = service->exchange(connection);;) {
+            if (!reply.empty())
+                channel.receiveBytes(reply);
+            while (const auto event = channel.nextEvent())
+                if (holds<DeviceChannelEvent::Established>(*event))
+                    return ::testing::AssertionSuccess();
+            const auto frame = channel.nextOutbound();
+            if (!frame)
+                break;
+            reply = service->exchange(connection, *frame);
+        }
+        return ::testing::AssertionFailure()
+               << service->call("connection", {{"connection", connection}}).dump();
+    }
+
     Accessibility accessibility{root};
     std::optional<StandIn> service;
     std::optional<DeviceChannel> phone;
@@ -508,6 +546,36 @@ TEST_F(Pairing, PairsTwoPhonesFromTheCodeOnTheScreen) {
     pairPhone("Edsger's iPhone");
     EXPECT_TRUE(accessibility.find("Grace's iPhone").has_value());
     EXPECT_TRUE(accessibility.find("3 paired").has_value());
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
+TEST_F(Pairing, RevokesAPhoneThatThenCannotReconnect) {
+    pairPhone("Grace's iPhone");
+    ASSERT_TRUE(phoneReconnects("Grace's iPhone"));
+
+    // The menu opens while the service is slow to tell its status, which it does as it stood
+    // before the revoke: the menu must read it once more afterwards.
+    service->call("misbehave", {{"mode", "stall"}, {"request", "status"}, {"times", 1}});
+    const std::size_t statusReads = requestsOfKind("status");
+    reopen();
+    ASSERT_TRUE(waitUntil([&] { return requestsOfKind("status") > statusReads; })) << log();
+
+    press("Revoke Grace's iPhone · SHA256:", Match::prefix);
+    ASSERT_TRUE(waitUntil([&] { return accessibility.find("Revoke this device?").has_value(); }))
+        << log();
+    press("Revoke");
+    ASSERT_TRUE(waitUntil([&] { return logged("route_changed from=revoke to=menu") == 1; }))
+        << log();
+    EXPECT_FALSE(std::ranges::any_of(service->call("host")["devices"], [](const auto& kept) {
+        return kept["label"] == "Grace's iPhone";
+    })) << service->call("host")["devices"].dump();
+    service->call("release");
+
+    ASSERT_TRUE(waitUntil([&] { return accessibility.find("1 paired").has_value(); }, 20s))
+        << log();
+    EXPECT_FALSE(accessibility.find("Grace's iPhone").has_value());
+    EXPECT_TRUE(accessibility.find("Ada's iPhone").has_value());
+    EXPECT_FALSE(phoneReconnects("Grace's iPhone"));
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 
