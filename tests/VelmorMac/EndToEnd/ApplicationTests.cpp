@@ -282,6 +282,14 @@ struct Accessibility {
         return elements;
     }
 
+    /// Every showing element, a line each, for a failure's message.
+    std::string described() {
+        std::string lines;
+        for (const Element& element : showing())
+            lines += element.role.toStdString() + " \"" + element.name.toStdString() + "\"\n";
+        return lines;
+    }
+
     /// The first showing element whose name holds the text.
     std::optional<Element> find(const QString& text) {
         for (Element& element : showing())
@@ -379,9 +387,9 @@ private:
     std::optional<QDBusConnection> tree;
 };
 
-/// The application with its menu on the screen, and a phone that pairs from what the screen
-/// shows.
-struct Pairing : Allowed {
+/// The application with its menu on the screen, steered as a user would and read as a screen
+/// reader would.
+struct OnTheMenu : Allowed {
     void SetUp() override {
         Allowed::SetUp();
         if (IsSkipped())
@@ -418,11 +426,30 @@ struct Pairing : Allowed {
                 return control && !control->area.isEmpty();
             },
             20s))
-            << name.toStdString() << "\n"
-            << log();
+            << name.toStdString() << " among\n"
+            << accessibility.described() << log();
         click(control->area);
     }
 
+    /// The first showing element whose name is exactly this.
+    bool shows(const QString& name) {
+        return std::ranges::any_of(accessibility.showing(),
+                                   [&](const auto& element) { return element.name == name; });
+    }
+
+    /// How many requests of the kind the service has received on its control socket.
+    std::size_t requestsOfKind(const std::string& kind) {
+        return std::size_t(
+            std::ranges::count_if(service->call("local_requests"),
+                                  [&](const auto& request) { return request.contains(kind); }));
+    }
+
+    Accessibility accessibility{root};
+    std::optional<StandIn> service;
+};
+
+/// A phone that pairs from what the menu shows.
+struct Pairing : OnTheMenu {
     /// Carries the phone's bytes to the host and back until neither has more to say.
     void exchange() {
         for (Bytes reply = service->exchange(pipe);;) {
@@ -502,13 +529,6 @@ struct Pairing : Allowed {
             << log();
     }
 
-    /// How many requests of the kind the service has received on its control socket.
-    std::size_t requestsOfKind(const std::string& kind) {
-        return std::size_t(
-            std::ranges::count_if(service->call("local_requests"),
-                                  [&](const auto& request) { return request.contains(kind); }));
-    }
-
     /// Whether the phone that paired last gets back in with the credential that it keeps, over a
     /// connection of its own. The host's account of that connection explains a refusal.
     ::testing::AssertionResult phoneReconnects(const std::string& label) {
@@ -534,8 +554,6 @@ struct Pairing : Allowed {
                << service->call("connection", {{"connection", connection}}).dump();
     }
 
-    Accessibility accessibility{root};
-    std::optional<StandIn> service;
     std::optional<DeviceChannel> phone;
     int pipe = 0;
 };
@@ -576,6 +594,32 @@ TEST_F(Pairing, RevokesAPhoneThatThenCannotReconnect) {
     EXPECT_FALSE(accessibility.find("Grace's iPhone").has_value());
     EXPECT_TRUE(accessibility.find("Ada's iPhone").has_value());
     EXPECT_FALSE(phoneReconnects("Grace's iPhone"));
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
+TEST_F(OnTheMenu, InstallsAnEnginesHooksFromSettings) {
+    // Of the stand-in's three profiles, Claude's first is installed.
+    ASSERT_TRUE(waitUntil([&] { return shows("Hooks 1 of 3 installed needs attention"); }))
+        << log();
+    press("Settings");
+    ASSERT_TRUE(waitUntil([&] { return shows("Codex not installed"); })) << log();
+    EXPECT_TRUE(accessibility.control("Install all").has_value());
+
+    press("Install hooks for Codex");
+    ASSERT_TRUE(waitUntil([&] { return shows("Codex installed v3"); }, 20s)) << log();
+    const auto profiles = service->call("catalog")["hooks"]["profiles"];
+    EXPECT_TRUE(std::ranges::any_of(profiles, [](const auto& profile) {
+        return profile["engine"] == "HOOK_ENGINE_CODEX" &&
+               profile["state"] == "HOOK_INSTALL_STATE_INSTALLED";
+    })) << profiles.dump();
+    EXPECT_EQ(requestsOfKind("install_hooks"), 1u);
+    // One row is left to update, which its own pill does.
+    EXPECT_FALSE(accessibility.control("Install all").has_value());
+    EXPECT_TRUE(accessibility.control("Update hooks for Claude (.claude-work)").has_value());
+
+    press("Back, Settings");
+    EXPECT_TRUE(waitUntil([&] { return shows("Hooks 2 of 3 installed needs attention"); }))
+        << log();
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 
