@@ -623,5 +623,29 @@ TEST_F(OnTheMenu, InstallsAnEnginesHooksFromSettings) {
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 
+TEST_F(OnTheMenu, ShowsTheServiceStartingAgainAfterItWasKilled) {
+    const int killed = service->call("host")["pid"];
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !service->isServing(); }));
+
+    // The menu learns of it when it opens, once the read of the dead socket has timed out, and has
+    // the launch agent start the service again.
+    const std::size_t downs = logged("route_changed from=menu to=setup");
+    const std::size_t ups = logged("route_changed from=setup to=menu");
+    reopen();
+    ASSERT_TRUE(waitUntil([&] { return accessibility.find("starting velmord…").has_value(); }))
+        << accessibility.described() << log();
+    // The log may come a little after the screen.
+    EXPECT_TRUE(waitUntil([&] { return logged("route_changed from=menu to=setup") == downs + 1; }))
+        << log();
+    ASSERT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }, 20s))
+        << accessibility.described() << log();
+    EXPECT_TRUE(waitUntil([&] { return logged("route_changed from=setup to=menu") == ups + 1; }))
+        << log();
+    EXPECT_NE(service->call("host")["pid"], killed);
+    EXPECT_TRUE(accessibility.find("duvidud running").has_value());
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
 } // namespace
 } // namespace velmor::testing
