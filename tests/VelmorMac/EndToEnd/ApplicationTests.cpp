@@ -29,6 +29,9 @@
 namespace velmor::testing {
 namespace {
 
+using ::testing::IsEmpty;
+using ::testing::IsSupersetOf;
+
 constexpr std::string_view agentPlist = "example.velmor.mac.duvidud.plist";
 
 /// The application as it is built, installed under a root of its own with the stand-in as its
@@ -431,7 +434,7 @@ struct OnTheMenu : Allowed {
         click(control->area);
     }
 
-    /// The first showing element whose name is exactly this.
+    /// Whether an element of exactly this name shows.
     bool shows(const QString& name) {
         return std::ranges::any_of(accessibility.showing(),
                                    [&](const auto& element) { return element.name == name; });
@@ -644,6 +647,52 @@ TEST_F(OnTheMenu, ShowsTheServiceStartingAgainAfterItWasKilled) {
         << log();
     EXPECT_NE(service->call("host")["pid"], killed);
     EXPECT_TRUE(accessibility.find("duvidud running").has_value());
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
+/// The relative paths of everything below the folder but folders, sorted.
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            files.push_back(entry.path().lexically_relative(folder).string());
+    std::ranges::sort(files);
+    return files;
+}
+
+TEST_F(OnTheMenu, RemovesEverythingItInstalledAndQuits) {
+    // The first launch has linked the command line and registered the login item.
+    ASSERT_TRUE(waitUntil([&] { return logged("launch_refresh_started") > 0; })) << log();
+    const std::string home = Folders::home();
+    EXPECT_THAT(filesBelow(home),
+                IsSupersetOf({".config/autostart/example.velmor.mac.desktop", ".local/bin/duvidud",
+                              ".local/state/velmor/stand-in.json"}));
+
+    // Each removal of a profile's hooks is answered once the test has looked.
+    service->call("misbehave", {{"mode", "stall"}, {"request", "uninstall_hooks"}});
+    press("Remove Velmor from this Mac");
+    ASSERT_TRUE(waitUntil([&] {
+        return accessibility.find("and unpairs all 1 paired device.").has_value();
+    })) << accessibility.described();
+    press("Remove Velmor");
+    ASSERT_TRUE(waitUntil([&] { return requestsOfKind("uninstall_hooks") == 1; })) << log();
+    service->call("release");
+    ASSERT_TRUE(waitUntil([&] { return requestsOfKind("uninstall_hooks") == 2; })) << log();
+    const auto profiles = service->call("catalog")["hooks"]["profiles"];
+    EXPECT_TRUE(std::ranges::all_of(profiles, [](const auto& profile) {
+        return profile["state"] == "HOOK_INSTALL_STATE_NONE";
+    })) << profiles.dump();
+    const int servicePid = service->call("host")["pid"];
+    service->call("release");
+
+    ASSERT_TRUE(velmor.waitForFinished(20'000)) << log();
+    EXPECT_EQ(velmor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmor.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return ::kill(servicePid, 0) != 0; }, 10s));
+    EXPECT_EQ(agent.status(), LoginItemStatus::notRegistered);
+    // Nothing is left in the home: neither link nor login item, launch agent, the service's state
+    // or the application's settings.
+    EXPECT_THAT(filesBelow(home), IsEmpty());
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 
