@@ -152,7 +152,7 @@ TEST_P(Quitting, ShowsAWindowWithoutATrayAndQuitsOnASignalStoppingTheService) {
     const int servicePid = service.call("host").at("pid");
 
     launch();
-    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
     ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
     EXPECT_EQ(logged("menu_opened"), 1u) << log();
 
@@ -400,8 +400,9 @@ struct OnTheMenu : Allowed {
         ASSERT_TRUE(agent.register_());
         service.emplace(Folders::home(), StandIn::StartedElsewhere{});
         launch(accessibility.address);
-        ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s));
-        ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+        // A start on a busy machine may be slow, which the figures judge and these tests don't.
+        ASSERT_TRUE(waitUntil([&] { return findWindow(); })) << log();
+        ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; })) << log();
     }
 
     /// Hides the window and shows it again, which opens the menu once more.
@@ -592,8 +593,7 @@ TEST_F(Pairing, RevokesAPhoneThatThenCannotReconnect) {
     })) << service->call("host")["devices"].dump();
     service->call("release");
 
-    ASSERT_TRUE(waitUntil([&] { return accessibility.find("1 paired").has_value(); }, 20s))
-        << log();
+    ASSERT_TRUE(waitUntil([&] { return accessibility.find("1 paired").has_value(); })) << log();
     EXPECT_FALSE(accessibility.find("Grace's iPhone").has_value());
     EXPECT_TRUE(accessibility.find("Ada's iPhone").has_value());
     EXPECT_FALSE(phoneReconnects("Grace's iPhone"));
@@ -609,7 +609,7 @@ TEST_F(OnTheMenu, InstallsAnEnginesHooksFromSettings) {
     EXPECT_TRUE(accessibility.control("Install all").has_value());
 
     press("Install hooks for Codex");
-    ASSERT_TRUE(waitUntil([&] { return shows("Codex installed v3"); }, 20s)) << log();
+    ASSERT_TRUE(waitUntil([&] { return shows("Codex installed v3"); })) << log();
     const auto profiles = service->call("catalog")["hooks"]["profiles"];
     EXPECT_TRUE(std::ranges::any_of(profiles, [](const auto& profile) {
         return profile["engine"] == "HOOK_ENGINE_CODEX" &&
@@ -641,7 +641,7 @@ TEST_F(OnTheMenu, ShowsTheServiceStartingAgainAfterItWasKilled) {
     // The log may come a little after the screen.
     EXPECT_TRUE(waitUntil([&] { return logged("route_changed from=menu to=setup") == downs + 1; }))
         << log();
-    ASSERT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }, 20s))
+    ASSERT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }))
         << accessibility.described() << log();
     EXPECT_TRUE(waitUntil([&] { return logged("route_changed from=setup to=menu") == ups + 1; }))
         << log();
@@ -685,7 +685,7 @@ TEST_F(OnTheMenu, RemovesEverythingItInstalledAndQuits) {
     const int servicePid = service->call("host")["pid"];
     service->call("release");
 
-    ASSERT_TRUE(velmor.waitForFinished(20'000)) << log();
+    ASSERT_TRUE(waitUntil([&] { return velmor.state() == QProcess::NotRunning; })) << log();
     EXPECT_EQ(velmor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(velmor.exitCode(), 0);
     EXPECT_TRUE(waitUntil([&] { return ::kill(servicePid, 0) != 0; }, 10s));
