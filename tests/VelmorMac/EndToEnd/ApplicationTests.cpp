@@ -44,8 +44,11 @@ struct Application : ::testing::Test {
         std::filesystem::create_directories(Files::parent(bundle));
         std::filesystem::copy(VELMOR_BUNDLE, bundle, std::filesystem::copy_options::recursive);
         std::filesystem::copy_file(StandIn::executable(), bundle + "/Contents/MacOS/duvidud");
-        display.start("Xvfb",
-                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        // Without -noreset the server resets when its last client leaves: an xdotool that looks
+        // for the window before the application has connected would have the application's
+        // connection refused.
+        display.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"});
         display.waitForReadyRead(10'000);
         displayName = ":" + display.readAllStandardOutput().trimmed();
     }
@@ -119,6 +122,15 @@ struct Application : ::testing::Test {
     const std::string& log() {
         log_ += velmor.readAllStandardError().toStdString();
         return log_;
+    }
+    /// Whether the lines hold the texts in this order, from the place in the log on.
+    bool loggedInOrder(std::initializer_list<std::string_view> texts, std::size_t from) {
+        for (const std::string_view text : texts) {
+            from = log().find(text, from);
+            if (from == std::string::npos)
+                return false;
+        }
+        return true;
     }
     std::size_t logged(std::string_view text) {
         std::size_t count = 0;
@@ -236,7 +248,8 @@ TEST_F(Application, OpensThePopoverFromTheTrayAndClosesItWhenItLosesFocus) {
         ASSERT_TRUE(
             waitUntil([&] { return logged("menu_close_signal source=hidden") == opening; }, 20s))
             << log();
-        EXPECT_FALSE(findWindow());
+        // The application hides the window before the display server has unmapped it.
+        EXPECT_TRUE(waitUntil([&] { return !findWindow(); }));
     }
 }
 
@@ -401,7 +414,10 @@ struct OnTheMenu : Allowed {
         service.emplace(Folders::home(), StandIn::StartedElsewhere{});
         launch(accessibility.address);
         // A start on a busy machine may be slow, which the figures judge and these tests don't.
-        ASSERT_TRUE(waitUntil([&] { return findWindow(); })) << log();
+        ASSERT_TRUE(waitUntil([&] { return findWindow(); }))
+            << log() << "display " << displayName.toStdString() << " state " << display.state()
+            << ":\n"
+            << display.readAllStandardError().toStdString();
         ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; })) << log();
     }
 
@@ -632,19 +648,18 @@ TEST_F(OnTheMenu, ShowsTheServiceStartingAgainAfterItWasKilled) {
     ASSERT_TRUE(waitUntil([&] { return !service->isServing(); }));
 
     // The menu learns of it when it opens, once the read of the dead socket has timed out, and has
-    // the launch agent start the service again.
-    const std::size_t downs = logged("route_changed from=menu to=setup");
-    const std::size_t ups = logged("route_changed from=setup to=menu");
+    // the launch agent start the service again. Lines logged before the kill may still come in.
+    const std::size_t killedAt = log().size();
     reopen();
     ASSERT_TRUE(waitUntil([&] { return accessibility.find("starting velmord…").has_value(); }))
         << accessibility.described() << log();
-    // The log may come a little after the screen.
-    EXPECT_TRUE(waitUntil([&] { return logged("route_changed from=menu to=setup") == downs + 1; }))
-        << log();
     ASSERT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }))
         << accessibility.described() << log();
-    EXPECT_TRUE(waitUntil([&] { return logged("route_changed from=setup to=menu") == ups + 1; }))
-        << log();
+    EXPECT_TRUE(waitUntil([&] {
+        return loggedInOrder({"status_read_failed", "route_changed from=menu to=setup",
+                              "route_changed from=setup to=menu"},
+                             killedAt);
+    })) << log();
     EXPECT_NE(service->call("host")["pid"], killed);
     EXPECT_TRUE(accessibility.find("duvidud running").has_value());
     EXPECT_EQ(logged(".qml:"), 0u) << log();
