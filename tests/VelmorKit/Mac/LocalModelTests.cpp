@@ -61,6 +61,32 @@ TEST_F(LocalModels, RefreshesShareOneReadAndAFailureKeepsTheState) {
                                           "status_read_failed reason=refused source=third"));
 }
 
+TEST_F(LocalModels, ARefreshAfterAChangeWaitsForAReadSentAfterIt) {
+    const LocalDevice phone{.deviceId = "d", .fingerprint = "f", .label = "Grace"};
+    int finished = 0;
+    int changed = 0;
+    menu.refresh("open", [&] { ++finished; });
+    // The read has not gone out yet, so it will see the change.
+    menu.refreshAfterChange("early", [&] { ++changed; });
+    scheduler.runUntilIdle();
+    menu.refreshAfterChange("revoke", [&] { ++changed; });
+    menu.refreshAfterChange("hooks", [&] { ++changed; });
+    client.answer(Reply::Status{.devices = {phone}});
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(menu.pairedDevices().size(), 1u);
+
+    menu.refresh("joins", [&] { ++finished; });
+    scheduler.runUntilIdle();
+    ASSERT_EQ(client.requests.size(), 2u);
+    client.answer(Reply::Status{});
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(changed, 3);
+    EXPECT_TRUE(menu.pairedDevices().empty());
+    EXPECT_THAT(log.messages, ElementsAre("status_read_succeeded source=open",
+                                          "status_read_succeeded source=revoke"));
+}
+
 TEST_F(LocalModels, LoginsAreOrderedByRoomAndHiddenOnesGetNoRing) {
     menu.apply({.usageAccounts = {account("none", {}), account("b", 200), account("a", 200),
                                   account("high", 900), account("paused", 10, true)}},

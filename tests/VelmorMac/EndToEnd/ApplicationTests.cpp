@@ -30,6 +30,9 @@
 namespace velmor::testing {
 namespace {
 
+using ::testing::IsEmpty;
+using ::testing::IsSupersetOf;
+
 constexpr std::string_view agentPlist = "example.velmor.mac.duvidud.plist";
 
 /// The application as it is built, installed under a root of its own with the stand-in as its
@@ -42,8 +45,11 @@ struct Application : ::testing::Test {
         std::filesystem::create_directories(Files::parent(bundle));
         std::filesystem::copy(VELMOR_BUNDLE, bundle, std::filesystem::copy_options::recursive);
         std::filesystem::copy_file(StandIn::executable(), bundle + "/Contents/MacOS/duvidud");
-        display.start("Xvfb",
-                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        // Without -noreset the server resets when its last client leaves: an xdotool that looks
+        // for the window before the application has connected would have the application's
+        // connection refused.
+        display.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp"});
         display.waitForReadyRead(10'000);
         displayName = ":" + display.readAllStandardOutput().trimmed();
     }
@@ -118,6 +124,15 @@ struct Application : ::testing::Test {
         log_ += velmor.readAllStandardError().toStdString();
         return log_;
     }
+    /// Whether the lines hold the texts in this order, from the place in the log on.
+    bool loggedInOrder(std::initializer_list<std::string_view> texts, std::size_t from) {
+        for (const std::string_view text : texts) {
+            from = log().find(text, from);
+            if (from == std::string::npos)
+                return false;
+        }
+        return true;
+    }
     std::size_t logged(std::string_view text) {
         std::size_t count = 0;
         for (auto at = log().find(text); at != std::string::npos; at = log_.find(text, at + 1))
@@ -150,7 +165,7 @@ TEST_P(Quitting, ShowsAWindowWithoutATrayAndQuitsOnASignalStoppingTheService) {
     const int servicePid = service.call("host").at("pid");
 
     launch();
-    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s));
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
     ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
     EXPECT_EQ(logged("menu_opened"), 1u) << log();
 
@@ -234,9 +249,13 @@ TEST_F(Application, OpensThePopoverFromTheTrayAndClosesItWhenItLosesFocus) {
         ASSERT_TRUE(
             waitUntil([&] { return logged("menu_close_signal source=hidden") == opening; }, 20s))
             << log();
-        EXPECT_FALSE(findWindow());
+        // The application hides the window before the display server has unmapped it.
+        EXPECT_TRUE(waitUntil([&] { return !findWindow(); }));
     }
 }
+
+/// How a control's name is matched.
+enum class Match { whole, prefix };
 
 /// A session bus with an accessibility bus beside it: the application's controls as a screen reader
 /// sees them, with their places on the screen.
@@ -280,6 +299,14 @@ struct Accessibility {
         return elements;
     }
 
+    /// Every showing element, a line each, for a failure's message.
+    std::string described() {
+        std::string lines;
+        for (const Element& element : showing())
+            lines += element.role.toStdString() + " \"" + element.name.toStdString() + "\"\n";
+        return lines;
+    }
+
     /// The first showing element whose name holds the text.
     std::optional<Element> find(const QString& text) {
         for (Element& element : showing())
@@ -288,11 +315,14 @@ struct Accessibility {
         return std::nullopt;
     }
 
-    /// The showing control whose name begins so.
-    std::optional<Element> control(const QString& name) {
-        for (Element& element : showing())
-            if (element.name.startsWith(name) && element.role == "push button")
+    /// The showing control of that name, or whose name begins so.
+    std::optional<Element> control(const QString& name, Match match = Match::whole) {
+        for (Element& element : showing()) {
+            const bool named =
+                match == Match::whole ? element.name == name : element.name.startsWith(name);
+            if (named && element.role == "push button")
                 return element;
+        }
         return std::nullopt;
     }
 
@@ -374,9 +404,9 @@ private:
     std::optional<QDBusConnection> tree;
 };
 
-/// The application with its menu on the screen, and a phone that pairs from what the screen
-/// shows.
-struct Pairing : Allowed {
+/// The application with its menu on the screen, steered as a user would and read as a screen
+/// reader would.
+struct OnTheMenu : Allowed {
     void SetUp() override {
         Allowed::SetUp();
         if (IsSkipped())
@@ -384,8 +414,12 @@ struct Pairing : Allowed {
         ASSERT_TRUE(agent.register_());
         service.emplace(Folders::home(), StandIn::StartedElsewhere{});
         launch(accessibility.address);
-        ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s));
-        ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+        // A start on a busy machine may be slow, which the figures judge and these tests don't.
+        ASSERT_TRUE(waitUntil([&] { return findWindow(); }))
+            << log() << "display " << displayName.toStdString() << " state " << display.state()
+            << ":\n"
+            << display.readAllStandardError().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; })) << log();
     }
 
     /// Hides the window and shows it again, which opens the menu once more.
@@ -405,19 +439,38 @@ struct Pairing : Allowed {
     }
 
     /// Clicks the showing control that this names, once it shows.
-    void press(const QString& name) {
+    void press(const QString& name, Match match = Match::whole) {
         std::optional<Accessibility::Element> control;
         ASSERT_TRUE(waitUntil(
             [&] {
-                control = accessibility.control(name);
+                control = accessibility.control(name, match);
                 return control && !control->area.isEmpty();
             },
             20s))
-            << name.toStdString() << "\n"
-            << log();
+            << name.toStdString() << " among\n"
+            << accessibility.described() << log();
         click(control->area);
     }
 
+    /// Whether an element of exactly this name shows.
+    bool shows(const QString& name) {
+        return std::ranges::any_of(accessibility.showing(),
+                                   [&](const auto& element) { return element.name == name; });
+    }
+
+    /// How many requests of the kind the service has received on its control socket.
+    std::size_t requestsOfKind(const std::string& kind) {
+        return std::size_t(
+            std::ranges::count_if(service->call("local_requests"),
+                                  [&](const auto& request) { return request.contains(kind); }));
+    }
+
+    Accessibility accessibility{root};
+    std::optional<StandIn> service;
+};
+
+/// A phone that pairs from what the menu shows.
+struct Pairing : OnTheMenu {
     /// Carries the phone's bytes to the host and back until neither has more to say.
     void exchange() {
         for (Bytes reply = service->exchange(pipe);;) {
@@ -506,10 +559,34 @@ struct Pairing : Allowed {
             << log();
     }
 
-    Accessibility accessibility{root};
-    std::optional<StandIn> service;
     /// The invites' texts and codes, and the phones' private keys.
     std::vector<std::string> secrets;
+
+    /// Whether the phone that paired last gets back in with the credential that it keeps, over a
+    /// connection of its own. The host's account of that connection explains a refusal.
+    ::testing::AssertionResult phoneReconnects(const std::string& label) {
+        const auto credential = phone->credential();
+        if (!credential)
+            return ::testing::AssertionFailure() << "the phone keeps no credential";
+        const auto identity = DeviceIdentity::loadOrGenerate(root.path(label + "-identity"));
+        DeviceChannel channel = DeviceChannel::reconnect(
+            identity, credential->hostIdentityPublicKey, credential->deviceId, label);
+        const int connection = service->call("open_pipe");
+        for (Bytes reply = service->exchange(connection);;) {
+            if (!reply.empty())
+                channel.receiveBytes(reply);
+            while (const auto event = channel.nextEvent())
+                if (holds<DeviceChannelEvent::Established>(*event))
+                    return ::testing::AssertionSuccess();
+            const auto frame = channel.nextOutbound();
+            if (!frame)
+                break;
+            reply = service->exchange(connection, *frame);
+        }
+        return ::testing::AssertionFailure()
+               << service->call("connection", {{"connection", connection}}).dump();
+    }
+
     std::optional<DeviceChannel> phone;
     int pipe = 0;
 };
@@ -523,6 +600,130 @@ TEST_F(Pairing, PairsTwoPhonesFromTheCodeOnTheScreen) {
     EXPECT_EQ(logged(".qml:"), 0u) << log();
     std::ranges::copy(spellings(service->identityKey()), std::back_inserter(secrets));
     EXPECT_THAT(secretsIn(log(), secrets), ::testing::IsEmpty()) << log();
+}
+
+TEST_F(Pairing, RevokesAPhoneThatThenCannotReconnect) {
+    pairPhone("Grace's iPhone");
+    ASSERT_TRUE(phoneReconnects("Grace's iPhone"));
+
+    // The menu opens while the service is slow to tell its status, which it does as it stood
+    // before the revoke: the menu must read it once more afterwards.
+    service->call("misbehave", {{"mode", "stall"}, {"request", "status"}, {"times", 1}});
+    const std::size_t statusReads = requestsOfKind("status");
+    reopen();
+    ASSERT_TRUE(waitUntil([&] { return requestsOfKind("status") > statusReads; })) << log();
+
+    press("Revoke Grace's iPhone · SHA256:", Match::prefix);
+    ASSERT_TRUE(waitUntil([&] { return accessibility.find("Revoke this device?").has_value(); }))
+        << log();
+    press("Revoke");
+    ASSERT_TRUE(waitUntil([&] { return logged("route_changed from=revoke to=menu") == 1; }))
+        << log();
+    EXPECT_FALSE(std::ranges::any_of(service->call("host")["devices"], [](const auto& kept) {
+        return kept["label"] == "Grace's iPhone";
+    })) << service->call("host")["devices"].dump();
+    service->call("release");
+
+    ASSERT_TRUE(waitUntil([&] { return accessibility.find("1 paired").has_value(); })) << log();
+    EXPECT_FALSE(accessibility.find("Grace's iPhone").has_value());
+    EXPECT_TRUE(accessibility.find("Ada's iPhone").has_value());
+    EXPECT_FALSE(phoneReconnects("Grace's iPhone"));
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
+TEST_F(OnTheMenu, InstallsAnEnginesHooksFromSettings) {
+    // Of the stand-in's three profiles, Claude's first is installed.
+    ASSERT_TRUE(waitUntil([&] { return shows("Hooks 1 of 3 installed needs attention"); }))
+        << log();
+    press("Settings");
+    ASSERT_TRUE(waitUntil([&] { return shows("Codex not installed"); })) << log();
+    EXPECT_TRUE(accessibility.control("Install all").has_value());
+
+    press("Install hooks for Codex");
+    ASSERT_TRUE(waitUntil([&] { return shows("Codex installed v3"); })) << log();
+    const auto profiles = service->call("catalog")["hooks"]["profiles"];
+    EXPECT_TRUE(std::ranges::any_of(profiles, [](const auto& profile) {
+        return profile["engine"] == "HOOK_ENGINE_CODEX" &&
+               profile["state"] == "HOOK_INSTALL_STATE_INSTALLED";
+    })) << profiles.dump();
+    EXPECT_EQ(requestsOfKind("install_hooks"), 1u);
+    // One row is left to update, which its own pill does.
+    EXPECT_FALSE(accessibility.control("Install all").has_value());
+    EXPECT_TRUE(accessibility.control("Update hooks for Claude (.claude-work)").has_value());
+
+    press("Back, Settings");
+    EXPECT_TRUE(waitUntil([&] { return shows("Hooks 2 of 3 installed needs attention"); }))
+        << log();
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
+TEST_F(OnTheMenu, ShowsTheServiceStartingAgainAfterItWasKilled) {
+    const int killed = service->call("host")["pid"];
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !service->isServing(); }));
+
+    // The menu learns of it when it opens, once the read of the dead socket has timed out, and has
+    // the launch agent start the service again. Lines logged before the kill may still come in.
+    const std::size_t killedAt = log().size();
+    reopen();
+    ASSERT_TRUE(waitUntil([&] { return accessibility.find("starting velmord…").has_value(); }))
+        << accessibility.described() << log();
+    ASSERT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }))
+        << accessibility.described() << log();
+    EXPECT_TRUE(waitUntil([&] {
+        return loggedInOrder({"status_read_failed", "route_changed from=menu to=setup",
+                              "route_changed from=setup to=menu"},
+                             killedAt);
+    })) << log();
+    EXPECT_NE(service->call("host")["pid"], killed);
+    EXPECT_TRUE(accessibility.find("duvidud running").has_value());
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
+/// The relative paths of everything below the folder but folders, sorted.
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            files.push_back(entry.path().lexically_relative(folder).string());
+    std::ranges::sort(files);
+    return files;
+}
+
+TEST_F(OnTheMenu, RemovesEverythingItInstalledAndQuits) {
+    // The first launch has linked the command line and registered the login item.
+    ASSERT_TRUE(waitUntil([&] { return logged("launch_refresh_started") > 0; })) << log();
+    const std::string home = Folders::home();
+    EXPECT_THAT(filesBelow(home),
+                IsSupersetOf({".config/autostart/example.velmor.mac.desktop", ".local/bin/duvidud",
+                              ".local/state/velmor/stand-in.json"}));
+
+    // Each removal of a profile's hooks is answered once the test has looked.
+    service->call("misbehave", {{"mode", "stall"}, {"request", "uninstall_hooks"}});
+    press("Remove Velmor from this Mac");
+    ASSERT_TRUE(waitUntil([&] {
+        return accessibility.find("and unpairs all 1 paired device.").has_value();
+    })) << accessibility.described();
+    press("Remove Velmor");
+    ASSERT_TRUE(waitUntil([&] { return requestsOfKind("uninstall_hooks") == 1; })) << log();
+    service->call("release");
+    ASSERT_TRUE(waitUntil([&] { return requestsOfKind("uninstall_hooks") == 2; })) << log();
+    const auto profiles = service->call("catalog")["hooks"]["profiles"];
+    EXPECT_TRUE(std::ranges::all_of(profiles, [](const auto& profile) {
+        return profile["state"] == "HOOK_INSTALL_STATE_NONE";
+    })) << profiles.dump();
+    const int servicePid = service->call("host")["pid"];
+    service->call("release");
+
+    ASSERT_TRUE(waitUntil([&] { return velmor.state() == QProcess::NotRunning; })) << log();
+    EXPECT_EQ(velmor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmor.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return ::kill(servicePid, 0) != 0; }, 10s));
+    EXPECT_EQ(agent.status(), LoginItemStatus::notRegistered);
+    // Nothing is left in the home: neither link nor login item, launch agent, the service's state
+    // or the application's settings.
+    EXPECT_THAT(filesBelow(home), IsEmpty());
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 
 } // namespace

@@ -47,8 +47,8 @@ void MacHookInstallController::install(const MacHookStatusRow& row, MacMenuModel
         return;
     send(row, menu, [this, id, &menu](bool succeeded) {
         if (succeeded) {
-            menu.refresh(MacMenuModel::unspecifiedSource,
-                         lifetime_.guard([this, id] { erase(doneRowIds_, id); }));
+            menu.refreshAfterChange(MacMenuModel::unspecifiedSource,
+                                    lifetime_.guard([this, id] { erase(doneRowIds_, id); }));
         }
     });
 }
@@ -89,7 +89,7 @@ void MacHookInstallController::installNext(std::vector<MacHookStatusRow> rows, M
 }
 
 void MacHookInstallController::finishAll(MacMenuModel& menu) {
-    menu.refresh(MacMenuModel::unspecifiedSource, lifetime_.guard([this] {
+    menu.refreshAfterChange(MacMenuModel::unspecifiedSource, lifetime_.guard([this] {
         const UpdateGroup group;
         doneRowIds_ = std::set<std::string>();
         isRunningAll_ = false;

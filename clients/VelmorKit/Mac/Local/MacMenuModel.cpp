@@ -45,6 +45,15 @@ void MacMenuModel::refresh(std::string_view source, Completion<> done) {
             scheduler_.post([this, source = std::string(source)] { performRefresh(source); });
 }
 
+void MacMenuModel::refreshAfterChange(std::string_view source, Completion<> done) {
+    // A read that has not gone out yet will see the change.
+    if (refreshWaiters_.empty() || refreshStart_.isPending())
+        return refresh(source, std::move(done));
+    if (nextReadWaiters_.empty())
+        nextReadSource_ = source;
+    nextReadWaiters_.push_back(std::move(done));
+}
+
 void MacMenuModel::performRefresh(const std::string& source) {
     client_.send(LocalRequestBody::Status{}, lifetime_.guard([this, source](const auto& result) {
         if (const auto* status = std::get_if<LocalControlResult::Status>(&result)) {
@@ -55,7 +64,12 @@ void MacMenuModel::performRefresh(const std::string& source) {
             AppLog::app.error("status_read_failed reason={} source={}", failureReason(result),
                               source);
         }
-        for (Completion<>& waiter : std::exchange(refreshWaiters_, {}))
+        auto finished = std::exchange(refreshWaiters_, std::exchange(nextReadWaiters_, {}));
+        // Begun before the waiters hear of the last one, so that a waiter that asks again joins it.
+        if (!refreshWaiters_.empty())
+            refreshStart_ = scheduler_.post(
+                [this, source = std::move(nextReadSource_)] { performRefresh(source); });
+        for (Completion<>& waiter : finished)
             notify(std::move(waiter));
     }));
 }

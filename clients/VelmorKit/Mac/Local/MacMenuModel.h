@@ -49,6 +49,10 @@ public:
     /// the log why the read was made.
     void refresh(std::string_view source, Completion<> done = {});
 
+    /// Reads the service's status after the caller has changed it. A read under way may have been
+    /// answered before the change, so the caller waits for the next one, which others may join.
+    void refreshAfterChange(std::string_view source, Completion<> done = {});
+
     void apply(const CatalogSnapshot& snapshot, const std::vector<LocalDevice>& devices,
                bool usagePending);
 
@@ -109,6 +113,9 @@ private:
     Task refreshStart_;
     /// Those who wait for the read in flight; empty when there is none.
     std::vector<Completion<>> refreshWaiters_;
+    /// Those who wait for the read after it, and why that one is made.
+    std::vector<Completion<>> nextReadWaiters_;
+    std::string nextReadSource_;
     Lifetime lifetime_;
 };
 

@@ -48,7 +48,7 @@ void MacRevokeFlow::finish(const MacPairedDevice& device,
     }
     if (navigator_.route() == MacRoute(MacRoute::Revoke{device}))
         close();
-    menu_.refresh(MacMenuModel::unspecifiedSource);
+    menu_.refreshAfterChange(MacMenuModel::unspecifiedSource);
 }
 
 } // namespace velmor
