@@ -2,6 +2,11 @@
 
 #include "channel/envelope.h"
 #include "wire/bounds.h"
+#include "wire/codec.h"
+
+#include <algorithm>
+#include <concepts>
+#include <type_traits>
 
 namespace velmor::core::channel {
 namespace {
@@ -29,6 +34,19 @@ bool device_may_send(const wire::frame::Body& body) {
         body);
 }
 
+template <class Kind>
+constexpr std::size_t kind_of = []<class... Kinds>(std::type_identity<std::variant<Kinds...>>) {
+    constexpr bool matches[] = {std::same_as<Kind, Kinds>...};
+    return static_cast<std::size_t>(std::ranges::find(matches, true) - std::begin(matches));
+}(std::type_identity<wire::frame::Body>{});
+
+/// Whether a body of this kind could be refused on a lane other than Control.
+bool needs_decoding(std::size_t kind) {
+    using namespace wire;
+    return kind == kind_of<ForegroundResumeComplete> || kind == kind_of<TerminalHistoryRequest> ||
+           kind == kind_of<TerminalHistory> || body_kind_has_bounds(kind);
+}
+
 } // namespace
 
 Result<> validate_remote_control_payload(ByteSpan payload, Direction direction) {
@@ -40,6 +58,12 @@ Result<> validate_remote_control_payload(ByteSpan payload, Direction direction) 
 }
 
 Result<> validate_optional_body_lane(ByteSpan payload, RecordChannel lane, Direction direction) {
+    // These lanes carry the bulk of the traffic: terminal output, chunks of files. A body that no
+    // rule below could refuse passes whether it decodes or not, so its contents are not read, let
+    // alone copied.
+    const std::optional<std::size_t> kind = wire::peek_body_kind(payload);
+    if (!kind || !needs_decoding(*kind))
+        return {};
     const auto body = decode_body(payload);
     if (!body)
         return {};

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 
 namespace velmor::core::wire {
 namespace {
@@ -82,8 +85,12 @@ bool is_digest_of(const Bytes& digest, const Bytes& content) {
            std::ranges::equal(digest, actual);
 }
 
-/// The kinds without an overload below have no bounds.
-Result<> check(const auto&) {
+/// What `check` gives for the kinds without an overload below, which have no bounds.
+struct Unbounded {
+    operator Result<>() const { return {}; }
+};
+
+Unbounded check(const auto&) {
     return {};
 }
 
@@ -218,7 +225,15 @@ Result<> check_repo_revisions(const CatalogSnapshot& snapshot) {
 } // namespace
 
 Result<> validate_body_bounds(const frame::Body& body) {
-    return std::visit([](const auto& message) { return check(message); }, body);
+    return std::visit([](const auto& message) -> Result<> { return check(message); }, body);
+}
+
+bool body_kind_has_bounds(std::size_t kind) {
+    static constexpr auto bounded = []<class... Kinds>(std::type_identity<std::variant<Kinds...>>) {
+        return std::array{
+            !std::same_as<decltype(check(std::declval<const Kinds&>())), Unbounded>...};
+    }(std::type_identity<frame::Body>{});
+    return kind < bounded.size() && bounded[kind];
 }
 
 Result<> validate_catalog_snapshot(const CatalogSnapshot& snapshot) {

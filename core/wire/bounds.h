@@ -14,6 +14,10 @@ namespace velmor::core::wire {
 /// Checks a received body by its kind. Kinds that have no bounds pass, whatever they hold.
 Result<> validate_body_bounds(const frame::Body& body);
 
+/// Whether `validate_body_bounds` looks into a body that holds alternative `kind` of
+/// `frame::Body`. A kind that it doesn't look into passes whatever the body holds.
+bool body_kind_has_bounds(std::size_t kind);
+
 Result<> validate_catalog_snapshot(const CatalogSnapshot& snapshot);
 Result<> validate_peer(const Peer& peer);
 Result<> validate_daemon_status(const DaemonStatus& status);

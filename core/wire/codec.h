@@ -33,4 +33,10 @@ Bytes encode_message(const Message& message) {
 template <class Message>
 std::expected<Message, WireDecodeError> decode_message(ByteSpan bytes);
 
+/// The alternative of `frame::Body` that decoding `bytes` as a `Frame` would leave in its body,
+/// found by reading the frame's own fields and stepping over the values of its body members
+/// unread. Gives nothing when the frame has no body, or when its own fields don't read, which
+/// would fail the decode as well. A kind that it gives is no promise that the frame decodes.
+std::optional<std::size_t> peek_body_kind(ByteSpan bytes);
+
 } // namespace velmor::core::wire

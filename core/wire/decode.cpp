@@ -149,7 +149,71 @@ Position read_fields(Scanner& scanner, Position at, Position limit, int depth, M
     return field.at;
 }
 
+/// The position of the oneof's member with `key`, or nothing if the oneof has none.
+template <WireOneof Variant>
+std::optional<std::size_t> member_position(Key key) {
+    static constexpr auto by_tag = []<std::size_t... Index>(std::index_sequence<Index...>) {
+        std::array<std::pair<Key, std::size_t>, Table<Variant>::tags.back() + 1> members{};
+        members.fill({Scanner::no_key, 0});
+        ((members[Table<Variant>::tags[Index]] = {member_key<Variant, Index>, Index}), ...);
+        return members;
+    }
+    (std::make_index_sequence<std::variant_size_v<Variant>>{});
+
+    const std::uint32_t tag = tag_of(key);
+    if (tag < by_tag.size() && by_tag[tag].first == key)
+        return by_tag[tag].second;
+    return std::nullopt;
+}
+
+/// Steps over the value of a member whose key has been read, as `read_member` would read it.
+Position skip_member(Scanner& scanner, Scanner::Field field) {
+    std::uint64_t value = 0;
+    if (wire_type_of(field.key) == WireType::Varint)
+        return scanner.varint(field.at, value);
+    const Position at = scanner.length(field.at, value);
+    return at ? at + value : nullptr;
+}
+
+/// Reads a field of a `Frame` as `read_field` does, except that a body member only sets `kind`.
+template <class Entry>
+void peek_field(Scanner& scanner, Scanner::Field& field, Position limit, Frame& frame,
+                std::optional<std::size_t>& kind) {
+    if constexpr (Entry::is_oneof) {
+        if (const auto position = member_position<typename Entry::Variant>(field.key)) {
+            const Position at = skip_member(scanner, field);
+            field = at ? scanner.next_field(at, limit) : Scanner::Field{nullptr, Scanner::no_key};
+            kind = *position;
+        }
+    } else {
+        read_field<Entry>(scanner, field, limit, depth_budget, frame);
+    }
+}
+
+template <class... Entries>
+void peek_in_order(Scanner& scanner, Scanner::Field& field, Position limit, Frame& frame,
+                   std::optional<std::size_t>& kind, List<Entries...>) {
+    (peek_field<Entries>(scanner, field, limit, frame, kind), ...);
+}
+
 } // namespace
+
+std::optional<std::size_t> peek_body_kind(ByteSpan bytes) {
+    if (bytes.empty())
+        return std::nullopt;
+    const Position end = bytes.data() + bytes.size();
+    Scanner scanner(end);
+    Frame frame;
+    std::optional<std::size_t> kind;
+    Scanner::Field field = scanner.next_field(bytes.data(), end);
+    while (field.key != Scanner::no_key) {
+        const Position before = field.at;
+        peek_in_order(scanner, field, end, frame, kind, Table<Frame>::Fields{});
+        if (field.at == before)
+            field = scanner.skip_unmatched(outline_of<Frame>, field, end, depth_budget);
+    }
+    return field.at ? kind : std::nullopt;
+}
 
 template <class Message>
 std::expected<Message, WireDecodeError> decode_message(ByteSpan bytes) {

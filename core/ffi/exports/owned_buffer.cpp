@@ -3,8 +3,10 @@
 #include "ffi/exports/panic.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace velmor::core::ffi {
 namespace {
@@ -38,11 +40,72 @@ std::uint8_t* allocated(void* storage) {
     return static_cast<std::uint8_t*>(storage);
 }
 
+/// Storage of released buffers that the thread keeps for the next ones. Terminal output and file
+/// chunks cross the interface several times each, in buffers of about one size; taking those from
+/// the allocator and handing them back each time makes it return their pages to the system and
+/// fault them in again. Small buffers are cheap to allocate and are not kept, nor are the rare
+/// large ones.
+class SpareStorage {
+public:
+    static constexpr std::uint64_t min_capacity = 4096;
+    static constexpr std::uint64_t max_capacity = 256 * 1024;
+
+    SpareStorage() = default;
+    SpareStorage(const SpareStorage&) = delete;
+    SpareStorage& operator=(const SpareStorage&) = delete;
+
+    ~SpareStorage() {
+        for (Slot& slot : slots_)
+            std::free(std::exchange(slot, {}).data);
+    }
+
+    /// The smallest storage kept for at least `size` bytes, or null.
+    std::uint8_t* take(std::uint64_t size) {
+        if (size < min_capacity || size > max_capacity)
+            return nullptr;
+        Slot* best = nullptr;
+        for (Slot& slot : slots_) {
+            if (slot.capacity >= size && (!best || slot.capacity < best->capacity))
+                best = &slot;
+        }
+        return best ? std::exchange(*best, {}).data : nullptr;
+    }
+
+    /// Keeps `data` in place of the smallest storage kept, if that is smaller. Gives what the
+    /// caller must free.
+    void* keep(std::uint8_t* data, std::uint64_t capacity) {
+        if (capacity < min_capacity || capacity > max_capacity)
+            return data;
+        Slot* smallest = std::ranges::min_element(slots_, {}, &Slot::capacity);
+        if (smallest->capacity >= capacity)
+            return data;
+        return std::exchange(*smallest, {data, capacity}).data;
+    }
+
+private:
+    struct Slot {
+        std::uint8_t* data = nullptr;
+        std::uint64_t capacity = 0;
+    };
+
+    /// As many as one call holds at once: its argument, its result and those of the call before.
+    std::array<Slot, 4> slots_{};
+};
+
+thread_local SpareStorage spare_storage;
+
+/// An empty buffer whose capacity is `size`. Spare storage may have more room, but the buffer
+/// claims only what was asked for, so that a caller sees the capacity that it would have had.
+CallBuffer storage_for(std::uint64_t size) {
+    std::uint8_t* data = spare_storage.take(size);
+    return {size, 0, data ? data : allocated(std::malloc(size))};
+}
+
 } // namespace
 
 OwnedBuffer::~OwnedBuffer() {
     if (buffer_.capacity != 0 && !broken_invariant(buffer_))
-        std::free(buffer_.data);
+        std::free(spare_storage.keep(buffer_.data, buffer_.capacity));
 }
 
 OwnedBuffer OwnedBuffer::zeroed(std::uint64_t size) {
@@ -55,7 +118,7 @@ OwnedBuffer OwnedBuffer::zeroed(std::uint64_t size) {
 OwnedBuffer OwnedBuffer::copy_of(ByteSpan bytes) {
     if (bytes.empty())
         return {};
-    OwnedBuffer copy({bytes.size(), 0, allocated(std::malloc(bytes.size()))});
+    OwnedBuffer copy(storage_for(bytes.size()));
     copy.append(bytes.data(), bytes.size());
     return copy;
 }
@@ -75,7 +138,10 @@ void OwnedBuffer::grow(std::uint64_t additional) {
     check_capacity(buffer_.len, additional);
     const auto capacity =
         std::max({buffer_.len + additional, 2 * buffer_.capacity, min_grown_capacity});
-    buffer_.data = allocated(std::realloc(buffer_.capacity ? buffer_.data : nullptr, capacity));
+    if (buffer_.capacity == 0)
+        buffer_.data = storage_for(capacity).data;
+    else
+        buffer_.data = allocated(std::realloc(buffer_.data, capacity));
     buffer_.capacity = capacity;
 }
 

@@ -340,6 +340,22 @@ TEST(Records, DrainByLaneAndKeepOnlyTheLatestScreen) {
                         event::Record{Patch, largest}, event::Record{File, largest}}));
 }
 
+TEST(Records, OtherLanesJudgeABodyOnlyWhereARuleCouldRefuseIt) {
+    Ends ends = Ends::established();
+    Bytes output = encode_envelope(wire::TerminalOutput{.pane_id = "a"});
+    const Bytes history = encode_envelope(wire::TerminalHistory{});
+    // Contents that don't decode make no envelope, and any bytes may travel here.
+    Bytes broken = output;
+    broken.back() = 0xFF;
+    EXPECT_TRUE(ends.host.send(Patch, broken));
+    // As in decoding, the last of two bodies is the body.
+    output.insert(output.end(), history.begin(), history.end());
+    EXPECT_EQ(refusal(ends.host.send(Patch, output)), MalformedFrame);
+    EXPECT_TRUE(ends.host.send(File, output));
+    EXPECT_EQ(refusal(ends.host.send(File, encode_envelope(wire::HostImage{Bytes(32), {1}}))),
+              WireBoundExceeded);
+}
+
 TEST(Records, ARefusedSendLeavesTheChannelOpen) {
     Ends ends = Ends::established();
     const Bytes history = encode_envelope(wire::TerminalHistory{});

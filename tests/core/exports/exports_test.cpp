@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace velmor::core::ffi {
 namespace {
 
@@ -48,6 +50,26 @@ TEST(BufferFunctions, AllocateCopyAndGrow) {
     const CallBuffer same = velmor_core_buffer_reserve(buffer, 1000, &status);
     EXPECT_EQ(same.data, buffer.data);
     EXPECT_EQ(take(same), (Bytes{1, 2}));
+    EXPECT_EQ(status.code, 0);
+}
+
+TEST(BufferFunctions, ReuseTheStorageOfAReleasedBufferAndClaimOnlyWhatWasAskedFor) {
+    CallStatus status{};
+    const Bytes larger(70'000, 1);
+    const Bytes smaller(65'000, 2);
+    const CallBuffer first = velmor_core_buffer_from_bytes({70'000, larger.data()}, &status);
+    const std::uint8_t* const storage = first.data;
+    velmor_core_buffer_free(first, &status);
+    // The allocator would hand the storage out here, had it been given back.
+    void* const elsewhere = std::malloc(70'000);
+
+    CallBuffer next = velmor_core_buffer_from_bytes({65'000, smaller.data()}, &status);
+    EXPECT_EQ(next.data, storage);
+    std::free(elsewhere);
+    EXPECT_EQ(next.capacity, 65'000u);
+    next = velmor_core_buffer_reserve(next, 10'000, &status);
+    EXPECT_GE(next.capacity, 75'000u);
+    EXPECT_EQ(take(next), smaller);
     EXPECT_EQ(status.code, 0);
 }
 

@@ -103,6 +103,40 @@ TEST(Decoding, SkipsGroupsOnlyWithinTheDepthBudget) {
     EXPECT_EQ(nested(101).error().kind, DepthExceeded);
 }
 
+TEST(Decoding, PeeksAtTheBodyKindThatDecodingWouldGive) {
+    constexpr std::size_t hello = 0;
+    constexpr std::size_t hello_ack = 1;
+    constexpr std::size_t ack = 2;
+    Bytes deep_groups(101, 0x13);
+    deep_groups.resize(202, 0x14);
+    const std::pair<Bytes, std::optional<std::size_t>> cases[] = {
+        {spaced_hex(""), std::nullopt},
+        {spaced_hex("08 01"), std::nullopt},
+        {spaced_hex("52 00"), hello},
+        // The last member counts, whatever lies around it.
+        {spaced_hex("52 00 5A 00"), hello_ack},
+        {spaced_hex("52 00 08 01 62 00"), ack},
+        {spaced_hex("10 01 13 08 01 14 52 00"), hello},
+        // Contents are not read, so a body that fails inside still has its kind.
+        {spaced_hex("52 02 12 02"), hello},
+        {spaced_hex("52 03 12 01 FF"), hello},
+        // The frame's own fields are.
+        {spaced_hex("52 01"), std::nullopt},
+        {spaced_hex("52 00 08"), std::nullopt},
+        {spaced_hex("0A 00 52 00"), std::nullopt},
+        {spaced_hex("50 00"), std::nullopt},
+        {spaced_hex("52 00 14"), std::nullopt},
+        {deep_groups, std::nullopt},
+    };
+    for (const auto& [bytes, kind] : cases) {
+        EXPECT_EQ(peek_body_kind(bytes), kind) << ::testing::PrintToString(bytes);
+        const auto frame = decode_message<Frame>(bytes);
+        if (frame) {
+            EXPECT_EQ(frame->body ? std::optional(frame->body->index()) : std::nullopt, kind);
+        }
+    }
+}
+
 TEST(Utf8, FindsABadSequenceAtEveryOffset) {
     const std::pair<const char*, bool> cases[] = {
         {"\xC2\x80", true},      {"\xED\x9F\xBF", true},      {"\xF4\x8F\xBF\xBF", true},
