@@ -312,6 +312,74 @@ TEST_F(DeliveryFixture, ShowsAPushSealedByTheHostWithItsTextsAndHostName) {
     EXPECT_EQ(shown.back(), NotificationServiceDelivery::genericContent(false));
 }
 
+/// The envelope of a push that the stand-in sealed, as the host puts it into the push.
+Json sealedEnvelope(testing::StandIn& host, const Json& display, ByteSpan displayKey,
+                    std::string_view category) {
+    const auto sealed =
+        host.call("seal_push", {{"display", display},
+                                {"display_key", Hex::encode(displayKey)},
+                                {"metadata", {{"category", std::string(category)}}}});
+    const Json& metadata = sealed["metadata"];
+    return {{"version", 2},
+            {"host_id", metadata["host_id"]},
+            {"event_id", metadata["event_id"]},
+            {"category", metadata["category"]},
+            {"created_at", metadata["created_at_unix_seconds"]},
+            {"expires_at", metadata["expires_at_unix_seconds"]},
+            {"thread_id", metadata["thread_id"]},
+            {"collapse_id", metadata["collapse_id"]},
+            {"display_ciphertext", base64url(testing::StandIn::bytes(sealed["sealed_context"]))},
+            {"display_ephemeral_key",
+             base64url(testing::StandIn::bytes(sealed["ephemeral_public_key"]))}};
+}
+
+TEST(NotificationLockScreen, OpensAnAlertAndAnActivityEachByItsOwnWayIn) {
+    testing::StandIn host;
+    testing::TemporaryFolder group;
+    const auto pair = Store(group.path()).loadOrCreateKeypair().value();
+    const double realNow =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const Json texts = {{"pane", "pane-1"},   {"workspace", "velmor"}, {"kind", "done"},
+                        {"summary", "Tests"}, {"engine", "claude"},    {"pane_id", "pane-1"},
+                        {"tab_id", "tab-2"}};
+    Json activityTexts = texts;
+    activityTexts.update({{"epoch", 3},
+                          {"engine_session_id", "session-1"},
+                          {"generation", 4},
+                          {"tasks", {{{"subject", "build"}, {"status", "active"}}}},
+                          {"tasks_done", 1}});
+    const Json alert = sealedEnvelope(host, texts, pair.publicKey, "done");
+    const Json activity = sealedEnvelope(host, activityTexts, pair.publicKey, "activity");
+
+    const auto opened = NotificationLockScreen::decryptPayload(alert, pair.privateKey, realNow);
+    EXPECT_EQ(opened.content.pane, "pane-1");
+    EXPECT_EQ(opened.content.summary, "Tests");
+    EXPECT_EQ(opened.content.tabId, "tab-2");
+    EXPECT_EQ(opened.metadata.category, "done");
+    EXPECT_EQ(opened.metadata.eventId, alert["event_id"]);
+
+    const auto live =
+        NotificationLockScreen::decryptActivityPayload(activity, pair.privateKey, realNow);
+    EXPECT_EQ(live.context.display.workspace, "velmor");
+    EXPECT_EQ(live.context.paneId, "pane-1");
+    EXPECT_EQ(live.context.epoch, 3u);
+    EXPECT_EQ(live.context.generation, 4u);
+    ASSERT_EQ(live.context.tasks.size(), 1u);
+    EXPECT_EQ(live.context.tasks[0].subject, "build");
+    EXPECT_EQ(live.context.tasksDone, 1u);
+    EXPECT_EQ(live.metadata.category, "activity");
+
+    // Each way in refuses the other's category before it opens anything.
+    EXPECT_THROW(NotificationLockScreen::decryptPayload(activity, pair.privateKey, realNow),
+                 Envelope::Malformed);
+    EXPECT_THROW(NotificationLockScreen::decryptActivityPayload(alert, pair.privateKey, realNow),
+                 Envelope::Malformed);
+    // An alert's context lacks what an activity needs, so the core refuses it.
+    const Json alertAsActivity = sealedEnvelope(host, texts, pair.publicKey, "activity");
+    EXPECT_ANY_THROW(
+        NotificationLockScreen::decryptActivityPayload(alertAsActivity, pair.privateKey, realNow));
+}
+
 TEST(NotificationService, DeliversOnItsOwnQueueFromTheApplicationsGroup) {
     // The test's home has no display key yet, so a well-formed push gets the generic content.
     NotificationServiceDelivery service;
