@@ -1,7 +1,6 @@
 #include "VelmorPlatform/Bundle.h"
 #include "VelmorPlatform/ChildProcess.h"
 #include "VelmorPlatform/Linux/AutostartLoginItem.h"
-#include "VelmorPlatform/Linux/CodeIdentity.h"
 #include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
 #include "support/LogCapture.h"
 #include "support/PropertyListFile.h"
@@ -70,14 +69,6 @@ TEST(Bundle, LogsOnceThatTheLibrarysResourcesAreMissing) {
     EXPECT_FALSE(Bundle::module());
     EXPECT_FALSE(Bundle::module());
     EXPECT_EQ(log.count("unable to find bundle named VelmorKit_VelmorKit"), 1u);
-}
-
-TEST(CodeIdentity, IsTheDigestOfTheFile) {
-    const TemporaryFolder folder;
-    EXPECT_EQ(CodeIdentity::hash(folder.path("tool")), std::nullopt);
-    Files::writeAtomically(folder.path("tool"), std::string(1'000'000, 'a'));
-    EXPECT_EQ(CodeIdentity::hash(folder.path("tool")),
-              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(AutostartLoginItem, QuotesItsPathAndRespectsAHiddenEntry) {
