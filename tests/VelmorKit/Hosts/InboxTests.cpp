@@ -131,6 +131,16 @@ TEST_F(Inbox, PinsPersistAndDropWithTombstonesAndHosts) {
     inbox.removeHost(hostB);
     EXPECT_EQ(pins(), std::vector<std::string>{a + ":p1"});
     EXPECT_TRUE(inbox.hostChips()[0].isSelected) << "removing the filtered host shows all";
+
+    // Unpinning stores the rest and puts the row back among the running ones.
+    apply(hostA, {}, {agent("p1"), agent("p3")});
+    inbox.pin(inbox.runningRows()[0]);
+    ASSERT_EQ(inbox.pinnedRows().size(), 2u);
+    inbox.unpin(inbox.pinnedRows()[0]);
+    EXPECT_EQ(pins(), std::vector<std::string>{a + ":p3"});
+    ASSERT_EQ(inbox.runningRows().size(), 1u);
+    EXPECT_EQ(inbox.runningRows()[0].paneId, "p1");
+    EXPECT_FALSE(inbox.runningRows()[0].isPinned);
 }
 
 TEST_F(Inbox, ChipsHeaderAndSections) {
