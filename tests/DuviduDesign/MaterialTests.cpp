@@ -97,6 +97,29 @@ TEST(VelmorMaterial, DrawsEachRecipeWithItsShadowOutsideOnly) {
     EXPECT_FALSE(view.find("reduced")->property("hasShadow").toBool());
 }
 
+TEST(VelmorGlassContainer, IsItsContentWhereNoSystemBlendsGlass) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Rectangle {
+            width: 300; height: 100; color: VelmorSemanticColor.tabsPill
+            VelmorGlassContainer {
+                objectName: "group"; x: 20; y: 20
+                Row {
+                    VelmorMaterial { width: 60; height: 44; recipe: VelmorMaterialRecipe.glassIsland }
+                    VelmorMaterial { width: 60; height: 44; recipe: VelmorMaterialRecipe.glassIsland }
+                }
+            }
+            VelmorMaterial { x: 200; y: 20; width: 60; height: 44; recipe: VelmorMaterialRecipe.glassIsland }
+        })");
+    const QQuickItem* group = view.find("group");
+    EXPECT_EQ(group->implicitWidth(), 120);
+    EXPECT_EQ(group->implicitHeight(), 44);
+    const QImage image = view.render(1);
+    EXPECT_EQ(image.pixelColor(50, 42), image.pixelColor(230, 42));
+    EXPECT_EQ(image.pixelColor(110, 42), image.pixelColor(230, 42));
+}
+
 TEST(VelmorMaterial, BordersAnOpaqueStandInInTheStrongLinesHighContrastVariant) {
     RenderedView view(R"(
         import QtQuick
