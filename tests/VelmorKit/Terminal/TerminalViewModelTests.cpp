@@ -295,6 +295,23 @@ TEST_F(ViewModelFixture, AnEndedAttachmentReconnectsOnlyForItsRoute) {
     EXPECT_EQ(ended, 2);
 }
 
+TEST_F(ViewModelFixture, AFailedSurfaceEndsItsAttachmentAndReconnects) {
+    goLive();
+    const TerminalAttachmentRoute live = route;
+    model.surfaceFailed();
+    ASSERT_EQ(endedRoutes.size(), 1U);
+    EXPECT_EQ(endedRoutes[0], live);
+    EXPECT_FALSE(model.isAttached.value());
+    EXPECT_TRUE(model.isReconnecting.value());
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(model.sendSurfaceInput(Bytes{'a'}));
+
+    // Without a route there is nothing to end; the period goes on.
+    model.surfaceFailed();
+    EXPECT_EQ(endedRoutes.size(), 1U);
+    EXPECT_TRUE(model.isReconnecting.value());
+}
+
 TEST_F(ViewModelFixture, AnExitFinishesForGood) {
     goLive();
     Pane other;
