@@ -96,6 +96,20 @@ TEST(HookRow, ShowsOnlyADetailThatAddsSomething) {
     EXPECT_TRUE(row.diagnostics().empty());
 }
 
+TEST(HookRow, SaysHowLongAgoTheLastEventCame) {
+    HookRow row{{.engine = HookEngine::codex}};
+    EXPECT_EQ(row.activityLabel(now), "No activity yet");
+    for (const auto& [eventMs, label] :
+         std::initializer_list<std::pair<std::uint64_t, std::string>>{
+             {nowMs - 500, "Active just now"},
+             {nowMs + 60'000, "Active just now"},
+             {nowMs - 90'000, "Last activity 1m ago"},
+             {nowMs - 3 * 3'600'000, "Last activity 3h 0m ago"}}) {
+        row.profile.lastEventUnixMs = eventMs;
+        EXPECT_EQ(row.activityLabel(now), label) << eventMs;
+    }
+}
+
 TEST(HomeRelative, AbbreviatesWholeComponentsOnly) {
     EXPECT_EQ(homeRelative("/Users/al", "/Users/al"), "~");
     EXPECT_EQ(homeRelative("/Users/al/.codex", "/Users/al"), "~/.codex");
