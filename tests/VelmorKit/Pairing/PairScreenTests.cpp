@@ -204,6 +204,30 @@ TEST_F(SheetFixture, ShowsAnInviteErrorUntilTheNextAttempt) {
     EXPECT_EQ(sheet.cameraStartToken(), token + 2);
 }
 
+TEST_F(SheetFixture, TheCameraPathEndsTheAttemptAndWaitsForTheScanner) {
+    sheet.chooseTypedPath();
+    EXPECT_FALSE(sheet.wantsViewfinder());
+    sheet.connect("velmor1:abc");
+    const std::shared_ptr<PairingSession> attempt = sheet.session();
+    ASSERT_TRUE(attempt);
+    const auto token = sheet.cameraStartToken();
+    sheet.chooseCameraPath();
+    EXPECT_TRUE(sheet.wantsViewfinder());
+    EXPECT_FALSE(sheet.session());
+    EXPECT_EQ(attempt->phaseProperty().value(), PairingPhase(PairingPhaseCases::Cancelled{}));
+    EXPECT_EQ(sheet.cameraStartToken(), token + 1);
+    EXPECT_EQ(sheet.phase(), PairSheetModel::Phase(Plain::typing))
+        << "the camera phase stays until the scanner reports";
+    sheet.followScanner(Camera::scanning);
+    EXPECT_EQ(sheet.phase(), PairSheetModel::Phase(Plain::scanning));
+
+    // A refused invite's error is cleared too.
+    sheet.connect("bad");
+    ASSERT_NE(sheet.phase(), PairSheetModel::Phase(Plain::scanning));
+    sheet.chooseCameraPath();
+    EXPECT_EQ(sheet.phase(), PairSheetModel::Phase(Plain::scanning));
+}
+
 TEST_F(SheetFixture, LogsThePairingOnceInTheModelsLife) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         sheet.connect("velmor1:abc");
