@@ -198,6 +198,13 @@ TEST_F(ComposerHarnessTests, AnImmediateTerminalCommandRunsOnTheSameAttachment) 
     EXPECT_FALSE(harness.isPending());
     reply({}, immediate);
     EXPECT_EQ(typed.size(), 1u);
+
+    // A dismissed activation keeps its Begin, but its answer types nothing.
+    ASSERT_TRUE(harness.activate(catalog[2], typeCommand));
+    harness.dismissActivation();
+    EXPECT_TRUE(harness.isPending());
+    reply({}, immediate);
+    EXPECT_EQ(typed.size(), 1u);
 }
 
 TEST_F(ComposerHarnessTests, SourceChangesRetireOnlyWhatTheyReplace) {
