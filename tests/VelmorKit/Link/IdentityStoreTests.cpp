@@ -194,11 +194,26 @@ TEST(ClientIdentity, LoadsOffTheMainThreadAndATestStoreCleansUp) {
     std::optional<Store::Result<PersistentClientIdentity>> made;
     {
         const auto store = Store::inSoftwareKeychain(folder.path(), Store::Backend::testKeychain);
+        std::optional<Store::Result<std::optional<PersistentClientIdentity>>> loaded;
+        const auto load = [&] {
+            loaded.reset();
+            store->loadIdentity(scheduler, [&](auto result) { loaded = std::move(result); });
+            EXPECT_FALSE(loaded);
+            scheduler.runUntilIdle();
+        };
+        load();
+        ASSERT_TRUE(loaded && *loaded);
+        EXPECT_FALSE(**loaded) << "loading makes nothing";
+        EXPECT_TRUE(folder.files().empty());
+
         store->loadOrCreateIdentity(scheduler, [&](auto result) { made = std::move(result); });
         EXPECT_FALSE(made);
         scheduler.runUntilIdle();
         ASSERT_TRUE(made && *made);
         EXPECT_EQ(folder.files().size(), 2u);
+        load();
+        ASSERT_TRUE(loaded && *loaded && **loaded);
+        EXPECT_EQ(***loaded, **made);
     }
     EXPECT_TRUE(folder.files().empty());
 }
