@@ -73,6 +73,13 @@ TEST_F(ComposerVoiceTests, ABlankTranscriptStaysInReview) {
     EXPECT_EQ(composer->voiceTranscript(), "");
     EXPECT_FALSE(composer->acceptVoiceIntoDraft());
     EXPECT_EQ(composer->voiceState(), Voice(Voice::Review{}));
+
+    // Recording again from the review listens afresh.
+    composer->rerecordVoice();
+    EXPECT_EQ(composer->voiceState(), Voice(Voice::Listening{}));
+    recognizer->transcript("again");
+    EXPECT_TRUE(composer->releaseVoice(std::nullopt));
+    EXPECT_EQ(composer->voiceTranscript(), "again");
 }
 
 TEST_F(ComposerVoiceTests, RefusalsNameTheirReason) {
