@@ -15,7 +15,7 @@ FfiError to_ffi_error(const VelmorError& error) {
         return FfiError::PairingPayloadExpired;
     case VelmorError::InvalidManualCode:
         return FfiError::InvalidManualPairingCode;
-    case VelmorError::WireBoundExceeded:
+    case VelmorError::WireBodyBound:
         return FfiError::InvalidInput;
     case VelmorError::RandomnessFailed:
         return FfiError::Randomness;
@@ -130,7 +130,7 @@ std::string to_string(const VelmorError& error) {
         return "file channel queue is full";
     case VelmorError::RecordPayloadTooLarge:
         return fmt::format("channel record payload exceeded {} bytes", error.limit);
-    case VelmorError::WireBoundExceeded:
+    case VelmorError::WireBodyBound:
         return fmt::format("wire body failed its {} bound", error.bound);
     case VelmorError::RandomnessFailed:
         return "secure random generation failed";

@@ -62,7 +62,7 @@ struct VelmorError {
         ControlQueueFull,
         FileQueueFull,
         RecordPayloadTooLarge,
-        WireBoundExceeded,
+        WireBodyBound,
         RandomnessFailed,
         IdentityFilePermissions,
         Io,
@@ -74,7 +74,7 @@ struct VelmorError {
     std::uint64_t received = 0;
     /// Of `FrameTooLarge` and `RecordPayloadTooLarge`, in bytes.
     std::size_t limit = 0;
-    /// Of `WireBoundExceeded`: a static text that names the bound, never the value.
+    /// Of `WireBodyBound`: a static text that names the bound, never the value.
     std::string_view bound;
     /// Of `SignerFailed`.
     SignerError signer = SignerError::InternalFailure;

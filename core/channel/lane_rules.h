@@ -1,7 +1,7 @@
 #pragma once
 
 // What each lane may carry. The sender and the receiver apply the same rules, which fail with
-// `MalformedFrame` or `WireBoundExceeded`.
+// `MalformedFrame` or `WireBodyBound`.
 
 #include "channel/frame.h"
 

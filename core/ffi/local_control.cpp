@@ -21,8 +21,7 @@ namespace local_control {
 Result<Bytes> encode_frame(const wire::LocalRequest& request) {
     const std::size_t length = wire::encoded_length(request);
     if (length > LOCAL_FRAME_MAX)
-        return fail(
-            {.kind = VelmorError::WireBoundExceeded, .bound = "local control frame length"});
+        return fail({.kind = VelmorError::WireBodyBound, .bound = "local control frame length"});
     Bytes frame;
     frame.reserve(header_length + length);
     for (const int shift : {24, 16, 8, 0})

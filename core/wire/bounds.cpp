@@ -59,7 +59,7 @@ bool is_free_text(std::string_view text, std::size_t bound) {
 Result<> require(bool holds, std::string_view label) {
     if (holds)
         return {};
-    return fail({.kind = VelmorError::WireBoundExceeded, .bound = label});
+    return fail({.kind = VelmorError::WireBodyBound, .bound = label});
 }
 
 Result<> at_most(const auto& text_or_list, std::size_t bound, std::string_view label) {

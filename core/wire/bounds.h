@@ -1,7 +1,7 @@
 #pragma once
 
 // A message that decodes is not yet believed. Every check here stops at the first broken bound and
-// fails with `WireBoundExceeded`, which names the bound and never the value. Lengths are in bytes.
+// fails with `WireBodyBound`, which names the bound and never the value. Lengths are in bytes.
 
 #include "base/error.h"
 #include "wire/messages.h"

@@ -353,7 +353,7 @@ TEST(Records, OtherLanesJudgeABodyOnlyWhereARuleCouldRefuseIt) {
     EXPECT_EQ(refusal(ends.host.send(Patch, output)), MalformedFrame);
     EXPECT_TRUE(ends.host.send(File, output));
     EXPECT_EQ(refusal(ends.host.send(File, encode_envelope(wire::HostImage{Bytes(32), {1}}))),
-              WireBoundExceeded);
+              WireBodyBound);
 }
 
 TEST(Records, ARefusedSendLeavesTheChannelOpen) {
