@@ -9,7 +9,7 @@
 #include "ffi/guards/chat_submission.h"
 #include "ffi/guards/harness_session.h"
 #include "ffi/guards/harness_switch.h"
-#include "ffi/guards/hooks.h"
+#include "ffi/guards/hook_versions.h"
 #include "ffi/guards/media_read.h"
 #include "ffi/guards/media_upload.h"
 #include "ffi/guards/registration.h"

@@ -1,5 +1,5 @@
 #include "ffi/guards/chat_submission.h"
-#include "ffi/guards/hooks.h"
+#include "ffi/guards/hook_versions.h"
 #include "ffi/guards/media_read.h"
 #include "ffi/guards/media_upload.h"
 #include "ffi/guards/registration.h"

@@ -1,4 +1,4 @@
-#include "ffi/guards/hooks.h"
+#include "ffi/guards/hook_versions.h"
 
 #include "base/text.h"
 
