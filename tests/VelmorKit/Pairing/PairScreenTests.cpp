@@ -120,6 +120,19 @@ TEST(CameraScan, TakesOneInviteWhileScanning) {
     EXPECT_TRUE(camera.canStart());
     camera.interrupt();
     EXPECT_TRUE(camera.is(Camera::denied));
+
+    // A restricted or missing camera can't start, and a stop leaves it so; only a reset clears it.
+    for (const auto& [mark, plain] :
+         std::initializer_list<std::pair<void (CameraScanState::*)(), Camera>>{
+             {&CameraScanState::restrict, Camera::restricted},
+             {&CameraScanState::markUnavailable, Camera::unavailable}}) {
+        (camera.*mark)();
+        EXPECT_FALSE(camera.canStart());
+        camera.stop();
+        EXPECT_TRUE(camera.is(plain));
+        camera.reset();
+        EXPECT_TRUE(camera.canStart());
+    }
 }
 
 TEST(PairFailureCard, NamesTheCausesThatHaveText) {
