@@ -24,11 +24,6 @@ constexpr Duration toDuration(Seconds span) {
     return Duration(saturated<Duration::rep>(span.count() * 1e9));
 }
 
-constexpr Duration durationFromMs(std::uint64_t milliseconds) {
-    constexpr std::uint64_t longest = Duration::max() / 1ms;
-    return milliseconds > longest ? Duration::max() : std::int64_t(milliseconds) * Duration(1ms);
-}
-
 constexpr Date dateFromUnixSeconds(double seconds) {
     return Date(Seconds(seconds));
 }
