@@ -27,8 +27,11 @@ HookRow hook(HookEngine engine, std::string path, HookInstallState state) {
 }
 
 Reply offer(std::string id, LocalPairPhase phase) {
-    return Reply::PairOffer{
-        {.pairingId = id, .phase = phase, .qrPayload = "qr-" + id, .expiresAtUnixMs = 5'500}};
+    return Reply::PairOffer{{.pairingId = id,
+                             .phase = phase,
+                             .qrPayload = "qr-" + id,
+                             .expiresAtUnixMs = 5'500,
+                             .deviceId = "device-" + id}};
 }
 
 struct LocalModels : ::testing::Test {
@@ -154,6 +157,7 @@ TEST_F(LocalModels, APairingIsPolledConfirmedAndStartedAfresh) {
     EXPECT_EQ(client.waiting.size(), 1u) << "polls must not overlap";
     client.answer(offer("1", LocalPairPhase::confirm));
     EXPECT_EQ(pair.qrPayload(), "");
+    EXPECT_EQ(pair.pairedDeviceId(), "") << "only a paired offer names the device";
 
     pair.confirm();
     client.answer(Reply::OutcomeUnknown{});
@@ -166,9 +170,11 @@ TEST_F(LocalModels, APairingIsPolledConfirmedAndStartedAfresh) {
     EXPECT_TRUE(holds<Phase::Paired>(pair.phase()));
     EXPECT_EQ(pair.confirmRefusalMessage(), std::nullopt);
     EXPECT_FALSE(scheduler.hasPendingWork());
+    EXPECT_EQ(pair.pairedDeviceId(), "device-1");
 
     pair.start();
     EXPECT_TRUE(holds<Phase::Idle>(pair.phase()));
+    EXPECT_EQ(pair.pairedDeviceId(), "device-1") << "kept until an offer replaces it";
 }
 
 TEST_F(LocalModels, ALateReplyNeverRevivesOrReplacesAnOffer) {
