@@ -41,13 +41,15 @@ inline ChatBlock textBlock(std::string text) {
 }
 
 /// A transcript over the real display guard, whose frames are written into `sent` under
-/// consecutive sequence numbers, answered by a host that this fixture plays.
-class TranscriptFixture : public ::testing::Test {
+/// consecutive sequence numbers, answered by a host that this fixture plays. Its work runs on the
+/// manual scheduler, or on a real one where the threads themselves are under test.
+template <class Scheduling = ManualScheduler>
+class BasicTranscriptFixture : public ::testing::Test {
 protected:
     static constexpr std::uint64_t epoch = 7;
     static constexpr const char* paneId = "pane-1";
 
-    ManualScheduler scheduler;
+    Scheduling scheduler;
     std::vector<FrameBody> sent;
     bool writable = true;
     std::uint64_t nextSequence = 1;
@@ -127,5 +129,7 @@ protected:
         return shown;
     }
 };
+
+using TranscriptFixture = BasicTranscriptFixture<>;
 
 } // namespace velmor::testing

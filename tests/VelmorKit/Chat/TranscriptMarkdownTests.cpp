@@ -1,4 +1,6 @@
 #include "TranscriptFixture.h"
+#include "VelmorPlatform/Linux/EventLoopScheduler.h"
+#include "support/WaitUntil.h"
 
 namespace velmor::testing {
 namespace {
@@ -106,6 +108,36 @@ TEST_F(TranscriptMarkdown, RefreshQueuesUnparsedRowsForTheNextShownChange) {
     answer({assistantItem("a", 1, paragraph(5000))});
     scheduler.runUntilIdle();
     EXPECT_TRUE(row(0).document);
+}
+
+/// The parse on the worker threads of the real scheduler, which revisions, a reload and the end of
+/// the model meet while it runs.
+class TranscriptMarkdownOnThreads : public BasicTranscriptFixture<EventLoopScheduler> {
+protected:
+    static std::string paragraph(std::uint64_t revision) {
+        return std::string(10'000 + revision, 'x');
+    }
+
+    bool isParsed(std::size_t position, std::uint64_t revision) const {
+        const auto& row = model.rows().at(position);
+        return row.revision == revision && row.document &&
+               row.document->blocks()[0].plainText() == paragraph(revision);
+    }
+};
+
+TEST_F(TranscriptMarkdownOnThreads, RevisionsAndAReloadMeetARunningParse) {
+    open({assistantItem("a", 1, paragraph(1)), assistantItem("b", 2, paragraph(1))});
+    for (std::uint64_t revision = 2; revision <= 8; ++revision)
+        event({assistantItem("a", 1, paragraph(revision), revision)});
+    ASSERT_TRUE(waitUntil([&] { return isParsed(0, 8) && isParsed(1, 1); }));
+
+    model.reloadLatest(50);
+    answer({assistantItem("c", 1, paragraph(2), 2)});
+    ASSERT_TRUE(waitUntil([&] { return isParsed(0, 2); }));
+    ASSERT_EQ(model.rows().size(), 1u);
+
+    // The model goes while a parse is still running.
+    event({assistantItem("c", 1, paragraph(3), 3)});
 }
 
 } // namespace
