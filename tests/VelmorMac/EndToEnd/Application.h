@@ -342,9 +342,16 @@ struct OnTheScreen : Allowed {
     }
 
     /// Whether an element of exactly this name shows.
-    bool shows(const QString& name) {
-        return std::ranges::any_of(accessibility.showing(),
-                                   [&](const auto& element) { return element.name == name; });
+    bool shows(const QString& name) { return showsAll({name}); }
+
+    /// Whether an element of each of these names shows at once, or of a name beginning so.
+    bool showsAll(const std::vector<QString>& names, Match match = Match::whole) {
+        const auto elements = accessibility.showing();
+        return std::ranges::all_of(names, [&](const QString& name) {
+            return std::ranges::any_of(elements, [&](const auto& element) {
+                return match == Match::whole ? element.name == name : element.name.startsWith(name);
+            });
+        });
     }
 
     /// How many requests of the kind the service has received on its control socket.

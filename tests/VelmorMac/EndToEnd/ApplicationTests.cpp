@@ -283,49 +283,48 @@ struct FirstLaunch : OnTheScreen {
 };
 
 TEST_F(FirstLaunch, AllowsTheServiceAndOpensAnAccountFromTheFilledMenu) {
-    ASSERT_TRUE(waitUntil([&] { return logged("launch_refresh_started") > 0; })) << log();
-    ASSERT_TRUE(waitUntil([&] { return shows("Set up this Mac"); })) << accessibility.described();
-    EXPECT_TRUE(shows(" · 0 of 3 done"));
-    EXPECT_TRUE(shows("Step 1, Run in the background, duvidud will show in Login Items after, "
-                      "current"));
-    EXPECT_TRUE(shows("Step 3, Pair an iPhone, after Tamlo is installed, pending"));
+    ASSERT_TRUE(waitUntil([&] {
+        return showsAll({"Set up this Mac", " · 0 of 3 done",
+                         "Step 1, Run in the background, duvidud will show in Login Items after, "
+                         "current",
+                         "Step 3, Pair an iPhone, after Tamlo is installed, pending"});
+    })) << accessibility.described();
     EXPECT_EQ(agent.status(), LoginItemStatus::notRegistered);
     service.emplace(Folders::home(), StandIn::StartedElsewhere{});
     EXPECT_FALSE(service->isServing());
 
     // Allowing registers the launch agent, which starts the service; the menu follows once the
-    // service answers.
+    // service answers, filled with the stand-in's four logins, its phone and its hooks.
     press("Allow velmord in the background");
-    ASSERT_TRUE(waitUntil([&] { return shows("duvidud running") && shows("Pair an iPhone"); }))
-        << accessibility.described() << log();
+    ASSERT_TRUE(waitUntil([&] {
+        return showsAll({"duvidud running", "Pair an iPhone", "spare, no reading yet", "1 paired",
+                         "Ada's iPhone", "Hooks 1 of 3 installed needs attention"}) &&
+               showsAll({"work, Max, 28% left · Resets ", "personal, Pro, 82% left · Resets ",
+                         "codex, Plus, 0% left · Resets "},
+                        Match::prefix);
+    })) << accessibility.described()
+        << log();
     EXPECT_EQ(agent.status(), LoginItemStatus::enabled);
     EXPECT_TRUE(service->isServing());
-    EXPECT_TRUE(loggedInOrder({"route_changed from=menu to=setup reason=launch",
-                               "service_status=enabled", "route_changed from=setup to=menu"},
-                              0))
-        << log();
-    // The stand-in's four logins, its phone and its hooks.
-    EXPECT_TRUE(accessibility.control("work, Max, 28% left · Resets ", Match::prefix));
-    EXPECT_TRUE(accessibility.control("personal, Pro, 82% left · Resets ", Match::prefix));
-    EXPECT_TRUE(accessibility.control("codex, Plus, 0% left · Resets ", Match::prefix));
-    EXPECT_TRUE(accessibility.control("spare, no reading yet"));
-    EXPECT_TRUE(shows("1 paired"));
-    EXPECT_TRUE(shows("Ada's iPhone"));
-    EXPECT_TRUE(shows("Hooks 1 of 3 installed needs attention"));
+    // The screen may change before the log's lines have come in.
+    EXPECT_TRUE(waitUntil([&] {
+        return loggedInOrder({"route_changed from=menu to=setup reason=launch",
+                              "service_status=enabled", "route_changed from=setup to=menu"},
+                             0);
+    })) << log();
 
+    // Of the stand-in's agents, only the one that runs under this login shows.
     press("work, Max, 28% left · Resets ", Match::prefix);
-    ASSERT_TRUE(waitUntil([&] { return accessibility.control("Back, work").has_value(); }))
-        << accessibility.described() << log();
-    EXPECT_TRUE(shows("Max"));
-    EXPECT_TRUE(shows("work@velmor.example"));
+    ASSERT_TRUE(waitUntil([&] {
+        return showsAll({"Back, work", "Max", "work@velmor.example", "Show in menu bar",
+                         "keychain · cli", "Agents on this Mac · 1",
+                         "Speed up the importer, Working"}) &&
+               showsAll(
+                   {"Session, 28 percent left, Resets ", "Week, 46 percent left, Resets ", "read "},
+                   Match::prefix);
+    })) << accessibility.described()
+        << log();
     EXPECT_TRUE(accessibility.control("Show in menu bar"));
-    EXPECT_TRUE(accessibility.find("Session, 28 percent left, Resets "));
-    EXPECT_TRUE(accessibility.find("Week, 46 percent left, Resets "));
-    EXPECT_TRUE(shows("keychain · cli"));
-    EXPECT_TRUE(accessibility.find("read "));
-    // Of the stand-in's agents, only the one that runs under this login.
-    EXPECT_TRUE(shows("Agents on this Mac · 1"));
-    EXPECT_TRUE(shows("Speed up the importer, Working"));
     EXPECT_FALSE(shows("Pair an iPhone"));
 
     press("Back, work");
