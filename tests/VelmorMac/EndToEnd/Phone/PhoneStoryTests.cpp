@@ -14,21 +14,9 @@
 #include "support/SecretSearch.h"
 
 #include <cstdlib>
-#include <set>
 
 namespace velmor::testing {
 namespace {
-
-std::shared_ptr<HostPictureCaching> noPictures() {
-    struct NoPictures final : HostPictureCaching {
-        std::optional<Bytes> picture(std::string_view) const override { return {}; }
-        std::optional<Bytes> cachedImageHash(std::string_view) const override { return {}; }
-        bool store(ByteSpan, ByteSpan, std::string_view) override { return false; }
-        void delete_(std::string_view) override {}
-        void pruneAllExcept(const std::set<std::string>&) override {}
-    };
-    return std::make_shared<NoPictures>();
-}
 
 /// The application on the menu, and a phone on the same network with the library's own pairing,
 /// store and link.
@@ -49,9 +37,9 @@ struct PhoneStory : OnTheMenu {
         callbacks.onSnapshot = [this](const CatalogSnapshot& snapshot) { catalog.apply(snapshot); };
         HostLink::Options options;
         options.signalingURL = service->call("host")["signaling_url"].get<std::string>();
-        auto link =
-            HostLink::make(scheduler, network, hosts->front(), std::move(identity->identity),
-                           "1.0.0", callbacks, noPictures(), options);
+        auto link = HostLink::make(scheduler, network, hosts->front(),
+                                   std::move(identity->identity), "1.0.0", callbacks,
+                                   std::make_shared<HostPictureCache>(phoneFolder), options);
         link->setForeground(true);
         link->start();
         return link;
