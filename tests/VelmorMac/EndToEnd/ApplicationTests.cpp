@@ -1,161 +1,18 @@
-#include "../Views/QRCodeReader.h"
+#include "Application.h"
+
 #include "VelmorCoreFFI/DeviceChannel.h"
 #include "VelmorCoreFFI/Functions.h"
-#include "VelmorPlatform/Files.h"
-#include "VelmorPlatform/Linux/Folders.h"
-#include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
 #include "VelmorPlatform/Text.h"
-#include "VelmorPlatform/Time.h"
 #include "VelmorPlatform/Variant.h"
-#include "peer/StandIn.h"
 #include "support/SecretSearch.h"
-#include "support/TemporaryFolder.h"
-#include "support/WaitUntil.h"
-
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QImage>
-#include <QProcess>
-#include <QRect>
-#include <QStandardPaths>
-#include <gmock/gmock.h>
 
 #include <csignal>
-#include <filesystem>
 
 namespace velmor::testing {
 namespace {
 
 using ::testing::IsEmpty;
 using ::testing::IsSupersetOf;
-
-constexpr std::string_view agentPlist = "example.velmor.mac.duvidud.plist";
-
-/// The application as it is built, installed under a root of its own with the stand-in as its
-/// service, on a display of its own. Real key and focus events come from xdotool.
-struct Application : ::testing::Test {
-    Application() {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
-            QStandardPaths::findExecutable("xdotool").isEmpty())
-            return;
-        std::filesystem::create_directories(Files::parent(bundle));
-        std::filesystem::copy(VELMOR_BUNDLE, bundle, std::filesystem::copy_options::recursive);
-        std::filesystem::copy_file(StandIn::executable(), bundle + "/Contents/MacOS/duvidud");
-        // Without -noreset the server resets when its last client leaves: an xdotool that looks
-        // for the window before the application has connected would have the application's
-        // connection refused.
-        display.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"});
-        display.waitForReadyRead(10'000);
-        displayName = ":" + display.readAllStandardOutput().trimmed();
-    }
-
-    ~Application() override {
-        if (velmor.state() != QProcess::NotRunning) {
-            velmor.kill();
-            velmor.waitForFinished();
-        }
-        display.terminate();
-        display.waitForFinished();
-    }
-
-    void SetUp() override {
-        if (displayName.size() < 2)
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-    }
-
-    /// With no session bus there is no tray.
-    void launch(const QString& sessionBus = {}) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", displayName);
-        environment.insert("VELMOR_ROOT", QString::fromStdString(root.path()));
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
-        environment.insert("VELMOR_LOG", "debug");
-        // Where the session bus has an accessibility bus, the application joins it.
-        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        // Under the sanitizers: the session bus library keeps a buffer until the process ends.
-        environment.insert("LSAN_OPTIONS", "suppressions=" LEAK_SUPPRESSIONS);
-        velmor.setProcessEnvironment(environment);
-        velmor.setProcessChannelMode(QProcess::SeparateChannels);
-        velmor.start(QString::fromStdString(bundle + "/Contents/MacOS/Velmor"), {});
-        ASSERT_TRUE(velmor.waitForStarted());
-    }
-
-    /// The window, once it shows.
-    bool findWindow() {
-        window = xdotool({"search", "--onlyvisible", "--name", "^Velmor$"}).split('\n').first();
-        return !window.isEmpty();
-    }
-
-    /// Moves the pointer to the middle of the area and clicks there.
-    void click(const QRect& area) {
-        xdotool({"mousemove", "--sync", QString::number(area.center().x()),
-                 QString::number(area.center().y()), "click", "1"});
-    }
-
-    /// What the window shows now.
-    QImage screenshot() {
-        const QString file = QString::fromStdString(root.path("window.png"));
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", displayName);
-        tool.setProcessEnvironment(environment);
-        tool.start(SCREENSHOT, {file, window});
-        tool.waitForFinished();
-        return QImage(file);
-    }
-
-    QString xdotool(const QStringList& arguments) {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", displayName);
-        tool.setProcessEnvironment(environment);
-        tool.start("xdotool", arguments);
-        tool.waitForFinished();
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
-
-    /// Everything that the application has logged so far.
-    const std::string& log() {
-        log_ += velmor.readAllStandardError().toStdString();
-        return log_;
-    }
-    /// Whether the lines hold the texts in this order, from the place in the log on.
-    bool loggedInOrder(std::initializer_list<std::string_view> texts, std::size_t from) {
-        for (const std::string_view text : texts) {
-            from = log().find(text, from);
-            if (from == std::string::npos)
-                return false;
-        }
-        return true;
-    }
-    std::size_t logged(std::string_view text) {
-        std::size_t count = 0;
-        for (auto at = log().find(text); at != std::string::npos; at = log_.find(text, at + 1))
-            ++count;
-        return count;
-    }
-
-    TemporaryFolder root;
-    std::string bundle = root.path("Applications/Velmor.app");
-    QProcess display;
-    QString displayName;
-    QProcess velmor;
-    QString window;
-    std::string log_;
-};
-
-/// The service was allowed at an earlier launch.
-struct Allowed : Application {
-    // Also ends the service of a test that failed before its application could.
-    ~Allowed() override { agent.unregister(); }
-
-    LaunchAgent agent{Bundle(bundle), agentPlist};
-};
 
 struct Quitting : Allowed, ::testing::WithParamInterface<int> {};
 
@@ -253,221 +110,6 @@ TEST_F(Application, OpensThePopoverFromTheTrayAndClosesItWhenItLosesFocus) {
         EXPECT_TRUE(waitUntil([&] { return !findWindow(); }));
     }
 }
-
-/// How a control's name is matched.
-enum class Match { whole, prefix };
-
-/// A session bus with an accessibility bus beside it: the application's controls as a screen reader
-/// sees them, with their places on the screen.
-struct Accessibility {
-    explicit Accessibility(const TemporaryFolder& home) {
-        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        bus.waitForReadyRead(10'000);
-        address = QString::fromUtf8(bus.readLine()).trimmed();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
-        environment.insert("HOME", QString::fromStdString(home.path()));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path()));
-        launcher.setProcessEnvironment(environment);
-        launcher.start("/usr/libexec/at-spi-bus-launcher", {"--launch-immediately"});
-        launcher.waitForStarted();
-    }
-    ~Accessibility() {
-        // A connection's name outlives its bus: the next test's would reach this one's.
-        QDBusConnection::disconnectFromBus("accessibility-session");
-        QDBusConnection::disconnectFromBus("accessibility-tree");
-        for (QProcess* process : {&launcher, &bus}) {
-            process->terminate();
-            process->waitForFinished();
-        }
-    }
-
-    struct Element {
-        QString name;
-        QString role;
-        QRect area;
-    };
-
-    /// Every element that shows now.
-    std::vector<Element> showing() {
-        std::vector<Element> elements;
-        if (!connect())
-            return elements;
-        for (const auto& [service, path] :
-             children("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"))
-            collect(service, path, elements);
-        return elements;
-    }
-
-    /// Every showing element, a line each, for a failure's message.
-    std::string described() {
-        std::string lines;
-        for (const Element& element : showing())
-            lines += element.role.toStdString() + " \"" + element.name.toStdString() + "\"\n";
-        return lines;
-    }
-
-    /// The first showing element whose name holds the text.
-    std::optional<Element> find(const QString& text) {
-        for (Element& element : showing())
-            if (element.name.contains(text))
-                return element;
-        return std::nullopt;
-    }
-
-    /// The showing control of that name, or whose name begins so.
-    std::optional<Element> control(const QString& name, Match match = Match::whole) {
-        for (Element& element : showing()) {
-            const bool named =
-                match == Match::whole ? element.name == name : element.name.startsWith(name);
-            if (named && element.role == "push button")
-                return element;
-        }
-        return std::nullopt;
-    }
-
-private:
-    bool connect() {
-        if (tree)
-            return tree->isConnected();
-        QDBusConnection session = QDBusConnection::connectToBus(address, "accessibility-session");
-        const QDBusMessage reply = session.call(QDBusMessage::createMethodCall(
-            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return false;
-        tree = QDBusConnection::connectToBus(reply.arguments().value(0).toString(),
-                                             "accessibility-tree");
-        return tree->isConnected();
-    }
-
-    QDBusMessage call(const QString& service, const QString& path, const QString& interface,
-                      const QString& method, const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-        message.setArguments(arguments);
-        return tree->call(message);
-    }
-
-    std::vector<std::pair<QString, QString>> children(const QString& service, const QString& path) {
-        std::vector<std::pair<QString, QString>> found;
-        const QDBusMessage reply = call(service, path, "org.a11y.atspi.Accessible", "GetChildren");
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return found;
-        const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString child;
-            QDBusObjectPath childPath;
-            list.beginStructure();
-            list >> child >> childPath;
-            list.endStructure();
-            found.emplace_back(child, childPath.path());
-        }
-        list.endArray();
-        return found;
-    }
-
-    void collect(const QString& service, const QString& path, std::vector<Element>& elements) {
-        constexpr unsigned showingState = 1u << 25;
-        const QDBusMessage state = call(service, path, "org.a11y.atspi.Accessible", "GetState");
-        QList<unsigned> states;
-        if (state.type() == QDBusMessage::ReplyMessage)
-            state.arguments().value(0).value<QDBusArgument>() >> states;
-        if (states.isEmpty() || (states[0] & showingState) == 0)
-            return;
-        const QDBusMessage name = call(service, path, "org.freedesktop.DBus.Properties", "Get",
-                                       {"org.a11y.atspi.Accessible", "Name"});
-        const QDBusMessage role = call(service, path, "org.a11y.atspi.Accessible", "GetRoleName");
-        const QDBusMessage extents =
-            call(service, path, "org.a11y.atspi.Component", "GetExtents", {0u});
-        Element element{name.arguments().value(0).value<QDBusVariant>().variant().toString(),
-                        role.arguments().value(0).toString(),
-                        {}};
-        if (extents.type() == QDBusMessage::ReplyMessage) {
-            int x = 0, y = 0, width = 0, height = 0;
-            const QDBusArgument area = extents.arguments().value(0).value<QDBusArgument>();
-            area.beginStructure();
-            area >> x >> y >> width >> height;
-            area.endStructure();
-            element.area = QRect(x, y, width, height);
-        }
-        elements.push_back(element);
-        for (const auto& [child, childPath] : children(service, path))
-            collect(child, childPath, elements);
-    }
-
-public:
-    QProcess bus;
-    QProcess launcher;
-    QString address;
-
-private:
-    std::optional<QDBusConnection> tree;
-};
-
-/// The application with its menu on the screen, steered as a user would and read as a screen
-/// reader would.
-struct OnTheMenu : Allowed {
-    void SetUp() override {
-        Allowed::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_TRUE(agent.register_());
-        service.emplace(Folders::home(), StandIn::StartedElsewhere{});
-        launch(accessibility.address);
-        // A start on a busy machine may be slow, which the figures judge and these tests don't.
-        ASSERT_TRUE(waitUntil([&] { return findWindow(); }))
-            << log() << "display " << displayName.toStdString() << " state " << display.state()
-            << ":\n"
-            << display.readAllStandardError().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; })) << log();
-    }
-
-    /// Hides the window and shows it again, which opens the menu once more.
-    void reopen() {
-        const std::size_t openings = logged("menu_opened");
-        const std::size_t closings = logged("menu_close_signal");
-        xdotool({"windowunmap", "--sync", window});
-        ASSERT_TRUE(waitUntil([&] { return logged("menu_close_signal") > closings; })) << log();
-        xdotool({"windowmap", "--sync", window});
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                xdotool({"windowfocus", window});
-                return logged("menu_opened") > openings;
-            },
-            20s))
-            << log();
-    }
-
-    /// Clicks the showing control that this names, once it shows.
-    void press(const QString& name, Match match = Match::whole) {
-        std::optional<Accessibility::Element> control;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                control = accessibility.control(name, match);
-                return control && !control->area.isEmpty();
-            },
-            20s))
-            << name.toStdString() << " among\n"
-            << accessibility.described() << log();
-        click(control->area);
-    }
-
-    /// Whether an element of exactly this name shows.
-    bool shows(const QString& name) {
-        return std::ranges::any_of(accessibility.showing(),
-                                   [&](const auto& element) { return element.name == name; });
-    }
-
-    /// How many requests of the kind the service has received on its control socket.
-    std::size_t requestsOfKind(const std::string& kind) {
-        return std::size_t(
-            std::ranges::count_if(service->call("local_requests"),
-                                  [&](const auto& request) { return request.contains(kind); }));
-    }
-
-    Accessibility accessibility{root};
-    std::optional<StandIn> service;
-};
 
 /// A phone that pairs from what the menu shows.
 struct Pairing : OnTheMenu {
@@ -628,6 +270,67 @@ TEST_F(Pairing, RevokesAPhoneThatThenCannotReconnect) {
     EXPECT_FALSE(accessibility.find("Grace's iPhone").has_value());
     EXPECT_TRUE(accessibility.find("Ada's iPhone").has_value());
     EXPECT_FALSE(phoneReconnects("Grace's iPhone"));
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
+/// The first launch: nothing is allowed yet, and the service doesn't run.
+struct FirstLaunch : OnTheScreen {
+    void SetUp() override {
+        OnTheScreen::SetUp();
+        if (!IsSkipped())
+            launchOnScreen();
+    }
+};
+
+TEST_F(FirstLaunch, AllowsTheServiceAndOpensAnAccountFromTheFilledMenu) {
+    ASSERT_TRUE(waitUntil([&] {
+        return showsAll({"Set up this Mac", " · 0 of 3 done",
+                         "Step 1, Run in the background, duvidud will show in Login Items after, "
+                         "current",
+                         "Step 3, Pair an iPhone, after Tamlo is installed, pending"});
+    })) << accessibility.described();
+    EXPECT_EQ(agent.status(), LoginItemStatus::notRegistered);
+    service.emplace(Folders::home(), StandIn::StartedElsewhere{});
+    EXPECT_FALSE(service->isServing());
+
+    // Allowing registers the launch agent, which starts the service; the menu follows once the
+    // service answers, filled with the stand-in's four logins, its phone and its hooks.
+    press("Allow velmord in the background");
+    ASSERT_TRUE(waitUntil([&] {
+        return showsAll({"duvidud running", "Pair an iPhone", "spare, no reading yet", "1 paired",
+                         "Ada's iPhone", "Hooks 1 of 3 installed needs attention"}) &&
+               showsAll({"work, Max, 28% left · Resets ", "personal, Pro, 82% left · Resets ",
+                         "codex, Plus, 0% left · Resets "},
+                        Match::prefix);
+    })) << accessibility.described()
+        << log();
+    EXPECT_EQ(agent.status(), LoginItemStatus::enabled);
+    EXPECT_TRUE(service->isServing());
+    // The screen may change before the log's lines have come in.
+    EXPECT_TRUE(waitUntil([&] {
+        return loggedInOrder({"route_changed from=menu to=setup reason=launch",
+                              "service_status=enabled", "route_changed from=setup to=menu"},
+                             0);
+    })) << log();
+
+    // Of the stand-in's agents, only the one that runs under this login shows.
+    press("work, Max, 28% left · Resets ", Match::prefix);
+    ASSERT_TRUE(waitUntil([&] {
+        return showsAll({"Back, work", "Max", "work@velmor.example", "Show in menu bar",
+                         "keychain · cli", "Agents on this Mac · 1",
+                         "Speed up the importer, Working"}) &&
+               showsAll(
+                   {"Session, 28 percent left, Resets ", "Week, 46 percent left, Resets ", "read "},
+                   Match::prefix);
+    })) << accessibility.described()
+        << log();
+    EXPECT_TRUE(accessibility.control("Show in menu bar"));
+    EXPECT_FALSE(shows("Pair an iPhone"));
+
+    press("Back, work");
+    ASSERT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }))
+        << accessibility.described() << log();
+    EXPECT_FALSE(shows("Speed up the importer, Working"));
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 
