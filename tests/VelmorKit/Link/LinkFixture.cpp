@@ -1,5 +1,7 @@
 #include "LinkFixture.h"
 
+#include "support/NoPictureCache.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -7,17 +9,6 @@ namespace velmor::testing {
 namespace {
 
 constexpr std::size_t headerSize = 5;
-
-std::shared_ptr<HostPictureCaching> noPictures() {
-    struct NoPictures final : HostPictureCaching {
-        std::optional<Bytes> picture(std::string_view) const override { return {}; }
-        std::optional<Bytes> cachedImageHash(std::string_view) const override { return {}; }
-        bool store(ByteSpan, ByteSpan, std::string_view) override { return false; }
-        void delete_(std::string_view) override {}
-        void pruneAllExcept(const std::set<std::string>&) override {}
-    };
-    return std::make_shared<NoPictures>();
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
+#include "support/NoPictureCache.h"
 #include "support/SecretSearch.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
@@ -21,17 +22,6 @@
 
 namespace velmor::testing {
 namespace {
-
-std::shared_ptr<HostPictureCaching> noPictures() {
-    struct NoPictures final : HostPictureCaching {
-        std::optional<Bytes> picture(std::string_view) const override { return {}; }
-        std::optional<Bytes> cachedImageHash(std::string_view) const override { return {}; }
-        bool store(ByteSpan, ByteSpan, std::string_view) override { return false; }
-        void delete_(std::string_view) override {}
-        void pruneAllExcept(const std::set<std::string>&) override {}
-    };
-    return std::make_shared<NoPictures>();
-}
 
 constexpr NetworkPathStatus wired{.isSatisfied = true, .usesWiredEthernet = true};
 constexpr NetworkPathStatus cellular{.isSatisfied = true, .usesCellular = true};

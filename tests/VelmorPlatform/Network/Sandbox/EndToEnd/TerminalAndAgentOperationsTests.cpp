@@ -12,6 +12,7 @@
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
+#include "support/NoPictureCache.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
@@ -30,17 +31,6 @@ using ::testing::ElementsAre;
 
 constexpr std::string_view clearScreen = "\x1b[2J\x1b[H";
 constexpr std::string_view newLine = "\r\n";
-
-std::shared_ptr<HostPictureCaching> noPictures() {
-    struct NoPictures final : HostPictureCaching {
-        std::optional<Bytes> picture(std::string_view) const override { return {}; }
-        std::optional<Bytes> cachedImageHash(std::string_view) const override { return {}; }
-        bool store(ByteSpan, ByteSpan, std::string_view) override { return false; }
-        void delete_(std::string_view) override {}
-        void pruneAllExcept(const std::set<std::string>&) override {}
-    };
-    return std::make_shared<NoPictures>();
-}
 
 std::vector<std::string> split(std::string_view text) {
     std::vector<std::string> lines;
