@@ -3,6 +3,7 @@
 
 #include "VelmorKit/Chat/ChatViewModel.h"
 #include "harness/figures.h"
+#include "harness/idle_scheduler.h"
 
 #include <memory>
 #include <string>
@@ -16,16 +17,6 @@ constexpr const char* paneId = "pane";
 /// The guard remembers at most 8,192 items, so a transcript is built afresh after this many.
 constexpr std::uint64_t appendsPerTranscript = 64;
 constexpr std::size_t itemsPerEvent = 256;
-
-/// Runs no deferred work: every markdown here is short enough to be parsed in place.
-class IdleScheduler final : public Scheduler {
-public:
-    Instant now() const override { return {}; }
-    Date wallClock() const override { return {}; }
-
-private:
-    void runInBackground(Work, std::function<void()>) override {}
-};
 
 ChatItem item(std::uint64_t index, bool assistant) {
     ChatItem item{.itemId = "item-" + std::to_string(index),
@@ -81,7 +72,8 @@ private:
                  .state = state(), .paneId = paneId, .model = "model", .items = std::move(items)}});
     }
 
-    IdleScheduler scheduler_;
+    /// Every markdown here is short enough to be parsed in place, so none is deferred.
+    bench::IdleScheduler scheduler_;
     std::uint64_t sent_ = 0;
     std::uint64_t sequence_ = 1;
     std::uint64_t next_ = 0;

@@ -6,6 +6,7 @@
 
 #include "core/channel/fixtures/ends.h"
 #include "harness/figures.h"
+#include "harness/idle_scheduler.h"
 
 #include "VelmorCoreFFI/DeviceChannel.h"
 #include "VelmorCoreFFI/Functions.h"
@@ -69,16 +70,6 @@ Bytes terminalOutput(std::uint32_t seed) {
     text.resize(outputSize);
     return Bytes(text.begin(), text.end());
 }
-
-/// Runs no deferred work: nothing on the timed path defers any.
-class IdleScheduler final : public Scheduler {
-public:
-    Instant now() const override { return {}; }
-    Date wallClock() const override { return {}; }
-
-private:
-    void runInBackground(Work, std::function<void()>) override {}
-};
 
 /// A phone with one terminal pane attached live to a host across a real device channel. The host
 /// is the core's own end of the channel with a few lines of session protocol.
@@ -278,7 +269,7 @@ private:
     DeviceIdentity identity_;
     DeviceChannel device_;
     channel::SessionChannel host_;
-    IdleScheduler scheduler_;
+    bench::IdleScheduler scheduler_;
     std::shared_ptr<SessionClient> client_;
     std::unique_ptr<TerminalViewModel> model_;
     std::uint64_t hostSeq_ = 1;
