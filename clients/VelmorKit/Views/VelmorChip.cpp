@@ -1,16 +1,14 @@
 #include "VelmorKit/Views/VelmorChip.h"
 
+#include "VelmorPlatform/QtText.h"
+
 #include <fmt/core.h>
 
 namespace velmor {
 
 namespace color = VelmorSemanticColor;
 
-namespace {
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-} // namespace
+namespace {} // namespace
 
 const VelmorChipFill VelmorChipFill::plain{color::chip, color::muted};
 const VelmorChipFill VelmorChipFill::codex{color::codexSoft, color::codex};
@@ -40,8 +38,8 @@ QVariantMap VelmorChip::toVariant(const AgentMarkImages& images) const {
         {"title", QString::fromStdString(title)},
         {"leadingSymbol", symbol ? QString::fromStdString(symbol->name) : QString()},
         {"leadingMark", engine ? QVariant(engineMarkLook(engine->mark, images)) : QVariant()},
-        {"background", qt(fill.background.name())},
-        {"foreground", qt(fill.foreground.name())},
+        {"background", toQString(fill.background.name())},
+        {"foreground", toQString(fill.foreground.name())},
         {"typography", static_cast<int>(typography)},
         {"isChoice", isChoice},
         {"isSelected", isSelected},
@@ -68,8 +66,8 @@ QVariantMap VelmorHostChip::toVariant() const {
         {"isSelected", isSelected},
         {"accessibleName", QString::fromStdString(accessibilityLabel())},
         {"hasConnection", connection.has_value()},
-        {"symbol", connection ? qt(connection->systemImage()) : QString()},
-        {"color", connection ? qt(connection->color().name()) : QString()},
+        {"symbol", connection ? toQString(connection->systemImage()) : QString()},
+        {"color", connection ? toQString(connection->color().name()) : QString()},
     };
 }
 

@@ -1,6 +1,7 @@
 #include "VelmorKit/Views/VelmorChrome.h"
 
 #include "VelmorKit/Common/VelmorSettingsKey.h"
+#include "VelmorPlatform/QtText.h"
 
 #include <fmt/core.h>
 
@@ -24,10 +25,6 @@ constexpr std::array<DockItemFacts, 4> dockItemFacts{{
 
 const DockItemFacts& facts(DuviduDockItem item) {
     return dockItemFacts[std::to_underlying(item)];
-}
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 } // namespace
@@ -62,10 +59,10 @@ std::string accessibilityIdentifier(DuviduDockItem item) {
 QVariantList duviduDockItemsVariant() {
     QVariantList items;
     for (const auto item : duviduDockItems)
-        items.append(QVariantMap{{"id", qt(rawValue(item))},
-                                 {"title", qt(title(item))},
-                                 {"symbol", qt(systemImage(item))},
-                                 {"identifier", qt(accessibilityIdentifier(item))}});
+        items.append(QVariantMap{{"id", toQString(rawValue(item))},
+                                 {"title", toQString(title(item))},
+                                 {"symbol", toQString(systemImage(item))},
+                                 {"identifier", toQString(accessibilityIdentifier(item))}});
     return items;
 }
 
@@ -85,9 +82,9 @@ QVariantMap toVariant(VelmorHeaderLeading leading) {
     const auto leadingLook = look(leading);
     if (!leadingLook)
         return {};
-    return {{"systemImage", qt(leadingLook->systemImage)},
-            {"label", qt(leadingLook->label)},
-            {"identifier", qt(leadingLook->identifier)}};
+    return {{"systemImage", toQString(leadingLook->systemImage)},
+            {"label", toQString(leadingLook->label)},
+            {"identifier", toQString(leadingLook->identifier)}};
 }
 
 std::optional<SemanticColor> VelmorHeaderButton::backgroundColor() const {
@@ -110,16 +107,16 @@ QVariantMap VelmorHeaderButton::toVariant() const {
         {"hint", QString::fromStdString(hint.value_or(""))},
         {"isEnabled", isEnabled},
         {"isSelected", isSelected},
-        {"background", background ? qt(background->name()) : QString()},
-        {"foreground", qt(foregroundColor().name())},
+        {"background", background ? toQString(background->name()) : QString()},
+        {"foreground", toQString(foregroundColor().name())},
     };
 }
 
 QVariantMap VelmorPaneHeaderIdentity::toVariant(const AgentMarkImages& images) const {
     return {
         {"mark", engineMarkLook(engine, images)},
-        {"symbol", qt(connection.systemImage())},
-        {"color", qt(connection.color().name())},
+        {"symbol", toQString(connection.systemImage())},
+        {"color", toQString(connection.color().name())},
         {"spokenState", QString::fromStdString(connection.spokenState())},
     };
 }

@@ -3,6 +3,7 @@
 #include "VelmorPlatform/Bundle.h"
 #include "VelmorPlatform/Digest.h"
 #include "VelmorPlatform/Encoding.h"
+#include "VelmorPlatform/QtText.h"
 
 #include <QUrl>
 #include <fmt/core.h>
@@ -16,10 +17,6 @@ constexpr std::string_view bundleKey = "VelmorSignalingURL";
 constexpr std::size_t hostIdentitySize = 33;
 constexpr std::size_t shortestAttemptID = 16;
 constexpr std::size_t longestAttemptID = 64;
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QUrl parseURL(std::string_view text) {
     return QUrl(toQString(text), QUrl::StrictMode);

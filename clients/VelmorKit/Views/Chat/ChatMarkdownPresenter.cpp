@@ -5,6 +5,7 @@
 #include "DuviduDesign/VelmorSemanticColor.h"
 #include "DuviduDesign/VelmorType.h"
 #include "VelmorKit/Markdown/MarkdownParser.h"
+#include "VelmorPlatform/QtText.h"
 #include "VelmorPlatform/Variant.h"
 
 #include <QVariantMap>
@@ -23,10 +24,6 @@ constexpr double blockSpacing = 12;
 constexpr double listLevelIndent = 20;
 constexpr double quoteIndent = 14;
 
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The markup that one run's attributes ask for, opened in this order and closed in reverse.
 struct RunMarkup {
     QString open;
@@ -42,7 +39,7 @@ RunMarkup markup(const TextAttributes& attributes) {
     if (attributes.link && MarkdownParser::opens(*attributes.link)) {
         static const QString accent = toQColor(VelmorSemanticColor::accent.resolved()).name();
         wrap(QStringLiteral("<a href=\"%1\" style=\"color:%2\">")
-                 .arg(qt(*attributes.link).toHtmlEscaped(), accent),
+                 .arg(toQString(*attributes.link).toHtmlEscaped(), accent),
              QStringLiteral("</a>"));
     }
     const InlineIntents intents = attributes.inlineIntents;
@@ -96,8 +93,8 @@ QString richText(const AttributedText& text) {
     for (const AttributedText::Run& run : text.runs()) {
         const RunMarkup around = markup(run.attributes);
         result += around.open;
-        result +=
-            qt(std::string_view(characters).substr(run.begin, run.end - run.begin)).toHtmlEscaped();
+        result += toQString(std::string_view(characters).substr(run.begin, run.end - run.begin))
+                      .toHtmlEscaped();
         result += around.close;
     }
     result += QStringLiteral("</p>");
@@ -105,7 +102,7 @@ QString richText(const AttributedText& text) {
 }
 
 QString codeRichText(std::string_view code) {
-    return opening("pre") + qt(code).toHtmlEscaped() + QStringLiteral("</p>");
+    return opening("pre") + toQString(code).toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace velmor::ChatMarkdownPresenter
@@ -115,10 +112,6 @@ namespace {
 
 namespace presenter = ChatMarkdownPresenter;
 using Cases = ChatMarkdownBlockKindCases;
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A code block's characters end in a newline, which would draw as an empty last line.
 std::string_view shownCode(std::string_view code) {
@@ -133,7 +126,7 @@ QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t fir
         {"topInset", presenter::spacingBefore(block, firstBlockId)},
         {"leadingInset", presenter::leadingInset(block)},
         {"listDepth", static_cast<int>(std::min<std::int64_t>(block.listDepth, 1'000'000))},
-        {"marker", qt(block.listMarker.value_or(""))},
+        {"marker", toQString(block.listMarker.value_or(""))},
         {"lineSpacing", presenter::lineSpacing},
     };
     const auto prose = [&](const char* kind, VelmorTextStyle style, const char* color) {
@@ -142,7 +135,7 @@ QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t fir
         map.insert("textStyle", static_cast<int>(style));
         map.insert("color", color);
         map.insert("richText", presenter::richText(block.text));
-        map.insert("readingLabel", qt(presenter::readingLabel(block)));
+        map.insert("readingLabel", toQString(presenter::readingLabel(block)));
     };
     match(
         block.kind,
@@ -157,9 +150,9 @@ QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t fir
         },
         [&](const Cases::Code& code) {
             map.insert("kind", "code");
-            map.insert("code", qt(block.plainText()));
+            map.insert("code", toQString(block.plainText()));
             map.insert("codeRichText", presenter::codeRichText(shownCode(block.plainText())));
-            map.insert("language", qt(code.language.value_or("")));
+            map.insert("language", toQString(code.language.value_or("")));
         },
         [&](const Cases::Rule&) { map.insert("kind", "rule"); });
     return map;

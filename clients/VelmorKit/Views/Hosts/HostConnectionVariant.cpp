@@ -1,22 +1,18 @@
 #include "VelmorKit/Views/Hosts/HostConnectionVariant.h"
 
+#include "VelmorPlatform/QtText.h"
+
 #include <QString>
 
 namespace velmor {
-namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
+namespace {} // namespace
 
 QVariantMap toVariant(const HostConnectionStatus& status) {
     return {
-        {"title", qt(status.title())},
-        {"symbol", qt(status.systemImage())},
-        {"color", qt(status.color().name())},
-        {"spokenState", qt(status.spokenState())},
+        {"title", toQString(status.title())},
+        {"symbol", toQString(status.systemImage())},
+        {"color", toQString(status.color().name())},
+        {"spokenState", toQString(status.spokenState())},
     };
 }
 

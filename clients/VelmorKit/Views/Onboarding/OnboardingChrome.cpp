@@ -1,15 +1,12 @@
 #include "VelmorKit/Views/Onboarding/OnboardingChrome.h"
 
 #include "VelmorKit/Views/VelmorChrome.h"
+#include "VelmorPlatform/QtText.h"
 
 #include <QCoreApplication>
 
 namespace velmor::OnboardingChrome {
 namespace {
-
-QString qt(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 QString tr(const char* text) {
     return QCoreApplication::translate("VelmorOnboarding", text);
@@ -34,23 +31,24 @@ QString spokenState(VelmorStepMark::State state) {
 QVariantList toVariant(const std::vector<VelmorAssurance>& rows) {
     QVariantList list;
     for (const auto& row : rows)
-        list.append(QVariantMap{{"id", qt(row.id)},
-                                {"systemImage", qt(row.systemImage)},
-                                {"title", qt(row.title)},
-                                {"caption", qt(row.caption)},
-                                {"label", tr("%1, %2").arg(qt(row.title), qt(row.caption))}});
+        list.append(
+            QVariantMap{{"id", toQString(row.id)},
+                        {"systemImage", toQString(row.systemImage)},
+                        {"title", toQString(row.title)},
+                        {"caption", toQString(row.caption)},
+                        {"label", tr("%1, %2").arg(toQString(row.title), toQString(row.caption))}});
     return list;
 }
 
 QVariantList toVariant(const std::vector<FirstPaneCard::Row>& rows) {
     QVariantList list;
     for (const auto& row : rows) {
-        const auto title = qt(row.title);
-        const auto caption = qt(row.caption);
+        const auto title = toQString(row.title);
+        const auto caption = toQString(row.caption);
         auto label = caption.isEmpty() ? title : tr("%1, %2").arg(title, caption);
         label += ". " + OnboardingChrome::spokenState(row.state);
-        list.append(QVariantMap{{"id", qt(row.id)},
-                                {"systemImage", qt(row.systemImage)},
+        list.append(QVariantMap{{"id", toQString(row.id)},
+                                {"systemImage", toQString(row.systemImage)},
                                 {"title", title},
                                 {"caption", caption},
                                 {"done", row.state == VelmorStepMark::State::done},
@@ -62,32 +60,32 @@ QVariantList toVariant(const std::vector<FirstPaneCard::Row>& rows) {
 QVariantList toVariant(const std::vector<SetupCardViewModel::Row>& rows) {
     QVariantList list;
     for (const auto& row : rows)
-        list.append(QVariantMap{{"id", qt(row.id)},
-                                {"title", qt(row.title)},
-                                {"factLine", qt(row.factLine)},
-                                {"actionTitle", qt(row.actionTitle.value_or(""))},
-                                {"actionLabel", qt(row.actionLabel.value_or(""))},
-                                {"spokenState", qt(row.spokenState)}});
+        list.append(QVariantMap{{"id", toQString(row.id)},
+                                {"title", toQString(row.title)},
+                                {"factLine", toQString(row.factLine)},
+                                {"actionTitle", toQString(row.actionTitle.value_or(""))},
+                                {"actionLabel", toQString(row.actionLabel.value_or(""))},
+                                {"spokenState", toQString(row.spokenState)}});
     return list;
 }
 
 QVariantMap toVariant(const SetUpHostModel& model) {
     QVariantList platforms;
     for (const auto platform : SetUpHostModel::allPlatforms)
-        platforms.append(
-            QVariantMap{{"id", qt(rawValue(platform))}, {"label", qt(label(platform))}});
+        platforms.append(QVariantMap{{"id", toQString(rawValue(platform))},
+                                     {"label", toQString(label(platform))}});
     return {
-        {"title", qt(model.title())},
-        {"caption", qt(SetUpHostModel::caption)},
-        {"platform", qt(rawValue(model.platform))},
+        {"title", toQString(model.title())},
+        {"caption", toQString(SetUpHostModel::caption)},
+        {"platform", toQString(rawValue(model.platform))},
         {"platforms", platforms},
         {"installCommand", QString::fromStdString(model.installCommand())},
-        {"installCaption", qt(model.installCaption())},
-        {"pairCommand", qt(model.pairCommand())},
+        {"installCaption", toQString(model.installCaption())},
+        {"pairCommand", toQString(model.pairCommand())},
         // On a Mac, pairing is a button in the app; elsewhere a command to type.
         {"pairIsCommand", model.platform != SetUpHostModel::Platform::mac},
-        {"pairCaption", qt(model.pairCaption())},
-        {"scanTitle", qt(SetUpHostModel::scanTitle)},
+        {"pairCaption", toQString(model.pairCaption())},
+        {"scanTitle", toQString(SetUpHostModel::scanTitle)},
         {"installLabel", tr("Install")},
         {"pairLabel", tr("Pair")},
         {"leading", velmor::toVariant(VelmorHeaderLeading::close)},

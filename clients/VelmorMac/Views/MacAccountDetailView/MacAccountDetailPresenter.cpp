@@ -7,8 +7,6 @@
 namespace velmor {
 namespace {
 
-using MacMenuRows::localized;
-using MacMenuRows::toQString;
 using MacMenuRows::variants;
 
 constexpr std::uint32_t wholePermille = 1000;

@@ -1,14 +1,9 @@
 #include "VelmorMac/Views/MacConfirmations/MacRevokeConfirmationPresenter.h"
 
-#include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+#include "VelmorMac/Views/MacLocalized.h"
+#include "VelmorPlatform/QtText.h"
 
 namespace velmor {
-namespace {
-
-using MacMenuRows::localized;
-using MacMenuRows::toQString;
-
-} // namespace
 
 MacRevokeConfirmationPresenter::MacRevokeConfirmationPresenter(std::function<Inputs()> inputs,
                                                                Actions actions)

@@ -1,8 +1,8 @@
 #include "VelmorMac/Views/MacMenuBarIcon/MacMenuBarIconView.h"
 
 #include "DuviduDesign/VelmorSemanticColor.h"
+#include "VelmorMac/Views/MacLocalized.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QStringList>
 
@@ -24,10 +24,6 @@ QColor token(std::string_view name) {
     const auto& value = VelmorSemanticColor::definition(name).value;
     return QColor::fromRgbF(float(value.red), float(value.green), float(value.blue),
                             float(value.alpha));
-}
-
-QString localized(const char* key) {
-    return QCoreApplication::translate("VelmorMac", key);
 }
 
 struct Arc {

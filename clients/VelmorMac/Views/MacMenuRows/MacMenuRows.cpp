@@ -1,6 +1,5 @@
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -32,14 +31,6 @@ QString routeWord(LocalRoute route) {
 }
 
 } // namespace
-
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString localized(const char* key) {
-    return QCoreApplication::translate("VelmorMac", key);
-}
 
 UsageRow usageRow(const MacLogin& login, Date now, const AgentMarkImages& marks) {
     UsageRow row;

@@ -4,6 +4,8 @@
 #include "VelmorKit/Mac/Local/MacLogin.h"
 #include "VelmorKit/Mac/Local/MacPairedDevice.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
+#include "VelmorMac/Views/MacLocalized.h"
+#include "VelmorPlatform/QtText.h"
 
 #include <QString>
 #include <QVariantList>
@@ -15,12 +17,6 @@
 /// The texts and tones of the main menu's rows, worked out from the values that a row is given.
 /// A tone is the name of a colour token ("green", "ember"), which the view looks up.
 namespace velmor::MacMenuRows {
-
-/// A literal text of the screens, by its English key.
-QString localized(const char* key);
-
-/// A text of the models, for the view.
-QString toQString(std::string_view text);
 
 /// Rows as a view's repeater takes them: each as its `toVariant()` gives it, in order.
 template <class Row>

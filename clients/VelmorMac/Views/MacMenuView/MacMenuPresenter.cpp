@@ -5,8 +5,6 @@
 namespace velmor {
 namespace {
 
-using MacMenuRows::localized;
-using MacMenuRows::toQString;
 using MacMenuRows::variants;
 
 /// Calls an action that may have been left out. The action and its arguments are copies: an

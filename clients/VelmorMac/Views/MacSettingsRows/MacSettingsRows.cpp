@@ -6,9 +6,6 @@
 namespace velmor::MacSettingsRows {
 namespace {
 
-using MacMenuRows::localized;
-using MacMenuRows::toQString;
-
 QString slotName(SlotIcon slot) {
     switch (slot) {
     case SlotIcon::sending:

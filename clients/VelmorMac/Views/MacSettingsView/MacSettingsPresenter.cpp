@@ -12,8 +12,6 @@
 namespace velmor {
 namespace {
 
-using MacMenuRows::localized;
-using MacMenuRows::toQString;
 using MacMenuRows::variants;
 using MacSettingsRows::Check;
 using MacSettingsRows::Chevron;
