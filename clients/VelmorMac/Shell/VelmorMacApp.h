@@ -15,8 +15,6 @@ public:
     VelmorMacApp(Scheduler& scheduler, const Bundle& bundle, std::string home,
                  const MacScreenTable& screens, MacPopover::PrepareEngine prepareEngine);
 
-    MacStatusItem& statusItem() { return statusItem_; }
-
     /// The quit path: stops the service, then ends the event loop.
     void terminate();
 

@@ -11,14 +11,6 @@ std::string_view rawValue(MacRemovalStep step) {
     return names[std::to_underlying(step)];
 }
 
-std::optional<MacRemovalStep> removalStepNamed(std::string_view name) {
-    for (const MacRemovalStep step : allRemovalSteps) {
-        if (rawValue(step) == name)
-            return step;
-    }
-    return std::nullopt;
-}
-
 std::vector<MacRemovalStep> MacRemovalOutcome::remaining() const {
     if (!failure || completed.size() >= allRemovalSteps.size())
         return {};

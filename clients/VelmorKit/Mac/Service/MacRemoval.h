@@ -21,9 +21,8 @@ inline constexpr std::array allRemovalSteps{
     MacRemovalStep::hooks,           MacRemovalStep::loginItem, MacRemovalStep::daemonService,
     MacRemovalStep::daemonUninstall, MacRemovalStep::cliLink,   MacRemovalStep::clearDefaults};
 
-/// The step's name as it is written above, and back.
+/// The step's name as it is written above.
 std::string_view rawValue(MacRemovalStep step);
-std::optional<MacRemovalStep> removalStepNamed(std::string_view name);
 
 struct MacRemovalFailure {
     MacRemovalStep step{};

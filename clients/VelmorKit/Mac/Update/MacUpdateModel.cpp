@@ -20,15 +20,6 @@ std::string_view rawValue(MacReplacementStep step) {
     return names[std::to_underlying(step)];
 }
 
-std::optional<MacReplacementStep> replacementStepNamed(std::string_view name) {
-    using enum MacReplacementStep;
-    for (const MacReplacementStep step : {quiesce, recover, restart}) {
-        if (rawValue(step) == name)
-            return step;
-    }
-    return std::nullopt;
-}
-
 MacUpdateModel::MacUpdateModel(Scheduler& scheduler, Dependencies dependencies)
     : scheduler_(scheduler), system_(std::move(dependencies)) {}
 

@@ -13,9 +13,8 @@ namespace velmor {
 
 enum class MacReplacementStep { quiesce, recover, restart };
 
-/// The step's name as it is written above, and back.
+/// The step's name as it is written above.
 std::string_view rawValue(MacReplacementStep step);
-std::optional<MacReplacementStep> replacementStepNamed(std::string_view name);
 
 struct MacReplacementFailure {
     MacReplacementStep step{};

@@ -35,7 +35,6 @@ public:
     MacRootCoordinator& coordinator() { return coordinator_; }
     MacUpdateModel& updateModel() { return updateModel_; }
     MacAppService& appService() { return appService_; }
-    MacUpdateDriver& updateDriver() { return updateDriver_; }
 
     const std::string& bundledDaemonExecutable() const { return daemonExecutable_; }
     const std::string& defaultsDomain() const { return defaultsDomain_; }
