@@ -31,7 +31,7 @@ const QHash<QString, std::shared_ptr<QSvgRenderer>>& symbols() {
                 QStringLiteral(":/velmor/symbols/%1.svg").arg(fields[1]));
             renderer->setAspectRatioMode(Qt::KeepAspectRatio);
             if (renderer->isValid())
-                renderers.insert(fields[0], std::move(renderer));
+                renderers.insert(fields[0], renderer);
         }
         return renderers;
     }();

@@ -75,8 +75,8 @@ std::string_view lastComponent(std::string_view path) {
 std::string parent(std::string_view path) {
     path = withoutTrailingSlashes(path);
     const std::size_t slash = path.rfind('/');
-    return std::string(slash == path.npos ? "."
-                                          : withoutTrailingSlashes(path.substr(0, slash + 1)));
+    return std::string(
+        slash == std::string_view::npos ? "." : withoutTrailingSlashes(path.substr(0, slash + 1)));
 }
 
 bool exists(const std::string& path) {

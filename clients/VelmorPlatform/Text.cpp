@@ -245,14 +245,16 @@ std::string localizedSortKeyIgnoringCase(std::string_view text) {
 
 std::string replacing(std::string_view text, std::string_view part, std::string_view replacement) {
     std::string result;
-    for (std::size_t at; (at = text.find(part)) != text.npos; text.remove_prefix(at + part.size()))
+    for (std::size_t at; (at = text.find(part)) != std::string_view::npos;
+         text.remove_prefix(at + part.size()))
         result.append(text.substr(0, at)).append(replacement);
     return result.append(text);
 }
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
-    for (std::size_t end; (end = text.find(separator)) != text.npos; text.remove_prefix(end + 1))
+    for (std::size_t end; (end = text.find(separator)) != std::string_view::npos;
+         text.remove_prefix(end + 1))
         pieces.push_back(text.substr(0, end));
     pieces.push_back(text);
     return pieces;

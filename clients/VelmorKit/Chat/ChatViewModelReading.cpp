@@ -10,7 +10,7 @@ namespace velmor {
 void ChatViewModel::request(ChatScrollTarget target) {
     const std::uint64_t token = scrollRequestToken_.value() + 1;
     scrollRequestToken_ = token;
-    scrollRequest_ = ChatScrollRequest{std::move(target), token};
+    scrollRequest_ = ChatScrollRequest{target, token};
 }
 
 void ChatViewModel::requestTail() {

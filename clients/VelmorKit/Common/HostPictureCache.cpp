@@ -57,13 +57,13 @@ bool HostPictureCache::store(ByteSpan png, ByteSpan expectedSha256, std::string_
     if (Files::writeAtomically(path, textOf(png)))
         return true;
     // What is left is a picture that the host no longer offers.
-    Files::remove(path);
+    std::ignore = Files::remove(path);
     return false;
 }
 
 void HostPictureCache::delete_(std::string_view hostId) {
     const std::lock_guard lock(lock_);
-    Files::remove(pathFor(hostId));
+    std::ignore = Files::remove(pathFor(hostId));
 }
 
 void HostPictureCache::pruneAllExcept(const std::set<std::string>& hostIds) {
@@ -76,7 +76,7 @@ void HostPictureCache::pruneAllExcept(const std::set<std::string>& hostIds) {
          entry.increment(error)) {
         const std::string name = entry->path().filename();
         if (name.starts_with(namePrefix) && name.ends_with(nameSuffix) && !kept.contains(name))
-            Files::remove(entry->path());
+            std::ignore = Files::remove(entry->path());
     }
 }
 

@@ -106,7 +106,7 @@ RowState rowState(const std::optional<UsageReading>& reading, Date now) {
     const std::string& message = reading->message;
     const double elapsed = elapsedMs(reading->readAtUnixMs, now);
     const RowState stale{RowState::stale, bareAge(elapsed)};
-    const RowState reported{RowState::reported, message};
+    RowState reported{RowState::reported, message};
     switch (reading->status) {
     case UsageStatus::usageOk:
         if (!headlineUsedPermille(*reading) && !message.empty())

@@ -53,7 +53,7 @@ void HostDetailViewModel::forgetHost() {
         std::erase_if(*stored, [&](const PairedHost& host) {
             return host.hostIdentityPublicKey == deviceId_;
         });
-        (void)store_.save(*stored);
+        std::ignore = store_.save(*stored);
     }
     const UpdateGroup group;
     duvidudVersion = std::nullopt;

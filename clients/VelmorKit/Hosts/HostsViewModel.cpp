@@ -36,7 +36,7 @@ HostsViewModel::HostsViewModel(PairedHostStoring& store, Clock now, SetAside set
         hasCompletedPairing = true;
     } else if (!hosts_.empty()) {
         hasCompletedPairing = true;
-        (void)store_.markPairingCompleted();
+        std::ignore = store_.markPairingCompleted();
     }
     nicknameAlreadyOffered_ = store_.hasMarker(PairedHostMarker::nicknameOffered).value_or(false);
     rebuildRows();
@@ -78,7 +78,7 @@ void HostsViewModel::add(PairedHost host) {
     removedUnread_.erase(host.hostIdentityPublicKey);
     hosts_.push_back(std::move(host));
     hasCompletedPairing = true;
-    (void)store_.markPairingCompleted();
+    std::ignore = store_.markPairingCompleted();
     save();
     rebuildRows();
 }
@@ -183,7 +183,7 @@ void HostsViewModel::changeHost(const Bytes& deviceId,
 void HostsViewModel::save() {
     if (storeUnread_ && !mergeWithStored())
         return;
-    (void)store_.save(hosts_);
+    std::ignore = store_.save(hosts_);
 }
 
 // A list that failed to load is not known to be empty: saving the hosts in memory would write

@@ -63,7 +63,7 @@ void RelayLink::finishConnect(const std::string& key,
     const auto finished = std::exchange(connect_, nullptr);
     if (!result)
         return connectFailed(key);
-    const std::shared_ptr<WANDirectSocket> socket = *result;
+    const std::shared_ptr<WANDirectSocket>& socket = *result;
     if (!link_.isStarted() || attempt_) {
         socket->cancel();
         return;

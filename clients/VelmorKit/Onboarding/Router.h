@@ -24,8 +24,8 @@ public:
     /// The value, when it is a `T`; null otherwise.
     template <typename T>
     const T* as() const {
-        return typeid(*value_) == typeid(Model<T>) ? &static_cast<const Model<T>&>(*value_).value
-                                                   : nullptr;
+        const auto* model = dynamic_cast<const Model<T>*>(value_.get());
+        return model ? &model->value : nullptr;
     }
 
     std::size_t hash() const { return value_->hash(); }

@@ -180,7 +180,7 @@ void SettingsViewModel::settle(const DeviceId& device) {
 }
 
 void SettingsViewModel::setState(const DeviceId& device, PushRegistrationState state) {
-    assign(stateByDevice_, device, std::move(state));
+    assign(stateByDevice_, device, state);
 }
 
 void SettingsViewModel::report(const DeviceId& device) {

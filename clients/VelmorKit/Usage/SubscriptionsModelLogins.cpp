@@ -100,7 +100,7 @@ std::vector<SubscriptionLogin> SubscriptionsModel::buildLogins() const {
         for (const UsageAccount& account : source->second->usageAccounts) {
             const auto [filed, isNew] = entries.try_emplace(Key::of(deviceId, account));
             if (isNew)
-                keys.push_back(filed);
+                keys.emplace_back(filed);
             filed->second.push_back({&deviceId, &account});
         }
     }

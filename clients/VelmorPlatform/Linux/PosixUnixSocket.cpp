@@ -33,7 +33,7 @@ UnixSocketFactory PosixUnixSocket::factory(Scheduler& scheduler) {
 }
 
 void PosixUnixSocket::connect(const std::string& path, Completion<std::error_code> done) {
-    step_ = scheduler_.post([this, path, done = std::move(done)]() mutable {
+    step_ = scheduler_.post([this, path = path, done = std::move(done)]() mutable {
         connectWhenAccepted(std::move(path), std::move(done));
     });
 }

@@ -65,7 +65,8 @@ bool read(const Value& value, std::string& text) {
 template <std::unsigned_integral T>
 bool read(const Value& value, T& number) {
     const std::string_view digits = value.number;
-    if (value.kind != Kind::Number || digits.find_first_not_of("0123456789") != digits.npos)
+    if (value.kind != Kind::Number ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
     return error == std::errc() && end == digits.data() + digits.size();

@@ -22,7 +22,8 @@ bool begins_character(std::string_view start) {
     // Only the second byte has a narrower range, and that range always includes one of these two.
     for (const char continuation : {'\x80', '\xBF'}) {
         for (std::string text(start); text.size() < longest_character;) {
-            if (is_valid_utf8(text += continuation))
+            text += continuation;
+            if (is_valid_utf8(text))
                 return true;
         }
     }

@@ -11,7 +11,8 @@ constexpr std::size_t asset_id_digits = 64;
 constexpr std::size_t sha256_bytes = 32;
 
 bool is_asset_id(std::string_view id) {
-    return id.size() == asset_id_digits && id.find_first_not_of("0123456789abcdef") == id.npos;
+    return id.size() == asset_id_digits &&
+           id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QGuiApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
+    const QStringList arguments = QGuiApplication::arguments();
     if (arguments.size() < 4) {
         std::fprintf(stderr, "usage: velmor_render_marks SIZE FOLDER SVG...\n");
         return 2;

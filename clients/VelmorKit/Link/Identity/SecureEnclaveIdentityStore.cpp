@@ -135,7 +135,7 @@ SecureEnclaveIdentityStore::SecureEnclaveIdentityStore(std::string identityNames
 
 SecureEnclaveIdentityStore::~SecureEnclaveIdentityStore() {
     if (backend_ == Backend::testKeychain)
-        static_cast<void>(removeIdentityForTesting());
+        std::ignore = removeIdentityForTesting();
 }
 
 void SecureEnclaveIdentityStore::loadOrCreateIdentity(
@@ -333,7 +333,7 @@ SecureEnclaveIdentityStore::createIdentity() {
     if (!key)
         return fail(signerError(key.error()));
     const auto abandon = [&](Failure failure) {
-        static_cast<void>(keys_->remove(keyTag_));
+        std::ignore = keys_->remove(keyTag_);
         return fail(failure);
     };
     const auto point = (*key)->publicKeyX963();

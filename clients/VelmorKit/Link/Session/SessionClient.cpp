@@ -385,7 +385,7 @@ void SessionClient::endRouteLocally(const TerminalAttachmentRoute& route) {
 }
 
 std::optional<TerminalAttachmentRoute> SessionClient::subscribe(const Subscribe& subscribe) {
-    const TerminalAttachmentRoute route = routeOf(subscribe);
+    TerminalAttachmentRoute route = routeOf(subscribe);
     const auto seq = send(subscribe);
     if (!seq) {
         endRouteLocally(route);

@@ -86,7 +86,7 @@ Files::Result<> LaunchJob::startAndSave(Record record) const {
         path_, stored.dump(2, ' ', false, Json::error_handler_t::replace) + '\n');
     // Nobody could ever stop a process that isn't on record.
     if (!saved && !wasRunning)
-        record.process.stop(stopGrace);
+        std::ignore = record.process.stop(stopGrace);
     return saved;
 }
 

@@ -102,7 +102,7 @@ void AvahiBrowser::resultsChanged() {
         std::vector<NetworkEndpoint> results;
         for (const auto& [key, sightings] : results_) {
             const auto& [name, type, domain] = key;
-            results.push_back(NetworkEndpoint::Service{name, type, domain});
+            results.emplace_back(NetworkEndpoint::Service{name, type, domain});
         }
         events_.post([this, results = std::move(results)] { notify(onResults, results); });
     });

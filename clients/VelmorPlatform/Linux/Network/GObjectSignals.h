@@ -23,7 +23,7 @@ public:
             [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Owner>*>(data); },
             GConnectFlags(0));
         const std::lock_guard lock(mutex_);
-        connections_.push_back({G_OBJECT(g_object_ref(object)), id});
+        connections_.emplace_back(G_OBJECT(g_object_ref(object)), id);
     }
 
     void disconnectAll() {

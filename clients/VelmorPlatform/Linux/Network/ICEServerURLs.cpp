@@ -49,7 +49,8 @@ std::optional<ParsedURL> parse(std::string_view url) {
                 return std::nullopt;
             port = rest.substr(close + 2);
         }
-        if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != host.npos)
+        if (host.empty() ||
+            host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
             return std::nullopt;
     } else if (const std::size_t last = rest.rfind(':'); last != std::string_view::npos) {
         host = rest.substr(0, last);

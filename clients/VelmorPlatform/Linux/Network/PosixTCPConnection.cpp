@@ -50,8 +50,8 @@ NetworkEndpoint endpointOf(const sockaddr_storage& storage) {
 
 PosixTCPConnection::PosixTCPConnection(Environment environment, NetworkEndpoint endpoint,
                                        TCPOptions options)
-    : environment_(std::move(environment)), endpoint_(std::move(endpoint)),
-      options_(std::move(options)), events_(environment_.scheduler) {}
+    : environment_(std::move(environment)), endpoint_(std::move(endpoint)), options_(options),
+      events_(environment_.scheduler) {}
 
 PosixTCPConnection::~PosixTCPConnection() {
     handOver();
@@ -258,9 +258,8 @@ void PosixTCPConnection::readNow() {
 }
 
 void PosixTCPConnection::deliver(Received received) {
-    events_.post([done = std::exchange(receiver_, nullptr), received = std::move(received)] {
-        done(std::move(received));
-    });
+    events_.post([done = std::exchange(receiver_, nullptr),
+                  received = std::move(received)]() mutable { done(std::move(received)); });
 }
 
 void PosixTCPConnection::send(Bytes bytes) {

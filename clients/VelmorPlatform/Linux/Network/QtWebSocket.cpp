@@ -22,7 +22,7 @@ std::optional<int> refusedStatus(const QString& error) {
 } // namespace
 
 QtWebSocket::QtWebSocket(Scheduler& scheduler, std::string url)
-    : scheduler_(scheduler), url_(std::move(url)), events_(scheduler) {}
+    : url_(std::move(url)), events_(scheduler) {}
 
 QtWebSocket::~QtWebSocket() {
     letGo(goingAway);

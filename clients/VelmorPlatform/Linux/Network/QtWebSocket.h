@@ -29,7 +29,6 @@ private:
     void end(Ending ending);
     void letGo(std::uint16_t code);
 
-    Scheduler& scheduler_;
     std::string url_;
     std::unique_ptr<QWebSocket> socket_;
     bool isOpen_ = false;

@@ -45,7 +45,8 @@ std::expected<Release, std::string> open(std::string_view feed, ByteSpan publicK
     const std::size_t lineEnd = feed.find('\n');
     const std::string_view content = feed.substr(lineEnd + 1);
     const auto signature = Base64::decode(feed.substr(0, lineEnd));
-    if (lineEnd == feed.npos || !signature || !isSigned(bytesOf(content), *signature, publicKey))
+    if (lineEnd == std::string_view::npos || !signature ||
+        !isSigned(bytesOf(content), *signature, publicKey))
         return std::unexpected("The update feed's signature is not valid.");
 
     const Json fields = Json::parse(content, nullptr, /*allow_exceptions=*/false);
