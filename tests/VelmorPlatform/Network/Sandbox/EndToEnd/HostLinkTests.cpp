@@ -1,15 +1,15 @@
 // The host link over this machine's real transports, against the stand-in in the sandbox.
 
+#include "StandInTest.h"
+
 #include "VelmorCoreFFI/DeviceIdentity.h"
 #include "VelmorKit/Common/HostPictureCache.h"
 #include "VelmorKit/Link/HostLink.h"
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
-#include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
 #include "support/NoPictureCache.h"
-#include "support/SecretSearch.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
@@ -17,7 +17,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 
 namespace velmor::testing {
@@ -71,34 +70,12 @@ private:
     std::set<Monitor*> monitors_;
 };
 
-class HostLinkOverRealStacks : public ::testing::Test {
+class HostLinkOverRealStacks : public StandInTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("VELMOR_SANDBOX"))
-            GTEST_SKIP() << "runs only in the network sandbox";
-    }
-
-    void TearDown() override {
-        if (IsSkipped())
-            return;
-        // Neither the host's and the phone's keys nor the relay's password reach a log.
-        std::vector<std::string> secrets = sandboxSecrets();
-        for (const Bytes& key :
-             {host.identityKey(), toBytes(Files::read(folder.path("device-identity")).value())})
-            std::ranges::copy(spellings(key), std::back_inserter(secrets));
-        EXPECT_THAT(secretsIn(standardError.text(), secrets), ::testing::IsEmpty());
-    }
-
     std::shared_ptr<HostLink> makeLink(HostLink::WANConnector connectWAN = nullptr) {
-        const Bytes deviceId(16, 0x5a);
-        host.call("add_device", {{"device_id", StandIn::hex(deviceId)},
-                                 {"public_key", StandIn::hex(identity.publicKey())}});
-        const auto facts = host.call("host");
-        const PairedHost paired{.hostIdentityPublicKey = StandIn::bytes(facts["public_key"]),
-                                .hostFingerprint = facts["fingerprint"],
-                                .deviceId = deviceId};
+        const PairedHost paired = pairWithHost();
         HostLink::Options options;
-        options.signalingURL = facts["signaling_url"].get<std::string>();
+        options.signalingURL = host.call("host")["signaling_url"].get<std::string>();
         options.connectWAN = std::move(connectWAN);
         HostLink::Callbacks callbacks;
         callbacks.onPresence = [this](HostPresence presence) { presences.push_back(presence); };
@@ -193,14 +170,7 @@ protected:
         return relay && relay->authenticated && !relay->transportId;
     }
 
-    EventLoopScheduler scheduler;
-    LinuxNetwork network{scheduler};
     SteeredPathNetwork path{network};
-    StandIn host;
-    /// Starts after the stand-in, whose own logs may well hold secrets.
-    StandardErrorCapture standardError;
-    TemporaryFolder folder;
-    DeviceIdentity identity = DeviceIdentity::loadOrGenerate(folder.path("device-identity"));
     std::vector<HostPresence> presences;
     int snapshots = 0;
 };

@@ -1,6 +1,8 @@
 // The phone's host overview and chat over a real link to the stand-in in the sandbox, wired to the
 // link as the phone client wires them.
 
+#include "StandInTest.h"
+
 #include "VelmorCoreFFI/DeviceIdentity.h"
 #include "VelmorKit/Chat/ChatComposer.h"
 #include "VelmorKit/Chat/ChatViewModel.h"
@@ -12,12 +14,10 @@
 #include "VelmorKit/Hosts/WorkspaceTreeViewModel.h"
 #include "VelmorKit/Link/HostLink.h"
 #include "VelmorKit/Pairing/PairedHostFileStore.h"
-#include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
 #include "support/NoPictureCache.h"
-#include "support/SecretSearch.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <numeric>
 #include <set>
 
@@ -189,34 +188,12 @@ bool isSettled(const ChatViewModel& transcript) {
     return !transcript.isLoading() && !transcript.isLoadingHistory() && !transcript.needsRefresh();
 }
 
-class PhoneOverHostLink : public ::testing::Test {
+class PhoneOverHostLink : public StandInTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("VELMOR_SANDBOX"))
-            GTEST_SKIP() << "runs only in the network sandbox";
-    }
-
-    void TearDown() override {
-        if (IsSkipped())
-            return;
-        // Neither the host's and the phone's keys nor the relay's password reach a log.
-        std::vector<std::string> secrets = sandboxSecrets();
-        for (const Bytes& key :
-             {host.identityKey(), toBytes(Files::read(folder.path("device-identity")).value())})
-            std::ranges::copy(spellings(key), std::back_inserter(secrets));
-        EXPECT_THAT(secretsIn(standardError.text(), secrets), ::testing::IsEmpty());
-    }
-
     /// Pairs the phone with the host and starts the client; returns once the catalog has come.
     Phone& connectPhone() {
-        const Bytes deviceId(16, 0x5a);
-        host.call("add_device", {{"device_id", StandIn::hex(deviceId)},
-                                 {"public_key", StandIn::hex(identity.publicKey())}});
-        const auto facts = host.call("host");
-        const PairedHost paired{.hostIdentityPublicKey = StandIn::bytes(facts["public_key"]),
-                                .hostFingerprint = facts["fingerprint"],
-                                .deviceId = deviceId};
-        phone = std::make_unique<Phone>(scheduler, network, paired, std::move(identity), folder);
+        phone = std::make_unique<Phone>(scheduler, network, pairWithHost(), std::move(identity),
+                                        folder);
         if (!waitUntil([&] { return phone->isConnected() && phone->catalog.snapshotSeq.value(); }))
             throw std::runtime_error("the phone did not connect");
         return *phone;
@@ -252,13 +229,6 @@ protected:
         return reads;
     }
 
-    EventLoopScheduler scheduler;
-    LinuxNetwork network{scheduler};
-    StandIn host;
-    /// Starts after the stand-in, whose own logs may well hold secrets.
-    StandardErrorCapture standardError;
-    TemporaryFolder folder;
-    DeviceIdentity identity = DeviceIdentity::loadOrGenerate(folder.path("device-identity"));
     std::unique_ptr<Phone> phone;
 };
 

@@ -1,6 +1,8 @@
 // The phone's terminals, approvals, journal, agent starts and harness switches over a real link to
 // the stand-in in the sandbox, wired to the link as the phone client wires them.
 
+#include "StandInTest.h"
+
 #include "VelmorCoreFFI/DeviceIdentity.h"
 #include "VelmorKit/Agents/ActivityViewModel.h"
 #include "VelmorKit/Agents/ApprovalViewModel.h"
@@ -20,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -360,23 +361,11 @@ std::string textOf(const Surface::Output& output) {
     return std::string(output.bytes.begin(), output.bytes.end());
 }
 
-class TerminalsAndAgentsOverHostLink : public ::testing::Test {
+class TerminalsAndAgentsOverHostLink : public StandInTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("VELMOR_SANDBOX"))
-            GTEST_SKIP() << "runs only in the network sandbox";
-    }
-
     /// Pairs the phone with the host and starts the client; returns once the catalog has come.
     Phone& connectPhone() {
-        const Bytes deviceId(16, 0x5a);
-        host.call("add_device", {{"device_id", StandIn::hex(deviceId)},
-                                 {"public_key", StandIn::hex(identity.publicKey())}});
-        const auto facts = host.call("host");
-        const PairedHost paired{.hostIdentityPublicKey = StandIn::bytes(facts["public_key"]),
-                                .hostFingerprint = facts["fingerprint"],
-                                .deviceId = deviceId};
-        phone = std::make_unique<Phone>(scheduler, network, paired, std::move(identity));
+        phone = std::make_unique<Phone>(scheduler, network, pairWithHost(), std::move(identity));
         if (!waitUntil([&] { return phone->isConnected() && phone->catalog.snapshotSeq; }))
             throw std::runtime_error("the phone did not connect");
         return *phone;
@@ -444,11 +433,6 @@ protected:
         return entries;
     }
 
-    EventLoopScheduler scheduler;
-    LinuxNetwork network{scheduler};
-    StandIn host;
-    TemporaryFolder folder;
-    DeviceIdentity identity = DeviceIdentity::loadOrGenerate(folder.path("device-identity"));
     std::unique_ptr<Phone> phone;
 };
 

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "VelmorCoreFFI/DeviceIdentity.h"
+#include "VelmorKit/Common/PairedHost.h"
+#include "VelmorPlatform/Files.h"
+#include "VelmorPlatform/Linux/EventLoopScheduler.h"
+#include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
+#include "peer/StandIn.h"
+#include "support/SecretSearch.h"
+#include "support/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+namespace velmor::testing {
+
+/// The stand-in host as it serves in the network sandbox, the machine's network, and the identity
+/// of a phone about to pair with the host. After each test, neither side's key nor the relay's
+/// password stands in what the process wrote to standard error.
+class StandInTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("VELMOR_SANDBOX"))
+            GTEST_SKIP() << "runs only in the network sandbox";
+    }
+
+    void TearDown() override {
+        if (IsSkipped())
+            return;
+        std::vector<std::string> secrets = sandboxSecrets();
+        for (const Bytes& key :
+             {host.identityKey(), toBytes(Files::read(folder.path("device-identity")).value())})
+            std::ranges::copy(spellings(key), std::back_inserter(secrets));
+        EXPECT_THAT(secretsIn(standardError.text(), secrets), ::testing::IsEmpty());
+    }
+
+    /// Registers the phone's device with the host, and gives the host as the phone keeps it.
+    PairedHost pairWithHost() {
+        const Bytes deviceId(16, 0x5a);
+        host.call("add_device", {{"device_id", StandIn::hex(deviceId)},
+                                 {"public_key", StandIn::hex(identity.publicKey())}});
+        const auto facts = host.call("host");
+        return {.hostIdentityPublicKey = StandIn::bytes(facts["public_key"]),
+                .hostFingerprint = facts["fingerprint"],
+                .deviceId = deviceId};
+    }
+
+    EventLoopScheduler scheduler;
+    LinuxNetwork network{scheduler};
+    StandIn host;
+    /// Starts after the stand-in, whose own logs may well hold secrets.
+    StandardErrorCapture standardError;
+    TemporaryFolder folder;
+    DeviceIdentity identity = DeviceIdentity::loadOrGenerate(folder.path("device-identity"));
+};
+
+} // namespace velmor::testing
