@@ -178,14 +178,14 @@ SystemResult<NotificationDisplayKeypair> NotificationDisplayKeyStore::create() {
     Bytes content = made.privateKey;
     content.insert(content.end(), made.publicKey.begin(), made.publicKey.end());
     if (auto written = writeNewFile(temporary, textOf(content)); !written) {
-        Files::remove(temporary);
+        std::ignore = Files::remove(temporary);
         return std::unexpected(written.error());
     }
 
     // Linking never replaces a file, so the final name only ever holds a whole pair, made once.
     const int linked = ::link(temporary.c_str(), filePath_->c_str());
     const SystemError linkError = posixFromErrno();
-    Files::remove(temporary);
+    std::ignore = Files::remove(temporary);
     if (linked == 0) {
         if (auto synced = Files::syncFolder(folder); !synced)
             return std::unexpected(posix(synced.error()));

@@ -52,7 +52,7 @@ bool MacCLILink::replaceLink() const {
     if (error)
         return false;
     if (!Files::rename(sibling, path_)) {
-        Files::remove(sibling);
+        std::ignore = Files::remove(sibling);
         return false;
     }
     std::ignore = Files::syncFolder(folder);
