@@ -1,3 +1,5 @@
+#include "KitView.h"
+
 #include "VelmorKit/Markdown/ChatMarkdownDocument.h"
 #include "VelmorKit/Views/Chat/ChatMarkdownBlocks.h"
 #include "VelmorKit/Views/Chat/ChatMarkdownPresenter.h"
@@ -26,11 +28,6 @@
 
 namespace velmor::testing {
 namespace {
-
-const AgentMarkImages& markImages() {
-    static const AgentMarkImages images = loadAgentMarkImages(Bundle(VELMOR_KIT_RESOURCES));
-    return images;
-}
 
 // Counts every request that the view's engine would send anywhere.
 class RecordingNetworkFactory : public QQmlNetworkAccessManagerFactory {

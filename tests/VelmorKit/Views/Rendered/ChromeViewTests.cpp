@@ -1,3 +1,5 @@
+#include "KitView.h"
+
 #include "VelmorKit/Common/UsageRingStack.h"
 #include "VelmorKit/Views/VelmorChip.h"
 #include "VelmorKit/Views/VelmorChrome.h"
@@ -20,16 +22,6 @@ using Mode = ChatToggleViewModel::Mode;
 
 constexpr std::uint64_t nowMs = 1'800'000'000'000;
 constexpr Date now = dateFromUnixMs(nowMs);
-
-const AgentMarkImages& markImages() {
-    static const AgentMarkImages images = loadAgentMarkImages(Bundle(VELMOR_KIT_RESOURCES));
-    return images;
-}
-
-RenderedView kitView(std::string_view source, const QVariantMap& required = {}, QSizeF size = {}) {
-    return RenderedView(source, required, size,
-                        [](QQmlEngine& engine) { useKitViewsModule(engine, markImages()); });
-}
 
 QVariantList chips(const std::vector<VelmorChip>& chips) {
     return toVariant(chips, markImages());

@@ -1,3 +1,5 @@
+#include "KitView.h"
+
 #include "VelmorKit/Common/HostConnectionStatus.h"
 #include "VelmorKit/Views/Hosts/HostConnectionVariant.h"
 #include "VelmorKit/Views/VelmorKitViewsModule.h"
@@ -9,11 +11,6 @@
 
 namespace velmor::testing {
 namespace {
-
-const AgentMarkImages& markImages() {
-    static const AgentMarkImages images = loadAgentMarkImages(Bundle(VELMOR_KIT_RESOURCES));
-    return images;
-}
 
 QVariantList statuses() {
     using enum HostPresence;

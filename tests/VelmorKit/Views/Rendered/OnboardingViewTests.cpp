@@ -1,3 +1,5 @@
+#include "KitView.h"
+
 #include "VelmorKit/Onboarding/FirstPaneCard.h"
 #include "VelmorKit/Views/Onboarding/FoldHeroPresenter.h"
 #include "VelmorKit/Views/Onboarding/OnboardingChrome.h"
@@ -22,16 +24,6 @@ namespace velmor::testing {
 namespace {
 
 namespace chrome = OnboardingChrome;
-
-const AgentMarkImages& markImages() {
-    static const AgentMarkImages images = loadAgentMarkImages(Bundle(VELMOR_KIT_RESOURCES));
-    return images;
-}
-
-RenderedView kitView(std::string_view source, const QVariantMap& required = {}, QSizeF size = {}) {
-    return RenderedView(source, required, size,
-                        [](QQmlEngine& engine) { useKitViewsModule(engine, markImages()); });
-}
 
 QAccessibleInterface* accessibleOf(QQuickItem* item) {
     QAccessible::setActive(true);
