@@ -45,6 +45,11 @@ endif()
 
 find_program(VELMOR_MOLD mold)
 if(VELMOR_MOLD)
-    add_link_options(-fuse-ld=mold)
+    # Static initialisers stay together at the start of the code rather than among the code of
+    # their files, so that starting touches fewer of its pages.
+    add_link_options(-fuse-ld=mold LINKER:-z,keep-text-section-prefix)
 endif()
 add_link_options(LINKER:--as-needed)
+# A release drops the functions and data that nothing calls: less code mapped, less of it resident.
+add_compile_options($<$<CONFIG:Release>:-ffunction-sections> $<$<CONFIG:Release>:-fdata-sections>)
+add_link_options($<$<CONFIG:Release>:LINKER:--gc-sections>)
