@@ -38,9 +38,14 @@ endif()
 
 find_program(VELMOR_CCACHE ccache)
 if(VELMOR_CCACHE)
-    # Paths relative to the checkout let several checkouts share one cache.
+    # Paths relative to the checkout let several checkouts share one cache. The headers are hashed
+    # from the compiler's own list after it has run, and one changed since it started keeps the
+    # object out of the cache: by default they are hashed from a preprocessor run before the
+    # compiler's, and a checkout that changes a header in between stores an object built from the
+    # new header under the old one's hash, for every checkout that still has the old.
     set(CMAKE_CXX_COMPILER_LAUNCHER
-        env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${VELMOR_CCACHE})
+        env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+        ${VELMOR_CCACHE})
 endif()
 
 find_program(VELMOR_MOLD mold)
