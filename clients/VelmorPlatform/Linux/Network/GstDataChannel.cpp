@@ -2,7 +2,7 @@
 
 #include "VelmorPlatform/Lifetime.h"
 #include "VelmorPlatform/Linux/Network/GObjectSignals.h"
-#include "VelmorPlatform/Linux/Network/ThreadRelay.h"
+#include "VelmorPlatform/Linux/ThreadRelay.h"
 #include "VelmorPlatform/Log.h"
 
 #include <gst/webrtc/webrtc.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VelmorPlatform/Linux/Network/LaterEvents.h"
-#include "VelmorPlatform/Linux/Network/ThreadRelay.h"
+#include "VelmorPlatform/Linux/ThreadRelay.h"
 #include "VelmorPlatform/Network/PeerConnection.h"
 
 namespace velmor {
