@@ -1,10 +1,15 @@
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
+#include "VelmorPlatform/Linux/ThreadRelay.h"
 #include "support/ManualScheduler.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <numeric>
 #include <thread>
+#include <vector>
 
 namespace velmor::testing {
 namespace {
@@ -66,6 +71,47 @@ TEST(EventLoopScheduler, RunsTimersAndBringsBackgroundResultsToTheMainThread) {
         EXPECT_EQ(threadId(), mainThread);
     });
     EXPECT_TRUE(waitUntil([&] { return !timer.isPending() && !background.isPending(); }));
+}
+
+TEST(EventLoopScheduler, RunsMoreBackgroundWorkThanItHasThreads) {
+    EventLoopScheduler scheduler;
+    const int count = 4 * int(std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<Task> tasks;
+    std::vector<int> results;
+    for (int index = 0; index < count; ++index)
+        tasks.push_back(scheduler.offload([index] { return index; },
+                                          [&](int result) { results.push_back(result); }));
+    ASSERT_TRUE(waitUntil([&] { return int(results.size()) == count; }));
+    std::ranges::sort(results);
+    std::vector<int> expected(count);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(results, expected);
+}
+
+TEST(ThreadRelay, BringsWorkInOrderToTheMainThreadUntilClosedEvenByThatWork) {
+    auto relay = std::make_unique<ThreadRelay>();
+    const auto mainThread = std::this_thread::get_id();
+    std::vector<int> arrived;
+    std::thread([&] {
+        for (int index = 0; index < 100; ++index)
+            relay->post([&, index] {
+                EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                arrived.push_back(index);
+                if (index == 50)
+                    relay->close();
+            });
+    }).join();
+    EXPECT_TRUE(arrived.empty());
+
+    ASSERT_TRUE(waitUntil([&] { return arrived.size() >= 51; }));
+    relay->post([] { ADD_FAILURE() << "arrived after closing"; });
+    QCoreApplication::processEvents();
+    std::vector<int> expected(51);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(arrived, expected);
+    // Once closed, it may go on another thread.
+    std::thread([&] { relay.reset(); }).join();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -24,7 +24,7 @@ namespace velmor {
 /// brings, not destroy its receiver.
 class ThreadRelay {
 public:
-    /// Call it on the main thread.
+    /// Call it on the main thread, and close it there unless it is destroyed there.
     ThreadRelay() : wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
         if (!wake_)
             throw std::system_error(errno, std::generic_category(), "eventfd");
@@ -45,8 +45,10 @@ public:
         }
     }
 
-    /// Main thread. Work that waits is dropped, and none arrives afterwards.
+    /// Main thread. Work that waits is dropped, and none arrives afterwards. The relay may then be
+    /// destroyed on any thread.
     void close() {
+        notifier_.reset();
         std::deque<std::function<void()>> dropped;
         const std::lock_guard lock(mutex_);
         isClosed_ = true;
