@@ -249,69 +249,6 @@ TEST_F(DeliveryFixture, BuildsTheTextsFromTheOpenedDisplay) {
                   "host unverified \u00b7 Tamlo is unavailable");
 }
 
-TEST_F(DeliveryFixture, ShowsAPushSealedByTheHostWithItsTextsAndHostName) {
-    testing::StandIn host;
-    Store keys(group.path());
-    const auto pair = keys.loadOrCreateKeypair().value();
-    clock =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::string fingerprint = host.call("host")["fingerprint"];
-    ASSERT_TRUE(PairedHostnameProjection(group.path())
-                    .republish({PairedHost{.hostFingerprint = fingerprint,
-                                           .verifiedHostname = "studio.local"}}));
-
-    const Json display = {{"pane", "pane-1"},       {"workspace", "velmor"},
-                          {"kind", "approval"},     {"summary", "Run **the tests**"},
-                          {"engine", "claude"},     {"pane_id", "pane-1"},
-                          {"session_id", "tmux-1"}, {"tab_id", "tab-2"}};
-    const auto sealed = host.call("seal_push", {{"display", display},
-                                                {"display_key", Hex::encode(pair.publicKey)},
-                                                {"metadata", {{"category", "waiting_for_you"}}}});
-    const Json& metadata = sealed["metadata"];
-    const Json payload = {
-        {"version", 2},
-        {"host_id", metadata["host_id"]},
-        {"event_id", metadata["event_id"]},
-        {"category", metadata["category"]},
-        {"created_at", metadata["created_at_unix_seconds"]},
-        {"expires_at", metadata["expires_at_unix_seconds"]},
-        {"thread_id", metadata["thread_id"]},
-        {"collapse_id", metadata["collapse_id"]},
-        {"display_ciphertext", base64url(testing::StandIn::bytes(sealed["sealed_context"]))},
-        {"display_ephemeral_key",
-         base64url(testing::StandIn::bytes(sealed["ephemeral_public_key"]))}};
-
-    auto& service = delivery(pair.privateKey);
-    service.receive({Json{{"velmor", payload}}}, collect());
-    EXPECT_TRUE(shown.empty());
-    runQueue();
-    ASSERT_EQ(shown.size(), 1u);
-    const NotificationContent& content = shown[0];
-    EXPECT_EQ(content.title, "pane-1");
-    EXPECT_EQ(content.subtitle, "velmor");
-    EXPECT_EQ(content.body, "studio.local \u00b7 Run the tests");
-    EXPECT_EQ(content.categoryIdentifier, "VELMOR_WAITING");
-    EXPECT_EQ(content.interruptionLevel, Level::active);
-    EXPECT_TRUE(content.playsDefaultSound);
-    EXPECT_EQ(content.threadIdentifier, metadata["thread_id"]);
-    EXPECT_EQ(content.userInfo.at("velmor"),
-              (std::map<std::string, std::string>{{"host_id", fingerprint},
-                                                  {"event_id", metadata["event_id"]},
-                                                  {"pane_id", "pane-1"},
-                                                  {"session_id", "tmux-1"},
-                                                  {"tab_id", "tab-2"}}));
-
-    // A host that the projection doesn't list is shown quietly; a wrong key gives the generic one.
-    ASSERT_TRUE(PairedHostnameProjection(group.path()).republish({}));
-    service.receive({Json{{"velmor", payload}}}, collect());
-    runQueue();
-    EXPECT_EQ(shown.back(), NotificationServiceDelivery::genericContent(true));
-    auto& wrongKey = delivery(Bytes(32, 7));
-    wrongKey.receive({Json{{"velmor", payload}}}, collect());
-    runQueue();
-    EXPECT_EQ(shown.back(), NotificationServiceDelivery::genericContent(false));
-}
-
 /// The envelope of a push that the stand-in sealed, as the host puts it into the push.
 Json sealedEnvelope(testing::StandIn& host, const Json& display, ByteSpan displayKey,
                     std::string_view category) {
@@ -331,6 +268,54 @@ Json sealedEnvelope(testing::StandIn& host, const Json& display, ByteSpan displa
             {"display_ciphertext", base64url(testing::StandIn::bytes(sealed["sealed_context"]))},
             {"display_ephemeral_key",
              base64url(testing::StandIn::bytes(sealed["ephemeral_public_key"]))}};
+}
+
+TEST_F(DeliveryFixture, ShowsAPushSealedByTheHostWithItsTextsAndHostName) {
+    testing::StandIn host;
+    Store keys(group.path());
+    const auto pair = keys.loadOrCreateKeypair().value();
+    clock =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string fingerprint = host.call("host")["fingerprint"];
+    ASSERT_TRUE(PairedHostnameProjection(group.path())
+                    .republish({PairedHost{.hostFingerprint = fingerprint,
+                                           .verifiedHostname = "studio.local"}}));
+
+    const Json display = {{"pane", "pane-1"},       {"workspace", "velmor"},
+                          {"kind", "approval"},     {"summary", "Run **the tests**"},
+                          {"engine", "claude"},     {"pane_id", "pane-1"},
+                          {"session_id", "tmux-1"}, {"tab_id", "tab-2"}};
+    const Json payload = sealedEnvelope(host, display, pair.publicKey, "waiting_for_you");
+
+    auto& service = delivery(pair.privateKey);
+    service.receive({Json{{"velmor", payload}}}, collect());
+    EXPECT_TRUE(shown.empty());
+    runQueue();
+    ASSERT_EQ(shown.size(), 1u);
+    const NotificationContent& content = shown[0];
+    EXPECT_EQ(content.title, "pane-1");
+    EXPECT_EQ(content.subtitle, "velmor");
+    EXPECT_EQ(content.body, "studio.local \u00b7 Run the tests");
+    EXPECT_EQ(content.categoryIdentifier, "VELMOR_WAITING");
+    EXPECT_EQ(content.interruptionLevel, Level::active);
+    EXPECT_TRUE(content.playsDefaultSound);
+    EXPECT_EQ(content.threadIdentifier, payload["thread_id"]);
+    EXPECT_EQ(content.userInfo.at("velmor"),
+              (std::map<std::string, std::string>{{"host_id", fingerprint},
+                                                  {"event_id", payload["event_id"]},
+                                                  {"pane_id", "pane-1"},
+                                                  {"session_id", "tmux-1"},
+                                                  {"tab_id", "tab-2"}}));
+
+    // A host that the projection doesn't list is shown quietly; a wrong key gives the generic one.
+    ASSERT_TRUE(PairedHostnameProjection(group.path()).republish({}));
+    service.receive({Json{{"velmor", payload}}}, collect());
+    runQueue();
+    EXPECT_EQ(shown.back(), NotificationServiceDelivery::genericContent(true));
+    auto& wrongKey = delivery(Bytes(32, 7));
+    wrongKey.receive({Json{{"velmor", payload}}}, collect());
+    runQueue();
+    EXPECT_EQ(shown.back(), NotificationServiceDelivery::genericContent(false));
 }
 
 TEST(NotificationLockScreen, OpensAnAlertAndAnActivityEachByItsOwnWayIn) {
