@@ -1,5 +1,7 @@
 #include "VelmorKit/Chat/ChatComposer.h"
 
+#include "VelmorKit/Chat/HarnessCompletion.h"
+#include "VelmorKit/Chat/VelmorFilesSheet.h"
 #include "VelmorPlatform/Random.h"
 #include "VelmorPlatform/Text.h"
 
@@ -35,7 +37,7 @@ ChatComposer::ChatComposer(Scheduler& scheduler, std::string paneId, std::uint64
     : scheduler_(scheduler), paneId_(std::move(paneId)), epoch_(epoch), engine_(std::move(engine)),
       send_(std::move(send)), harness_(scheduler, paneId_, epoch_, send_),
       submission_(paneId_, epoch_), voiceRecognizer_(std::move(voiceRecognizer)),
-      self_(std::make_shared<ChatComposer*>(this)), workspaceRoot_(std::move(workspaceRoot)) {}
+      self_(std::make_shared<ChatComposer*>(this)), files_(std::move(workspaceRoot), send_) {}
 
 ChatComposer::~ChatComposer() {
     self_.reset(); // so that nothing the recognizer calls back reaches a composer on its way out
@@ -210,7 +212,7 @@ void ChatComposer::receive(const WireFrame& frame) {
                 if (body.snapshot)
                     apply(*body.snapshot);
             } else if constexpr (std::is_same_v<Body, DirListing>)
-                receiveListing(body);
+                files_.receive(body);
         },
         static_cast<const FrameBody::variant&>(frame.body));
 }
@@ -239,15 +241,8 @@ void ChatComposer::settleError(const ErrorFrame& error) {
         }
         return;
     }
-    if (pendingBrowseSeq_ && *pendingBrowseSeq_ == error.inReplyTo) {
-        const std::string path = pendingBrowsePath_.value_or(std::string());
-        pendingBrowseSeq_.reset();
-        pendingBrowsePath_.reset();
-        atEntries_ = std::vector<DirEntry>();
-        atPath_ = path;
-        refusedPath_ = path;
+    if (files_.refuse(error))
         return;
-    }
     if (error.code == ErrorCode::stale && sentSeqs_.contains(error.inReplyTo))
         becomeReadOnly();
 }
@@ -291,8 +286,7 @@ void ChatComposer::disconnect() {
     pendingDraftIdentityMatches_ = nullptr;
     chatState_ = std::nullopt;
     sentSeqs_.clear();
-    pendingBrowseSeq_.reset();
-    pendingBrowsePath_.reset();
+    files_.disconnect();
     submission_.disconnect();
     refreshStatus();
     stopVoice();
@@ -352,6 +346,34 @@ void ChatComposer::requireMediaReattachment(const std::set<std::string>& tokens)
             missingMediaTokens_.insert(token);
 }
 
+void ChatComposer::insertAtFiles(const std::vector<std::string>& paths) {
+    setDraft(VelmorFilesSheet::draft(draft_.value(), paths));
+}
+
+void ChatComposer::insertAtFile(const DirEntry& entry) {
+    insertAtFiles({entry.name});
+}
+
+void ChatComposer::insertToken(std::string_view token) {
+    setDraft(token.empty() ? draft_.value() : VelmorFilesSheet::appending(token, draft_.value()));
+}
+
+void ChatComposer::insertHarnessToken(std::string_view token, HarnessPlacement placement) {
+    auto result =
+        HarnessCompletion::inserting(token, draft_.value(), draftCaretUTF16_.value(), placement);
+    setDraft(std::move(result.draft));
+    draftCaretUTF16_ = result.caretUTF16;
+    caretRequest_ = result.caretUTF16;
+}
+
+std::vector<std::string> ChatComposer::slashCommands() const {
+    std::vector<std::string> tokens;
+    for (const HarnessEntry& entry : harness_.entries())
+        if (entry.kind == HarnessEntryKind::command)
+            tokens.push_back(entry.token);
+    return tokens;
+}
+
 void ChatComposer::setPresented(bool presented) {
     isPresented_ = presented;
     harness_.setTransportWritable(presented && isTransportWritable_.value());
@@ -364,6 +386,11 @@ void ChatComposer::setTransportWritable(bool writable) {
     harness_.setTransportWritable(writable && isPresented_);
     if (!writable)
         stopVoice();
+}
+
+void ChatComposer::learn(std::string_view workspaceRoot) {
+    if (files_.learn(workspaceRoot) && onWorkspaceRootChange)
+        onWorkspaceRootChange();
 }
 
 } // namespace velmor

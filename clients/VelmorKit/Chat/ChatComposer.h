@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelmorCoreFFI/ClientChatSubmission.h"
+#include "VelmorKit/Chat/ChatComposerFiles.h"
 #include "VelmorKit/Chat/ChatVoiceRecognizer.h"
 #include "VelmorKit/Chat/HarnessComposer.h"
 #include "VelmorPlatform/Variant.h"
@@ -39,7 +40,8 @@ struct ChatVoiceState
 /// whose fate is unknown as a recovery draft. Until the pane's chat is first bound it sends plain
 /// terminal pastes; from then on every send passes through the core's submission guard, which
 /// allows one attempt at a time, and the draft is cleared only when the host confirms the write.
-/// Nothing is sent again automatically. Main thread only.
+/// Nothing is sent again automatically. The browsing of the workspace for "@" references is a
+/// collaborator of its own, which the composer drives and forwards to. Main thread only.
 class ChatComposer {
 public:
     static constexpr Duration answerDeadline = 15s;
@@ -106,7 +108,7 @@ public:
     // Files and tokens.
     void learn(std::string_view workspaceRoot);
     /// Lists a folder of the workspace; an empty sub-path lists the root.
-    void browseAtFiles(std::string_view subPath);
+    void browseAtFiles(std::string_view subPath) { files_.browse(subPath); }
     void insertAtFile(const DirEntry& entry);
     void insertAtFiles(const std::vector<std::string>& paths);
     void insertToken(std::string_view token);
@@ -127,7 +129,7 @@ public:
     const std::string& draft() const { return draft_.value(); }
     std::optional<std::int64_t> draftCaretUTF16() const { return draftCaretUTF16_.value(); }
     std::optional<std::int64_t> caretRequest() const { return caretRequest_.value(); }
-    const std::string& workspaceRoot() const { return workspaceRoot_.value(); }
+    const std::string& workspaceRoot() const { return files_.workspaceRoot(); }
     bool isReadOnly() const { return isReadOnly_.value(); }
     bool isTransportWritable() const { return isTransportWritable_.value(); }
     bool isExited() const { return isExited_.value(); }
@@ -140,9 +142,9 @@ public:
     const std::vector<std::string>& submittedAssetIDs() const { return submittedAssetIDs_.value(); }
     const std::vector<RecoveryDraft>& recoveryDrafts() const { return recoveryDrafts_.value(); }
     const std::optional<std::string>& lastError() const { return lastError_.value(); }
-    const std::vector<DirEntry>& atEntries() const { return atEntries_.value(); }
-    const std::string& atPath() const { return atPath_.value(); }
-    const std::optional<std::string>& refusedPath() const { return refusedPath_.value(); }
+    const std::vector<DirEntry>& atEntries() const { return files_.entries(); }
+    const std::string& atPath() const { return files_.path(); }
+    const std::optional<std::string>& refusedPath() const { return files_.refusedPath(); }
 
     const QProperty<std::string>& draftProperty() const { return draft_; }
     const QProperty<std::optional<std::int64_t>>& caretRequestProperty() const {
@@ -156,7 +158,9 @@ public:
     }
     const QProperty<std::optional<std::string>>& lastErrorProperty() const { return lastError_; }
     const QProperty<ChatVoiceState>& voiceStateProperty() const { return voiceState_; }
-    const QProperty<std::vector<DirEntry>>& atEntriesProperty() const { return atEntries_; }
+    const QProperty<std::vector<DirEntry>>& atEntriesProperty() const {
+        return files_.entriesProperty();
+    }
 
 private:
     bool submitTerminal(std::string_view text, const std::vector<std::string>& assetIDs,
@@ -172,7 +176,6 @@ private:
     void settleAck(const Ack& ack);
     void settleError(const ErrorFrame& error);
     void apply(const CatalogSnapshot& catalog);
-    void receiveListing(const DirListing& listing);
     void becomeReadOnly();
     bool canSpeak() const;
     void stopVoice();
@@ -190,7 +193,6 @@ private:
 
     QProperty<std::optional<std::int64_t>> draftCaretUTF16_;
     QProperty<std::optional<std::int64_t>> caretRequest_;
-    QProperty<std::string> workspaceRoot_;
     QProperty<bool> isReadOnly_{false};
     bool isPresented_ = true;
     QProperty<bool> isTransportWritable_{true};
@@ -211,12 +213,9 @@ private:
     Task responseDeadline_;
     DraftIdentityTest pendingDraftIdentityMatches_;
     std::string dictationBaseDraft_;
-    QProperty<std::vector<DirEntry>> atEntries_;
-    QProperty<std::string> atPath_;
-    QProperty<std::optional<std::string>> refusedPath_;
+    /// Sequence numbers of the terminal-mode sends since the last disconnect.
     std::set<std::uint64_t> sentSeqs_;
-    std::optional<std::uint64_t> pendingBrowseSeq_;
-    std::optional<std::string> pendingBrowsePath_;
+    ChatComposerFiles files_;
 };
 
 } // namespace velmor
