@@ -36,14 +36,15 @@ ChatComposer::ChatComposer(Scheduler& scheduler, std::string paneId, std::uint64
                            std::unique_ptr<ChatVoiceRecognizer> voiceRecognizer)
     : scheduler_(scheduler), paneId_(std::move(paneId)), epoch_(epoch), engine_(std::move(engine)),
       send_(std::move(send)), harness_(scheduler, paneId_, epoch_, send_),
-      submission_(paneId_, epoch_), voiceRecognizer_(std::move(voiceRecognizer)),
-      self_(std::make_shared<ChatComposer*>(this)), files_(std::move(workspaceRoot), send_) {}
-
-ChatComposer::~ChatComposer() {
-    self_.reset(); // so that nothing the recognizer calls back reaches a composer on its way out
-    if (voiceRecognizer_)
-        voiceRecognizer_->cancel();
-}
+      submission_(paneId_, epoch_), files_(std::move(workspaceRoot), send_),
+      voice_(ChatComposerVoice::Pane{
+                 .isListenable = [this] { return isPresented_ && isTransportWritable_.value(); },
+                 .isReadOnly = [this] { return isReadOnly_.value(); },
+                 .isExited = [this] { return isExited_.value(); },
+                 .draft = [this]() -> const std::string& { return draft_.value(); },
+                 .setDraft = [this](std::string draft) { setDraft(std::move(draft)); },
+             },
+             std::move(voiceRecognizer)) {}
 
 std::size_t ChatComposer::recoverySize(std::string_view text,
                                        const std::vector<std::string>& assetIDs) {
@@ -249,7 +250,7 @@ void ChatComposer::settleError(const ErrorFrame& error) {
 
 void ChatComposer::becomeReadOnly() {
     isReadOnly_ = true;
-    stopVoice();
+    voice_.stop();
 }
 
 void ChatComposer::apply(const CatalogSnapshot& catalog) {
@@ -289,7 +290,7 @@ void ChatComposer::disconnect() {
     files_.disconnect();
     submission_.disconnect();
     refreshStatus();
-    stopVoice();
+    voice_.stop();
 }
 
 void ChatComposer::reviewSubmission() {
@@ -378,14 +379,18 @@ void ChatComposer::setPresented(bool presented) {
     isPresented_ = presented;
     harness_.setTransportWritable(presented && isTransportWritable_.value());
     if (!presented)
-        cancelVoice();
+        voice_.cancel();
 }
 
 void ChatComposer::setTransportWritable(bool writable) {
     isTransportWritable_ = writable;
     harness_.setTransportWritable(writable && isPresented_);
     if (!writable)
-        stopVoice();
+        voice_.stop();
+}
+
+bool ChatComposer::sendVoice() {
+    return voice_.acceptIntoDraft() && submitDraft({});
 }
 
 void ChatComposer::learn(std::string_view workspaceRoot) {

@@ -2,9 +2,8 @@
 
 #include "VelmorCoreFFI/ClientChatSubmission.h"
 #include "VelmorKit/Chat/ChatComposerFiles.h"
-#include "VelmorKit/Chat/ChatVoiceRecognizer.h"
+#include "VelmorKit/Chat/ChatComposerVoice.h"
 #include "VelmorKit/Chat/HarnessComposer.h"
-#include "VelmorPlatform/Variant.h"
 
 #include <QProperty>
 
@@ -13,35 +12,14 @@
 
 namespace velmor {
 
-struct ChatVoiceStateCases {
-    struct Idle {
-        bool operator==(const Idle&) const = default;
-    };
-    struct Listening {
-        bool operator==(const Listening&) const = default;
-    };
-    struct Review {
-        bool operator==(const Review&) const = default;
-    };
-    struct Failed {
-        std::string message;
-        bool operator==(const Failed&) const = default;
-    };
-};
-/// Where voice input stands; a failure carries its message for the user.
-struct ChatVoiceState
-    : Union<ChatVoiceStateCases, ChatVoiceStateCases::Idle, ChatVoiceStateCases::Listening,
-            ChatVoiceStateCases::Review, ChatVoiceStateCases::Failed> {
-    using Union::Union;
-};
-
 /// The input bar of one agent pane. It holds the draft, sends it as one bracketed paste followed
 /// by Return, follows the send until the host confirms or refuses it, and keeps every message
 /// whose fate is unknown as a recovery draft. Until the pane's chat is first bound it sends plain
 /// terminal pastes; from then on every send passes through the core's submission guard, which
 /// allows one attempt at a time, and the draft is cleared only when the host confirms the write.
-/// Nothing is sent again automatically. The browsing of the workspace for "@" references is a
-/// collaborator of its own, which the composer drives and forwards to. Main thread only.
+/// Nothing is sent again automatically. Voice input and the browsing of the workspace for "@"
+/// references are collaborators of their own, which the composer drives and forwards to. Main
+/// thread only.
 class ChatComposer {
 public:
     static constexpr Duration answerDeadline = 15s;
@@ -63,7 +41,6 @@ public:
                  std::unique_ptr<ChatVoiceRecognizer> voiceRecognizer = nullptr);
     ChatComposer(const ChatComposer&) = delete;
     ChatComposer& operator=(const ChatComposer&) = delete;
-    ~ChatComposer();
 
     /// The chat state that the pane's transcript admitted; the first call turns on rich mode.
     void bind(const std::optional<ChatState>& state);
@@ -93,17 +70,19 @@ public:
     void setDraft(std::string draft);
 
     // Voice.
-    void beginVoice();
-    void updateVoiceTranscript(std::string_view transcript);
-    bool releaseVoice(const std::optional<std::string>& transcript);
-    bool acceptVoiceIntoDraft();
+    void beginVoice() { voice_.begin(); }
+    void updateVoiceTranscript(std::string_view transcript) { voice_.updateTranscript(transcript); }
+    bool releaseVoice(const std::optional<std::string>& transcript) {
+        return voice_.release(transcript);
+    }
+    bool acceptVoiceIntoDraft() { return voice_.acceptIntoDraft(); }
     bool sendVoice();
     void rerecordVoice() { beginVoice(); }
-    void cancelVoice();
-    void dismissVoiceFailure();
-    void beginDictation();
-    void dictationPartial(std::string_view text);
-    void dictationFinished(std::string_view text);
+    void cancelVoice() { voice_.cancel(); }
+    void dismissVoiceFailure() { voice_.dismissFailure(); }
+    void beginDictation() { voice_.beginDictation(); }
+    void dictationPartial(std::string_view text) { voice_.dictationPartial(text); }
+    void dictationFinished(std::string_view text) { voice_.dictationFinished(text); }
 
     // Files and tokens.
     void learn(std::string_view workspaceRoot);
@@ -133,8 +112,8 @@ public:
     bool isReadOnly() const { return isReadOnly_.value(); }
     bool isTransportWritable() const { return isTransportWritable_.value(); }
     bool isExited() const { return isExited_.value(); }
-    const ChatVoiceState& voiceState() const { return voiceState_.value(); }
-    const std::string& voiceTranscript() const { return voiceTranscript_.value(); }
+    const ChatVoiceState& voiceState() const { return voice_.state(); }
+    const std::string& voiceTranscript() const { return voice_.transcript(); }
     const std::optional<ChatState>& chatState() const { return chatState_.value(); }
     bool isRichChat() const { return isRichChat_.value(); }
     ChatSubmissionStatus submissionStatus() const { return submissionStatus_.value(); }
@@ -157,7 +136,7 @@ public:
         return recoveryDrafts_;
     }
     const QProperty<std::optional<std::string>>& lastErrorProperty() const { return lastError_; }
-    const QProperty<ChatVoiceState>& voiceStateProperty() const { return voiceState_; }
+    const QProperty<ChatVoiceState>& voiceStateProperty() const { return voice_.stateProperty(); }
     const QProperty<std::vector<DirEntry>>& atEntriesProperty() const {
         return files_.entriesProperty();
     }
@@ -177,8 +156,6 @@ private:
     void settleError(const ErrorFrame& error);
     void apply(const CatalogSnapshot& catalog);
     void becomeReadOnly();
-    bool canSpeak() const;
-    void stopVoice();
 
     Scheduler& scheduler_;
     const std::string paneId_;
@@ -187,9 +164,6 @@ private:
     FrameSender send_;
     HarnessComposer harness_;
     ClientChatSubmission submission_;
-    std::unique_ptr<ChatVoiceRecognizer> voiceRecognizer_;
-    /// Lets recognizer callbacks that outlive the composer see that it is gone.
-    std::shared_ptr<ChatComposer*> self_;
 
     QProperty<std::optional<std::int64_t>> draftCaretUTF16_;
     QProperty<std::optional<std::int64_t>> caretRequest_;
@@ -199,8 +173,6 @@ private:
     QProperty<bool> isExited_{false};
     QProperty<std::string> draft_;
     std::set<std::string> missingMediaTokens_;
-    QProperty<ChatVoiceState> voiceState_;
-    QProperty<std::string> voiceTranscript_;
     QProperty<std::optional<ChatState>> chatState_;
     QProperty<bool> isRichChat_{false};
     QProperty<ChatSubmissionStatus> submissionStatus_{ChatSubmissionStatus::idle};
@@ -212,10 +184,11 @@ private:
     std::optional<ChatRoute> refusedSource_;
     Task responseDeadline_;
     DraftIdentityTest pendingDraftIdentityMatches_;
-    std::string dictationBaseDraft_;
     /// Sequence numbers of the terminal-mode sends since the last disconnect.
     std::set<std::uint64_t> sentSeqs_;
     ChatComposerFiles files_;
+    /// Last, so that its recognizer is cancelled while the rest of the composer still stands.
+    ChatComposerVoice voice_;
 };
 
 } // namespace velmor

@@ -1,4 +1,4 @@
-#include "VelmorKit/Chat/ChatComposer.h"
+#include "VelmorKit/Chat/ChatComposerVoice.h"
 
 #include "VelmorPlatform/Text.h"
 
@@ -22,127 +22,129 @@ std::string joinedVoiceText(std::string_view text, std::string_view transcript) 
 
 } // namespace
 
-bool ChatComposer::canSpeak() const {
-    return !isReadOnly_.value() && !isExited_.value();
+ChatComposerVoice::ChatComposerVoice(Pane pane, std::unique_ptr<ChatVoiceRecognizer> recognizer)
+    : pane_(std::move(pane)), recognizer_(std::move(recognizer)) {}
+
+ChatComposerVoice::~ChatComposerVoice() {
+    lifetime_.renew(); // so that nothing the recognizer calls back reaches a voice on its way out
+    if (recognizer_)
+        recognizer_->cancel();
 }
 
-void ChatComposer::beginVoice() {
-    if (!isPresented_ || !isTransportWritable_.value())
-        return;
-    if (isReadOnly_.value()) {
-        voiceState_ = Voice::Failed{std::string(readOnlyVoice)};
-        return;
-    }
-    if (isExited_.value()) {
-        voiceState_ = Voice::Failed{std::string(exitedVoice)};
-        return;
-    }
-    if (!voiceRecognizer_) {
-        voiceState_ = Voice::Failed{std::string(noRecognizer)};
-        return;
-    }
-    voiceTranscript_ = std::string();
-    voiceState_ = Voice::Listening{};
-    const std::weak_ptr<ChatComposer*> weak = self_;
-    voiceRecognizer_->start(
-        [weak](std::string_view transcript) {
-            if (const auto composer = weak.lock())
-                (*composer)->updateVoiceTranscript(transcript);
-        },
-        [weak](std::string_view message) {
-            const auto composer = weak.lock();
-            if (!composer)
-                return;
-            ChatComposer& self = **composer;
-            if (!std::holds_alternative<Voice::Listening>(self.voiceState_.value()))
-                return;
-            // Taken before the cancel, which may release what the message points into.
-            std::string shown(message);
-            self.voiceRecognizer_->cancel();
-            self.voiceTranscript_ = std::string();
-            self.voiceState_ = Voice::Failed{std::move(shown)};
-        });
+bool ChatComposerVoice::canSpeak() const {
+    return !pane_.isReadOnly() && !pane_.isExited();
 }
 
-void ChatComposer::updateVoiceTranscript(std::string_view transcript) {
-    if (!std::holds_alternative<Voice::Listening>(voiceState_.value()) || !canSpeak())
-        return;
-    voiceTranscript_ = std::string(Text::trimmed(transcript));
+bool ChatComposerVoice::isListening() const {
+    return std::holds_alternative<Voice::Listening>(state_.value());
 }
 
-bool ChatComposer::releaseVoice(const std::optional<std::string>& transcript) {
-    if (!std::holds_alternative<Voice::Listening>(voiceState_.value()) || !canSpeak())
+void ChatComposerVoice::begin() {
+    if (!pane_.isListenable())
+        return;
+    if (pane_.isReadOnly()) {
+        state_ = Voice::Failed{std::string(readOnlyVoice)};
+        return;
+    }
+    if (pane_.isExited()) {
+        state_ = Voice::Failed{std::string(exitedVoice)};
+        return;
+    }
+    if (!recognizer_) {
+        state_ = Voice::Failed{std::string(noRecognizer)};
+        return;
+    }
+    transcript_ = std::string();
+    state_ = Voice::Listening{};
+    recognizer_->start(
+        lifetime_.guard([this](std::string_view transcript) { updateTranscript(transcript); }),
+        lifetime_.guard([this](std::string_view message) { fail(message); }));
+}
+
+void ChatComposerVoice::fail(std::string_view message) {
+    if (!isListening())
+        return;
+    // Taken before the cancel, which may release what the message points into.
+    std::string shown(message);
+    recognizer_->cancel();
+    transcript_ = std::string();
+    state_ = Voice::Failed{std::move(shown)};
+}
+
+void ChatComposerVoice::updateTranscript(std::string_view transcript) {
+    if (!isListening() || !canSpeak())
+        return;
+    transcript_ = std::string(Text::trimmed(transcript));
+}
+
+bool ChatComposerVoice::release(const std::optional<std::string>& transcript) {
+    if (!isListening() || !canSpeak())
         return false;
-    if (voiceRecognizer_)
-        voiceRecognizer_->stop();
+    if (recognizer_)
+        recognizer_->stop();
     if (transcript)
-        updateVoiceTranscript(*transcript);
-    voiceState_ = Voice::Review{};
+        updateTranscript(*transcript);
+    state_ = Voice::Review{};
     return true;
 }
 
-bool ChatComposer::acceptVoiceIntoDraft() {
-    if (!std::holds_alternative<Voice::Review>(voiceState_.value()) || !canSpeak())
+bool ChatComposerVoice::acceptIntoDraft() {
+    if (!std::holds_alternative<Voice::Review>(state_.value()) || !canSpeak())
         return false;
-    const std::string_view transcript = Text::trimmed(voiceTranscript_.value());
+    const std::string_view transcript = Text::trimmed(transcript_.value());
     if (transcript.empty())
         return false;
-    std::string joined = joinedVoiceText(draft_.value(), transcript);
-    setDraft(std::move(joined));
-    voiceTranscript_ = std::string();
-    voiceState_ = Voice::Idle{};
+    pane_.setDraft(joinedVoiceText(pane_.draft(), transcript));
+    transcript_ = std::string();
+    state_ = Voice::Idle{};
     return true;
 }
 
-bool ChatComposer::sendVoice() {
-    return acceptVoiceIntoDraft() && submitDraft({});
-}
-
-void ChatComposer::cancelVoice() {
-    if (!std::holds_alternative<Voice::Listening>(voiceState_.value()))
+void ChatComposerVoice::cancel() {
+    if (!isListening())
         return;
-    if (voiceRecognizer_)
-        voiceRecognizer_->cancel();
-    voiceTranscript_ = std::string();
-    voiceState_ = Voice::Idle{};
+    if (recognizer_)
+        recognizer_->cancel();
+    transcript_ = std::string();
+    state_ = Voice::Idle{};
 }
 
-void ChatComposer::stopVoice() {
-    if (voiceRecognizer_)
-        voiceRecognizer_->cancel();
-    voiceTranscript_ = std::string();
-    const auto& state = voiceState_.value();
+void ChatComposerVoice::stop() {
+    if (recognizer_)
+        recognizer_->cancel();
+    transcript_ = std::string();
+    const auto& state = state_.value();
     if (std::holds_alternative<Voice::Listening>(state) ||
         std::holds_alternative<Voice::Review>(state))
-        voiceState_ = Voice::Idle{};
+        state_ = Voice::Idle{};
 }
 
-void ChatComposer::dismissVoiceFailure() {
-    if (std::holds_alternative<Voice::Failed>(voiceState_.value()))
-        voiceState_ = Voice::Idle{};
+void ChatComposerVoice::dismissFailure() {
+    if (std::holds_alternative<Voice::Failed>(state_.value()))
+        state_ = Voice::Idle{};
 }
 
-void ChatComposer::beginDictation() {
-    if (!isPresented_ || !isTransportWritable_.value() || !canSpeak())
+void ChatComposerVoice::beginDictation() {
+    if (!pane_.isListenable() || !canSpeak())
         return;
-    dictationBaseDraft_ = draft_.value();
-    voiceTranscript_ = std::string();
-    voiceState_ = Voice::Listening{};
+    dictationBaseDraft_ = pane_.draft();
+    transcript_ = std::string();
+    state_ = Voice::Listening{};
 }
 
-void ChatComposer::dictationPartial(std::string_view text) {
-    if (!std::holds_alternative<Voice::Listening>(voiceState_.value()) || !canSpeak())
+void ChatComposerVoice::dictationPartial(std::string_view text) {
+    if (!isListening() || !canSpeak())
         return;
-    voiceTranscript_ = std::string(Text::trimmed(text));
-    setDraft(joinedVoiceText(dictationBaseDraft_, voiceTranscript_.value()));
+    transcript_ = std::string(Text::trimmed(text));
+    pane_.setDraft(joinedVoiceText(dictationBaseDraft_, transcript_.value()));
 }
 
-void ChatComposer::dictationFinished(std::string_view text) {
-    if (!std::holds_alternative<Voice::Listening>(voiceState_.value()) || !canSpeak())
+void ChatComposerVoice::dictationFinished(std::string_view text) {
+    if (!isListening() || !canSpeak())
         return;
     dictationPartial(text);
-    voiceState_ = Voice::Idle{};
-    dictationBaseDraft_ = draft_.value();
+    state_ = Voice::Idle{};
+    dictationBaseDraft_ = pane_.draft();
 }
 
 } // namespace velmor
