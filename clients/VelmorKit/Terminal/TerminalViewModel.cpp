@@ -12,7 +12,8 @@ TerminalViewModel::TerminalViewModel(Scheduler& scheduler, std::string paneId, s
                                      Functions functions, Duration returnToNewestTimeout)
     : scheduler_(scheduler), paneId_(std::move(paneId)), epoch_(epoch),
       functions_(std::move(functions)), returnToNewestTimeout_(returnToNewestTimeout),
-      history_(scheduler, functions_.sendHistory, functions_.cancelHistory) {}
+      history_(scheduler, functions_.sendHistory, functions_.cancelHistory),
+      submissions_(scheduler, lifetime_) {}
 
 bool TerminalViewModel::subscribe(std::uint32_t rows, std::uint32_t cols) {
     if (!isTransportWritable.value() || route_ || isExited.value() || isUnavailable.value()) {
@@ -39,7 +40,7 @@ bool TerminalViewModel::subscribe(std::uint32_t rows, std::uint32_t cols) {
 }
 
 void TerminalViewModel::receive(const WireFrame& frame) {
-    if (!receiveSubmissionReply(frame)) {
+    if (!submissions_.receiveReply(frame)) {
         return;
     }
     const auto alive = lifetime_.watch();
@@ -166,7 +167,7 @@ void TerminalViewModel::setTransportWritable(bool writable) {
     if (!writable) {
         pendingGeometry_.reset();
         resetViewportState(false);
-        if (!settleSubmission(TerminalSubmissionOutcome::unknown())) {
+        if (!submissions_.settle(TerminalSubmissionOutcome::unknown())) {
             return;
         }
     }
@@ -237,7 +238,7 @@ void TerminalViewModel::close() {
     resetViewportState(true);
     isAwaitingFirstFull = false;
     input_.setHasAuthority(false);
-    settleSubmission(TerminalSubmissionOutcome::unknown());
+    submissions_.settle(TerminalSubmissionOutcome::unknown());
 }
 
 void TerminalViewModel::apply(const Pane& pane) {
@@ -261,72 +262,15 @@ void TerminalViewModel::routeBecameUnavailable() {
 
 bool TerminalViewModel::submitDraft(const std::string& text, const SendFrame& send,
                                     SubmissionCompletion completion) {
-    if (!input_.acceptsInput() || !route_ || !didReceiveFirstFull.value() || pendingSubmission_ ||
-        text.empty()) {
+    if (!input_.acceptsInput() || !route_ || !didReceiveFirstFull.value() ||
+        !submissions_.admits(text)) {
         return false;
     }
     history_.endBrowsing();
     if (!route_) {
         return false;
     }
-    const auto alive = lifetime_.watch();
-    const std::optional<std::uint64_t> sequence =
-        send(FrameBody(TerminalSubmit{.paneId = route_->paneId,
-                                      .epoch = route_->epoch,
-                                      .attachmentId = route_->attachmentId,
-                                      .text = text}));
-    // A model that its own send destroyed can't call the completion: nothing follows.
-    if (!sequence || !alive) {
-        return false;
-    }
-    pendingSubmission_ = PendingSubmission{*sequence, std::move(completion)};
-    // The task dies with the model, so `this` outlives it.
-    submissionDeadline_ = scheduler_.after(submissionDeadline, [this, sequence = *sequence] {
-        if (pendingSubmission_ && pendingSubmission_->sequence == sequence) {
-            settleSubmission(TerminalSubmissionOutcome::unknown());
-        }
-    });
-    return true;
-}
-
-bool TerminalViewModel::receiveSubmissionReply(const WireFrame& frame) {
-    if (!pendingSubmission_) {
-        return true;
-    }
-    const std::uint64_t sequence = pendingSubmission_->sequence;
-    if (const auto* ack = std::get_if<Ack>(&frame.body)) {
-        if (ack->inReplyTo == sequence) {
-            return settleSubmission(TerminalSubmissionOutcome::written());
-        }
-    } else if (const auto* error = std::get_if<ErrorFrame>(&frame.body)) {
-        if (error->inReplyTo == sequence) {
-            return settleSubmission(error->code == ErrorCode::unspecified
-                                        ? TerminalSubmissionOutcome::unknown()
-                                        : TerminalSubmissionOutcome::refused(error->message));
-        }
-    }
-    return true;
-}
-
-void TerminalViewModel::finishSubmission(const TerminalSubmissionOutcome& outcome) {
-    settleSubmission(outcome);
-}
-
-bool TerminalViewModel::settleSubmission(const TerminalSubmissionOutcome& outcome) {
-    // Taken out first: the completion may submit again, or destroy the model and with it the
-    // member that held it.
-    const std::optional<PendingSubmission> pending =
-        std::exchange(pendingSubmission_, std::nullopt);
-    if (!pending) {
-        return true;
-    }
-    submissionDeadline_.cancel();
-    if (!pending->completion) {
-        return true;
-    }
-    const auto alive = lifetime_.watch();
-    pending->completion(outcome);
-    return static_cast<bool>(alive);
+    return submissions_.submit(*route_, text, send, std::move(completion));
 }
 
 std::optional<MediaRoute> TerminalViewModel::mediaRoute() const {
@@ -354,7 +298,7 @@ bool TerminalViewModel::channelDropped() {
 }
 
 bool TerminalViewModel::beginReconnecting() {
-    if (!settleSubmission(TerminalSubmissionOutcome::unknown())) {
+    if (!submissions_.settle(TerminalSubmissionOutcome::unknown())) {
         return false;
     }
     if (isExited.value() || isUnavailable.value()) {
@@ -393,7 +337,7 @@ void TerminalViewModel::finishPermanently() {
     pendingGeometry_.reset();
     input_.setHasAuthority(false);
     // Settled once input is refused, so that its completion can't start another submission.
-    if (settleSubmission(TerminalSubmissionOutcome::unknown())) {
+    if (submissions_.settle(TerminalSubmissionOutcome::unknown())) {
         call(onEnded);
     }
 }

@@ -4,6 +4,7 @@
 #include "VelmorKit/Terminal/TerminalHistoryModel.h"
 #include "VelmorKit/Terminal/TerminalInput.h"
 #include "VelmorKit/Terminal/TerminalModels.h"
+#include "VelmorKit/Terminal/TerminalSubmissionTracker.h"
 #include "VelmorPlatform/Lifetime.h"
 
 #include <QProperty>
@@ -21,6 +22,9 @@ namespace velmor {
 /// no I/O of its own: all that reaches the host goes through the injected functions. Main thread
 /// only; the callbacks and completions may re-enter the model or destroy it, and it goes no further
 /// once it is gone.
+///
+/// The model itself keeps the attachment and the viewport's scrolling. It hands draft submissions
+/// to a `TerminalSubmissionTracker`, and tells it when the attachment is lost.
 class TerminalViewModel {
 public:
     using BeginAttachment = std::function<std::optional<TerminalAttachmentRoute>(
@@ -92,17 +96,19 @@ public:
     static constexpr std::size_t maximumPendingScrollRuns = 256;
 
     /// How long a submission may stay unanswered before its outcome is unknown.
-    static constexpr Duration submissionDeadline = std::chrono::seconds(15);
+    static constexpr Duration submissionDeadline = TerminalSubmissionTracker::deadline;
 
-    using SendFrame = std::function<std::optional<std::uint64_t>(const FrameBody&)>;
-    using SubmissionCompletion = std::function<void(const TerminalSubmissionOutcome&)>;
+    using SendFrame = TerminalSubmissionTracker::SendFrame;
+    using SubmissionCompletion = TerminalSubmissionTracker::Completion;
     /// Submits a draft to be pasted and entered under the live attachment. `send` is called at
     /// most once, before this returns. True when the frame was written; only then is `completion`
     /// called, once, later. One submission at a time.
     bool submitDraft(const std::string& text, const SendFrame& send,
                      SubmissionCompletion completion);
     /// Settles the pending submission, if any.
-    void finishSubmission(const TerminalSubmissionOutcome& outcome);
+    void finishSubmission(const TerminalSubmissionOutcome& outcome) {
+        submissions_.settle(outcome);
+    }
 
     /// The route for media sent into this terminal, while it is live and accepts input.
     std::optional<MediaRoute> mediaRoute() const;
@@ -139,13 +145,11 @@ private:
     void handle(const TerminalAttachmentEvent& event);
     void handleOutput(const TerminalOutput& output, bool becameLive);
     bool matches(const TerminalAttachmentRoute& route) const;
+    // Those that return a Boolean return whether the model still exists: each may run a callback.
     bool channelDropped();
     bool beginReconnecting();
     void finishPermanently();
     void resetViewportState(bool clearHistory);
-    // Those that return a Boolean return whether the model still exists: each may run a callback.
-    bool receiveSubmissionReply(const WireFrame& frame);
-    bool settleSubmission(const TerminalSubmissionOutcome& outcome);
     void acceptViewport(const TerminalViewport& viewport);
     bool enqueueScroll(std::int32_t lines);
     std::optional<std::int32_t> nextQueuedScroll();
@@ -183,12 +187,8 @@ private:
     std::optional<std::uint64_t> returnToNewestProgressOffset_;
     Task returnToNewestDeadline_;
 
-    struct PendingSubmission {
-        std::uint64_t sequence;
-        SubmissionCompletion completion;
-    };
-    std::optional<PendingSubmission> pendingSubmission_;
-    Task submissionDeadline_;
+    // Refers to `lifetime_`, which, declared last, ends first.
+    TerminalSubmissionTracker submissions_;
     Lifetime lifetime_;
 };
 
