@@ -3,23 +3,32 @@
 #include "VelmorKit/Common/VelmorTrace.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include <utility>
 
 namespace velmor {
 
 TerminalViewModel::TerminalViewModel(Scheduler& scheduler, std::string paneId, std::uint64_t epoch,
                                      Functions functions, Duration returnToNewestTimeout)
-    : scheduler_(scheduler), paneId_(std::move(paneId)), epoch_(epoch),
-      functions_(std::move(functions)), returnToNewestTimeout_(returnToNewestTimeout),
+    : paneId_(std::move(paneId)), epoch_(epoch), functions_(std::move(functions)),
       history_(scheduler, functions_.sendHistory, functions_.cancelHistory),
+      scroller_(scheduler, returnToNewestTimeout, functions_.sendScroll, history_,
+                {.route = route_,
+                 .didReceiveFirstFull = didReceiveFirstFull,
+                 .isTransportWritable = isTransportWritable,
+                 .input = input_,
+                 .channelDropped = [this] { return channelDropped(); }},
+                {.atNewest = confirmedAtNewest,
+                 .isReturningToNewest = isReturningToNewest,
+                 .lastViewportSequence = lastConfirmedViewportSequence,
+                 .viewportChanged = [this] { return call(onViewportChanged); }},
+                lifetime_),
       submissions_(scheduler, lifetime_) {}
 
 bool TerminalViewModel::subscribe(std::uint32_t rows, std::uint32_t cols) {
     if (!isTransportWritable.value() || route_ || isExited.value() || isUnavailable.value()) {
         return false;
     }
-    resetViewportState(true);
+    scroller_.resetViewport(true);
     const auto alive = lifetime_.watch();
     const std::optional<TerminalAttachmentRoute> route = functions_.beginAttachment(rows, cols);
     if (!alive) {
@@ -73,7 +82,7 @@ void TerminalViewModel::handle(const TerminalAttachmentEvent& event) {
         if (matches(ended->route)) {
             route_.reset();
             pendingGeometry_.reset();
-            resetViewportState(true);
+            scroller_.resetViewport(true);
             isAttached = false;
             isAwaitingFirstFull = false;
             if (beginReconnecting()) {
@@ -166,7 +175,7 @@ void TerminalViewModel::setTransportWritable(bool writable) {
     history_.setWritable(writable);
     if (!writable) {
         pendingGeometry_.reset();
-        resetViewportState(false);
+        scroller_.resetViewport(false);
         if (!submissions_.settle(TerminalSubmissionOutcome::unknown())) {
             return;
         }
@@ -235,7 +244,7 @@ void TerminalViewModel::close() {
     }
     isAttached = false;
     pendingGeometry_.reset();
-    resetViewportState(true);
+    scroller_.resetViewport(true);
     isAwaitingFirstFull = false;
     input_.setHasAuthority(false);
     submissions_.settle(TerminalSubmissionOutcome::unknown());
@@ -291,7 +300,7 @@ bool TerminalViewModel::matches(const TerminalAttachmentRoute& route) const {
 bool TerminalViewModel::channelDropped() {
     route_.reset();
     pendingGeometry_.reset();
-    resetViewportState(true);
+    scroller_.resetViewport(true);
     isAttached = false;
     isAwaitingFirstFull = false;
     return beginReconnecting() && call(onEnded);
@@ -324,7 +333,7 @@ void TerminalViewModel::finishPermanently() {
     if (!call(onReconnectStateChange)) {
         return;
     }
-    resetViewportState(true);
+    scroller_.resetViewport(true);
     if (const std::optional<TerminalAttachmentRoute> route = std::exchange(route_, std::nullopt)) {
         const auto alive = lifetime_.watch();
         functions_.endAttachment(*route);
@@ -342,303 +351,17 @@ void TerminalViewModel::finishPermanently() {
     }
 }
 
-void TerminalViewModel::surfaceScrolled(std::int32_t lines) {
-    if (!input_.acceptsInput() || !route_ || !didReceiveFirstFull.value() || lines == 0) {
-        return;
-    }
-    const TerminalAttachmentRoute route = *route_;
-    cancelScrollToNewest();
-    if (history_.isBrowsing()) {
-        // Through the history model, which keeps the browsed position that a gesture's end reports.
-        history_.scroll(lines);
-        return;
-    }
-    if (lines > 0 && confirmedAtNewest.value() == true &&
-        maxViewportOffsetFromBottom_.value_or(0) != 0 && !scrollRequestInFlight_ &&
-        history_.beginBrowsing(lines)) {
-        return;
-    }
-    if (!enqueueScroll(lines)) {
-        channelDropped();
-        return;
-    }
-    if (!scrollRequestInFlight_) {
-        sendNextQueuedScroll(route);
-    }
-}
-
-bool TerminalViewModel::enqueueScroll(std::int32_t lines) {
-    // In 64 bits: the magnitude of the lowest 32-bit count does not fit in 32.
-    std::int64_t remaining = lines;
-    if (hasQueuedScroll() && (queuedScrollRuns_.back() > 0) == (remaining > 0)) {
-        std::int32_t& last = queuedScrollRuns_.back();
-        const std::int64_t room = maximumScrollRun - std::abs(std::int64_t{last});
-        const std::int64_t taken = std::min(room, std::abs(remaining));
-        const std::int64_t signedTaken = remaining > 0 ? taken : -taken;
-        last = static_cast<std::int32_t>(last + signedTaken);
-        remaining -= signedTaken;
-    }
-    while (remaining != 0) {
-        if (queuedScrollRuns_.size() - queuedScrollRunIndex_ >= maximumPendingScrollRuns) {
-            return false;
-        }
-        const std::int64_t run =
-            std::clamp<std::int64_t>(remaining, -maximumScrollRun, maximumScrollRun);
-        queuedScrollRuns_.push_back(static_cast<std::int32_t>(run));
-        remaining -= run;
-    }
-    return true;
-}
-
-std::optional<std::int32_t> TerminalViewModel::nextQueuedScroll() {
-    if (!hasQueuedScroll()) {
-        return std::nullopt;
-    }
-    const std::int32_t run = queuedScrollRuns_[queuedScrollRunIndex_++];
-    if (queuedScrollRunIndex_ == queuedScrollRuns_.size()) {
-        queuedScrollRuns_.clear();
-        queuedScrollRunIndex_ = 0;
-    } else if (queuedScrollRunIndex_ >= 64) {
-        // Compacted only now and then, so a long fling does not shift the list at every send.
-        queuedScrollRuns_.erase(queuedScrollRuns_.begin(),
-                                queuedScrollRuns_.begin() +
-                                    static_cast<std::ptrdiff_t>(queuedScrollRunIndex_));
-        queuedScrollRunIndex_ = 0;
-    }
-    return run;
-}
-
-bool TerminalViewModel::sendNextQueuedScroll(const TerminalAttachmentRoute& route) {
-    const std::optional<std::int32_t> run = nextQueuedScroll();
-    if (!run) {
-        return true;
-    }
-    const auto alive = lifetime_.watch();
-    const std::optional<std::uint64_t> sequence = functions_.sendScroll(route, *run);
-    if (!alive) {
-        return false;
-    }
-    if (!sequence) {
-        if (isTransportWritable.value()) {
-            return channelDropped();
-        }
-        resetViewportState(true);
-        return true;
-    }
-    scrollRequestInFlight_ = sequence;
-    scrollGestureRequest_ = sequence;
-    viewportObserverWaitsForOlder_ = *run > 0;
-    if (!scrollInteractionActive_) {
-        pendingViewportRequest_ = sequence;
-        viewportCompletionWaitsForQueue_ = hasQueuedScroll();
-    }
-    return true;
-}
-
 void TerminalViewModel::acceptViewport(const TerminalViewport& viewport) {
     if (!route_ || viewport.paneId != paneId_ || viewport.epoch != epoch_ ||
         viewport.attachmentId != route_->attachmentId) {
         return;
     }
-    const TerminalAttachmentRoute route = *route_;
-    if (isTransportWritable.value()) {
-        history_.attach(route);
-    }
-    viewportOffsetFromBottom_ = viewport.offsetFromBottom;
-    maxViewportOffsetFromBottom_ = viewport.maxOffsetFromBottom;
-    confirmedAtNewest = viewport.offsetFromBottom == 0;
-    if (viewport.offsetFromBottom != 0) {
-        viewportObserverWaitsForOlder_ = false;
-    }
-    if (viewport.inReplyTo != 0) {
-        lastConfirmedViewportSequence = viewport.inReplyTo;
-    }
-    if (!call(onViewportChanged) || route_ != route) {
-        return;
-    }
-    if (pendingViewportRequest_ == viewport.inReplyTo) {
-        pendingViewportRequest_.reset();
-    }
-    if (scrollRequestInFlight_ == viewport.inReplyTo) {
-        scrollRequestInFlight_.reset();
-        if (!isReturningToNewest.value() && hasQueuedScroll()) {
-            if (!sendNextQueuedScroll(route)) {
-                return;
-            }
-        } else if (!isReturningToNewest.value()) {
-            viewportCompletionWaitsForQueue_ = false;
-        }
-    }
-    if (route_ != route) {
-        return;
-    }
-    if (isReturningToNewest.value() && !scrollRequestInFlight_) {
-        if (confirmedAtNewest.value() == true) {
-            clearReturnToNewestIntent();
-            viewportCompletionWaitsForQueue_ = false;
-        } else if (!returnToNewestProgressOffset_ ||
-                   viewport.offsetFromBottom < *returnToNewestProgressOffset_) {
-            if (!sendNextReturnToNewest(route)) {
-                return;
-            }
-        }
-    }
-    if (viewportObserver_ && !isReturningToNewest.value() && !viewportCompletionWaitsForQueue_ &&
-        !pendingViewportRequest_ && !scrollRequestInFlight_) {
-        notifyViewportObserver();
-    }
-}
-
-void TerminalViewModel::notifyViewportObserver() {
-    if (!confirmedAtNewest.value() || !viewportObserver_) {
-        return;
-    }
-    if (*confirmedAtNewest.value()) {
-        if (viewportObserverWaitsForOlder_) {
-            return;
-        }
-        const auto observer = std::exchange(viewportObserver_, nullptr);
-        observer(true);
-        return;
-    }
-    const auto observer = viewportObserver_; // a copy: it may replace itself
-    observer(false);
-}
-
-void TerminalViewModel::scrollInteractionBegan() {
-    history_.viewportObserver = nullptr;
-    cancelScrollToNewest();
-    scrollInteractionActive_ = true;
-    scrollGestureRequest_.reset();
-    viewportObserver_ = nullptr;
-    viewportCompletionWaitsForQueue_ = false;
-}
-
-void TerminalViewModel::scrollInteractionEnded(
-    std::function<void(std::optional<bool>)> completion) {
-    scrollInteractionActive_ = false;
-    if (history_.isBrowsing()) {
-        history_.viewportObserver = [completion](bool atNewest) {
-            if (completion) {
-                completion(atNewest);
-            }
-        };
-        history_.reportPosition();
-        return;
-    }
-    viewportObserver_ = std::move(completion);
-    if (hasQueuedScroll()) {
-        viewportCompletionWaitsForQueue_ = true;
-        scrollGestureRequest_.reset();
-        return;
-    }
-    viewportCompletionWaitsForQueue_ = false;
-    const std::optional<std::uint64_t> awaited =
-        scrollGestureRequest_
-            ? scrollGestureRequest_
-            : (pendingViewportRequest_ ? pendingViewportRequest_ : scrollRequestInFlight_);
-    if (!awaited) {
-        notifyViewportObserver();
-        return;
-    }
-    scrollGestureRequest_.reset();
-    if (awaited == lastConfirmedViewportSequence.value() && awaited != scrollRequestInFlight_) {
-        pendingViewportRequest_.reset();
-        notifyViewportObserver();
-    } else {
-        pendingViewportRequest_ = awaited;
-    }
-}
-
-void TerminalViewModel::scrollToNewest() {
-    history_.endBrowsing();
-    if (!input_.acceptsInput()) {
-        return;
-    }
-    if (!history_.isBrowsing() && confirmedAtNewest.value() != false) {
-        return;
-    }
-    if (!route_ || viewportOffsetFromBottom_.value_or(0) == 0 || isReturningToNewest.value()) {
-        return;
-    }
-    const TerminalAttachmentRoute route = *route_;
-    queuedScrollRuns_.clear();
-    queuedScrollRunIndex_ = 0;
-    viewportObserver_ = nullptr;
-    viewportCompletionWaitsForQueue_ = false;
-    isReturningToNewest = true;
-    // The offset in steps of one run, rounded up, at most 256; 64-bit all the way.
-    returnToNewestRemainingSteps_ =
-        static_cast<int>(std::min<std::uint64_t>(255, (*viewportOffsetFromBottom_ - 1) >> 12)) + 1;
-    armReturnToNewestDeadline(route);
-    if (!scrollRequestInFlight_) {
-        sendNextReturnToNewest(route);
-    }
-}
-
-bool TerminalViewModel::sendNextReturnToNewest(const TerminalAttachmentRoute& route) {
-    if (!input_.acceptsInput() || returnToNewestRemainingSteps_ <= 0) {
-        cancelScrollToNewest();
-        return true;
-    }
-    if (!enqueueScroll(-maximumScrollRun)) {
-        return true;
-    }
-    --returnToNewestRemainingSteps_;
-    returnToNewestProgressOffset_ = viewportOffsetFromBottom_;
-    armReturnToNewestDeadline(route);
-    return sendNextQueuedScroll(route);
-}
-
-void TerminalViewModel::armReturnToNewestDeadline(const TerminalAttachmentRoute& route) {
-    returnToNewestDeadline_.cancel();
-    // The task dies with the model, so `this` outlives it.
-    returnToNewestDeadline_ = scheduler_.after(returnToNewestTimeout_, [this, route] {
-        if (matches(route)) {
-            cancelScrollToNewest();
-        }
-    });
-}
-
-void TerminalViewModel::cancelScrollToNewest() {
-    viewportObserver_ = nullptr;
-    viewportCompletionWaitsForQueue_ = false;
-    if (isReturningToNewest.value()) {
-        clearReturnToNewestIntent();
-    }
-}
-
-void TerminalViewModel::clearReturnToNewestIntent() {
-    isReturningToNewest = false;
-    returnToNewestProgressOffset_.reset();
-    returnToNewestRemainingSteps_ = 0;
-    returnToNewestDeadline_.cancel();
+    scroller_.acceptViewport(viewport);
 }
 
 bool TerminalViewModel::showsScrollToNewest() const {
     return input_.acceptsInput() &&
            (history_.isBrowsing() || confirmedAtNewest.value() == std::optional<bool>{false});
-}
-
-void TerminalViewModel::resetViewportState(bool clearHistory) {
-    if (clearHistory) {
-        history_.detach();
-    }
-    clearReturnToNewestIntent();
-    const UpdateGroup group;
-    viewportOffsetFromBottom_.reset();
-    maxViewportOffsetFromBottom_.reset();
-    confirmedAtNewest = std::nullopt;
-    lastConfirmedViewportSequence = std::nullopt;
-    viewportObserverWaitsForOlder_ = false;
-    pendingViewportRequest_.reset();
-    viewportObserver_ = nullptr;
-    scrollGestureRequest_.reset();
-    scrollRequestInFlight_.reset();
-    queuedScrollRuns_.clear();
-    queuedScrollRunIndex_ = 0;
-    scrollInteractionActive_ = false;
-    viewportCompletionWaitsForQueue_ = false;
 }
 
 bool TerminalViewModel::call(const std::function<void()>& callback) const {

@@ -5,13 +5,13 @@
 #include "VelmorKit/Terminal/TerminalInput.h"
 #include "VelmorKit/Terminal/TerminalModels.h"
 #include "VelmorKit/Terminal/TerminalSubmissionTracker.h"
+#include "VelmorKit/Terminal/TerminalViewportScroller.h"
 #include "VelmorPlatform/Lifetime.h"
 
 #include <QProperty>
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace velmor {
 
@@ -23,8 +23,9 @@ namespace velmor {
 /// only; the callbacks and completions may re-enter the model or destroy it, and it goes no further
 /// once it is gone.
 ///
-/// The model itself keeps the attachment and the viewport's scrolling. It hands draft submissions
-/// to a `TerminalSubmissionTracker`, and tells it when the attachment is lost.
+/// The model itself keeps the attachment. It hands the viewport's scrolling to a
+/// `TerminalViewportScroller` and draft submissions to a `TerminalSubmissionTracker`, and tells
+/// both when the attachment is lost.
 class TerminalViewModel {
 public:
     using BeginAttachment = std::function<std::optional<TerminalAttachmentRoute>(
@@ -34,8 +35,7 @@ public:
     using SendInput = std::function<bool(const TerminalAttachmentRoute&, ByteSpan bytes)>;
     using SendResize =
         std::function<bool(const TerminalAttachmentRoute&, std::uint32_t rows, std::uint32_t cols)>;
-    using SendScroll =
-        std::function<std::optional<std::uint64_t>(const TerminalAttachmentRoute&, std::int32_t)>;
+    using SendScroll = TerminalViewportScroller::SendScroll;
     using EndAttachment = std::function<void(const TerminalAttachmentRoute&)>;
     using Now = std::function<Date()>;
 
@@ -79,21 +79,24 @@ public:
 
     /// Lines the surface scrolled by; positive is toward older output. Sent to the host one run at
     /// a time, or handed to local history browsing when scrolling up from the newest output.
-    void surfaceScrolled(std::int32_t lines);
-    void scrollInteractionBegan();
+    void surfaceScrolled(std::int32_t lines) { scroller_.surfaceScrolled(lines); }
+    void scrollInteractionBegan() { scroller_.scrollInteractionBegan(); }
     /// The gesture ended; `completion` is answered with true once, when the host confirms the
     /// newest output, or with false (perhaps several times) while it does not.
-    void scrollInteractionEnded(std::function<void(std::optional<bool> atNewest)> completion);
+    void scrollInteractionEnded(std::function<void(std::optional<bool> atNewest)> completion) {
+        scroller_.scrollInteractionEnded(std::move(completion));
+    }
     /// Returns to the newest output in large steps, one per confirmed viewport that shows progress.
-    void scrollToNewest();
-    void cancelScrollToNewest();
+    void scrollToNewest() { scroller_.scrollToNewest(); }
+    void cancelScrollToNewest() { scroller_.cancelScrollToNewest(); }
     /// True while input is accepted and the view is not at the newest output.
     bool showsScrollToNewest() const;
 
     /// The largest run of lines one scroll frame carries, and one step of a return to newest.
-    static constexpr std::int32_t maximumScrollRun = 4096;
+    static constexpr std::int32_t maximumScrollRun = TerminalViewportScroller::maximumRun;
     /// The most runs that may wait unsent.
-    static constexpr std::size_t maximumPendingScrollRuns = 256;
+    static constexpr std::size_t maximumPendingScrollRuns =
+        TerminalViewportScroller::maximumPendingRuns;
 
     /// How long a submission may stay unanswered before its outcome is unknown.
     static constexpr Duration submissionDeadline = TerminalSubmissionTracker::deadline;
@@ -115,7 +118,7 @@ public:
 
     const std::string& paneId() const { return paneId_; }
     std::uint64_t epoch() const { return epoch_; }
-    Duration returnToNewestTimeout() const { return returnToNewestTimeout_; }
+    Duration returnToNewestTimeout() const { return scroller_.returnToNewestTimeout(); }
     TerminalInput& input() { return input_; }
     TerminalHistoryModel& history() { return history_; }
 
@@ -131,6 +134,7 @@ public:
     QProperty<bool> isAwaitingFirstFull{false};
     QProperty<bool> isTransportWritable{true};
     QProperty<std::optional<TerminalGeometry>> geometry;
+    // What the host confirmed of the viewport; the scroller sets these and calls the callback.
     QProperty<std::optional<bool>> confirmedAtNewest;
     QProperty<bool> isReturningToNewest{false};
     QProperty<std::optional<std::uint64_t>> lastConfirmedViewportSequence;
@@ -149,45 +153,20 @@ private:
     bool channelDropped();
     bool beginReconnecting();
     void finishPermanently();
-    void resetViewportState(bool clearHistory);
     void acceptViewport(const TerminalViewport& viewport);
-    bool enqueueScroll(std::int32_t lines);
-    std::optional<std::int32_t> nextQueuedScroll();
-    bool hasQueuedScroll() const { return queuedScrollRunIndex_ < queuedScrollRuns_.size(); }
-    bool sendNextQueuedScroll(const TerminalAttachmentRoute& route);
-    bool sendNextReturnToNewest(const TerminalAttachmentRoute& route);
-    void armReturnToNewestDeadline(const TerminalAttachmentRoute& route);
-    void clearReturnToNewestIntent();
-    void notifyViewportObserver();
     bool call(const std::function<void()>& callback) const;
 
-    Scheduler& scheduler_;
     const std::string paneId_;
     const std::uint64_t epoch_;
     const Functions functions_;
-    const Duration returnToNewestTimeout_;
     TerminalInput input_;
     TerminalHistoryModel history_;
     std::optional<TerminalAttachmentRoute> route_;
     std::optional<TerminalGeometry> pendingGeometry_;
     bool isApplyingFullOutput_ = false;
 
-    std::optional<std::uint64_t> viewportOffsetFromBottom_;
-    std::optional<std::uint64_t> maxViewportOffsetFromBottom_;
-    std::vector<std::int32_t> queuedScrollRuns_;
-    std::size_t queuedScrollRunIndex_ = 0;
-    std::optional<std::uint64_t> scrollRequestInFlight_;
-    std::optional<std::uint64_t> scrollGestureRequest_;
-    std::optional<std::uint64_t> pendingViewportRequest_;
-    std::function<void(std::optional<bool>)> viewportObserver_;
-    bool viewportObserverWaitsForOlder_ = false;
-    bool viewportCompletionWaitsForQueue_ = false;
-    bool scrollInteractionActive_ = false;
-    int returnToNewestRemainingSteps_ = 0;
-    std::optional<std::uint64_t> returnToNewestProgressOffset_;
-    Task returnToNewestDeadline_;
-
-    // Refers to `lifetime_`, which, declared last, ends first.
+    // Both refer to the members above and to `lifetime_`, which, declared last, ends first.
+    TerminalViewportScroller scroller_;
     TerminalSubmissionTracker submissions_;
     Lifetime lifetime_;
 };
