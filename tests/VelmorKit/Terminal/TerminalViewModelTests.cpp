@@ -581,6 +581,73 @@ TEST_F(ViewModelFixture, LosingTheTransportForgetsTheViewport) {
     EXPECT_FALSE(scheduler.hasPendingWork());
 }
 
+TEST_F(ViewModelFixture, ACallbackMayDestroyTheModelInTheMiddleOfAScrollStep) {
+    // Each road runs a callback that destroys the model while a scroll step is under way; the
+    // step must send nothing more and leave no timer behind.
+    using Road = std::function<void(TerminalViewModel&, const std::function<void()>& destroy)>;
+    const auto answer = [this](TerminalViewModel& model, std::uint64_t offset) {
+        model.receiveValidated(SessionClient::TerminalFrameResult::Event{
+            guard.acceptViewport({scrolls.back().sequence, route.paneId, route.epoch,
+                                  route.attachmentId, offset, 3'000'000, 24})});
+    };
+    const std::vector<std::pair<std::string, Road>> roads{
+        {"viewport changed with runs queued",
+         [&](auto& model, const auto& destroy) {
+             model.surfaceScrolled(-9000);
+             model.onViewportChanged = destroy;
+             answer(model, 4904);
+         }},
+        {"viewport changed while returning to newest",
+         [&](auto& model, const auto& destroy) {
+             model.scrollToNewest();
+             model.onViewportChanged = destroy;
+             answer(model, 4904);
+         }},
+        {"the next run is not written",
+         [&](auto& model, const auto& destroy) {
+             model.surfaceScrolled(-9000);
+             model.onEnded = destroy;
+             linkWritable = false;
+             answer(model, 4904);
+         }},
+        {"more lines than the queue holds",
+         [](auto& model, const auto& destroy) {
+             model.onReconnectStateChange = destroy;
+             model.surfaceScrolled(std::numeric_limits<std::int32_t>::min());
+         }},
+    };
+    for (const auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        guard = ClientTerminalAttachment();
+        linkWritable = true;
+        scrolls.clear();
+        owned = std::make_unique<TerminalViewModel>(scheduler, "pane-1", 3, functions(), 5s);
+        TerminalViewModel& current = *owned;
+        ASSERT_TRUE(current.subscribe(24, 80));
+        current.receiveValidated(SessionClient::TerminalFrameResult::Event{guard.acceptAttached(
+            {subscribeSequence, route.paneId, route.epoch, route.attachmentId})});
+        current.receiveValidated(SessionClient::TerminalFrameResult::Event{guard.acceptOutput(
+            {route.paneId, route.epoch, route.attachmentId, 1, 24, 80, true, Bytes{'$'}})});
+        current.receiveValidated(SessionClient::TerminalFrameResult::Event{
+            guard.acceptViewport({subscribeSequence, route.paneId, route.epoch, route.attachmentId,
+                                  9000, 3'000'000, 24})});
+        ASSERT_EQ(current.confirmedAtNewest.value(), false);
+
+        std::optional<std::size_t> sentWhenGone;
+        int callbacksAfterward = 0;
+        current.onEnded = [&] { callbacksAfterward += sentWhenGone.has_value(); };
+        current.onReconnectStateChange = current.onEnded;
+        road(current, [&] {
+            owned.reset();
+            sentWhenGone = scrolls.size();
+        });
+        ASSERT_TRUE(sentWhenGone.has_value());
+        EXPECT_EQ(scrolls.size(), *sentWhenGone);
+        EXPECT_EQ(callbacksAfterward, 0);
+        EXPECT_FALSE(scheduler.hasPendingWork());
+    }
+}
+
 /// A draft submitted under the live route, with every outcome reported.
 class SubmissionFixture : public ViewModelFixture {
 protected:
