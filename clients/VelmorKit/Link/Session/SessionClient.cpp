@@ -7,12 +7,6 @@
 namespace velmor {
 namespace {
 
-using TerminalError = CoreError<TerminalAttachmentError>;
-
-TerminalAttachmentRoute routeOf(const auto& record) {
-    return {record.paneId, record.epoch, record.attachmentId};
-}
-
 bool isCompatible(ProtocolCompatibilityKind kind) {
     return kind == ProtocolCompatibilityKind::compatible ||
            kind == ProtocolCompatibilityKind::legacyCompatible;
@@ -26,8 +20,10 @@ SessionClient::SessionClient(std::string deviceId, std::string clientVersion,
     : deviceId_(std::move(deviceId)), clientVersion_(std::move(clientVersion)),
       sendFrame_(std::move(sendFrame)),
       closeAuthenticatedConnection_(std::move(closeAuthenticatedConnection)),
-      terminalAttachments_(std::move(terminalAttachments)),
-      continuity_(std::make_unique<ClientSessionContinuity>()) {}
+      continuity_(std::make_unique<ClientSessionContinuity>()),
+      terminals_(std::move(terminalAttachments),
+                 {.send = [this](FrameBody body) { return send(std::move(body)); },
+                  .closeUntrusted = [this] { closeForUntrustedTerminalFailure(); }}) {}
 
 void SessionClient::connect() {
     if (holds<State::Idle>(state()))
@@ -363,42 +359,8 @@ SessionClient::attemptForegroundResumeCompletion(bool initialDecisionsComplete) 
     return written;
 }
 
-// Terminal attachments.
-
-void SessionClient::applyGuardError(const TerminalError& error,
-                                    const TerminalAttachmentRoute& route) {
-    if (error.code == TerminalAttachmentError::WrongRoute)
-        return closeForUntrustedTerminalFailure();
-    endRouteLocally(route);
-}
-
-void SessionClient::endRouteLocally(const TerminalAttachmentRoute& route) {
-    std::optional<Unsubscribe> unsubscribe;
-    try {
-        unsubscribe =
-            terminalAttachments_->endLocalFailure(route.paneId, route.epoch, route.attachmentId);
-    } catch (const CoreCallError&) {
-        return closeForUntrustedTerminalFailure();
-    }
-    if (unsubscribe && !send(*unsubscribe))
-        closeForUntrustedTerminalFailure();
-}
-
-std::optional<TerminalAttachmentRoute> SessionClient::subscribe(const Subscribe& subscribe) {
-    TerminalAttachmentRoute route = routeOf(subscribe);
-    const auto seq = send(subscribe);
-    if (!seq) {
-        endRouteLocally(route);
-        return std::nullopt;
-    }
-    try {
-        terminalAttachments_->recordSubscribeSequence(route.attachmentId, *seq);
-    } catch (const TerminalError& error) {
-        applyGuardError(error, route);
-        return std::nullopt;
-    }
-    return route;
-}
+// Terminal attachments. The client checks that the session can carry each call before it hands
+// the call to the router.
 
 std::optional<TerminalAttachmentRoute> SessionClient::beginTerminal(std::string_view paneId,
                                                                     std::uint64_t epoch,
@@ -407,13 +369,7 @@ std::optional<TerminalAttachmentRoute> SessionClient::beginTerminal(std::string_
     if (!isConnected() || !continuity_->commandTransport())
         return std::nullopt;
     const auto self = shared_from_this();
-    const auto begun =
-        tryCore([&] { return terminalAttachments_->beginSubscribe(paneId, epoch, rows, cols); });
-    if (!begun) {
-        closeForUntrustedTerminalFailure();
-        return std::nullopt;
-    }
-    return subscribe(*begun);
+    return terminals_.beginTerminal(paneId, epoch, rows, cols);
 }
 
 std::optional<TerminalAttachmentRoute>
@@ -422,27 +378,14 @@ SessionClient::resumeTerminal(std::string_view paneId, std::uint64_t epoch, std:
     if (!isConnected() || !continuity_->commandTransport())
         return std::nullopt;
     const auto self = shared_from_this();
-    const auto begun = tryCore(
-        [&] { return terminalAttachments_->beginResume(paneId, epoch, rows, cols, catalog); });
-    if (!begun) {
-        closeForUntrustedTerminalFailure();
-        return std::nullopt;
-    }
-    return subscribe(*begun);
+    return terminals_.resumeTerminal(paneId, epoch, rows, cols, catalog);
 }
 
 bool SessionClient::sendTerminalInput(const TerminalAttachmentRoute& route, ByteSpan bytes) {
     if (!continuity_->commandTransport())
         return false;
     const auto self = shared_from_this();
-    try {
-        const Input input =
-            terminalAttachments_->makeInput(route.paneId, route.epoch, route.attachmentId, bytes);
-        return send(input).has_value();
-    } catch (const TerminalError& error) {
-        applyGuardError(error, route);
-        return false;
-    }
+    return terminals_.sendTerminalInput(route, bytes);
 }
 
 bool SessionClient::sendTerminalResize(const TerminalAttachmentRoute& route, std::uint32_t rows,
@@ -450,33 +393,15 @@ bool SessionClient::sendTerminalResize(const TerminalAttachmentRoute& route, std
     if (!continuity_->commandTransport())
         return false;
     const auto self = shared_from_this();
-    try {
-        const Resize resize = terminalAttachments_->makeResize(route.paneId, route.epoch,
-                                                               route.attachmentId, rows, cols);
-        return send(resize).has_value();
-    } catch (const TerminalError& error) {
-        applyGuardError(error, route);
-        return false;
-    }
+    return terminals_.sendTerminalResize(route, rows, cols);
 }
 
 std::optional<std::uint64_t> SessionClient::sendTerminalScroll(const TerminalAttachmentRoute& route,
                                                                std::int32_t lines) {
-    if (lines == 0 || !continuity_->commandTransport())
+    if (!continuity_->commandTransport())
         return std::nullopt;
     const auto self = shared_from_this();
-    try {
-        const TerminalScroll scroll =
-            terminalAttachments_->makeScroll(route.paneId, route.epoch, route.attachmentId, lines);
-        const auto seq = send(scroll);
-        if (!seq)
-            return std::nullopt;
-        terminalAttachments_->recordScrollSequence(route.attachmentId, *seq);
-        return seq;
-    } catch (const TerminalError& error) {
-        applyGuardError(error, route);
-        return std::nullopt;
-    }
+    return terminals_.sendTerminalScroll(route, lines);
 }
 
 std::optional<std::uint64_t>
@@ -484,58 +409,22 @@ SessionClient::sendTerminalHistory(const TerminalAttachmentRoute& route) {
     const Transport* command = commandTransport();
     if (!command || !command->terminalHistorySupported)
         return std::nullopt;
-    // The read is optional: a refusal ends neither the route nor the session.
-    try {
-        const TerminalHistoryRequest request =
-            terminalAttachments_->makeHistoryRequest(route.paneId, route.epoch, route.attachmentId);
-        const auto seq = send(request);
-        if (!seq)
-            return std::nullopt;
-        terminalAttachments_->recordHistorySequence(route.attachmentId, *seq);
-        return seq;
-    } catch (const CoreCallError&) {
-        return std::nullopt;
-    }
+    return terminals_.sendTerminalHistory(route);
 }
 
 void SessionClient::cancelTerminalHistory(const TerminalAttachmentRoute& route,
                                           std::uint64_t sequence) {
-    tryCore([&] { terminalAttachments_->cancelHistoryRequest(route.attachmentId, sequence); });
+    terminals_.cancelTerminalHistory(route, sequence);
 }
 
 std::optional<std::uint64_t> SessionClient::endTerminal(const TerminalAttachmentRoute& route) {
     const auto self = shared_from_this();
-    std::optional<Unsubscribe> unsubscribe;
-    const auto phase =
-        tryCore([&] { return terminalAttachments_->activePhase(route.attachmentId); });
-    if (phase && *phase == TerminalAttachmentPhase::pending) {
-        try {
-            unsubscribe = terminalAttachments_->cancelAttachment(route.paneId, route.epoch,
-                                                                 route.attachmentId);
-        } catch (const TerminalError& error) {
-            applyGuardError(error, route);
-            return std::nullopt;
-        }
-    } else {
-        try {
-            unsubscribe = terminalAttachments_->endLocalFailure(route.paneId, route.epoch,
-                                                                route.attachmentId);
-        } catch (const CoreCallError&) {
-            closeForUntrustedTerminalFailure();
-            return std::nullopt;
-        }
-        if (!unsubscribe)
-            return std::nullopt;
-    }
-    const auto seq = send(*unsubscribe);
-    if (!seq)
-        closeForUntrustedTerminalFailure();
-    return seq;
+    return terminals_.endTerminal(route);
 }
 
 void SessionClient::failTerminal(const TerminalAttachmentRoute& route) {
     const auto self = shared_from_this();
-    endRouteLocally(route);
+    terminals_.failTerminal(route);
 }
 
 std::optional<SessionClient::TerminalFrameResult>
@@ -543,47 +432,7 @@ SessionClient::acceptTerminalFrame(const WireFrame& frame) {
     if (didCloseAuthenticatedConnection_)
         return std::nullopt;
     const auto self = shared_from_this();
-    const auto event = [](TerminalAttachmentEvent value) -> std::optional<TerminalFrameResult> {
-        return TerminalFrameResult::Event{std::move(value)};
-    };
-    const auto guarded = [&](const auto& record,
-                             auto accept) -> std::optional<TerminalFrameResult> {
-        try {
-            return event(accept(record));
-        } catch (const TerminalError& error) {
-            if (error.code == TerminalAttachmentError::WrongRoute) {
-                closeForUntrustedTerminalFailure();
-                return TerminalFrameResult::ConnectionClosed{};
-            }
-            endRouteLocally(routeOf(record));
-            return event(TerminalAttachmentEvent::Ended{routeOf(record)});
-        }
-    };
-    ClientTerminalAttachmentProtocol& guard = *terminalAttachments_;
-    return match(
-        frame.body,
-        [&](const ErrorFrame& error) {
-            TerminalAttachmentEvent answer = guard.acceptHistoryError(error.inReplyTo);
-            if (holds<TerminalAttachmentEvent::Ignored>(answer))
-                answer = guard.acceptSubscribeError(error.inReplyTo);
-            return event(std::move(answer));
-        },
-        [&](const TerminalAttached& attached) {
-            return guarded(attached, [&](const auto& r) { return guard.acceptAttached(r); });
-        },
-        [&](const TerminalOutput& output) {
-            return guarded(output, [&](const auto& r) { return guard.acceptOutput(r); });
-        },
-        [&](const TerminalEnded& ended) {
-            return guarded(ended, [&](const auto& r) { return guard.acceptEnded(r); });
-        },
-        [&](const TerminalViewport& viewport) {
-            return guarded(viewport, [&](const auto& r) { return guard.acceptViewport(r); });
-        },
-        [&](const TerminalHistory& history) {
-            return guarded(history, [&](const auto& r) { return guard.acceptHistory(r); });
-        },
-        [](const auto&) -> std::optional<TerminalFrameResult> { return std::nullopt; });
+    return terminals_.acceptTerminalFrame(frame);
 }
 
 } // namespace velmor

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "VelmorCoreFFI/ClientSessionContinuity.h"
-#include "VelmorCoreFFI/ClientTerminalAttachment.h"
-#include "VelmorPlatform/Variant.h"
+#include "VelmorKit/Link/Session/TerminalAttachmentRouter.h"
 
 #include <QProperty>
 
@@ -56,6 +55,10 @@ struct SessionClientState
 /// no bytes itself: each transport comes with a function that writes one encoded frame, and one
 /// that tears the transport down.
 ///
+/// The client keeps the transports, the handshake on each, the session's state, the numbering of
+/// frames and the phone's presence on the host. It hands the terminal attachments to a
+/// `TerminalAttachmentRouter`, and forwards their calls.
+///
 /// A protocol or terminal-contract violation closes the session and all its transports at once
 /// ("untrusted close"). A closed client never opens again. Callbacks may re-enter the client or
 /// drop their owner's reference: hold it in a `std::shared_ptr`.
@@ -66,21 +69,8 @@ public:
     using SendFrame = std::function<bool(ByteSpan)>;
     using Close = std::function<void()>;
 
-    struct TerminalFrameResultCases {
-        /// What the terminal guard made of the frame.
-        struct Event {
-            TerminalAttachmentEvent event;
-            bool operator==(const Event&) const = default;
-        };
-        /// The frame made the client close the whole session.
-        struct ConnectionClosed {
-            bool operator==(const ConnectionClosed&) const = default;
-        };
-    };
-    struct TerminalFrameResult : Union<TerminalFrameResultCases, TerminalFrameResultCases::Event,
-                                       TerminalFrameResultCases::ConnectionClosed> {
-        using Union::Union;
-    };
+    using TerminalFrameResultCases = velmor::TerminalFrameResultCases;
+    using TerminalFrameResult = velmor::TerminalFrameResult;
 
     /// The protocol version that the phone speaks, and the only one it accepts.
     static constexpr std::uint32_t protocolVersion = 10;
@@ -91,6 +81,8 @@ public:
     SessionClient(std::string deviceId, std::string clientVersion,
                   std::unique_ptr<ClientTerminalAttachmentProtocol> terminalAttachments,
                   SendFrame sendFrame, Close closeAuthenticatedConnection);
+    SessionClient(const SessionClient&) = delete;
+    SessionClient& operator=(const SessionClient&) = delete;
 
     const State& state() const { return state_.value(); }
     const QProperty<State>& stateProperty() const { return state_; }
@@ -157,7 +149,8 @@ public:
     std::optional<std::uint64_t> emit(FrameBody body,
                                       std::optional<std::uint64_t> transportId = std::nullopt);
 
-    // Terminal attachments, checked by the terminal guard.
+    // Terminal attachments, checked by the terminal guard. A request needs a command transport, a
+    // new attachment also a connected session, and a history read a host that offers it.
 
     std::optional<TerminalAttachmentRoute> beginTerminal(std::string_view paneId,
                                                          std::uint64_t epoch, std::uint32_t rows,
@@ -206,12 +199,6 @@ private:
     bool clearClientPresence();
     std::optional<std::uint64_t> attemptForegroundResumeCompletion(bool initialDecisionsComplete);
 
-    /// A guard error other than a wrong route ends the route; a wrong route ends the session.
-    void applyGuardError(const CoreError<TerminalAttachmentError>& error,
-                         const TerminalAttachmentRoute& route);
-    void endRouteLocally(const TerminalAttachmentRoute& route);
-    std::optional<TerminalAttachmentRoute> subscribe(const Subscribe& subscribe);
-
     void closeForUntrustedTerminalFailure();
     void setUnreachable();
 
@@ -222,11 +209,12 @@ private:
     const std::string clientVersion_;
     SendFrame sendFrame_;
     Close closeAuthenticatedConnection_;
-    std::unique_ptr<ClientTerminalAttachmentProtocol> terminalAttachments_;
     std::unique_ptr<ClientSessionContinuityProtocol> continuity_;
     std::map<std::uint64_t, Transport> transports_;
     std::uint64_t nextSeq_ = 1;
     bool didCloseAuthenticatedConnection_ = false;
+    // Calls back into this client, which outlives it.
+    TerminalAttachmentRouter terminals_;
 };
 
 } // namespace velmor

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "VelmorCoreFFI/ClientTerminalAttachment.h"
+#include "VelmorPlatform/Variant.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmor {
+
+struct TerminalFrameResultCases {
+    /// What the terminal guard made of the frame.
+    struct Event {
+        TerminalAttachmentEvent event;
+        bool operator==(const Event&) const = default;
+    };
+    /// The frame made the client close the whole session.
+    struct ConnectionClosed {
+        bool operator==(const ConnectionClosed&) const = default;
+    };
+};
+
+struct TerminalFrameResult : Union<TerminalFrameResultCases, TerminalFrameResultCases::Event,
+                                   TerminalFrameResultCases::ConnectionClosed> {
+    using Union::Union;
+};
+
+/// The terminal attachments of one session: every request that the phone makes of a pane and every
+/// reply of the host pass the core's terminal guard, which keeps the routes. A guard error other
+/// than a wrong route ends only its route. A wrong route, a route that the guard cannot begin or
+/// end, or an Unsubscribe that could not be written ends the whole session.
+///
+/// It holds no session state of its own. The session client checks that the session may carry a
+/// call before it hands it over, and keeps itself alive through the call.
+class TerminalAttachmentRouter {
+public:
+    /// What the router needs of its session.
+    struct Session {
+        /// Writes an application body; its sequence number, or nothing when it was not written.
+        std::function<std::optional<std::uint64_t>(FrameBody)> send;
+        /// Closes the whole session and all its transports.
+        std::function<void()> closeUntrusted;
+    };
+
+    TerminalAttachmentRouter(std::unique_ptr<ClientTerminalAttachmentProtocol> terminalAttachments,
+                             Session session);
+
+    std::optional<TerminalAttachmentRoute> beginTerminal(std::string_view paneId,
+                                                         std::uint64_t epoch, std::uint32_t rows,
+                                                         std::uint32_t cols);
+    std::optional<TerminalAttachmentRoute> resumeTerminal(std::string_view paneId,
+                                                          std::uint64_t epoch, std::uint32_t rows,
+                                                          std::uint32_t cols,
+                                                          const CatalogSnapshot& catalog);
+    std::optional<TerminalFrameResult> acceptTerminalFrame(const WireFrame& frame);
+    bool sendTerminalInput(const TerminalAttachmentRoute& route, ByteSpan bytes);
+    bool sendTerminalResize(const TerminalAttachmentRoute& route, std::uint32_t rows,
+                            std::uint32_t cols);
+    /// Nothing for zero lines.
+    std::optional<std::uint64_t> sendTerminalScroll(const TerminalAttachmentRoute& route,
+                                                    std::int32_t lines);
+    /// The read is optional: a refusal ends neither the route nor the session.
+    std::optional<std::uint64_t> sendTerminalHistory(const TerminalAttachmentRoute& route);
+    void cancelTerminalHistory(const TerminalAttachmentRoute& route, std::uint64_t sequence);
+    std::optional<std::uint64_t> endTerminal(const TerminalAttachmentRoute& route);
+    void failTerminal(const TerminalAttachmentRoute& route);
+
+private:
+    /// A guard error other than a wrong route ends the route; a wrong route ends the session.
+    void applyGuardError(const CoreError<TerminalAttachmentError>& error,
+                         const TerminalAttachmentRoute& route);
+    void endRouteLocally(const TerminalAttachmentRoute& route);
+    std::optional<TerminalAttachmentRoute> subscribe(const Subscribe& subscribe);
+
+    std::optional<std::uint64_t> send(FrameBody body) { return session_.send(std::move(body)); }
+    void closeForUntrustedTerminalFailure() { session_.closeUntrusted(); }
+
+    std::unique_ptr<ClientTerminalAttachmentProtocol> terminalAttachments_;
+    Session session_;
+};
+
+} // namespace velmor
