@@ -21,6 +21,13 @@ SessionClient::SessionClient(std::string deviceId, std::string clientVersion,
       sendFrame_(std::move(sendFrame)),
       closeAuthenticatedConnection_(std::move(closeAuthenticatedConnection)),
       continuity_(std::make_unique<ClientSessionContinuity>()),
+      presence_(
+          *continuity_,
+          {.decisionRelayTransport = [this] { return decisionRelayTransport(); },
+           .emit = [this](FrameBody body,
+                          std::uint64_t transportId) { return emit(std::move(body), transportId); },
+           .nextSeq = [this] { return nextSeq_; },
+           .isClosed = [this] { return didCloseAuthenticatedConnection_; }}),
       terminals_(std::move(terminalAttachments),
                  {.send = [this](FrameBody body) { return send(std::move(body)); },
                   .closeUntrusted = [this] { closeForUntrustedTerminalFailure(); }}) {}
@@ -36,7 +43,7 @@ void SessionClient::connect(std::uint64_t transportId, SendFrame sendFrame,
         return;
     const auto self = shared_from_this();
     // A handoff candidate: the old command transport must not keep our presence.
-    if (!transports_.empty() && !clearClientPresence())
+    if (!transports_.empty() && !presence_.withdraw())
         return closeForUntrustedTerminalFailure();
     const auto open = tryCore([&] { return continuity_->beginTransport(transportId); });
     if (!open)
@@ -216,8 +223,8 @@ void SessionClient::acceptReady(std::uint64_t transportId, const SessionReady& r
     VelmorTrace::mark("session_ready", traceHost);
     notify(onTransportReady, transportId);
     notify(onWritableChanged, true);
-    publishClientPresenceIfEligible();
-    attemptForegroundResumeCompletion(false);
+    presence_.publishIfEligible();
+    presence_.attemptResumeCompletion(false);
 }
 
 bool SessionClient::transportLost(std::uint64_t transportId) {
@@ -228,8 +235,7 @@ bool SessionClient::transportLost(std::uint64_t transportId) {
 }
 
 void SessionClient::disconnect() {
-    locallyForeground_ = false;
-    presenceTransportId_.reset();
+    presence_.reset();
     continuity_->reset();
     transports_.clear();
     didCloseAuthenticatedConnection_ = true;
@@ -299,64 +305,23 @@ bool SessionClient::canSendMaintenanceUpdate() const {
                                [](const auto& entry) { return entry.second.maintenanceOnly; });
 }
 
-// Presence: a host that relays decisions learns whether this phone is in the foreground.
-
-void SessionClient::publishClientPresenceIfEligible() {
-    if (!locallyForeground_ || !isConnected())
-        return;
-    const auto command = continuity_->commandTransport();
-    if (!command || presenceTransportId_ == command)
-        return;
-    const auto transport = transports_.find(*command);
-    if (transport == transports_.end() || !transport->second.decisionRelaySupported)
-        return;
-    if (emit(ClientPresence{true}, *command)) {
-        presenceTransportId_ = command;
-    } else {
-        locallyForeground_ = false;
-        presenceTransportId_.reset();
-    }
+std::optional<std::uint64_t> SessionClient::decisionRelayTransport() const {
+    return isConnected() && decisionRelaySupported() ? commandTransportId() : std::nullopt;
 }
 
-bool SessionClient::clearClientPresence() {
-    const auto published = std::exchange(presenceTransportId_, std::nullopt);
-    locallyForeground_ = false;
-    const auto command = continuity_->commandTransport();
-    if (!isConnected() || !command || command != published)
-        return true;
-    const auto transport = transports_.find(*command);
-    if (transport == transports_.end() || !transport->second.decisionRelaySupported)
-        return true;
-    return emit(ClientPresence{false}, *command).has_value();
-}
+// Presence and foreground.
 
 void SessionClient::setForeground(bool foreground) {
     if (!foreground) {
-        clearClientPresence();
+        presence_.withdraw();
         return;
     }
     const auto self = shared_from_this();
-    locallyForeground_ = true;
-    publishClientPresenceIfEligible();
-    attemptForegroundResumeCompletion(false);
+    presence_.enterForeground();
 }
 
 std::optional<std::uint64_t> SessionClient::completeForegroundResume() {
-    return attemptForegroundResumeCompletion(true);
-}
-
-std::optional<std::uint64_t>
-SessionClient::attemptForegroundResumeCompletion(bool initialDecisionsComplete) {
-    if (didCloseAuthenticatedConnection_)
-        return std::nullopt;
-    const std::uint64_t seq = nextSeq_;
-    const auto transportId = continuity_->prepareForegroundResumeCompletion(
-        locallyForeground_, initialDecisionsComplete, seq);
-    if (!transportId)
-        return std::nullopt;
-    const auto written = emit(FrameBody::ForegroundResumeComplete{}, *transportId);
-    continuity_->recordForegroundResumeCompletionWrite(*transportId, seq, written == seq);
-    return written;
+    return presence_.attemptResumeCompletion(true);
 }
 
 // Terminal attachments. The client checks that the session can carry each call before it hands

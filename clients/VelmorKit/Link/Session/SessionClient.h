@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelmorCoreFFI/ClientSessionContinuity.h"
+#include "VelmorKit/Link/Session/ForegroundPresence.h"
 #include "VelmorKit/Link/Session/TerminalAttachmentRouter.h"
 
 #include <QProperty>
@@ -55,9 +55,9 @@ struct SessionClientState
 /// no bytes itself: each transport comes with a function that writes one encoded frame, and one
 /// that tears the transport down.
 ///
-/// The client keeps the transports, the handshake on each, the session's state, the numbering of
-/// frames and the phone's presence on the host. It hands the terminal attachments to a
-/// `TerminalAttachmentRouter`, and forwards their calls.
+/// The client keeps the transports, the handshake on each, the session's state and the numbering of
+/// frames. It hands the phone's presence on the host to a `ForegroundPresence` and the terminal
+/// attachments to a `TerminalAttachmentRouter`, and forwards their calls.
 ///
 /// A protocol or terminal-contract violation closes the session and all its transports at once
 /// ("untrusted close"). A closed client never opens again. Callbacks may re-enter the client or
@@ -97,8 +97,8 @@ public:
     /// The host label of the trace marks.
     std::string traceHost;
 
-    bool locallyForeground() const { return locallyForeground_; }
-    std::optional<std::uint64_t> presenceTransportId() const { return presenceTransportId_; }
+    bool locallyForeground() const { return presence_.locallyForeground(); }
+    std::optional<std::uint64_t> presenceTransportId() const { return presence_.transportId(); }
     /// The number that the next frame will carry.
     std::uint64_t nextSeq() const { return nextSeq_; }
     ClientSessionContinuityProtocol& continuity() { return *continuity_; }
@@ -140,7 +140,7 @@ public:
     // Presence and foreground.
 
     void setForeground(bool foreground);
-    void revokeClientPresence() { clearClientPresence(); }
+    void revokeClientPresence() { presence_.withdraw(); }
     /// Sends the completion once the application has made its first attachment decisions.
     std::optional<std::uint64_t> completeForegroundResume();
 
@@ -194,17 +194,13 @@ private:
     void acceptBarrier(std::uint64_t transportId, const TransportBarrier& barrier);
     void acceptReady(std::uint64_t transportId, const SessionReady& ready);
 
-    void publishClientPresenceIfEligible();
-    /// Withdraws the presence; false when the withdrawal had to be written and was not.
-    bool clearClientPresence();
-    std::optional<std::uint64_t> attemptForegroundResumeCompletion(bool initialDecisionsComplete);
+    /// The command transport, while connected, when its host relays decisions.
+    std::optional<std::uint64_t> decisionRelayTransport() const;
 
     void closeForUntrustedTerminalFailure();
     void setUnreachable();
 
     QProperty<State> state_{State::Idle{}};
-    bool locallyForeground_ = false;
-    std::optional<std::uint64_t> presenceTransportId_;
     const std::string deviceId_;
     const std::string clientVersion_;
     SendFrame sendFrame_;
@@ -213,7 +209,8 @@ private:
     std::map<std::uint64_t, Transport> transports_;
     std::uint64_t nextSeq_ = 1;
     bool didCloseAuthenticatedConnection_ = false;
-    // Calls back into this client, which outlives it.
+    // Both call back into this client, which outlives them.
+    ForegroundPresence presence_;
     TerminalAttachmentRouter terminals_;
 };
 
