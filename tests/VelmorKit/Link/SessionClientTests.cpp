@@ -16,6 +16,8 @@ using State = SessionClient::State;
 struct Session {
     struct Line {
         bool writes = true;
+        /// The writer lets go of the client, as an owner that drops its link while writing.
+        bool dropsClient = false;
         int closes = 0;
     };
 
@@ -32,6 +34,8 @@ struct Session {
             id,
             [this, id](ByteSpan bytes) {
                 host.take(id, bytes);
+                if (lines[id].dropsClient)
+                    client.reset();
                 return lines[id].writes;
             },
             [this, id] { ++lines[id].closes; });
@@ -242,6 +246,17 @@ TEST(SessionClient, ReportsTheLossOfTheSessionsOnlyTransport) {
     EXPECT_TRUE(session.client->transportLost(1));
     EXPECT_EQ(session.client->state(), State(State::Closed{}));
     EXPECT_EQ(session.lines[1].closes, 0);
+}
+
+TEST(SessionClient, OutlivesAWriterThatDropsTheLastReference) {
+    Session session;
+    session.open();
+    session.client->setForeground(true);
+    session.lines[1].dropsClient = true;
+    SessionClient* const client = session.client.get();
+    EXPECT_TRUE(client->completeForegroundResume());
+    EXPECT_FALSE(session.client);
+    EXPECT_EQ(session.host.bodies<FrameBody::ForegroundResumeComplete>().size(), 1u);
 }
 
 TEST(SessionClient, RunsTerminalCallsThroughTheGuard) {

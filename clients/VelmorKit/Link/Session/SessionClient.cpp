@@ -321,6 +321,7 @@ void SessionClient::setForeground(bool foreground) {
 }
 
 std::optional<std::uint64_t> SessionClient::completeForegroundResume() {
+    const auto self = shared_from_this();
     return presence_.attemptResumeCompletion(true);
 }
 
@@ -374,6 +375,7 @@ SessionClient::sendTerminalHistory(const TerminalAttachmentRoute& route) {
     const Transport* command = commandTransport();
     if (!command || !command->terminalHistorySupported)
         return std::nullopt;
+    const auto self = shared_from_this();
     return terminals_.sendTerminalHistory(route);
 }
 
