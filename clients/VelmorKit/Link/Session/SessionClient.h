@@ -144,11 +144,6 @@ public:
     /// Sends the completion once the application has made its first attachment decisions.
     std::optional<std::uint64_t> completeForegroundResume();
 
-    /// Writes a body on one transport, or on the command transport when none is named. Numbers it
-    /// first: a failed write leaves a gap in the numbering.
-    std::optional<std::uint64_t> emit(FrameBody body,
-                                      std::optional<std::uint64_t> transportId = std::nullopt);
-
     // Terminal attachments, checked by the terminal guard. A request needs a command transport, a
     // new attachment also a connected session, and a history read a host that offers it.
 
@@ -193,6 +188,11 @@ private:
     void acceptIncompatibility(std::uint64_t transportId, const ErrorFrame& error);
     void acceptBarrier(std::uint64_t transportId, const TransportBarrier& barrier);
     void acceptReady(std::uint64_t transportId, const SessionReady& ready);
+
+    /// Writes a body on one transport, or on the command transport when none is named. Numbers it
+    /// first: a failed write leaves a gap in the numbering.
+    std::optional<std::uint64_t> emit(FrameBody body,
+                                      std::optional<std::uint64_t> transportId = std::nullopt);
 
     /// The command transport, while connected, when its host relays decisions.
     std::optional<std::uint64_t> decisionRelayTransport() const;
