@@ -249,14 +249,51 @@ TEST(SessionClient, ReportsTheLossOfTheSessionsOnlyTransport) {
 }
 
 TEST(SessionClient, OutlivesAWriterThatDropsTheLastReference) {
-    Session session;
-    session.open();
-    session.client->setForeground(true);
-    session.lines[1].dropsClient = true;
-    SessionClient* const client = session.client.get();
-    EXPECT_TRUE(client->completeForegroundResume());
-    EXPECT_FALSE(session.client);
-    EXPECT_EQ(session.host.bodies<FrameBody::ForegroundResumeComplete>().size(), 1u);
+    // Each call still has work to do after its write, which lets go of the client.
+    struct Road {
+        std::string name;
+        std::function<void(Session&)> prepare;
+        std::function<std::optional<std::uint64_t>(SessionClient&)> call;
+        std::function<std::size_t(const testing::SessionHost&)> written;
+    };
+    std::optional<TerminalAttachmentRoute> route;
+    const std::vector<Road> roads{
+        {"the foreground completion", [](Session& session) { session.client->setForeground(true); },
+         [](SessionClient& client) { return client.completeForegroundResume(); },
+         [](const testing::SessionHost& host) {
+             return host.bodies<FrameBody::ForegroundResumeComplete>().size();
+         }},
+        {"a history read",
+         [&](Session& session) {
+             route = session.client->beginTerminal("pane-1", 1, 24, 80);
+             ASSERT_TRUE(route);
+             const std::uint64_t subscribed = session.host.sequences().back();
+             session.client->acceptTerminalFrame(
+                 {1,
+                  TerminalAttached{subscribed, route->paneId, route->epoch, route->attachmentId}});
+             session.client->acceptTerminalFrame(
+                 {2, TerminalOutput{route->paneId, route->epoch, route->attachmentId, 1, 24, 80,
+                                    true, Bytes{'$'}}});
+             session.client->acceptTerminalFrame(
+                 {3, TerminalViewport{subscribed, route->paneId, route->epoch, route->attachmentId,
+                                      0, 100, 24}});
+         },
+         [&](SessionClient& client) { return client.sendTerminalHistory(route.value()); },
+         [](const testing::SessionHost& host) {
+             return host.bodies<TerminalHistoryRequest>().size();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        Session session;
+        session.open();
+        road.prepare(session);
+        session.lines[1].dropsClient = true;
+        SessionClient* const client = session.client.get();
+        EXPECT_TRUE(road.call(*client));
+        EXPECT_FALSE(session.client);
+        EXPECT_EQ(road.written(session.host), 1u);
+    }
 }
 
 TEST(SessionClient, RunsTerminalCallsThroughTheGuard) {
