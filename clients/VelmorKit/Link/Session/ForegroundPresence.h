@@ -12,6 +12,9 @@ namespace velmor {
 /// when it leaves. Each return to the foreground also completes the foreground resume on the
 /// transport that the continuity names, once the application has made its first attachment
 /// decisions.
+///
+/// Main thread only. A write may let go of the session, and with it this presence, so the session
+/// client keeps itself alive through every call here that does more after writing.
 class ForegroundPresence {
 public:
     /// What the presence needs of its session.
