@@ -19,7 +19,10 @@ struct ScriptedRecognizer final : ChatVoiceRecognizer {
     void stop() override { ++stops; }
     void cancel() override {
         ++cancels;
+        ++*cancelsSeen;
         lastFailure.assign(lastFailure.size(), '-');
+        if (failsOnCancel)
+            failure("cancelled");
     }
     void reportFromOwnStorage(std::string message) {
         lastFailure = std::move(message);
@@ -32,6 +35,10 @@ struct ScriptedRecognizer final : ChatVoiceRecognizer {
     int starts = 0;
     int stops = 0;
     int cancels = 0;
+    /// Counts on after the recognizer is gone.
+    std::shared_ptr<int> cancelsSeen = std::make_shared<int>(0);
+    /// Reports a failure from within `cancel`, as a recognizer may.
+    bool failsOnCancel = false;
 };
 
 class ComposerVoiceTests : public ::testing::Test {
@@ -122,10 +129,15 @@ TEST_F(ComposerVoiceTests, AFailureWhileListeningCancelsAndOutlivesAStop) {
     recognizer->reportFromOwnStorage("Speech service unreachable");
     EXPECT_EQ(composer->voiceState(), Voice(Voice::Failed{"Speech service unreachable"}));
 
-    // A released composer ignores the recognizer's callbacks.
+    // A released composer cancels the recognizer, and ignores its callbacks, also those that the
+    // cancel itself makes.
     composer->beginVoice();
     auto transcript = recognizer->transcript;
+    const std::shared_ptr<int> cancelsSeen = recognizer->cancelsSeen;
+    const int cancelsBefore = *cancelsSeen;
+    recognizer->failsOnCancel = true;
     composer.reset();
+    EXPECT_EQ(*cancelsSeen, cancelsBefore + 1);
     transcript("after");
 }
 
