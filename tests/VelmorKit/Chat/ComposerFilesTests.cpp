@@ -36,6 +36,13 @@ TEST_F(ComposerFilesTests, BrowsingJoinsThePathAndTakesOnlyTheLatestAnswer) {
     composer.browseAtFiles("gone");
     EXPECT_EQ(composer.refusedPath(), "/srv/app/gone");
     EXPECT_EQ(composer.atPath(), "/srv/app/gone");
+
+    // A disconnect forgets the request in flight: its answer no longer counts.
+    sent.writable = true;
+    composer.browseAtFiles("lib");
+    composer.disconnect();
+    composer.receive(frame(listing(sent.lastSequence(), "/srv/app/lib", "late")));
+    EXPECT_TRUE(composer.atEntries().empty());
 }
 
 TEST_F(ComposerFilesTests, LearningANewRootForgetsTheOldListing) {
