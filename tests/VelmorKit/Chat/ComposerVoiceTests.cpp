@@ -141,6 +141,46 @@ TEST_F(ComposerVoiceTests, AFailureWhileListeningCancelsAndOutlivesAStop) {
     transcript("after");
 }
 
+TEST_F(ComposerVoiceTests, VoiceEndsWhereThePaneCanNoLongerSend) {
+    // Hiding the pane abandons only listening; the other roads end a review as well.
+    struct Road {
+        std::string name;
+        std::function<void(ChatComposer&)> end;
+        bool endsReview;
+    };
+    const std::vector<Road> roads{
+        {"hidden", [](ChatComposer& pane) { pane.setPresented(false); }, false},
+        {"transport lost", [](ChatComposer& pane) { pane.setTransportWritable(false); }, true},
+        {"disconnected", [](ChatComposer& pane) { pane.disconnect(); }, true},
+        {"refused as stale",
+         [this](ChatComposer& pane) {
+             pane.receive(frame(errorFor(sent.lastSequence(), ErrorCode::stale)));
+         },
+         true},
+    };
+    for (const Road& road : roads) {
+        for (const bool reviewing : {false, true}) {
+            SCOPED_TRACE(road.name + (reviewing ? ", in review" : ", listening"));
+            auto made = std::make_unique<ScriptedRecognizer>();
+            ScriptedRecognizer& heard = *made;
+            ChatComposer pane(scheduler, std::string(paneId), paneEpoch, "codex", "/srv/app",
+                              sent.sender(), std::move(made));
+            pane.setDraft("x");
+            ASSERT_TRUE(pane.submitDraft({}));
+            pane.beginVoice();
+            heard.transcript("half");
+            if (reviewing) {
+                ASSERT_TRUE(pane.releaseVoice(std::nullopt));
+            }
+            road.end(pane);
+            const bool ended = !reviewing || road.endsReview;
+            EXPECT_EQ(pane.voiceState(), ended ? Voice(Voice::Idle{}) : Voice(Voice::Review{}));
+            EXPECT_EQ(pane.voiceTranscript(), ended ? "" : "half");
+            EXPECT_EQ(heard.cancels, ended ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(ComposerVoiceTests, SendVoiceSendsTheJoinedDraft) {
     composer->beginVoice();
     composer->releaseVoice("run the tests");
