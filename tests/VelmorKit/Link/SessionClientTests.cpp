@@ -169,6 +169,20 @@ TEST(SessionClient, OffersAnOldHostItsUpdateAndNothingElse) {
     EXPECT_EQ(session.lines[1].closes, 1);
 }
 
+TEST(SessionClient, TellsThePresenceOnlyToAHostThatRelaysDecisions) {
+    for (const bool relays : {false, true}) {
+        SCOPED_TRACE(relays ? "relays decisions" : "does not relay decisions");
+        Session session;
+        session.host.greeting.decisionRelaySupported = relays;
+        session.open();
+        session.client->setForeground(true);
+        session.client->setForeground(true);
+        EXPECT_EQ(session.host.bodies<ClientPresence>().size(), relays ? 1u : 0u);
+        session.client->setForeground(false);
+        EXPECT_EQ(session.host.bodies<ClientPresence>().size(), relays ? 2u : 0u);
+    }
+}
+
 TEST(SessionClient, HandsTheSessionToACandidateWithBarrierAndCommit) {
     Session session;
     session.open();
