@@ -69,7 +69,6 @@ public:
     using SendFrame = std::function<bool(ByteSpan)>;
     using Close = std::function<void()>;
 
-    using TerminalFrameResultCases = velmor::TerminalFrameResultCases;
     using TerminalFrameResult = velmor::TerminalFrameResult;
 
     /// The protocol version that the phone speaks, and the only one it accepts.
