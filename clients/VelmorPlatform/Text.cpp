@@ -78,19 +78,37 @@ bool containsFolded(std::string_view text, std::string_view part, std::uint32_t 
     return folded(text).indexOf(folded(part)) >= 0;
 }
 
+bool isAsciiAt(std::string_view text, std::size_t at) {
+    return at >= text.size() || static_cast<unsigned char>(text[at]) < 0x80;
+}
+
 /// Up to `limit` characters from the start of the text.
 std::vector<std::string_view> leadingCharacters(std::string_view text, std::size_t limit) {
+    // Two ASCII bytes are two characters but for CR LF, which is one; and a character ends after
+    // LF whatever follows. So a run of ASCII is cut here, which spares most texts the break
+    // iterator and the rules it loads. The iterator takes over at the first byte next to one that
+    // is not ASCII, on a boundary that its rules agree with.
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    while (start < text.size() && result.size() < limit && isAsciiAt(text, start) &&
+           isAsciiAt(text, start + 1)) {
+        const std::size_t length = text.substr(start, 2) == "\r\n" ? 2 : 1;
+        result.push_back(text.substr(start, length));
+        start += length;
+    }
+    if (start == text.size() || result.size() == limit)
+        return result;
+
+    const std::string_view rest = text.substr(start);
     UErrorCode status = U_ZERO_ERROR;
     thread_local const std::unique_ptr<icu::BreakIterator> breaks(
         opened(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status)));
     UText source = UTEXT_INITIALIZER;
-    breaks->setText(utext_openUTF8(&source, text.data(), std::ssize(text), &status), status);
-
-    std::vector<std::string_view> result;
-    for (std::int32_t start = 0, end = breaks->next();
+    breaks->setText(utext_openUTF8(&source, rest.data(), std::ssize(rest), &status), status);
+    for (std::int32_t from = 0, end = breaks->next();
          end != icu::BreakIterator::DONE && result.size() < limit;
-         start = end, end = breaks->next()) {
-        result.push_back(text.substr(start, end - start));
+         from = end, end = breaks->next()) {
+        result.push_back(rest.substr(from, end - from));
     }
     utext_close(&source);
     return result;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace velmor::testing {
 namespace {
 
@@ -15,6 +19,28 @@ TEST(Text, CutsAtCharactersAsAReaderSeesThem) {
     EXPECT_EQ(Text::capitalized("ßa"), "SSa");
     EXPECT_EQ(Text::trimmed("\u00a0\n a b\u2028"), "a b");
     EXPECT_EQ(Text::trimmed(" \t"), "");
+}
+
+TEST(Text, CutsAsciiWhereTheRulesDo) {
+    // Plain ASCII is cut without the break iterator; these sit on the seams with text that is not.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"ab", {"a", "b"}},
+        {"a\r\nb", {"a", "\r\n", "b"}},
+        {"\r\r\n\n", {"\r", "\r\n", "\n"}},
+        {"x\r", {"x", "\r"}},
+        {"ab\u0301c", {"a", "b\u0301", "c"}},
+        {"a\u200d", {"a\u200d"}},
+        {"\r\n\u0301", {"\r\n", "\u0301"}},
+        {"1🇩🇪🇩🇪", {"1", "🇩🇪", "🇩🇪"}},
+        {"é\u0301a", {"é\u0301", "a"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto cut = Text::characters(text);
+        EXPECT_EQ(std::vector<std::string>(cut.begin(), cut.end()), expected) << text;
+    }
+    EXPECT_EQ(Text::prefix("ab\u0301c", 2), "ab\u0301");
+    EXPECT_EQ(Text::prefix("abc\r\n", 4), "abc\r\n");
+    EXPECT_EQ(Text::capitalized("pro"), "Pro");
 }
 
 TEST(Text, SurvivesIllFormedBytes) {
