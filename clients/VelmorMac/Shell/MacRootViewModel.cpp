@@ -4,7 +4,14 @@ namespace velmor {
 
 MacRootViewModel::MacRootViewModel(MacRootView& root, const MacScreenTable& screens)
     : root_(root), screens_(screens) {
-    routeKey_.setBinding([this] { return root_.routeKey(); });
+    routeKey_.setBinding([this] {
+        std::string key = root_.routeKey();
+        // Bindings settle before any change handler runs. The screen that goes stops telling its
+        // view about changes from here on, since the view would lay itself out only to be dropped.
+        if (presenter_ && key != shownKey_)
+            presenter_->blockSignals(true);
+        return key;
+    });
     radius_.setBinding([this] { return root_.containerRadius(); });
     showScreen();
     routeNotifier_ = routeKey_.addNotifier([this] { showScreen(); });
@@ -20,6 +27,7 @@ QUrl MacRootViewModel::screenView() const {
 
 void MacRootViewModel::showScreen() {
     shown_ = root_.screen();
+    shownKey_ = routeKey_.value();
     const auto found = screens_.find(shown_);
     // The old screen may still read its presenter until QML has replaced it.
     if (presenter_)

@@ -41,6 +41,7 @@ private:
     QProperty<std::string> routeKey_;
     QProperty<double> radius_;
     std::string shown_;
+    std::string shownKey_;
     std::unique_ptr<QObject> presenter_;
     QPropertyNotifier routeNotifier_;
     QPropertyNotifier radiusNotifier_;

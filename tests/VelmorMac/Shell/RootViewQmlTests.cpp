@@ -2,6 +2,7 @@
 #include "VelmorMac/Shell/MacPopover.h"
 #include "VelmorMac/Shell/MacRootViewModel.h"
 #include "VelmorMac/Shell/MacShellModule.h"
+#include "VelmorMac/Views/MacScreenState.h"
 #include "VelmorMac/Views/MacViewsModule.h"
 #include "support/View/RenderedView.h"
 
@@ -89,6 +90,41 @@ TEST_F(RootViewQml, MakesTheScreenAnewForAnotherLogin) {
     EXPECT_EQ(presenterName(), "codex:b");
     app.setRoute(MacRoute::Pair{});
     EXPECT_EQ(presenterName(), "");
+}
+
+/// A presenter that follows the name of the route, as a screen follows the models that it reads,
+/// and tells its view of each change.
+class RouteFollower : public QObject {
+public:
+    explicit RouteFollower(MacRootCoordinator& app)
+        : state_([&app] { return std::string(app.route().name()); },
+                 [this] { setObjectName(QString::fromStdString(state_.value())); }) {}
+
+private:
+    MacScreenState<std::string> state_;
+};
+
+TEST_F(RootViewQml, TellsAScreenThatGoesNothingMore) {
+    int told = 0;
+    const MacScreenTable following{
+        {"setup", {"file://" + screenFile, [&told](MacRootView& root) {
+                       auto presenter = std::make_unique<RouteFollower>(root.coordinator());
+                       QObject::connect(presenter.get(), &QObject::objectNameChanged,
+                                        [&told] { ++told; });
+                       return presenter;
+                   }}}};
+    MacRootViewModel followingModel(root, following);
+    ASSERT_EQ(app.route().name(), "setup");
+
+    // The old screen's view would only lay itself out again to be thrown away.
+    app.setRoute(MacRoute::Menu{});
+    EXPECT_EQ(followingModel.screenPresenter(), nullptr);
+    EXPECT_EQ(told, 0);
+
+    // The screen that comes in its place hears of changes again.
+    app.setRoute(MacRoute::Setup{});
+    ASSERT_NE(followingModel.screenPresenter(), nullptr);
+    EXPECT_FALSE(followingModel.screenPresenter()->signalsBlocked());
 }
 
 /// The notice windows that show.
