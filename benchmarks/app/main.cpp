@@ -179,6 +179,11 @@ int main(int argc, char** argv) {
     QDir().mkpath(home);
     qputenv("HOME", home.toUtf8());
     LaunchAgent agent(Bundle(bundle), "example.velmor.mac.duvidud.plist");
+    // However the measuring ends, the service ends with it.
+    struct Unregister {
+        LaunchAgent& agent;
+        ~Unregister() { agent.unregister(); }
+    } const unregister{agent};
     if (!agent.register_())
         return failed("the stand-in did not start");
     QProcessEnvironment installed;
@@ -241,7 +246,6 @@ int main(int argc, char** argv) {
         QThread::sleep(idleSeconds);
         idleWakeups = wakeups(app.process.processId()) - before;
     }
-    agent.unregister();
 
     std::fprintf(
         stderr,
