@@ -1,8 +1,8 @@
 // Renders the engine marks, drawn as SVG, into the PNG files of the client library's resources.
 // Usage: velmor_render_marks <size in pixels> <output folder> <svg>...
 
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -10,9 +10,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QGuiApplication application(argc, argv);
-    const QStringList arguments = QGuiApplication::arguments();
+    const QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 4) {
         std::fprintf(stderr, "usage: velmor_render_marks SIZE FOLDER SVG...\n");
         return 2;
