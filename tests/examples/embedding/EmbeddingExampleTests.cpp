@@ -1,23 +1,19 @@
 // The example client, run as a user runs it, against the stand-in in the network sandbox.
 
 #include "peer/StandIn.h"
+#include "support/NetworkSandbox.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace velmor::testing {
 namespace {
 
 class EmbeddingExample : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!std::getenv("VELMOR_SANDBOX"))
-            GTEST_SKIP() << "runs only in the network sandbox";
-    }
+    void SetUp() override { VELMOR_SKIP_OUTSIDE_NETWORK_SANDBOX(); }
 
     /// Starts the client over the test's folder.
     void start(QProcess& client, QStringList arguments) {

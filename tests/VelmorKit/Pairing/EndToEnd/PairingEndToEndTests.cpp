@@ -8,6 +8,7 @@
 #include "VelmorPlatform/Text.h"
 #include "peer/StandIn.h"
 #include "support/LogCapture.h"
+#include "support/NetworkSandbox.h"
 #include "support/SecretSearch.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
@@ -15,17 +16,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace velmor::testing {
 namespace {
 
 class PairingOverRealStacks : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!std::getenv("VELMOR_SANDBOX"))
-            GTEST_SKIP() << "runs only in the network sandbox";
-    }
+    void SetUp() override { VELMOR_SKIP_OUTSIDE_NETWORK_SANDBOX(); }
 
     void TearDown() override {
         if (IsSkipped())

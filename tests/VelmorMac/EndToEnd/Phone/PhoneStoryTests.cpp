@@ -11,9 +11,8 @@
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "VelmorPlatform/Text.h"
 #include "VelmorPlatform/Variant.h"
+#include "support/NetworkSandbox.h"
 #include "support/SecretSearch.h"
-
-#include <cstdlib>
 
 namespace velmor::testing {
 namespace {
@@ -22,8 +21,7 @@ namespace {
 /// store and link.
 struct PhoneStory : OnTheMenu {
     void SetUp() override {
-        if (!std::getenv("VELMOR_SANDBOX"))
-            GTEST_SKIP() << "runs only in the network sandbox";
+        VELMOR_SKIP_OUTSIDE_NETWORK_SANDBOX();
         OnTheMenu::SetUp();
     }
 

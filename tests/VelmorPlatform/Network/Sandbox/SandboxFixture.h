@@ -6,12 +6,11 @@
 #include "ffi/device_identity.h"
 #include "ffi/pairing.h"
 #include "peer/StandIn.h"
+#include "support/NetworkSandbox.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace velmor::testing {
 
@@ -20,8 +19,7 @@ namespace velmor::testing {
 class SandboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("VELMOR_SANDBOX"))
-            GTEST_SKIP() << "runs only in the network sandbox";
+        VELMOR_SKIP_OUTSIDE_NETWORK_SANDBOX();
         host.call("add_device", {{"device_id", StandIn::hex(deviceId)},
                                  {"public_key", StandIn::hex(identity->public_key())}});
         hostFacts = host.call("host");

@@ -85,8 +85,7 @@ protected:
     }
 
     bool isConnectedBy(const HostLink& link, HostConnectionRoute route) {
-        return link.connectionStatus().presence() == HostPresence::connected &&
-               link.connectionStatus().route() == route && link.isTransportWritable();
+        return isLive(link) && link.connectionStatus().route() == route;
     }
 
     /// The host's one live session, once it holds one.
@@ -255,10 +254,7 @@ TEST_F(HostLinkOverRealStacks, ConnectsAgainToAHostThatWasKilledAndRestarted) {
         waitUntil([&] { return link->connectionStatus().presence() != HostPresence::connected; }));
     presences.clear();
     host.start();
-    ASSERT_TRUE(waitUntil([&] {
-        return link->connectionStatus().presence() == HostPresence::connected &&
-               link->isTransportWritable() && hostSession().is_object();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return isLive(*link) && hostSession().is_object(); }));
     EXPECT_EQ(presences.back(), HostPresence::connected);
     link->stop();
 }

@@ -17,7 +17,6 @@
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
-#include "support/NoPictureCache.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
@@ -85,10 +84,7 @@ public:
         callbacks.onPeer = [this](const Peer& peer) { hosts.applyVerifiedPeer(peer, hostKey); };
         callbacks.onSnapshot = [this](const CatalogSnapshot& snapshot) { apply(snapshot); };
         callbacks.onPresence = [this](HostPresence presence) { presenceChanged(presence); };
-        HostLink::Options options;
-        options.signalingURL = std::nullopt;
-        link = HostLink::make(scheduler, network, paired, std::move(identity), "2.3.0", callbacks,
-                              noPictures(), options);
+        link = lanLink(scheduler, network, paired, std::move(identity), callbacks);
         link->onConnectionChange = [this](const HostConnectionStatus& status) {
             hosts.updateConnection(status, hostKey);
         };
@@ -106,10 +102,7 @@ public:
 
     ~Phone() { link->stop(); }
 
-    bool isConnected() const {
-        return link->connectionStatus().presence() == HostPresence::connected &&
-               link->isTransportWritable();
-    }
+    bool isConnected() const { return isLive(*link); }
 
     /// Opens the chat of an agent pane of the catalog.
     OpenChat& open(std::string_view paneId) {

@@ -2,10 +2,13 @@
 
 #include "VelmorCoreFFI/DeviceIdentity.h"
 #include "VelmorKit/Common/PairedHost.h"
+#include "VelmorKit/Link/HostLink.h"
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
+#include "support/NetworkSandbox.h"
+#include "support/NoPictureCache.h"
 #include "support/SecretSearch.h"
 #include "support/TemporaryFolder.h"
 
@@ -13,20 +16,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
 
 namespace velmor::testing {
+
+/// A phone's link to a paired host over the LAN alone, without signaling; the relay has tests of
+/// its own.
+inline std::shared_ptr<HostLink> lanLink(Scheduler& scheduler, Network& network,
+                                         const PairedHost& paired, DeviceIdentity identity,
+                                         const HostLink::Callbacks& callbacks) {
+    HostLink::Options options;
+    options.signalingURL = std::nullopt;
+    return HostLink::make(scheduler, network, paired, std::move(identity), "2.3.0", callbacks,
+                          noPictures(), options);
+}
+
+/// Whether the link is connected and its session can carry frames.
+inline bool isLive(const HostLink& link) {
+    return link.connectionStatus().presence() == HostPresence::connected &&
+           link.isTransportWritable();
+}
 
 /// The stand-in host as it serves in the network sandbox, the machine's network, and the identity
 /// of a phone about to pair with the host. After each test, neither side's key nor the relay's
 /// password stands in what the process wrote to standard error.
 class StandInTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!std::getenv("VELMOR_SANDBOX"))
-            GTEST_SKIP() << "runs only in the network sandbox";
-    }
+    void SetUp() override { VELMOR_SKIP_OUTSIDE_NETWORK_SANDBOX(); }
 
     void TearDown() override {
         if (IsSkipped())

@@ -14,7 +14,6 @@
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
-#include "support/NoPictureCache.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
@@ -138,10 +137,7 @@ public:
         HostLink::Callbacks callbacks;
         callbacks.onSnapshot = [this](const CatalogSnapshot& snapshot) { apply(snapshot); };
         callbacks.onPresence = [this](HostPresence presence) { presenceChanged(presence); };
-        HostLink::Options options;
-        options.signalingURL = std::nullopt;
-        link = HostLink::make(scheduler, network, paired, std::move(identity), "2.3.0", callbacks,
-                              noPictures(), options);
+        link = lanLink(scheduler, network, paired, std::move(identity), callbacks);
         link->onTransportWritable = [this](bool writable) {
             noteAuthority();
             for (auto& [paneId, terminal] : terminals)
@@ -156,10 +152,7 @@ public:
 
     ~Phone() { link->stop(); }
 
-    bool isConnected() const {
-        return link->connectionStatus().presence() == HostPresence::connected &&
-               link->isTransportWritable();
-    }
+    bool isConnected() const { return isLive(*link); }
 
     FrameSender sender() {
         return [this](FrameBody body) { return link->send(std::move(body)); };
