@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 namespace velmor::testing {
@@ -33,6 +34,19 @@ std::vector<std::string> spellings(ByteSpan secret) {
         forms.push_back(std::move(unpadded));
     }
     return forms;
+}
+
+void addSpellings(std::vector<std::string>& secrets, std::initializer_list<Bytes> keys) {
+    for (const Bytes& key : keys)
+        std::ranges::copy(spellings(key), std::back_inserter(secrets));
+}
+
+void addInvite(std::vector<std::string>& secrets, const std::string& qrPayload,
+               std::string manualCode) {
+    secrets.push_back(qrPayload);
+    secrets.push_back(manualCode);
+    std::erase(manualCode, '-');
+    secrets.push_back(std::move(manualCode));
 }
 
 std::vector<std::string> secretsIn(std::string_view log, const std::vector<std::string>& secrets) {

@@ -2,6 +2,7 @@
 
 #include "VelmorPlatform/Bytes.h"
 
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -13,6 +14,14 @@ namespace velmor::testing {
 /// The ways in which a key could be written into a log: hexadecimal in either case, and base64
 /// with either alphabet, padded or not.
 std::vector<std::string> spellings(ByteSpan secret);
+
+/// Adds to `secrets` every spelling of each key.
+void addSpellings(std::vector<std::string>& secrets, std::initializer_list<Bytes> keys);
+
+/// Adds to `secrets` the texts of an invite: its QR payload, and its manual code with and without
+/// the dashes.
+void addInvite(std::vector<std::string>& secrets, const std::string& qrPayload,
+               std::string manualCode);
 
 /// Those of the secrets that occur in `log`. Text secrets are looked for as they stand.
 std::vector<std::string> secretsIn(std::string_view log, const std::vector<std::string>& secrets);

@@ -140,16 +140,11 @@ struct Pairing : OnTheMenu {
         ASSERT_EQ(read.size(), 1u);
         const auto offer = service->call("offer");
         EXPECT_EQ(read[0], offer["qr_payload"].get<std::string>());
-        std::string code = offer["manual_code"];
-        secrets.push_back(read[0]);
-        secrets.push_back(code);
-        std::erase(code, '-');
-        secrets.push_back(code);
+        addInvite(secrets, read[0], offer["manual_code"]);
 
         const std::string identityFile = root.path(label + "-identity");
         const auto identity = DeviceIdentity::loadOrGenerate(identityFile);
-        std::ranges::copy(spellings(toBytes(Files::read(identityFile).value())),
-                          std::back_inserter(secrets));
+        addSpellings(secrets, {toBytes(Files::read(identityFile).value())});
         const auto now = std::chrono::system_clock::now();
         phone = DeviceChannel::pairWithQrPayload(
             identity, read[0], generateDeviceId(),
@@ -240,7 +235,7 @@ TEST_F(Pairing, PairsTwoPhonesFromTheCodeOnTheScreen) {
     EXPECT_TRUE(accessibility.find("Grace's iPhone").has_value());
     EXPECT_TRUE(accessibility.find("3 paired").has_value());
     EXPECT_EQ(logged(".qml:"), 0u) << log();
-    std::ranges::copy(spellings(service->identityKey()), std::back_inserter(secrets));
+    addSpellings(secrets, {service->identityKey()});
     EXPECT_THAT(secretsIn(log(), secrets), ::testing::IsEmpty()) << log();
 }
 

@@ -29,10 +29,9 @@ protected:
         // Neither the host's and the phone's keys nor the relay's password reach a log.
         std::vector<std::string> secrets = sandboxSecrets();
         std::ranges::copy(invites, std::back_inserter(secrets));
-        for (const Bytes& key :
-             {host.identityKey(),
-              toBytes(Files::read(folder.path("identity/device-identity")).value())})
-            std::ranges::copy(spellings(key), std::back_inserter(secrets));
+        addSpellings(secrets,
+                     {host.identityKey(),
+                      toBytes(Files::read(folder.path("identity/device-identity")).value())});
         EXPECT_THAT(secretsIn(standardError.text() + Text::joined(log.messages, "\n"), secrets),
                     ::testing::IsEmpty());
     }
@@ -40,11 +39,7 @@ protected:
     /// Starts a session from the stand-in's invite, waits for the words, compares them with the
     /// host's, confirms on both sides and waits for the paired host.
     void pairFrom(const StandIn::Json& offer) {
-        std::string code = offer["manual_code"];
-        invites.push_back(offer["qr_payload"]);
-        invites.push_back(code);
-        std::erase(code, '-');
-        invites.push_back(code);
+        addInvite(invites, offer["qr_payload"], offer["manual_code"]);
         const auto loaded = DevicePairingIdentity::loadOrCreate(folder.path("identity"));
         ASSERT_TRUE(loaded);
         std::optional<PairedHost> paired;

@@ -163,11 +163,11 @@ TEST_F(PhoneStory, PairsFromTheScreenReadsTheCatalogAndIsRevokedFromTheMenu) {
     EXPECT_EQ(logged(".qml:"), 0u) << log();
     // The application logs neither the invite nor a key.
     std::vector<std::string> secrets = {read[0]};
-    for (const Bytes& key :
-         {service->identityKey(),
-          toBytes(Files::read(Files::join(phoneFolder, DevicePairingIdentity::identityFileName))
-                      .value())})
-        std::ranges::copy(spellings(key), std::back_inserter(secrets));
+    addSpellings(
+        secrets,
+        {service->identityKey(),
+         toBytes(Files::read(Files::join(phoneFolder, DevicePairingIdentity::identityFileName))
+                     .value())});
     EXPECT_THAT(secretsIn(log(), secrets), ::testing::IsEmpty());
 }
 

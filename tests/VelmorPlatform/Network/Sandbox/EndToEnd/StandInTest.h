@@ -15,9 +15,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
-
 namespace velmor::testing {
 
 /// A phone's link to a paired host over the LAN alone, without signaling; the relay has tests of
@@ -48,9 +45,8 @@ protected:
         if (IsSkipped())
             return;
         std::vector<std::string> secrets = sandboxSecrets();
-        for (const Bytes& key :
-             {host.identityKey(), toBytes(Files::read(folder.path("device-identity")).value())})
-            std::ranges::copy(spellings(key), std::back_inserter(secrets));
+        addSpellings(secrets, {host.identityKey(),
+                               toBytes(Files::read(folder.path("device-identity")).value())});
         EXPECT_THAT(secretsIn(standardError.text(), secrets), ::testing::IsEmpty());
     }
 
