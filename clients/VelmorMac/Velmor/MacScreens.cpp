@@ -1,11 +1,11 @@
 #include "VelmorMac/Velmor/MacScreens.h"
 
+#include "VelmorKit/Common/Pasteboard.h"
 #include "VelmorMac/Views/MacAccountDetailView/MacAccountDetailPresenter.h"
 #include "VelmorMac/Views/MacConfirmations/MacRemoveConfirmationPresenter.h"
 #include "VelmorMac/Views/MacConfirmations/MacRevokeConfirmationPresenter.h"
 #include "VelmorMac/Views/MacMenuView/MacMenuPresenter.h"
 #include "VelmorMac/Views/MacPairView/MacPairPresenter.h"
-#include "VelmorMac/Views/MacPasteboard.h"
 #include "VelmorMac/Views/MacSettingsView/MacSettingsPresenter.h"
 #include "VelmorMac/Views/MacSetupView/MacSetupPresenter.h"
 #include "VelmorMac/Views/MacViewsModule.h"

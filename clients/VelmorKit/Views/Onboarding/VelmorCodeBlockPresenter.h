@@ -6,7 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "DuviduDesign/HapticEvent.h"
-#include "VelmorKit/Views/Onboarding/Pasteboard.h"
+#include "VelmorKit/Common/Pasteboard.h"
 #include "VelmorPlatform/Scheduler.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "VelmorMac/Views/MacPairView/MacPairPresenter.h"
 
-#include "VelmorMac/Views/MacPasteboard.h"
+#include "VelmorKit/Common/Pasteboard.h"
 #include "VelmorPlatform/Saturating.h"
 #include "VelmorPlatform/Text.h"
 

@@ -1,6 +1,6 @@
 #include "VelmorMac/Views/MacSetupView/MacSetupPresenter.h"
 
-#include "VelmorMac/Views/MacPasteboard.h"
+#include "VelmorKit/Common/Pasteboard.h"
 
 #include <fmt/format.h>
 

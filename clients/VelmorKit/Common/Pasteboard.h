@@ -16,4 +16,7 @@ public:
 /// The system's clipboard; needs the application's GUI to be running.
 Pasteboard& systemPasteboard();
 
+/// Replaces what the system clipboard holds with `text`, as plain text.
+void copyToPasteboard(const std::string& text);
+
 } // namespace velmor

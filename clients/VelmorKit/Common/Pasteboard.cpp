@@ -1,4 +1,4 @@
-#include "VelmorKit/Views/Onboarding/Pasteboard.h"
+#include "VelmorKit/Common/Pasteboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,6 +20,10 @@ public:
 Pasteboard& systemPasteboard() {
     static SystemClipboard clipboard;
     return clipboard;
+}
+
+void copyToPasteboard(const std::string& text) {
+    systemPasteboard().setString(text);
 }
 
 } // namespace velmor
