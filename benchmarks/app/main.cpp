@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 
@@ -153,10 +154,7 @@ struct Launch {
     }
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const QCoreApplication application(argc, argv);
+int measure() {
     for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             std::fprintf(stderr, "bench_app: needs %s\n", tool);
@@ -256,4 +254,17 @@ int main(int argc, char** argv) {
     bench::reportAtMost("app_open_memory", double(openKilobytes) / double(baselineKilobytes), 1.5);
     bench::reportAtMost("app_first_frame", median(frames) / median(baselineFrames), 2.5);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QCoreApplication application(argc, argv);
+    // An error that left main would end the program without unwinding, and leave the display, the
+    // bus, the tray, the applications and the service running.
+    try {
+        return measure();
+    } catch (const std::exception& error) {
+        return failed(error.what());
+    }
 }
