@@ -1,10 +1,10 @@
 #include "VelmorKit/Views/EnginesViewModel.h"
 
+#include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
 #include <fmt/format.h>
 
-#include <filesystem>
 #include <utility>
 
 namespace velmor {
@@ -28,7 +28,7 @@ EngineCardFacts::EngineCardFacts(Engine engine)
     : engine(std::move(engine)), isShell(this->engine.name == shell),
       hooks(hookRows(this->engine.name)) {
     const std::string& path = this->engine.argv.empty() ? this->engine.name : this->engine.argv[0];
-    binary = isShell ? std::filesystem::path(path).filename().string() : path;
+    binary = isShell ? std::string(Files::lastComponent(path)) : path;
 }
 
 std::vector<EngineCardFacts> EngineCardFacts::cards(const std::vector<Engine>& engines) {

@@ -111,6 +111,8 @@ TEST(EngineCardFacts, WordsEachEngineFromItsCommandLine) {
          "terminal only", EngineMark::terminal, 0},
         {engine("shell", {}), "shell", "shell", "your shell · no hook surface", "terminal only",
          EngineMark::terminal, 0},
+        {engine("shell", {"bin/fish/"}), "fish", "fish", "your shell · no hook surface",
+         "terminal only", EngineMark::terminal, 0},
         {engine("Shell", {"/bin/sh"}), "Shell", "/bin/sh", "/bin/sh · your log", "installed",
          EngineMark::terminal, 0},
     };
