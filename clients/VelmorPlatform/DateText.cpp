@@ -9,8 +9,12 @@
 namespace velmor {
 namespace {
 
+/// The first and the last second of the years 1 to 9999 in UTC, by the Gregorian reckoning.
 constexpr Date earliestDate = dateFromUnixSeconds(-62'135'596'800);
 constexpr Date latestDate = dateFromUnixSeconds(253'402'300'799);
+/// Further than any zone's offset, and than the two days by which the Julian calendar of early
+/// dates shifts the start of year 1, so that a date this far inside needs no clamping.
+constexpr Seconds clampMargin = std::chrono::days(3);
 
 icu::Locale icuLocale(const Locale& locale) {
     return locale.identifier.empty() ? icu::Locale() : icu::Locale(locale.identifier.c_str());
@@ -22,8 +26,25 @@ icu::TimeZone* createZone(const TimeZone& timeZone) {
     return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.identifier));
 }
 
-UDate clampedMs(Date date) {
-    return std::clamp(date, earliestDate, latestDate).time_since_epoch().count() * 1000;
+/// The date in ICU's milliseconds, or the nearest one inside the years 1 to 9999 as the calendar
+/// reads them: its own clock and its own reckoning, so that no zone pushes a date past the ends.
+UDate clampedMs(Date date, const icu::Calendar& calendar) {
+    const UDate ms = date.time_since_epoch().count() * 1000;
+    const bool early = date < earliestDate + clampMargin;
+    if (!early && date < latestDate - clampMargin)
+        return ms;
+    const std::unique_ptr<icu::Calendar> end(calendar.clone());
+    end->clear();
+    end->set(UCAL_ERA, icu::GregorianCalendar::AD);
+    if (early)
+        end->set(1, UCAL_JANUARY, 1, 0, 0, 0);
+    else
+        end->set(9999, UCAL_DECEMBER, 31, 23, 59, 59);
+    UErrorCode status = U_ZERO_ERROR;
+    const UDate endMs = end->getTime(status);
+    if (U_FAILURE(status))
+        return std::clamp(date, earliestDate, latestDate).time_since_epoch().count() * 1000;
+    return early ? std::max(ms, endMs) : std::min(ms, endMs);
 }
 
 std::string utf8(const icu::UnicodeString& text) {
@@ -39,7 +60,7 @@ Date calendarStep(const TimeZone& timeZone, Date date, Step step) {
     if (U_FAILURE(status))
         return date;
     calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    calendar.setTime(clampedMs(date), status);
+    calendar.setTime(clampedMs(date, calendar), status);
     step(calendar, status);
     const UDate result = calendar.getTime(status);
     return U_FAILURE(status) ? date : dateFromUnixSeconds(result / 1000);
@@ -58,7 +79,7 @@ std::string formatDate(Date date, std::string_view pattern, const Locale& locale
             icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.identifier)));
     }
     icu::UnicodeString formatted;
-    return utf8(format.format(clampedMs(date), formatted));
+    return utf8(format.format(clampedMs(date, *format.getCalendar()), formatted));
 }
 
 std::string formatDate(Date date, DateStyle dateStyle, TimeStyle timeStyle, const Locale& locale,
@@ -75,7 +96,7 @@ std::string formatDate(Date date, DateStyle dateStyle, TimeStyle timeStyle, cons
         return {};
     format->adoptTimeZone(createZone(timeZone));
     icu::UnicodeString formatted;
-    return utf8(format->format(clampedMs(date), formatted));
+    return utf8(format->format(clampedMs(date, *format->getCalendar()), formatted));
 }
 
 Date Calendar::startOfDay(Date date) const {

@@ -59,7 +59,7 @@ TEST(UsageGrammar, WordsAResetByItsDistanceAndSaysItOnce) {
         {nowMs + 3'599'000, "Resets in 59 min"},
         {nowMs + 3'600'000, "Resets Fri 10:00 AM"},
         {nowMs + 604'800'000, "Resets Jan 22"},
-        {endOfTime, "Resets Jan 1"},
+        {endOfTime, "Resets Dec 31"},
     };
     for (const auto& [reset, text] : cases)
         EXPECT_EQ(UsageGrammar::resetCopy(reset, now, english, berlin), text);
