@@ -20,7 +20,8 @@ namespace velmor {
 using HostLinkChannelMaker = std::function<std::unique_ptr<DeviceChannelProtocol>(
     const DeviceIdentity&, ByteSpan hostIdentityPublicKey, ByteSpan deviceId)>;
 
-/// Connects one relay transport. Destroying the handle abandons the connect.
+/// Connects one relay transport. Destroying the handle abandons the connect. One that throws has
+/// failed that connect, as if it had completed with a failure.
 using HostLinkWANConnector =
     std::function<std::shared_ptr<void>(WANConnectRequest, WANConnectSequence::Done)>;
 

@@ -43,11 +43,23 @@ void RelayLink::start() {
     setupTask_.cancel();
     connectKey_ = key;
     const PairedHost& host = link_.host_;
-    connect_ = link_.options_.connectWAN(
-        {*link_.options_.signalingURL, host.hostIdentityPublicKey, host.deviceId},
-        link_.guarded([this, key](WANResult<std::shared_ptr<WANDirectSocket>> result) {
-            finishConnect(key, std::move(result));
-        }));
+    try {
+        connect_ = link_.options_.connectWAN(
+            {*link_.options_.signalingURL, host.hostIdentityPublicKey, host.deviceId},
+            link_.guarded([this, key](WANResult<std::shared_ptr<WANDirectSocket>> result) {
+                finishConnect(key, std::move(result));
+            }));
+    } catch (...) {
+        failLater(key);
+    }
+}
+
+void RelayLink::failLater(const std::string& key) {
+    // A connector that throws has failed its connect. The failure arrives as its completion would,
+    // on a later turn, and abandoning the connect cancels it.
+    connect_ = std::make_shared<Task>(link_.scheduler_.post(link_.guarded([this, key] {
+        finishConnect(key, wanFailure(WANFailureCases::Platform{"the connector threw"}));
+    })));
 }
 
 void RelayLink::finishConnect(const std::string& key,

@@ -46,6 +46,8 @@ public:
 
 private:
     void finishConnect(const std::string& key, WANResult<std::shared_ptr<WANDirectSocket>> result);
+    /// Reports a connect as failed, on a later turn.
+    void failLater(const std::string& key);
     void install(std::shared_ptr<RelayAttempt> attempt);
     void writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt);
     void connectFailed(const std::string& key);

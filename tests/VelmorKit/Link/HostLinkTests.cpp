@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
+
 namespace velmor {
 namespace {
 
@@ -243,6 +245,33 @@ TEST(HostLink, RetriesAFailedRelayConnect) {
     EXPECT_TRUE(fixture.relayConnects.empty());
     fixture.advance(1ms);
     EXPECT_EQ(fixture.relayConnects.size(), 1u);
+}
+
+TEST(HostLink, TakesAThrowingRelayConnectorForAFailedConnect) {
+    LinkFixture fixture;
+    fixture.options.signalingURL = "https://signal.velmor.example";
+    int throwing = 2;
+    fixture.options.connectWAN = [&, connect = fixture.options.connectWAN](
+                                     WANConnectRequest request, WANConnectSequence::Done done) {
+        if (throwing > 0 && throwing--)
+            throw std::runtime_error("no relay today");
+        return connect(std::move(request), std::move(done));
+    };
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(false, true);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::unreachable, std::nullopt));
+    // Retried on the schedule of any failed connect, until the connector answers.
+    fixture.advance(999ms);
+    EXPECT_EQ(throwing, 1);
+    fixture.advance(1ms);
+    EXPECT_EQ(throwing, 0);
+    fixture.advance(1s);
+    ASSERT_EQ(fixture.relayConnects.size(), 1u);
+    fixture.completeRelayConnect();
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
 }
 
 TEST(HostLink, HandsAStalledLANSessionToTheRelayAndKeepsIt) {
