@@ -12,14 +12,16 @@ namespace velmor {
 /// so that moving a value from one field to the next changes the result.
 class Hasher {
 public:
+    /// The visitors name `this` where they use it: Clang takes only a written `this` as a use of
+    /// the capture when a visitor is never called, as for a record without fields.
     template <class T>
     void add(const T& value) {
         if constexpr (FfiRecord<T>) {
             forEachField(value, typename FfiLayout<T>::Fields{},
-                         [this](const auto& field) { add(field); });
+                         [this](const auto& field) { this->add(field); });
         } else if constexpr (FfiUnion<T>) {
             mix(value.index());
-            std::visit([this](const auto& fields) { add(fields); }, value);
+            std::visit([this](const auto& fields) { this->add(fields); }, value);
         } else {
             mix(std::hash<T>()(value));
         }
