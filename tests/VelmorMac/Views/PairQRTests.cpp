@@ -129,6 +129,50 @@ TEST(MacPairQRView, PaintsDotsFindersAndAClearCentreWhereTheGridSaysSo) {
     }
 }
 
+TEST(MacPairQRView, FramesTheCentreMarkInLightWithoutADarkFringe) {
+    // A 21 by 21 grid clears the cells 8 to 12 on both axes: no dot lies from 111.4 to 168.6.
+    RenderedView view(qrView, {{"payload", "velmor1:ABCDEF"}});
+    view.save("centre-mark");
+    const auto near = [](QColor colour, QColor wanted) {
+        constexpr int tolerance = 4;
+        return std::abs(colour.red() - wanted.red()) <= tolerance &&
+               std::abs(colour.green() - wanted.green()) <= tolerance &&
+               std::abs(colour.blue() - wanted.blue()) <= tolerance;
+    };
+    for (const int scale : {1, 2}) {
+        const QImage picture = view.render(scale);
+        // Outward across each side of the mark, from its ground between the icon and the outline
+        // to the clear field: the ground meets the light outline in at most one blended pixel, and
+        // from there on all is light.
+        const QPoint centre = QPoint(140 + 20, 140 + 20) * scale;
+        std::vector<std::string> unclean;
+        for (const QPoint outward : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint across(outward.y(), outward.x());
+            for (int offset = -8 * scale; offset <= 8 * scale; ++offset) {
+                const QPoint line = centre + offset * across;
+                std::string colours;
+                int blended = 0;
+                bool inLight = false;
+                bool clean = near(picture.pixelColor(line + 19 * scale * outward), ground);
+                for (int step = 19 * scale; step <= 27 * scale; ++step) {
+                    const QColor colour = picture.pixelColor(line + step * outward);
+                    colours += " " + colour.name().toStdString();
+                    if (near(colour, accent))
+                        inLight = true;
+                    else if (inLight || (!near(colour, ground) && ++blended > 1))
+                        clean = false;
+                }
+                if (!clean || !inLight)
+                    unclean.push_back(std::to_string(outward.x()) + "," +
+                                      std::to_string(outward.y()) + " across " +
+                                      std::to_string(offset) + ":" + colours);
+            }
+        }
+        EXPECT_TRUE(unclean.empty())
+            << unclean.size() << " lines at " << scale << "x, such as " << unclean.front();
+    }
+}
+
 TEST(MacPairQRView, ShowsABlankTileWithoutACode) {
     RenderedView view(qrView, {{"payload", ""}});
     view.save("blank");

@@ -52,15 +52,22 @@ Item {
         height: 45
         visible: tile.hasCode
 
-        // A 1.5-point outline centred on the square's edge: the fill and its inner border grown
-        // by half the width.
+        // A 1.5-point outline centred on the square's edge: a light square grown by half the
+        // width, with the ground inset by the whole width over it. The ground's edge then lies
+        // inside the outline, so only light blends into the light tile at the outer edge; a ground
+        // fill under a border would show through the border's soft outer pixels as a dark fringe.
         ContinuousRectangle {
             anchors.fill: parent
             anchors.margins: -0.75
             radius: 12.75
-            color: VelmorSemanticColor.ground
-            borderColor: VelmorSemanticColor.accent
-            borderWidth: 1.5
+            color: VelmorSemanticColor.accent
+
+            ContinuousRectangle {
+                anchors.fill: parent
+                anchors.margins: 1.5
+                radius: 11.25
+                color: VelmorSemanticColor.ground
+            }
         }
         // Nothing shows here when the application has no icon.
         MacAppImage {
