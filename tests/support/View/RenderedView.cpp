@@ -85,18 +85,23 @@ RenderedView::~RenderedView() {
 }
 
 QQuickItem* RenderedView::find(std::string_view objectName) const {
+    const std::vector<QQuickItem*> found = findAll(objectName);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::vector<QQuickItem*> RenderedView::findAll(std::string_view objectName) const {
     const QString name =
         QString::fromUtf8(objectName.data(), static_cast<qsizetype>(objectName.size()));
+    std::vector<QQuickItem*> found;
     // Items that a repeater or a loader makes are found through the visual tree only.
-    const std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+    const std::function<void(QQuickItem*)> search = [&](QQuickItem* item) {
         if (item->objectName() == name)
-            return item;
+            found.push_back(item);
         for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = search(child))
-                return found;
-        return nullptr;
+            search(child);
     };
-    return search(root_);
+    search(root_);
+    return found;
 }
 
 void RenderedView::settle() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QQmlEngine;
 
@@ -41,6 +42,8 @@ public:
 
     /// The item of that object name below the root, or the root itself; null when there is none.
     QQuickItem* find(std::string_view objectName) const;
+    /// Every item of that object name, the root included, in the order of the visual tree.
+    std::vector<QQuickItem*> findAll(std::string_view objectName) const;
 
     /// Lays the view out and draws it, at 1 or 2 pixels a point.
     QImage render(int scale = 1);
