@@ -27,6 +27,15 @@ MacLogin twoWindows(std::uint32_t sessionUsed, std::uint32_t weekUsed) {
     return login;
 }
 
+/// A login that the service could not identify: its id is its engine and label, which another
+/// login can carry too.
+MacLogin unidentified(std::uint32_t weekUsed, std::string email = "dev@velmor.example") {
+    MacLogin login = loginUsing(weekUsed, "Work");
+    login.accountId.clear();
+    login.email = std::move(email);
+    return login;
+}
+
 struct AccountDetail : ::testing::Test {
     ManualScheduler scheduler;
     ScriptedControlClient client;
@@ -74,6 +83,37 @@ TEST_F(AccountDetail, ReadsTheLoginFreshFromTheModelAndFallsBackToTheRoutesCopy)
     status({});
     EXPECT_EQ(account->value().windows.at(1).leftText, "80% left");
     EXPECT_EQ(account->value().label, "Work");
+}
+
+TEST_F(AccountDetail, KeepsItsLoginAmongLoginsOfOneId) {
+    const MacLogin home = unidentified(200, "home@velmor.example");
+    const MacLogin away = unidentified(600, "away@velmor.example");
+    status({home, away});
+    ASSERT_EQ(menu.logins().at(1).email, home.email)
+        << "the login further from its limit is second";
+    auto account = presenter(home);
+    EXPECT_EQ(account->value().email, "home@velmor.example");
+    EXPECT_EQ(account->value().windows.at(0).leftText, "80% left");
+
+    // A later read puts it first: the screen follows the login, not its place.
+    status({unidentified(950, "home@velmor.example"), away});
+    EXPECT_EQ(account->value().email, "home@velmor.example");
+    EXPECT_EQ(account->value().windows.at(0).leftText, "5% left");
+
+    // Gone while the other stays: the copy that the screen was opened with.
+    status({away});
+    EXPECT_EQ(account->value().email, "home@velmor.example");
+    EXPECT_EQ(account->value().windows.at(0).leftText, "80% left");
+}
+
+TEST_F(AccountDetail, TellsLoginsThatDifferOnlyInTheirReadingsApartByTheirPlace) {
+    const MacLogin further = unidentified(100);
+    status({further, unidentified(700)});
+    auto account = presenter(further);
+    EXPECT_EQ(account->value().windows.at(0).leftText, "90% left");
+
+    status({unidentified(150), unidentified(750)});
+    EXPECT_EQ(account->value().windows.at(0).leftText, "85% left");
 }
 
 TEST_F(AccountDetail, WordsEachWindowAndClampsItsBar) {

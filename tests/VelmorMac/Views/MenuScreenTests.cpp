@@ -53,7 +53,14 @@ struct MainMenu : ::testing::Test {
     QProperty<Date> now{fixtureNow};
     QProperty<std::optional<MacReplacementFailure>> failure;
     std::vector<std::string> called;
+    /// The logins whose accounts were opened, which logins that share an id tell apart.
+    std::vector<MacLogin> opened;
     bool removable = true;
+
+    void openAccount(const MacLogin& login) {
+        called.push_back("account " + login.id());
+        opened.push_back(login);
+    }
 
     MacMenuInputs inputs() {
         return {.setupScreen = [this] { return setup.value(); },
@@ -67,8 +74,7 @@ struct MainMenu : ::testing::Test {
     MacMenuActions actions() {
         auto record = [this](std::string name) { return [this, name] { called.push_back(name); }; };
         MacMenuActions actions{
-            .onOpenAccount =
-                [this](const MacLogin& login) { called.push_back("account " + login.id()); },
+            .onOpenAccount = [this](const MacLogin& login) { openAccount(login); },
             .onPair = record("pair"),
             .onRevoke =
                 [this](const MacPairedDevice& device) {
@@ -231,8 +237,9 @@ TEST_F(MainMenu, ReadsTheHealthOfHooksAndMultiplexer) {
 TEST_F(MainMenu, PassesTheRowsLoginOrDeviceToItsAction) {
     status({loginUsing(300, "Work")}, {deviceNamed("Ana")});
     auto menuPresenter = presenter();
-    menuPresenter->openAccount("claude:acct-Work");
-    menuPresenter->openAccount("claude:gone");
+    menuPresenter->openAccount(0);
+    menuPresenter->openAccount(1);
+    menuPresenter->openAccount(-1);
     menuPresenter->revoke("dev-Ana");
     menuPresenter->pair();
     menuPresenter->getUpdate();
@@ -368,6 +375,27 @@ TEST_F(MainMenuView, ReachesEveryControlByTabAndReportsTaps) {
               "Pair an iPhone");
     EXPECT_EQ(accessibleOf(view.find("mac.menu.openSettings"))->text(QAccessible::Name),
               "Settings");
+}
+
+TEST_F(MainMenuView, OpensTheLoginOfTheTappedRowAmongLoginsOfOneId) {
+    // Two unidentified logins of one engine and label share an id, and so an identifier.
+    MacLogin nearer = loginUsing(700, "Work");
+    nearer.accountId.clear();
+    MacLogin further = nearer;
+    further.email = "other@velmor.example";
+    further.reading->windows.at(0).usedPermille = 200;
+    status({further, nearer});
+    auto view = render();
+    const std::vector<QQuickItem*> rows = view.findAll("mac.menu.usage.claude:Work");
+    ASSERT_EQ(rows.size(), 2u);
+    view.save("two-logins-of-one-id");
+
+    view.click(*rows[1]);
+    view.click(*rows[0]);
+    std::vector<std::string> mails;
+    for (const MacLogin& login : opened)
+        mails.push_back(login.email);
+    EXPECT_EQ(mails, (std::vector{further.email, nearer.email}));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
 
 #include <algorithm>
+#include <ranges>
+#include <tuple>
 
 namespace velmor {
 namespace {
@@ -51,9 +53,27 @@ QVariantMap MacAccountScreen::Agent::toVariant() const {
             {"stateLabel", stateLabel}, {"working", working}, {"accessibleLabel", accessibleLabel}};
 }
 
-MacLogin currentLogin(const std::vector<MacLogin>& logins, const MacLogin& copy) {
-    const auto found = std::ranges::find(logins, copy.id(), &MacLogin::id);
-    return found == logins.end() ? copy : *found;
+MacShownLogin::MacShownLogin(const std::vector<MacLogin>& logins, MacLogin login)
+    : copy_(std::move(login)),
+      idShared_(std::ranges::count(logins, copy_.id(), &MacLogin::id) > 1) {
+    const auto chosen = std::ranges::find(logins, copy_);
+    if (chosen != logins.end())
+        place_ = static_cast<std::size_t>(std::count_if(
+            logins.begin(), chosen, [this](const MacLogin& other) { return isOne(other); }));
+}
+
+MacLogin MacShownLogin::in(const std::vector<MacLogin>& logins) const {
+    auto ones = logins |
+                std::views::filter([this](const MacLogin& login) { return isOne(login); }) |
+                std::views::drop(place_);
+    return ones.empty() ? copy_ : ones.front();
+}
+
+bool MacShownLogin::isOne(const MacLogin& login) const {
+    if (!idShared_)
+        return login.id() == copy_.id();
+    return std::tie(login.engine, login.accountId, login.label, login.plan, login.email) ==
+           std::tie(copy_.engine, copy_.accountId, copy_.label, copy_.plan, copy_.email);
 }
 
 MacAccountScreen MacAccountScreen::of(const MacAccountDetail& detail, bool shownInMenuBar,
@@ -93,8 +113,8 @@ MacAccountDetailPresenter::MacAccountDetailPresenter(const MacMenuModel& menu, M
                                                      MacAccountActions actions)
     : actions_(std::move(actions)),
       screen_(
-          [&menu, copy = std::move(login), now = std::move(now)] {
-              const MacLogin fresh = currentLogin(menu.logins(), copy);
+          [&menu, shown = MacShownLogin(menu.logins(), std::move(login)), now = std::move(now)] {
+              const MacLogin fresh = shown.in(menu.logins());
               return MacAccountScreen::of(menu.accountDetail(fresh, now()),
                                           menu.isShownInMenuBar(fresh));
           },

@@ -69,9 +69,27 @@ struct MacAccountScreen {
     QVariantMap toVariant() const;
 };
 
-/// The login as the latest status read has it, found by id, so that the screen shows fresh
-/// readings; the copy taken when the screen was opened once the login has gone.
-MacLogin currentLogin(const std::vector<MacLogin>& logins, const MacLogin& copy);
+/// Finds the login that the account detail was opened with in each later status read, so that the
+/// screen shows fresh readings. A login is found by its id, unless another login carried that id as
+/// well when the screen was opened, as two unidentified logins of one engine and label do. Such a
+/// login is found by all but its reading, which each read renews, and among logins that agree in
+/// all of that, by its place.
+class MacShownLogin {
+public:
+    /// `login` as it was chosen from `logins`.
+    MacShownLogin(const std::vector<MacLogin>& logins, MacLogin login);
+
+    /// The login as `logins` have it, or the copy that the screen was opened with once it has gone.
+    MacLogin in(const std::vector<MacLogin>& logins) const;
+
+private:
+    bool isOne(const MacLogin& login) const;
+
+    MacLogin copy_;
+    bool idShared_ = false;
+    /// How many of the logins that it is found among come before it.
+    std::size_t place_ = 0;
+};
 
 /// The account detail's presenter, for the login that the screen was opened with.
 class MacAccountDetailPresenter final : public QObject {

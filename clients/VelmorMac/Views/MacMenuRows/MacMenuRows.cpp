@@ -34,8 +34,7 @@ QString routeWord(LocalRoute route) {
 
 UsageRow usageRow(const MacLogin& login, Date now, const AgentMarkImages& marks) {
     UsageRow row;
-    row.loginId = toQString(login.id());
-    row.identifier = QStringLiteral("mac.menu.usage.") + row.loginId;
+    row.identifier = QStringLiteral("mac.menu.usage.") + toQString(login.id());
     row.engineLook = engineMarkLook(login.mark(), marks);
     row.label = toQString(login.label);
     const auto plan = login.planPillText();
@@ -119,8 +118,7 @@ QString replacementFailureLine(const MacReplacementFailure& failure) {
 }
 
 QVariantMap UsageRow::toVariant() const {
-    return {{"loginId", loginId},
-            {"identifier", identifier},
+    return {{"identifier", identifier},
             {"engineLook", engineLook},
             {"label", label},
             {"planPill", planPill},

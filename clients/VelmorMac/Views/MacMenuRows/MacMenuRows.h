@@ -29,7 +29,6 @@ QVariantList variants(const std::vector<Row>& rows) {
 }
 
 struct UsageRow {
-    QString loginId;
     QString identifier;
     /// How the engine's mark is drawn.
     QVariantMap engineLook;

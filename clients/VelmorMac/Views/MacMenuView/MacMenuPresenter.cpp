@@ -1,6 +1,7 @@
 #include "VelmorMac/Views/MacMenuView/MacMenuPresenter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmor {
 namespace {
@@ -106,11 +107,10 @@ MacMenuPresenter::MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs input
           },
           [this] { Q_EMIT screenChanged(); }) {}
 
-void MacMenuPresenter::openAccount(const QString& loginId) {
+void MacMenuPresenter::openAccount(int row) {
     const auto& logins = value().logins;
-    const auto found = std::ranges::find(logins, loginId.toStdString(), &MacLogin::id);
-    if (found != logins.end())
-        call(actions_.onOpenAccount, *found);
+    if (row >= 0 && std::cmp_less(row, logins.size()))
+        call(actions_.onOpenAccount, logins[static_cast<std::size_t>(row)]);
 }
 
 void MacMenuPresenter::revoke(const QString& deviceId) {

@@ -76,7 +76,7 @@ struct MacMenuScreen {
 QString velmorCopy(const std::optional<MacUpdateInputs>& inputs);
 
 /// The main menu's presenter: its view reads `screen` and calls the actions below, which name
-/// logins and devices by their ids.
+/// devices by their ids and logins by their rows, since two logins can share an id.
 class MacMenuPresenter final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -89,7 +89,7 @@ public:
     const MacMenuScreen& value() const { return screen_.value(); }
     QVariantMap screen() const { return screen_.value().toVariant(); }
 
-    Q_INVOKABLE void openAccount(const QString& loginId);
+    Q_INVOKABLE void openAccount(int row);
     Q_INVOKABLE void pair();
     Q_INVOKABLE void revoke(const QString& deviceId);
     Q_INVOKABLE void turnBackOn();

@@ -121,7 +121,7 @@ Item {
                         }
                         MacUsageRow {
                             row: usageEntry.modelData
-                            onClicked: menu.presenter.openAccount(usageEntry.modelData.loginId)
+                            onClicked: menu.presenter.openAccount(usageEntry.index)
                         }
                     }
                 }
