@@ -165,9 +165,10 @@ TEST_F(MacSettingsScreen, CountsTheLoginsShownInTheMenu) {
     ASSERT_EQ(screen.harnesses().size(), 3);
     EXPECT_FALSE(screen.harnesses().at(1).toMap()["shown"].toBool()) << "still listed";
 
-    screen.openAccount("claude:acct-c");
+    screen.openAccount(2);
     screen.toggleHarness("claude:acct-b", true);
-    screen.openAccount("claude:gone");
+    screen.openAccount(3);
+    screen.openAccount(-1);
     EXPECT_EQ(opened, std::vector<std::string>{"c"});
     EXPECT_EQ(toggled, std::vector<std::string>{"b on"});
 }

@@ -165,6 +165,28 @@ TEST_F(MacSettingsView, ReportsTheSwitchAndTheRowWithoutFlippingTheSwitch) {
     EXPECT_FALSE(team->property("checked").toBool());
 }
 
+TEST_F(MacSettingsView, OpensTheLoginOfTheTappedRowAmongLoginsOfOneId) {
+    // Two unidentified logins of one engine and label share an id, and so an identifier.
+    UsageAccount first = accountNamed("Work", 420, "dev@velmor.example");
+    first.accountId.clear();
+    UsageAccount second = first;
+    second.email = "other@velmor.example";
+    show({first, second});
+    std::vector<std::string> mails;
+    presenter = std::make_unique<MacSettingsPresenter>(
+        menu, hookInstall, [this] { return inputs.value(); },
+        MacSettingsPresenter::Actions{
+            {}, [&](const MacLogin& login) { mails.push_back(login.email); }, {}},
+        1200);
+    auto screen = macView("import VelmorMacViews\nMacSettingsView {}",
+                          {{"presenter", QVariant::fromValue<QObject*>(presenter.get())}});
+    const std::vector<QQuickItem*> rows = screen.findAll("mac.settings.harness.claude:Work");
+    ASSERT_EQ(rows.size(), 2u);
+    screen.click(*rows[1]);
+    screen.click(*rows[0]);
+    EXPECT_EQ(mails, (std::vector<std::string>{"other@velmor.example", "dev@velmor.example"}));
+}
+
 TEST_F(MacSettingsView, InstallsAllRowsThatHaveAnActionOneAfterAnother) {
     fill();
     auto screen = view();

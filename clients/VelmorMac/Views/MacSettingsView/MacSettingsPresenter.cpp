@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmor {
 namespace {
@@ -126,10 +127,13 @@ void MacSettingsPresenter::back() {
         onBack();
 }
 
-void MacSettingsPresenter::openAccount(const QString& loginId) {
-    const auto found = login(loginId);
-    if (const auto onOpenAccount = actions_.onOpenAccount; found && onOpenAccount)
-        onOpenAccount(*found);
+void MacSettingsPresenter::openAccount(int row) {
+    const std::vector<MacLogin>& logins = menu_.logins();
+    if (row < 0 || std::cmp_greater_equal(row, logins.size()))
+        return;
+    const MacLogin login = logins[static_cast<std::size_t>(row)];
+    if (const auto onOpenAccount = actions_.onOpenAccount)
+        onOpenAccount(login);
 }
 
 void MacSettingsPresenter::toggleHarness(const QString& loginId, bool shown) {

@@ -73,7 +73,9 @@ public:
     double maximumHeight() const { return maximumHeight_; }
 
     Q_INVOKABLE void back();
-    Q_INVOKABLE void openAccount(const QString& loginId);
+    /// Opens the login of that harness row. Rows name their logins by place, since two logins can
+    /// share an id; the switches by id, since the menu shows or hides all logins of one id.
+    Q_INVOKABLE void openAccount(int row);
     Q_INVOKABLE void toggleHarness(const QString& loginId, bool shown);
     /// Installs the hooks of every row that has an action, one after another, as the rows stand
     /// now.

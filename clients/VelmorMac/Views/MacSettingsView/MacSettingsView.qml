@@ -123,7 +123,7 @@ Item {
                             }
                             MacHarnessRow {
                                 row: harnessEntry.modelData
-                                onOpen: settings.presenter.openAccount(harnessEntry.modelData.loginId)
+                                onOpen: settings.presenter.openAccount(harnessEntry.index)
                                 onToggled: shown => settings.presenter.toggleHarness(harnessEntry.modelData.loginId, shown)
                             }
                         }
