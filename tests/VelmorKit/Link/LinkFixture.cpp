@@ -150,7 +150,10 @@ void LinkFixture::advertise(int count) {
 void LinkFixture::pump() {
     for (int round = 0; round < 1000; ++round) {
         scheduler.runUntilIdle();
-        const bool moved = serveTCP() | serveRelay() | deliverOutbox();
+        // Each side is served in every round, whatever the others did.
+        bool moved = serveTCP();
+        moved = serveRelay() || moved;
+        moved = deliverOutbox() || moved;
         if (!moved && !scheduler.hasPendingWork())
             return;
         if (!moved)
