@@ -10,6 +10,7 @@ namespace velmor {
 void useSoftwareSceneGraph();
 
 /// Lets `engine` import DuviduDesign. Its fonts come from the system's Inter and JetBrains Mono.
+/// Its controls tell assistive technologies when they are disabled.
 void useDesignModule(QQmlEngine& engine);
 
 } // namespace velmor

@@ -2,6 +2,7 @@
 #include "DuviduDesign/DesktopSettings.h"
 #include "DuviduDesign/LowPowerMode.h"
 #include "DuviduDesign/VelmorSymbol.h"
+#include "support/View/DisabledChanges.h"
 #include "support/View/RenderedView.h"
 
 #include <QAccessible>
@@ -10,6 +11,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace velmor::testing {
 namespace {
@@ -75,6 +78,84 @@ TEST(VelmorButton, SpeaksItsRoleAndNameAndRefusesAPressWhileDisabled) {
     second->setEnabled(false);
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(view.root()->property("clicks").toInt(), 1);
+}
+
+// Every state but the disabled one, to show that nothing else moves with it.
+quint64 otherStates(QAccessible::State state) {
+    state.disabled = false;
+    quint64 bits = 0;
+    static_assert(sizeof state == sizeof bits);
+    std::memcpy(&bits, &state, sizeof bits);
+    return bits;
+}
+
+TEST(VelmorButton, IsDisabledForAssistiveTechnologiesExactlyWhileItOrAnAncestorIs) {
+    DisabledChanges changes;
+    RenderedView view(twoButtons);
+    QQuickItem* first = view.find("first");
+    QQuickItem* second = view.find("second");
+    QAccessibleInterface* firstButton = accessible(first);
+    QAccessibleInterface* secondButton = accessible(second);
+    const quint64 others = otherStates(secondButton->state());
+    EXPECT_FALSE(secondButton->state().disabled);
+
+    second->setEnabled(false);
+    EXPECT_TRUE(secondButton->state().disabled);
+    EXPECT_EQ(otherStates(secondButton->state()), others);
+    EXPECT_EQ(changes.take(second), 1);
+    second->setEnabled(true);
+    EXPECT_FALSE(secondButton->state().disabled);
+    EXPECT_EQ(changes.take(second), 1);
+
+    // A disabled ancestor disables both, and each says so.
+    view.root()->setEnabled(false);
+    EXPECT_TRUE(firstButton->state().disabled);
+    EXPECT_TRUE(secondButton->state().disabled);
+    EXPECT_EQ(changes.take(first), 1);
+    EXPECT_EQ(changes.take(second), 1);
+    // One disabled of its own stays so, unannounced, when the ancestor is enabled again.
+    second->setEnabled(false);
+    view.root()->setEnabled(true);
+    EXPECT_FALSE(firstButton->state().disabled);
+    EXPECT_TRUE(secondButton->state().disabled);
+    EXPECT_EQ(changes.take(first), 1);
+    EXPECT_EQ(changes.take(second), 0);
+}
+
+TEST(VelmorButton, AnnouncesEachChangeOnceWhateverBecomesOfItsInterfaces) {
+    DisabledChanges changes;
+    // Qt makes more than one interface for an item of a component derived in QML.
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Row {
+            component Pill: VelmorButton { padding: 10 }
+            Pill { objectName: "first"; text: "First" }
+            Pill { objectName: "second"; text: "Second" }
+        })");
+    QQuickItem* second = view.find("second");
+    QAccessibleInterface* button = accessible(second);
+    second->setEnabled(false);
+    EXPECT_TRUE(button->state().disabled);
+    EXPECT_EQ(changes.take(second), 1);
+
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(button));
+    second->setEnabled(true);
+    EXPECT_EQ(changes.take(second), 1) << "the change is announced without the interface too";
+    button = accessible(second);
+    EXPECT_FALSE(button->state().disabled);
+    second->setEnabled(false);
+    EXPECT_EQ(changes.take(second), 1);
+
+    // A button goes while its interface is held, which goes with it.
+    QQuickItem* first = view.find("first");
+    const QAccessible::Id firstId = QAccessible::uniqueId(accessible(first));
+    delete first;
+    EXPECT_EQ(QAccessible::accessibleInterface(firstId), nullptr);
+    view.root()->setEnabled(false);
+    second->setEnabled(true);
+    EXPECT_TRUE(button->state().disabled);
+    EXPECT_EQ(changes.take(second), 0) << "still disabled by the row";
 }
 
 TEST(VelmorButton, FadesAndShrinksWhilePressedUnlessMotionIsReduced) {

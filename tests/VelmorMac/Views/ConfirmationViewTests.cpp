@@ -2,8 +2,11 @@
 #include "MenuFixtures.h"
 #include "VelmorMac/Views/MacConfirmations/MacRemoveConfirmationPresenter.h"
 #include "VelmorMac/Views/MacConfirmations/MacRevokeConfirmationPresenter.h"
+#include "support/View/DisabledChanges.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace velmor::testing {
 namespace {
@@ -113,6 +116,24 @@ TEST_F(MacRevokeConfirmationView, WaitsWhileTheRevokeRunsAndShowsItsFailure) {
     view.save("failed-long");
     view.click(*view.find("mac.revoke.cancel"));
     EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(MacRevokeConfirmationView, TellsAssistiveTechnologiesThatItsButtonsWaitForTheRevoke) {
+    DisabledChanges changes;
+    const std::array buttons{view.find("mac.revoke.cancel"), view.find("mac.revoke.confirm")};
+    for (QQuickItem* button : buttons)
+        EXPECT_FALSE(accessibleOf(button)->state().disabled) << button->objectName().toStdString();
+
+    inputs = RevokeInputs{.device = deviceNamed(""), .isRevoking = true};
+    for (QQuickItem* button : buttons) {
+        EXPECT_TRUE(accessibleOf(button)->state().disabled) << button->objectName().toStdString();
+        EXPECT_EQ(changes.take(button), 1) << button->objectName().toStdString();
+    }
+    inputs = RevokeInputs{.device = deviceNamed(""), .failureMessage = "outcome unknown"};
+    for (QQuickItem* button : buttons) {
+        EXPECT_FALSE(accessibleOf(button)->state().disabled) << button->objectName().toStdString();
+        EXPECT_EQ(changes.take(button), 1) << button->objectName().toStdString();
+    }
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "MacViewTest.h"
 #include "SettingsFixtures.h"
 #include "VelmorMac/Views/MacSettingsView/MacSettingsPresenter.h"
+#include "support/View/DisabledChanges.h"
 
 #include <QAccessibleActionInterface>
 #include <QDir>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
+
+#include <array>
+#include <optional>
 
 namespace velmor::testing {
 namespace {
@@ -208,6 +212,58 @@ TEST_F(MacSettingsView, InstallsAllRowsThatHaveAnActionOneAfterAnother) {
     client.answer(Reply::Status{});
     EXPECT_FALSE(hookInstall.isRunningAll());
     EXPECT_EQ(client.requests.size(), 3u);
+}
+
+TEST_F(MacSettingsView, TellsAssistiveTechnologiesWhichControlsAreDisabled) {
+    DisabledChanges changes;
+    fill();
+    auto screen = view();
+    QQuickItem* installAll = nullptr;
+    for (QQuickItem* item : screen.root()->findChildren<QQuickItem*>())
+        if (item->property("accessibleName").toString() == "Install all")
+            installAll = item;
+    ASSERT_NE(installAll, nullptr);
+    // A hook's row is drawn anew for each of its states, so its pill is looked up each time.
+    const auto hookPillDisabled = [&] {
+        QQuickItem* pill = screen.find("mac.settings.hook.claude:" + home + "/work/.claude.action");
+        return pill ? std::optional(accessibleOf(pill)->state().disabled) : std::nullopt;
+    };
+    EXPECT_FALSE(accessibleOf(installAll)->state().disabled);
+    EXPECT_EQ(hookPillDisabled(), false);
+
+    // While all hooks are being installed; the first fails, which ends it after a refresh.
+    screen.click(*installAll);
+    EXPECT_TRUE(accessibleOf(installAll)->state().disabled);
+    EXPECT_EQ(changes.take(installAll), 1);
+    EXPECT_EQ(hookPillDisabled(), true);
+    client.answer(Reply::Refused{.message = "settings.json is not writable"});
+    scheduler.runUntilIdle();
+    client.answer(Reply::Refused{});
+    EXPECT_FALSE(accessibleOf(installAll)->state().disabled);
+    EXPECT_EQ(changes.take(installAll), 1);
+    EXPECT_EQ(hookPillDisabled(), false);
+
+    // The switch and the row's button, while the login's whole row is disabled.
+    QQuickItem* toggle = screen.find("mac.settings.showInMenu.claude:acct-Work");
+    QQuickItem* open = screen.find("mac.settings.harness.claude:acct-Work");
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_NE(open, nullptr);
+    const std::array row{toggle, open};
+    for (QQuickItem* control : row)
+        EXPECT_FALSE(accessibleOf(control)->state().disabled)
+            << control->objectName().toStdString();
+    QQuickItem* harness = toggle->parentItem()->parentItem();
+    harness->setEnabled(false);
+    for (QQuickItem* control : row) {
+        EXPECT_TRUE(accessibleOf(control)->state().disabled) << control->objectName().toStdString();
+        EXPECT_EQ(changes.take(control), 1) << control->objectName().toStdString();
+    }
+    harness->setEnabled(true);
+    for (QQuickItem* control : row) {
+        EXPECT_FALSE(accessibleOf(control)->state().disabled)
+            << control->objectName().toStdString();
+        EXPECT_EQ(changes.take(control), 1) << control->objectName().toStdString();
+    }
 }
 
 TEST_F(MacSettingsView, StillsTheSendingMarkWhileMotionIsHeld) {

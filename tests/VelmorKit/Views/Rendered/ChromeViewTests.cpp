@@ -5,6 +5,7 @@
 #include "VelmorKit/Views/VelmorChrome.h"
 #include "VelmorKit/Views/VelmorKitViewsModule.h"
 #include "VelmorKit/Views/VelmorPaneChrome.h"
+#include "support/View/DisabledChanges.h"
 #include "support/View/RenderedView.h"
 
 #include <QAccessible>
@@ -256,6 +257,45 @@ TEST(VelmorHeaderIsland, LaysOutTitleLeadingAndButtons) {
     EXPECT_EQ(accessibleOf(view.find("title.hosts"))->text(QAccessible::Description), "");
     EXPECT_FALSE(view.find("empty")->isVisible());
     EXPECT_EQ(view.find("empty")->implicitWidth(), 0);
+}
+
+TEST(VelmorHeaderIsland, TellsAssistiveTechnologiesWhichButtonIsDisabled) {
+    DisabledChanges changes;
+    const auto buttons = [](bool stopEnabled) {
+        return QVariantList{VelmorHeaderButton{.systemImage = "magnifyingglass",
+                                               .label = "Search",
+                                               .identifier = "header.search"}
+                                .toVariant(),
+                            VelmorHeaderButton{.systemImage = "xmark",
+                                               .label = "Stop",
+                                               .identifier = "header.stop",
+                                               .isEnabled = stopEnabled}
+                                .toVariant()};
+    };
+    const VelmorPaneHeaderIdentity identity(EngineMark::codex, HostPresence::connected,
+                                            std::nullopt);
+    auto view = kitView(headers, {{"buttons", buttons(false)},
+                                  {"back", toVariant(VelmorHeaderLeading::back)},
+                                  {"close", toVariant(VelmorHeaderLeading::close)},
+                                  {"identity", identity.toVariant(markImages())}});
+    EXPECT_FALSE(accessibleOf(view.find("header.search"))->state().disabled);
+    EXPECT_TRUE(accessibleOf(view.find("header.stop"))->state().disabled);
+    EXPECT_FALSE(accessibleOf(view.find("header.back"))->state().disabled);
+
+    // New buttons take the place of the old, whose interfaces go with them.
+    view.root()->setProperty("buttons", buttons(true));
+    EXPECT_FALSE(accessibleOf(view.find("header.stop"))->state().disabled);
+    view.root()->setProperty("buttons", buttons(false));
+    EXPECT_TRUE(accessibleOf(view.find("header.stop"))->state().disabled);
+
+    // A header disabled as a whole disables its buttons.
+    QQuickItem* back = view.find("header.back");
+    view.find("paneHeader")->setEnabled(false);
+    EXPECT_TRUE(accessibleOf(back)->state().disabled);
+    EXPECT_EQ(changes.take(back), 1);
+    view.find("paneHeader")->setEnabled(true);
+    EXPECT_FALSE(accessibleOf(back)->state().disabled);
+    EXPECT_EQ(changes.take(back), 1);
 }
 
 TEST(VelmorHeaderIsland, ATapOnTheTitleDoesNotJump) {

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace velmor {
+
+/// Has every control, each of which derives from QtQuick.Templates, report itself disabled to
+/// assistive technologies exactly while it is disabled, by itself or by an item around it, and
+/// announce each change. Qt Quick's interface for an item otherwise leaves that state out, and a
+/// screen reader would offer a button that does nothing. Takes effect for the interfaces made
+/// after it, so it runs before any view loads.
+void useControlAccessibility();
+
+} // namespace velmor
