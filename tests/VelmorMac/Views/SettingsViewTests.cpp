@@ -215,9 +215,10 @@ TEST_F(MacSettingsView, InstallsAllRowsThatHaveAnActionOneAfterAnother) {
 }
 
 TEST_F(MacSettingsView, TellsAssistiveTechnologiesWhichControlsAreDisabled) {
-    DisabledChanges changes;
     fill();
     auto screen = view();
+    // Only now, as the screen has switches.
+    DisabledChanges changes;
     QQuickItem* installAll = nullptr;
     for (QQuickItem* item : screen.root()->findChildren<QQuickItem*>())
         if (item->property("accessibleName").toString() == "Install all")
