@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace velmor {
 namespace {
@@ -26,14 +27,32 @@ icu::TimeZone* createZone(const TimeZone& timeZone) {
     return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.identifier));
 }
 
-/// The date in ICU's milliseconds, or the nearest one inside the years 1 to 9999 as the calendar
-/// reads them: its own clock and its own reckoning, so that no zone pushes a date past the ends.
+/// A Gregorian calendar on the clock of `calendar`: a copy of it when it is Gregorian itself, so
+/// that it also keeps its change from the Julian reckoning.
+std::unique_ptr<icu::Calendar> gregorianOn(const icu::Calendar& calendar) {
+    if (std::string_view(calendar.getType()) == "gregorian")
+        return std::unique_ptr<icu::Calendar>(calendar.clone());
+    UErrorCode status = U_ZERO_ERROR;
+    auto gregorian =
+        std::make_unique<icu::GregorianCalendar>(calendar.getTimeZone().clone(), status);
+    return U_FAILURE(status) ? nullptr : std::move(gregorian);
+}
+
+/// The date in ICU's milliseconds, or the nearest one inside the years 1 to 9999 as the calendar's
+/// clock reads them, so that no zone pushes a date past the ends. The years are Gregorian ones
+/// (Julian before 1582, as ICU reckons), whatever calendar the text is written in: the months of
+/// another calendar don't end where December 31 of a Gregorian year does.
 UDate clampedMs(Date date, const icu::Calendar& calendar) {
     const UDate ms = date.time_since_epoch().count() * 1000;
     const bool early = date < earliestDate + clampMargin;
     if (!early && date < latestDate - clampMargin)
         return ms;
-    const std::unique_ptr<icu::Calendar> end(calendar.clone());
+    const auto fallback = [&] {
+        return std::clamp(date, earliestDate, latestDate).time_since_epoch().count() * 1000;
+    };
+    const std::unique_ptr<icu::Calendar> end = gregorianOn(calendar);
+    if (!end)
+        return fallback();
     end->clear();
     end->set(UCAL_ERA, icu::GregorianCalendar::AD);
     if (early)
@@ -43,7 +62,7 @@ UDate clampedMs(Date date, const icu::Calendar& calendar) {
     UErrorCode status = U_ZERO_ERROR;
     const UDate endMs = end->getTime(status);
     if (U_FAILURE(status))
-        return std::clamp(date, earliestDate, latestDate).time_since_epoch().count() * 1000;
+        return fallback();
     return early ? std::max(ms, endMs) : std::min(ms, endMs);
 }
 

@@ -17,7 +17,8 @@ struct TimeZone {
 };
 
 /// Writes a date by a fixed Unicode pattern such as "MMM d", in the locale's words. A date outside
-/// the years 1 to 9999 of the zone's clock reads as the nearest one inside them.
+/// the years 1 to 9999 of the zone's clock reads as the nearest one inside them. These are
+/// Gregorian years, also where the locale writes dates in another calendar.
 std::string formatDate(Date date, std::string_view pattern, const Locale& locale,
                        const TimeZone& timeZone);
 

@@ -31,6 +31,32 @@ TEST(DateText, ReadsADateOutsideTheYearsOneTo9999AsTheNearestInsideOnTheZonesClo
     }
 }
 
+// The years are Gregorian ones whatever calendar the text is written in: a Persian or an Islamic
+// year ends months away from December 31, and no text may run into a year that the Gregorian
+// end does not reach.
+TEST(DateText, ClampsToGregorianYearsInTheTextsOfAnyCalendar) {
+    struct Case {
+        const char* locale;
+        const char* latest;
+        const char* earliest;
+    };
+    const Case cases[] = {
+        {"en_US@calendar=persian", "9378", "-621"},
+        {"en_US@calendar=islamic-umalqura", "9666", "-640"},
+        {"en_US@calendar=buddhist", "10542", "544"},
+    };
+    for (const auto& [locale, latest, earliest] : cases) {
+        for (const char* zone : {"Asia/Kolkata", "America/New_York"}) {
+            SCOPED_TRACE(std::string(locale) + " in " + zone);
+            const TimeZone timeZone{zone};
+            EXPECT_EQ(formatDate(dateFromUnixSeconds(farAway), "y", Locale{locale}, timeZone),
+                      latest);
+            EXPECT_EQ(formatDate(dateFromUnixSeconds(-farAway), "y", Locale{locale}, timeZone),
+                      earliest);
+        }
+    }
+}
+
 TEST(DateText, LeavesADateInsideTheRangeAsItIs) {
     const TimeZone berlin{"Europe/Berlin"}, newYork{"America/New_York"};
     // 31 December 9999, 23:30 in Berlin, which is 22:30 in UTC.
