@@ -55,10 +55,12 @@ UDate clampedMs(Date date, const icu::Calendar& calendar) {
         return fallback();
     end->clear();
     end->set(UCAL_ERA, icu::GregorianCalendar::AD);
-    if (early)
+    if (early) {
         end->set(1, UCAL_JANUARY, 1, 0, 0, 0);
-    else
+    } else {
         end->set(9999, UCAL_DECEMBER, 31, 23, 59, 59);
+        end->set(UCAL_MILLISECOND, 999);
+    }
     UErrorCode status = U_ZERO_ERROR;
     const UDate endMs = end->getTime(status);
     if (U_FAILURE(status))

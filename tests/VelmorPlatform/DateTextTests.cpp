@@ -63,6 +63,10 @@ TEST(DateText, LeavesADateInsideTheRangeAsItIs) {
     const Date lateInBerlin = dateFromUnixSeconds(253'402'297'200 - 1800);
     EXPECT_EQ(formatDate(lateInBerlin, fullDate, english, berlin), "Dec 31, 9999 23:30:00");
     EXPECT_EQ(formatDate(lateInBerlin, fullDate, english, newYork), "Dec 31, 9999 17:30:00");
+    // The last second of 9999 is inside to its end.
+    EXPECT_EQ(formatDate(dateFromUnixSeconds(253'402'300'799.5), "HH:mm:ss.SSS", english,
+                         TimeZone{"UTC"}),
+              "23:59:59.500");
     // Dates before 1582 read in the Julian calendar, where 1 January of year 1 in the Gregorian
     // reckoning is the 3rd: inside the range, and left so.
     EXPECT_EQ(formatDate(dateFromUnixSeconds(-62'135'596'800), fullDate, english, TimeZone{"UTC"}),
