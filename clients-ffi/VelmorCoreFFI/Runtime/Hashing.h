@@ -12,8 +12,9 @@ namespace velmor {
 /// so that moving a value from one field to the next changes the result.
 class Hasher {
 public:
-    /// The visitors name `this` where they use it: Clang takes only a written `this` as a use of
-    /// the capture when a visitor is never called, as for a record without fields.
+    /// The visitors name `this` where they use it. In a template, Clang does not count the implied
+    /// `this` of a member call that depends on a generic lambda's parameter as a use of the
+    /// capture, and warns that the capture is unused; a written `this` counts.
     template <class T>
     void add(const T& value) {
         if constexpr (FfiRecord<T>) {
