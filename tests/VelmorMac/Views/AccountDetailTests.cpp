@@ -106,6 +106,22 @@ TEST_F(AccountDetail, KeepsItsLoginAmongLoginsOfOneId) {
     EXPECT_EQ(account->value().windows.at(0).leftText, "80% left");
 }
 
+TEST_F(AccountDetail, KeepsItsLoginWhenAnotherComesToShareItsId) {
+    status({unidentified(200, "home@velmor.example")});
+    auto account = presenter(menu.logins().at(0));
+
+    // Another login of that engine and label signs in, nearer its limit and so first.
+    status({unidentified(600, "away@velmor.example"), unidentified(300, "home@velmor.example")});
+    EXPECT_EQ(account->value().email, "home@velmor.example");
+    EXPECT_EQ(account->value().windows.at(0).leftText, "70% left");
+
+    // Alone with its id again, the id finds it, also on another plan.
+    MacLogin upgraded = unidentified(400, "home@velmor.example");
+    upgraded.plan = "pro";
+    status({upgraded});
+    EXPECT_EQ(account->value().windows.at(0).leftText, "60% left");
+}
+
 TEST_F(AccountDetail, TellsLoginsThatDifferOnlyInTheirReadingsApartByTheirPlace) {
     const MacLogin further = unidentified(100);
     status({further, unidentified(700)});

@@ -59,19 +59,21 @@ MacShownLogin::MacShownLogin(const std::vector<MacLogin>& logins, MacLogin login
     const auto chosen = std::ranges::find(logins, copy_);
     if (chosen != logins.end())
         place_ = static_cast<std::size_t>(std::count_if(
-            logins.begin(), chosen, [this](const MacLogin& other) { return isOne(other); }));
+            logins.begin(), chosen, [this](const MacLogin& other) { return isAlike(other); }));
 }
 
 MacLogin MacShownLogin::in(const std::vector<MacLogin>& logins) const {
-    auto ones = logins |
-                std::views::filter([this](const MacLogin& login) { return isOne(login); }) |
-                std::views::drop(place_);
-    return ones.empty() ? copy_ : ones.front();
+    auto alike = logins |
+                 std::views::filter([this](const MacLogin& login) { return isAlike(login); }) |
+                 std::views::drop(place_);
+    if (!alike.empty())
+        return alike.front();
+    if (!idShared_ && std::ranges::count(logins, copy_.id(), &MacLogin::id) == 1)
+        return *std::ranges::find(logins, copy_.id(), &MacLogin::id);
+    return copy_;
 }
 
-bool MacShownLogin::isOne(const MacLogin& login) const {
-    if (!idShared_)
-        return login.id() == copy_.id();
+bool MacShownLogin::isAlike(const MacLogin& login) const {
     return std::tie(login.engine, login.accountId, login.label, login.plan, login.email) ==
            std::tie(copy_.engine, copy_.accountId, copy_.label, copy_.plan, copy_.email);
 }

@@ -70,10 +70,11 @@ struct MacAccountScreen {
 };
 
 /// Finds the login that the account detail was opened with in each later status read, so that the
-/// screen shows fresh readings. A login is found by its id, unless another login carried that id as
-/// well when the screen was opened, as two unidentified logins of one engine and label do. Such a
-/// login is found by all but its reading, which each read renews, and among logins that agree in
-/// all of that, by its place.
+/// screen shows fresh readings. A login is found by all but its reading, which each read renews,
+/// and among logins that agree in all of that, by its place. Two logins can share an id, as two
+/// unidentified logins of one engine and label do, so the id alone finds a login only where no
+/// other carried it when the screen was opened and none carries it now: the screen then follows
+/// its login across a change of plan or e-mail too.
 class MacShownLogin {
 public:
     /// `login` as it was chosen from `logins`.
@@ -83,11 +84,13 @@ public:
     MacLogin in(const std::vector<MacLogin>& logins) const;
 
 private:
-    bool isOne(const MacLogin& login) const;
+    /// Agrees with the copy in all but the reading.
+    bool isAlike(const MacLogin& login) const;
 
     MacLogin copy_;
+    /// Another login carried the id when the screen was opened.
     bool idShared_ = false;
-    /// How many of the logins that it is found among come before it.
+    /// How many of the logins alike to it came before it.
     std::size_t place_ = 0;
 };
 
