@@ -4,17 +4,17 @@ namespace velmor {
 
 MacRootViewModel::MacRootViewModel(MacRootView& root, const MacScreenTable& screens)
     : root_(root), screens_(screens) {
-    routeKey_.setBinding([this] {
-        std::string key = root_.routeKey();
+    route_.setBinding([this] {
+        Route route{root_.route()};
         // Bindings settle before any change handler runs. The screen that goes stops telling its
         // view about changes from here on, since the view would lay itself out only to be dropped.
-        if (presenter_ && key != shownKey_)
+        if (presenter_ && route != shownRoute_)
             presenter_->blockSignals(true);
-        return key;
+        return route;
     });
     radius_.setBinding([this] { return root_.containerRadius(); });
     showScreen();
-    routeNotifier_ = routeKey_.addNotifier([this] { showScreen(); });
+    routeNotifier_ = route_.addNotifier([this] { showScreen(); });
     radiusNotifier_ = radius_.addNotifier([this] { Q_EMIT containerRadiusChanged(); });
 }
 
@@ -27,7 +27,7 @@ QUrl MacRootViewModel::screenView() const {
 
 void MacRootViewModel::showScreen() {
     shown_ = root_.screen();
-    shownKey_ = routeKey_.value();
+    shownRoute_ = route_.value();
     const auto found = screens_.find(shown_);
     // The old screen may still read its presenter until QML has replaced it.
     if (presenter_)

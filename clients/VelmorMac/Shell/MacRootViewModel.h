@@ -37,11 +37,18 @@ private:
 
     MacRootView& root_;
     const MacScreenTable& screens_;
+    /// The route, in a type of its own for the property: Qt looks for an order on a bound
+    /// property's type, and a variant offers one whether its cases have it or not.
+    struct Route {
+        MacRoute route;
+        bool operator==(const Route&) const = default;
+    };
+
     /// The screen is made anew for each route, also for another login's or device's.
-    QProperty<std::string> routeKey_;
+    QProperty<Route> route_;
     QProperty<double> radius_;
     std::string shown_;
-    std::string shownKey_;
+    std::optional<Route> shownRoute_;
     std::unique_ptr<QObject> presenter_;
     QPropertyNotifier routeNotifier_;
     QPropertyNotifier radiusNotifier_;

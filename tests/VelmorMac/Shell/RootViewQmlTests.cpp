@@ -50,6 +50,7 @@ struct RootViewQml : Coordinator {
                          const auto& route =
                              std::get<MacRoute::Account>(root.coordinator().route());
                          presenter->setObjectName(QString::fromStdString(route.login.id()));
+                         presenter->setProperty("email", QString::fromStdString(route.login.email));
                          return presenter;
                      }}}};
     MacRootView root{scheduler, app, "/Applications/Velmor.app", [](const std::string&) {}};
@@ -88,6 +89,14 @@ TEST_F(RootViewQml, MakesTheScreenAnewForAnotherLogin) {
     EXPECT_EQ(presenterName(), "codex:a");
     app.setRoute(MacRoute::Account{{.engine = "codex", .accountId = "b"}});
     EXPECT_EQ(presenterName(), "codex:b");
+    // Two unidentified logins of one label share an id, and still have screens of their own.
+    app.setRoute(
+        MacRoute::Account{{.engine = "codex", .label = "Work", .email = "a@velmor.example"}});
+    app.setRoute(
+        MacRoute::Account{{.engine = "codex", .label = "Work", .email = "b@velmor.example"}});
+    EXPECT_EQ(presenterName(), "codex:Work");
+    EXPECT_EQ(model.screenPresenter()->property("email").toString().toStdString(),
+              "b@velmor.example");
     app.setRoute(MacRoute::Pair{});
     EXPECT_EQ(presenterName(), "");
 }

@@ -16,15 +16,6 @@ double MacRootView::containerRadius() const {
     return isPairing ? containerRadiusWhilePairing : defaultContainerRadius;
 }
 
-std::string MacRootView::routeKey() const {
-    std::string key(screen());
-    if (const auto* account = std::get_if<MacRoute::Account>(&app_.route()))
-        key += ' ' + account->login.id();
-    else if (const auto* revoke = std::get_if<MacRoute::Revoke>(&app_.route()))
-        key += ' ' + revoke->device.deviceId;
-    return key;
-}
-
 void MacRootView::openSignal(std::string_view source) {
     AppLog::app.info("menu_open_signal source={}", source);
     // Two signals of one opening both ask; the coordinator lets the second join the first.

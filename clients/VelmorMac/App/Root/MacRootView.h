@@ -31,8 +31,9 @@ public:
     /// The screen of the current route, by the route's name.
     std::string_view screen() const { return app_.route().name(); }
 
-    /// Tells one route from another: its screen, and the login or device that it shows.
-    std::string routeKey() const;
+    /// The route itself tells one screen from another, also the screens of two logins that share
+    /// an id.
+    const MacRoute& route() const { return app_.route(); }
 
     /// Wider while the pairing screen shows its code.
     double containerRadius() const;
