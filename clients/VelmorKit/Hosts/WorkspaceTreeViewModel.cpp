@@ -1,5 +1,6 @@
 #include "VelmorKit/Hosts/WorkspaceTreeViewModel.h"
 
+#include "VelmorKit/Common/CatalogIndex.h"
 #include "VelmorPlatform/Text.h"
 
 #include <algorithm>
@@ -9,25 +10,6 @@ namespace velmor {
 namespace {
 
 constexpr std::string_view untitledPane = "Untitled pane";
-
-/// The items of a list by one of their fields, each group in list order.
-template <class T>
-using Groups = std::unordered_map<std::string_view, std::vector<const T*>>;
-
-template <class T, class Key>
-Groups<T> grouped(const std::vector<T>& items, Key key) {
-    Groups<T> groups;
-    for (const T& item : items)
-        groups[std::invoke(key, item)].push_back(&item);
-    return groups;
-}
-
-template <class T>
-const std::vector<const T*>& group(const Groups<T>& groups, std::string_view key) {
-    static const std::vector<const T*> none;
-    const auto found = groups.find(key);
-    return found == groups.end() ? none : found->second;
-}
 
 /// A level's state and flag from the levels beneath it.
 template <class Level, class Children>
@@ -130,9 +112,9 @@ WorkspaceTreeHost WorkspaceTreeViewModel::built(const Bytes& deviceId, const Sou
         if (item.kind == AttentionKind::needsYou || item.kind == AttentionKind::done)
             attentionByPane.try_emplace(item.paneId, item.kind);
     }
-    const auto panesByTab = grouped(source.panes, &Pane::tabId);
-    const auto tabsByWorkspace = grouped(source.tabs, &Tab::workspaceId);
-    const auto workspacesBySession = grouped(source.workspaces, &Workspace::sessionId);
+    // Each record at most once, under the parent its first record names, so that a host that
+    // repeats ids cannot make the tree larger than its catalog.
+    const CatalogIndex catalog(source.sessions, source.workspaces, source.tabs, source.panes);
 
     const auto builtPane = [&](const Pane& pane) {
         WorkspaceTreePane node{
@@ -152,7 +134,7 @@ WorkspaceTreeHost WorkspaceTreeViewModel::built(const Bytes& deviceId, const Sou
     };
     const auto builtTab = [&](const Tab& tab) {
         WorkspaceTreeTab node{.tabId = tab.tabId, .workspaceId = tab.workspaceId, .name = tab.name};
-        for (const Pane* pane : group(panesByTab, tab.tabId))
+        for (const Pane* pane : catalog.panesOf(tab.tabId))
             node.panes.push_back(builtPane(*pane));
         rollUp(node, node.panes);
         return node;
@@ -162,7 +144,7 @@ WorkspaceTreeHost WorkspaceTreeViewModel::built(const Bytes& deviceId, const Sou
                                     .sessionId = workspace.sessionId,
                                     .name = workspace.name,
                                     .path = workspace.path};
-        for (const Tab* tab : group(tabsByWorkspace, workspace.workspaceId))
+        for (const Tab* tab : catalog.tabsOf(workspace.workspaceId))
             node.tabs.push_back(builtTab(*tab));
         rollUp(node, node.tabs);
         if (const auto reply = source.repoStatuses.find(workspace.workspaceId);
@@ -175,9 +157,9 @@ WorkspaceTreeHost WorkspaceTreeViewModel::built(const Bytes& deviceId, const Sou
     };
 
     WorkspaceTreeHost host{.deviceId = deviceId, .tamloStale = source.tamloStale};
-    for (const Session& session : source.sessions) {
-        WorkspaceTreeSession node{.sessionId = session.sessionId, .name = session.name};
-        for (const Workspace* workspace : group(workspacesBySession, session.sessionId))
+    for (const Session* session : catalog.sessions()) {
+        WorkspaceTreeSession node{.sessionId = session->sessionId, .name = session->name};
+        for (const Workspace* workspace : catalog.workspacesOf(session->sessionId))
             node.workspaces.push_back(builtWorkspace(*workspace));
         rollUp(node, node.workspaces);
         host.sessions.push_back(std::move(node));

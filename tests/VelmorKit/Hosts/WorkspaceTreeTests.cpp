@@ -1,5 +1,8 @@
 #include "VelmorKit/Hosts/WorkspaceTreeViewModel.h"
 
+#include "VelmorCoreFFI/Functions.h"
+
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 namespace velmor::testing {
@@ -29,6 +32,95 @@ void applyOne(WorkspaceTreeViewModel& tree, const Bytes& host, std::vector<Pane>
                {{"w1", "s1", "/src/app", "app"}, {"orphan", "nowhere", "/x", "lost"}},
                {{"t1", "w1", "one"}, {"t2", "w1", "two"}}, std::move(panes), std::move(items),
                std::move(chats), std::move(repos), false);
+}
+
+/// The snapshot as the phone reads it from a host's frame.
+CatalogSnapshot received(const CatalogSnapshot& snapshot) {
+    return std::get<CatalogSnapshot>(decodeFrame(encodeFrame({1, snapshot})).body);
+}
+
+/// A host's tree by ids, each level's children in brackets: "s[w[t[p q]] w2]".
+std::string outline(const WorkspaceTreeHost& host) {
+    const auto bracketed = [](const std::string& id, const std::vector<std::string>& children) {
+        return children.empty() ? id : fmt::format("{}[{}]", id, fmt::join(children, " "));
+    };
+    std::vector<std::string> sessions;
+    for (const auto& session : host.sessions) {
+        std::vector<std::string> workspaces;
+        for (const auto& workspace : session.workspaces) {
+            std::vector<std::string> tabs;
+            for (const auto& tab : workspace.tabs) {
+                std::vector<std::string> panes;
+                for (const auto& pane : tab.panes)
+                    panes.push_back(pane.paneId);
+                tabs.push_back(bracketed(tab.tabId, panes));
+            }
+            workspaces.push_back(bracketed(workspace.workspaceId, tabs));
+        }
+        sessions.push_back(bracketed(session.sessionId, workspaces));
+    }
+    return fmt::format("{}", fmt::join(sessions, " "));
+}
+
+TEST(WorkspaceTree, ShowsEachRecordOfAHostThatRepeatsItsIdsOnceUnderItsFirstParent) {
+    const auto times = [](int count, const auto& record) {
+        return std::vector<std::decay_t<decltype(record)>>(count, record);
+    };
+    const Session s{"s", "main"};
+    const Workspace w{"w", "s", "/src/app", "app"};
+    const Tab t{"t", "w", "one"};
+    const Pane p = pane("p", "t");
+    struct Case {
+        std::string what;
+        CatalogSnapshot snapshot;
+        std::string tree;
+    };
+    const std::vector<Case> cases{
+        {"each once",
+         {.sessions = {s}, .workspaces = {w}, .tabs = {t}, .panes = {p}},
+         "s[w[t[p]]]"},
+        {"each three times",
+         {.sessions = times(3, s),
+          .workspaces = times(3, w),
+          .tabs = times(3, t),
+          .panes = times(3, p)},
+         "s[w[t[p]]]"},
+        {"a session twice, named apart",
+         {.sessions = {s, {"s", "other"}}, .workspaces = {w}, .tabs = {t}, .panes = {p}},
+         "s[w[t[p]]]"},
+        {"a tab in two workspaces",
+         {.sessions = {s},
+          .workspaces = {w, {"w2", "s", "/src/web", "web"}},
+          .tabs = {t, {"t", "w2", "two"}},
+          .panes = {p}},
+         "s[w[t[p]] w2]"},
+        {"a workspace in two sessions",
+         {.sessions = {s, {"s2", "second"}},
+          .workspaces = {{"w", "s2", "/src/app", "app"}, w},
+          .tabs = {t},
+          .panes = {p}},
+         "s s2[w[t[p]]]"},
+        {"a pane in two tabs, the later tab first",
+         {.sessions = {s},
+          .workspaces = {w},
+          .tabs = {t, {"t2", "w", "two"}},
+          .panes = {pane("p", "t2"), p}},
+         "s[w[t t2[p]]]"},
+        {"a workspace first under a session that is not listed",
+         {.sessions = {s},
+          .workspaces = {{"w", "gone", "/src/app", "app"}, w},
+          .tabs = {t},
+          .panes = {p}},
+         "s"},
+    };
+    for (const auto& c : cases) {
+        const auto snapshot = received(c.snapshot);
+        WorkspaceTreeViewModel tree;
+        tree.apply(hostA, snapshot.sessions, snapshot.workspaces, snapshot.tabs, snapshot.panes,
+                   snapshot.attention, {}, {}, snapshot.tamloStale);
+        EXPECT_EQ(outline(tree.hosts.value().at(0)), c.tree) << c.what;
+        EXPECT_EQ(tree.hosts.value()[0].sessions.at(0).name, "main") << c.what;
+    }
 }
 
 TEST(WorkspaceTree, BuildsInListOrderAndRollsUpTheLoudestState) {
