@@ -1,5 +1,7 @@
 #include "VelmorKit/Onboarding/FirstPaneCard.h"
 
+#include "VelmorKit/Common/CatalogIndex.h"
+
 #include <string_view>
 #include <unordered_map>
 
@@ -11,16 +13,12 @@ using Step = FirstPaneCard::Step;
 using Row = FirstPaneCard::Row;
 using VelmorStepMark::State;
 
-/// Keeps the first value given for a key, as the catalog's first occurrence of an id wins.
-template <class Value>
-using FirstWins = std::unordered_map<std::string_view, Value>;
-
-Step::OpenPane openPaneStep(const Pane& pane, const FirstWins<std::string_view>& workspaceOfTab,
-                            const FirstWins<std::string_view>& workspaceName, bool needsYou) {
+/// The pane's workspace is the one that the first tab of its tab id names.
+Step::OpenPane openPaneStep(const Pane& pane, const CatalogIndex& catalog, bool needsYou) {
     std::string name;
-    if (const auto tab = workspaceOfTab.find(pane.tabId); tab != workspaceOfTab.end())
-        if (const auto found = workspaceName.find(tab->second); found != workspaceName.end())
-            name = found->second;
+    if (const Tab* tab = catalog.tab(pane.tabId))
+        if (const Workspace* workspace = catalog.workspace(tab->workspaceId))
+            name = workspace->name;
     return {pane.paneId, pane.epoch, pane.title, std::move(name), needsYou};
 }
 
@@ -73,16 +71,13 @@ FirstPaneCard::Step FirstPaneCard::pickStep(const CatalogSnapshot& snapshot) {
     if (snapshot.sessions.empty())
         return Step::StartInTamlo{};
 
-    FirstWins<const Pane*> livePane;
+    // A needs-you item names the first live pane of its id, even after a tombstone of that id.
+    std::unordered_map<std::string_view, const Pane*> livePane;
     for (const auto& pane : snapshot.panes)
         if (!pane.exit)
             livePane.try_emplace(pane.paneId, &pane);
-    FirstWins<std::string_view> workspaceOfTab;
-    for (const auto& tab : snapshot.tabs)
-        workspaceOfTab.try_emplace(tab.tabId, tab.workspaceId);
-    FirstWins<std::string_view> workspaceName;
-    for (const auto& workspace : snapshot.workspaces)
-        workspaceName.try_emplace(workspace.workspaceId, workspace.name);
+    const CatalogIndex catalog(snapshot.sessions, snapshot.workspaces, snapshot.tabs,
+                               snapshot.panes);
 
     // The newest needs-you item on a live pane; an equal time keeps the earlier item.
     const Pane* needsYou = nullptr;
@@ -99,22 +94,16 @@ FirstPaneCard::Step FirstPaneCard::pickStep(const CatalogSnapshot& snapshot) {
         }
     }
     if (needsYou)
-        return openPaneStep(*needsYou, workspaceOfTab, workspaceName, true);
+        return openPaneStep(*needsYou, catalog, true);
 
-    // The first live pane under the catalog's own tree; panes under a missing tab, workspace or
-    // session are never reached.
-    for (const auto& session : snapshot.sessions)
-        for (const auto& workspace : snapshot.workspaces) {
-            if (workspace.sessionId != session.sessionId)
-                continue;
-            for (const auto& tab : snapshot.tabs) {
-                if (tab.workspaceId != workspace.workspaceId)
-                    continue;
-                for (const auto& pane : snapshot.panes)
-                    if (!pane.exit && pane.tabId == tab.tabId)
-                        return openPaneStep(pane, workspaceOfTab, workspaceName, false);
-            }
-        }
+    // The first live pane of the catalog's own tree, as the workspace tree shows it; panes under
+    // a missing tab, workspace or session are never reached, and each record is visited once.
+    for (const Session* session : catalog.sessions())
+        for (const Workspace* workspace : catalog.workspacesOf(session->sessionId))
+            for (const Tab* tab : catalog.tabsOf(workspace->workspaceId))
+                for (const Pane* pane : catalog.panesOf(tab->tabId))
+                    if (!pane->exit)
+                        return openPaneStep(*pane, catalog, false);
     return Step::StartFirstAgent{};
 }
 

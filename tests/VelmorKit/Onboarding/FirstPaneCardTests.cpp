@@ -1,5 +1,7 @@
 #include "VelmorKit/Onboarding/FirstPaneCard.h"
 
+#include "VelmorCoreFFI/Functions.h"
+
 #include <gtest/gtest.h>
 
 namespace velmor {
@@ -38,6 +40,11 @@ CatalogSnapshot tree() {
     snapshot.workspaces = {{"w", "s", "/src/api", "api"}};
     snapshot.tabs = {{"t", "w", "one"}};
     return snapshot;
+}
+
+/// The snapshot as the phone reads it from a host's frame.
+CatalogSnapshot received(const CatalogSnapshot& snapshot) {
+    return std::get<CatalogSnapshot>(decodeFrame(encodeFrame({1, snapshot})).body);
 }
 
 TamloState tamlo(TamloStateValue state) {
@@ -156,6 +163,48 @@ TEST(FirstPaneCard, WalksTheTreeForTheFirstLivePane) {
     // Duplicated ids keep their first occurrence in the maps.
     snapshot.workspaces.push_back({"w", "s", "/elsewhere", "shadow"});
     EXPECT_EQ(std::get<Step::OpenPane>(Card::pickStep(snapshot)).workspaceName, "api");
+}
+
+TEST(FirstPaneCard, WalksOnlyTheFirstRecordOfEachId) {
+    struct Case {
+        std::string what;
+        std::vector<Workspace> workspaces;
+        std::vector<Tab> tabs;
+        std::vector<Pane> panes;
+        Step step;
+    };
+    const Workspace w{"w", "s", "/src/api", "api"};
+    const Tab t{"t", "w", "one"};
+    const Step openP = Step::OpenPane{"p", 7, "claude", "api", false};
+    const std::vector<Case> cases{
+        {"a workspace and a tab three times",
+         {w, w, w},
+         {t, t, t},
+         {pane("p", "t", "claude")},
+         openP},
+        {"a workspace first under a session that is not listed",
+         {{"w", "gone", "/src/api", "api"}, w},
+         {t},
+         {pane("p", "t", "claude")},
+         Step::StartFirstAgent{}},
+        {"a tab first under a workspace that is not listed",
+         {w},
+         {{"t", "gone", "one"}, t},
+         {pane("p", "t", "claude")},
+         Step::StartFirstAgent{}},
+        {"a pane first listed as a tombstone",
+         {w},
+         {t},
+         {pane("p", "t", "claude", true), pane("p", "t", "claude")},
+         Step::StartFirstAgent{}},
+    };
+    for (const auto& c : cases) {
+        auto snapshot = tree();
+        snapshot.workspaces = c.workspaces;
+        snapshot.tabs = c.tabs;
+        snapshot.panes = c.panes;
+        EXPECT_EQ(Card::pickStep(received(snapshot)), c.step) << c.what;
+    }
 }
 
 TEST(FirstPaneCard, WithoutALivePaneOrASessionAsksForAFirstAgent) {
