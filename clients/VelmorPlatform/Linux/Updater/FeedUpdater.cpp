@@ -4,8 +4,6 @@
 #include "VelmorPlatform/Lifetime.h"
 #include "VelmorPlatform/Text.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <fmt/core.h>
 
 namespace velmor {
@@ -14,11 +12,35 @@ namespace {
 constexpr const char* errorDomain = "updater";
 enum ErrorCodes { insecureFeedCode = 1, invalidKeyCode };
 
-constexpr qint64 maximumFeedSize = UpdateFeed::maximumSize;
-
 Bytes publicKeyOf(const Bundle& bundle) {
     const std::string text = bundle.infoString(UpdateInfoKey::publicKey).value_or("");
     return Base64::decode(Text::trimmed(text)).value_or(Bytes());
+}
+
+/// The application's own words for what went wrong: nothing that the server wrote.
+std::string sentenceFor(const FeedRequest::Error& error) {
+    using enum FeedRequest::Failure;
+    switch (error.failure) {
+    case unreachable:
+        return "The update server can't be reached.";
+    case untrusted:
+        return "The update server's certificate is not trusted.";
+    case endedEarly:
+        return "The update server ended the connection before its answer was whole.";
+    case unreadable:
+        return "The update server's answer can't be read.";
+    case answerTooLarge:
+        return "The update server's answer is too large.";
+    case feedTooLarge:
+        return "The update feed is too large.";
+    case insecureRedirect:
+        return "The update server redirected the check to an address that isn't https.";
+    case tooManyRedirects:
+        return "The update server redirected the check too many times.";
+    case status:
+        return fmt::format("The update server answered with HTTP status {}.", error.status);
+    }
+    return "The update server's answer can't be read.";
 }
 
 } // namespace
@@ -29,10 +51,7 @@ FeedUpdater::FeedUpdater(Scheduler& scheduler, const Bundle& bundle, UpdateUserD
       installedVersion_(bundle.infoString("CFBundleShortVersionString").value_or("")),
       publicKey_(publicKeyOf(bundle)) {}
 
-FeedUpdater::~FeedUpdater() {
-    if (reply_)
-        reply_->disconnect();
-}
+FeedUpdater::~FeedUpdater() = default;
 
 SystemResult<> FeedUpdater::start() {
     const std::string url = delegate_.feedURLString().value_or("");
@@ -45,7 +64,7 @@ SystemResult<> FeedUpdater::start() {
 }
 
 void FeedUpdater::checkForUpdates() {
-    if (feedURL_.empty() || reply_)
+    if (feedURL_.empty() || request_)
         return;
     if (const auto allowed = delegate_.mayPerformUpdateCheck(UpdateCheckKind::userInitiated);
         !allowed)
@@ -54,28 +73,15 @@ void FeedUpdater::checkForUpdates() {
 }
 
 void FeedUpdater::fetchFeed() {
-    network_ = std::make_unique<QNetworkAccessManager>();
-    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    reply_ = network_->get(QNetworkRequest(QUrl(QString::fromStdString(feedURL_))));
-    reply_->setReadBufferSize(maximumFeedSize + 1);
+    request_ = std::make_unique<FeedRequest>(
+        scheduler_, feedURL_, [this](FeedRequest::Result answer) { readFeed(std::move(answer)); });
     ending_ = scheduler_.after(timeLimit, [this] { fail("The update server did not answer."); });
-
-    // Ending the check destroys the reply, which can't be done from inside its own signal.
-    const auto readSoon = [this] { ending_ = scheduler_.post([this] { readFeed(); }); };
-    QObject::connect(reply_, &QNetworkReply::finished, readSoon);
-    QObject::connect(reply_, &QNetworkReply::readyRead, [this, readSoon] {
-        if (reply_->bytesAvailable() > maximumFeedSize)
-            readSoon();
-    });
 }
 
-void FeedUpdater::readFeed() {
-    if (reply_->error() != QNetworkReply::NoError)
-        return fail(reply_->errorString().toStdString());
-    if (reply_->bytesAvailable() > maximumFeedSize)
-        return fail("The update feed is too large.");
-
-    const auto release = UpdateFeed::open(reply_->readAll().toStdString(), publicKey_);
+void FeedUpdater::readFeed(FeedRequest::Result answer) {
+    if (!answer)
+        return fail(sentenceFor(answer.error()));
+    const auto release = UpdateFeed::open(*answer, publicKey_);
     if (!release)
         return fail(release.error());
     if (!release->isNewerThan(installedVersion_)) {
@@ -92,9 +98,7 @@ void FeedUpdater::fail(std::string message) {
 }
 
 void FeedUpdater::finish(const UpdateNotice& notice) {
-    if (reply_)
-        std::exchange(reply_, nullptr)->disconnect();
-    network_.reset();
+    request_.reset();
     ending_.cancel();
     notify(userDriver_, notice);
 }

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "VelmorPlatform/Bundle.h"
+#include "VelmorPlatform/Linux/Updater/FeedRequest.h"
 #include "VelmorPlatform/Linux/Updater/UpdateFeed.h"
 #include "VelmorPlatform/Scheduler.h"
 #include "VelmorPlatform/SoftwareUpdater.h"
 
 #include <memory>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace velmor {
 
@@ -30,7 +28,7 @@ public:
 
 private:
     void fetchFeed();
-    void readFeed();
+    void readFeed(FeedRequest::Result answer);
     void fail(std::string message);
     void finish(const UpdateNotice& notice);
 
@@ -42,9 +40,9 @@ private:
 
     /// Empty until the start has succeeded.
     std::string feedURL_;
-    /// Exists only during a check, and owns the reply.
-    std::unique_ptr<QNetworkAccessManager> network_;
-    QNetworkReply* reply_ = nullptr;
+    /// Exists only during a check.
+    std::unique_ptr<FeedRequest> request_;
+    /// The check's time limit.
     Task ending_;
 };
 
