@@ -30,9 +30,14 @@ public:
     virtual SystemResult<> mayPerformUpdateCheck(UpdateCheckKind kind) const = 0;
 };
 
-/// How a check ended, as plain text for the user.
+/// How a check ended, as plain text for the user. Its texts are short enough to be shown at once:
+/// an updater cuts one that would be longer.
 struct UpdateNotice {
     enum class Kind { upToDate, available, failed };
+
+    /// In characters.
+    static constexpr std::size_t maximumTitleLength = 80;
+    static constexpr std::size_t maximumMessageLength = 400;
 
     Kind kind{};
     std::string title;

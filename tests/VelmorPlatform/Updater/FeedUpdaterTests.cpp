@@ -210,6 +210,17 @@ TEST_F(FeedServer, AFailureIsToldInTheApplicationsOwnWords) {
     }
 }
 
+TEST_F(FeedServer, ALongSignedFeedIsShownCut) {
+    const std::string page = "https://velmor.example/" + std::string(30'000, 'p');
+    answerWith({"HTTP/1.0 200 OK\r\n\r\n" + signedFeed("2" + std::string(30'000, 'v'), page)});
+    const auto notice = check();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->kind, UpdateNotice::Kind::available);
+    EXPECT_EQ(notice->title, "Velmor 2" + std::string(71, 'v') + "…");
+    EXPECT_EQ(notice->message,
+              "You have 1.9.0. Get the new version at " + page.substr(0, 360) + "…");
+}
+
 TEST_F(FeedServer, WhatTheServerSendsIsHeldToABound) {
     const std::string ok = "HTTP/1.1 200 OK\r\n";
     const struct {

@@ -43,6 +43,13 @@ std::string sentenceFor(const FeedRequest::Error& error) {
     return "The update server's answer can't be read.";
 }
 
+/// The text, or its first characters and an ellipsis, `length` characters in all.
+std::string cut(std::string_view text, std::size_t length) {
+    if (Text::prefix(text, length).size() == text.size())
+        return std::string(text);
+    return std::string(Text::prefix(text, length - 1)) + "…";
+}
+
 } // namespace
 
 FeedUpdater::FeedUpdater(Scheduler& scheduler, const Bundle& bundle, UpdateUserDriver userDriver,
@@ -100,7 +107,10 @@ void FeedUpdater::fail(std::string message) {
 void FeedUpdater::finish(const UpdateNotice& notice) {
     request_.reset();
     ending_.cancel();
-    notify(userDriver_, notice);
+    // A signed feed may still hold more than a notice can show.
+    notify(userDriver_,
+           UpdateNotice{notice.kind, cut(notice.title, UpdateNotice::maximumTitleLength),
+                        cut(notice.message, UpdateNotice::maximumMessageLength)});
 }
 
 } // namespace velmor
