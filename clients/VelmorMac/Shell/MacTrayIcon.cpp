@@ -6,6 +6,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QtEndian>
@@ -66,6 +68,8 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
+const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
 bool hasTray(const QDBusConnection& connection) {
     if (!connection.isConnected() || !connection.interface()->isServiceRegistered(watcherService))
@@ -145,8 +149,7 @@ private:
     MacTrayIcon& icon_;
 };
 
-std::unique_ptr<MacTrayIcon> MacTrayIcon::createIfTrayAvailable() {
-    const QDBusConnection connection = QDBusConnection::sessionBus();
+std::unique_ptr<MacTrayIcon> MacTrayIcon::createIfTrayAvailable(const QDBusConnection& connection) {
     if (!hasTray(connection))
         return nullptr;
     return std::unique_ptr<MacTrayIcon>(new MacTrayIcon(connection));
@@ -192,12 +195,25 @@ void MacTrayIcon::setToolTip(const QString& text) {
 }
 
 void MacTrayIcon::showMessage(const QString& title, const QString& message, bool isWarning) {
-    connection_.asyncCall(QDBusMessage::createMethodCall("org.freedesktop.Notifications",
-                                                         "/org/freedesktop/Notifications",
-                                                         "org.freedesktop.Notifications", "Notify")
-                          << QCoreApplication::applicationName() << 0u
-                          << QString(isWarning ? "dialog-warning" : "dialog-information") << title
-                          << message << QStringList() << QVariantMap() << -1);
+    // The summary is always plain text, the body only where the service does not say otherwise.
+    auto* asking = new QDBusPendingCallWatcher(
+        connection_.asyncCall(QDBusMessage::createMethodCall(
+            notificationsService, notificationsPath, notificationsService, "GetCapabilities")),
+        this);
+    connect(asking, &QDBusPendingCallWatcher::finished, this,
+            [this, title, message, isWarning](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<QStringList> capabilities = *call;
+                const bool readsMarkup =
+                    capabilities.isError() || capabilities.value().contains("body-markup");
+                connection_.asyncCall(
+                    QDBusMessage::createMethodCall(notificationsService, notificationsPath,
+                                                   notificationsService, "Notify")
+                    << QCoreApplication::applicationName() << 0u
+                    << QString(isWarning ? "dialog-warning" : "dialog-information") << title
+                    << (readsMarkup ? message.toHtmlEscaped() : message) << QStringList()
+                    << QVariantMap() << -1);
+            });
 }
 
 } // namespace velmor

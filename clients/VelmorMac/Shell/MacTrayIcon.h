@@ -18,8 +18,9 @@ class MacTrayItemAdaptor;
 /// Its messages go to the desktop's notification service.
 class MacTrayIcon final : public QObject {
 public:
-    /// An icon, if the session bus has a tray that shows status notifier items.
-    static std::unique_ptr<MacTrayIcon> createIfTrayAvailable();
+    /// An icon, if the bus has a tray that shows status notifier items.
+    static std::unique_ptr<MacTrayIcon>
+    createIfTrayAvailable(const QDBusConnection& connection = QDBusConnection::sessionBus());
     ~MacTrayIcon() override;
 
     /// Called when the user clicks the icon, with where the tray says the click was; the origin
@@ -28,6 +29,8 @@ public:
 
     void setIcon(const QImage& image);
     void setToolTip(const QString& text);
+    /// Shows plain text. Where the notification service reads the message as markup, it gets the
+    /// text escaped.
     void showMessage(const QString& title, const QString& message, bool isWarning);
 
 private:
