@@ -175,8 +175,13 @@ void HostsViewModel::changeHost(const Bytes& deviceId,
         std::ranges::find_if(hosts_, [&](const auto& stored) { return hasKey(stored, deviceId); });
     if (host == hosts_.end())
         return;
+    const PairedHost before = *host;
     change(*host);
-    save();
+    // A host republishes its peer on every connection and after every picture, mostly unchanged;
+    // the file is written only when something of the host did change. The rows are made again all
+    // the same, since they show the picture, which is kept apart.
+    if (*host != before)
+        save();
     rebuildRows();
 }
 

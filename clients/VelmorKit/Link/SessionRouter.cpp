@@ -118,6 +118,7 @@ void SessionRouter::prepare(SessionClient::SendFrame send, SessionClient::Close 
     if (client_)
         return;
     didRequestImageThisConnection_ = false;
+    awaitsImage_ = false;
     lastPeer_.reset();
     auto made = std::make_shared<SessionClient>(
         Hex::encode(link_.host_.deviceId), link_.clientVersion_,
@@ -191,10 +192,16 @@ void SessionRouter::considerImageRequest(const Peer& peer) {
         link_.pictureCache_->cachedImageHash(fingerprint) == peer.machine->imageSha256)
         return;
     didRequestImageThisConnection_ = true;
-    link_.send(HostImageRequest{});
+    awaitsImage_ = link_.send(HostImageRequest{}).has_value();
 }
 
 void SessionRouter::handleHostImage(const HostImage& image) {
+    // Only the one picture asked for, with the digest that the host advertised: each one stored
+    // writes a file and republishes the peer.
+    const Machine* advertised = lastPeer_ && lastPeer_->machine ? &*lastPeer_->machine : nullptr;
+    if (!awaitsImage_ || !advertised || image.sha256 != advertised->imageSha256)
+        return;
+    awaitsImage_ = false;
     // The cache writes a file, so it works off the main thread.
     link_.scheduler_
         .offload([cache = link_.pictureCache_, fingerprint = link_.host_.hostFingerprint,

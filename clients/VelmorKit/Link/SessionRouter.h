@@ -56,6 +56,9 @@ private:
     std::uint64_t nextTransportId_ = 1;
     std::optional<Peer> lastPeer_;
     bool didRequestImageThisConnection_ = false;
+    /// Set from a picture request to the reply that answers it, so that a host can't make the
+    /// phone store and republish pictures that it never asked for.
+    bool awaitsImage_ = false;
     /// Set while a transport is being registered with the session client.
     bool registeringCandidate_ = false;
     QProperty<std::optional<ProtocolCompatibility>> compatibility_;

@@ -61,7 +61,8 @@ TEST_F(Hosts, NicknamesAreTrimmedAndCut) {
         EXPECT_EQ(row().title(), kept.value_or("studio"));
     }
     hosts.setNickname("x", Bytes(33, 9));
-    EXPECT_EQ(store.saves, 6) << "a key of no stored host changes nothing";
+    EXPECT_EQ(store.saves, 4)
+        << "an unchanged nickname, or a key of no stored host, writes nothing";
 }
 
 TEST_F(Hosts, PresenceKeepsTheFirstOfflineTimeAndTheRouteWhileTrying) {

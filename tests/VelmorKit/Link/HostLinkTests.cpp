@@ -1,5 +1,7 @@
 #include "LinkFixture.h"
 
+#include "../Hosts/MemoryHostStore.h"
+#include "VelmorKit/Hosts/HostsViewModel.h"
 #include "VelmorPlatform/Digest.h"
 #include "support/TemporaryFolder.h"
 
@@ -423,6 +425,109 @@ TEST(HostLink, AsksForTheHostsPictureOncePerConnection) {
     fixture.advance(250ms);
     ASSERT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
     EXPECT_EQ(fixture.host.bodies<HostImageRequest>().size(), 1u);
+}
+
+/// Pictures in memory, checked as the real cache checks them; it counts the pictures written.
+struct CountingPictures final : HostPictureCaching {
+    std::optional<Bytes> picture(std::string_view) const override { return held; }
+    std::optional<Bytes> cachedImageHash(std::string_view) const override {
+        return held ? std::optional(sha256(*held)) : std::nullopt;
+    }
+    bool store(ByteSpan png, ByteSpan expectedSha256, std::string_view) override {
+        if (!std::ranges::equal(sha256(png), expectedSha256))
+            return false;
+        ++writes;
+        held = Bytes(png.begin(), png.end());
+        return true;
+    }
+    void delete_(std::string_view) override { held.reset(); }
+    void pruneAllExcept(const std::set<std::string>&) override {}
+
+    std::optional<Bytes> held;
+    int writes = 0;
+};
+
+/// A connected link whose peers reach the host list, as the application wires them, over a store
+/// that counts its saves.
+struct LinkIntoHostList : LinkFixture {
+    explicit LinkIntoHostList(const Machine& machine, std::optional<Bytes> cached = {}) {
+        counted->held = std::move(cached);
+        pictures = counted;
+        host.greeting.host->peer->machine = machine;
+        callbacks.onPeer = [this, record = callbacks.onPeer](const Peer& peer) {
+            record(peer);
+            hosts.applyVerifiedPeer(peer, testing::pairedHost().hostIdentityPublicKey);
+        };
+        make();
+        link->setForeground(true);
+        link->start();
+        reportPath(true);
+        advertise(1);
+    }
+
+    static inline const Bytes advertised = toBytes("the picture the host advertises");
+
+    static testing::MemoryStore holdingTheHost() {
+        testing::MemoryStore store;
+        store.stored = {testing::pairedHost()};
+        return store;
+    }
+
+    std::shared_ptr<CountingPictures> counted = std::make_shared<CountingPictures>();
+    testing::MemoryStore store = holdingTheHost();
+    HostsViewModel hosts{store, [] { return dateFromUnixSeconds(1'800'000'000); }};
+};
+
+TEST(HostLink, StoresOnlyThePictureItAskedFor) {
+    const Bytes& advertised = LinkIntoHostList::advertised;
+    const Bytes other = toBytes("another picture");
+    const HostImage asked{sha256(advertised), advertised};
+    const HostImage unasked{sha256(other), other};
+    struct Case {
+        const char* name;
+        std::vector<HostImage> sent;
+        int writes;
+        std::optional<Bytes> held;
+    };
+    const Case cases[] = {
+        {"the answer", {asked}, 1, advertised},
+        {"the answer, repeated", std::vector(200, asked), 1, advertised},
+        {"another picture first", {unasked, asked}, 1, advertised},
+        {"only other pictures", std::vector(200, unasked), 0, std::nullopt},
+        {"an empty picture with the digest", {HostImage{sha256(advertised), {}}}, 0, std::nullopt},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        LinkIntoHostList fixture(
+            Machine{.modelName = "Mac mini", .imageSha256 = sha256(advertised)});
+        ASSERT_EQ(fixture.host.bodies<HostImageRequest>().size(), 1u);
+        ASSERT_EQ(fixture.store.saves, 1) << "the host's name and machine";
+        for (const HostImage& image : each.sent)
+            fixture.host.writeToSession(image);
+        fixture.pump();
+
+        EXPECT_EQ(fixture.counted->writes, each.writes);
+        EXPECT_EQ(fixture.counted->held, each.held);
+        EXPECT_EQ(fixture.peers.size(), 1u + each.writes) << "a peer republished a picture";
+        EXPECT_EQ(fixture.store.saves, 1) << "the same peer again is not written";
+        EXPECT_EQ(fixture.host.bodies<HostImageRequest>().size(), 1u);
+    }
+}
+
+TEST(HostLink, TakesNoPictureWithoutARequest) {
+    // The cached picture is current, so none is asked for.
+    const Bytes& advertised = LinkIntoHostList::advertised;
+    LinkIntoHostList fixture(Machine{.imageSha256 = sha256(advertised)}, advertised);
+    ASSERT_TRUE(fixture.host.bodies<HostImageRequest>().empty());
+    const Bytes other = toBytes("another picture");
+    for (int each = 0; each < 3; ++each)
+        fixture.host.writeToSession(HostImage{sha256(advertised), advertised});
+    fixture.host.writeToSession(HostImage{sha256(other), other});
+    fixture.pump();
+    EXPECT_EQ(fixture.counted->writes, 0);
+    EXPECT_EQ(fixture.counted->held, advertised);
+    EXPECT_EQ(fixture.peers.size(), 1u);
+    EXPECT_EQ(fixture.store.saves, 1);
 }
 
 } // namespace
