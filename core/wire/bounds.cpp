@@ -94,6 +94,17 @@ Unbounded check(const auto&) {
     return {};
 }
 
+// The phone shows these facts in the host's row and keeps them with the paired host, so a host
+// can neither pad them nor hide characters in them, in a greeting or in a catalog. The picture's
+// digest is checked where the phone acts on it, in the catalog.
+Result<> check_texts(const Machine& machine) {
+    VELMOR_TRY(bounded_control_free_text(machine.model_name, name_max, "peer machine model name"));
+    VELMOR_TRY(bounded_control_free_text(machine.model_identifier, name_max,
+                                         "peer machine model identifier"));
+    VELMOR_TRY(bounded_control_free_text(machine.chip, name_max, "peer machine chip"));
+    return bounded_control_free_text(machine.memory, name_max, "peer machine memory");
+}
+
 Result<> check(const Hello& hello) {
     return at_most(hello.client_version, text_max, "client version");
 }
@@ -272,7 +283,8 @@ Result<> validate_peer(const Peer& peer) {
     VELMOR_TRY(bounded_control_free_text(peer.app_version, text_max, "peer app version"));
     VELMOR_TRY(require(peer_path_bound_holds(peer.inbox_root.size()), "peer inbox root"));
     VELMOR_TRY(require(peer_path_bound_holds(peer.media_root.size()), "peer media root"));
-    return bounded_control_free_text(peer.nickname, name_max, "peer nickname");
+    VELMOR_TRY(bounded_control_free_text(peer.nickname, name_max, "peer nickname"));
+    return peer.machine ? check_texts(*peer.machine) : Result<>{};
 }
 
 Result<> validate_daemon_status(const DaemonStatus& status) {

@@ -530,6 +530,33 @@ TEST(HostLink, TakesNoPictureWithoutARequest) {
     EXPECT_EQ(fixture.store.saves, 1);
 }
 
+TEST(HostLink, RefusesAGreetingWithPaddedOrHiddenMachineFacts) {
+    struct Case {
+        Machine machine;
+        bool greets;
+    };
+    const Case cases[] = {
+        {Machine{.modelName = "Mac mini", .chip = "Apple M2", .memory = "16 GB"}, true},
+        {Machine{.modelName = std::string(255, 'm')}, true},
+        {Machine{.modelName = std::string(256, 'm')}, false},
+        {Machine{.modelName = "Mac\u202emini"}, false},
+        {Machine{.modelIdentifier = "Mac14,3\n"}, false},
+        {Machine{.chip = "Apple\aM2"}, false},
+        {Machine{.memory = "16\u200bGB"}, false},
+        // The digest is checked in the catalog, where the phone acts on it.
+        {Machine{.imageSha256 = Bytes(33)}, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(&each - cases);
+        LinkIntoHostList fixture(each.machine);
+        EXPECT_EQ(fixture.peers.size(), each.greets ? 1u : 0u);
+        EXPECT_EQ(fixture.store.saves, each.greets ? 1 : 0);
+        EXPECT_EQ(fixture.store.stored.at(0).machine.has_value(), each.greets);
+        EXPECT_EQ(fixture.link->connectionStatus().presence() == HostPresence::connected,
+                  each.greets);
+    }
+}
+
 } // namespace
 } // namespace velmor
 

@@ -43,7 +43,12 @@ TEST(Bounds, HoldAtTheirLimitAndBreakOneBeyond) {
     expect_bound(catalog, account.reading->windows, 16, "usage window count");
 
     Peer& peer = *catalog.host->peer;
+    Machine& machine = peer.machine.emplace();
     const std::tuple<std::string&, std::size_t, const char*> texts[]{
+        {machine.model_name, 255, "peer machine model name"},
+        {machine.model_identifier, 255, "peer machine model identifier"},
+        {machine.chip, 255, "peer machine chip"},
+        {machine.memory, 255, "peer machine memory"},
         {peer.verified_hostname, 255, "peer verified hostname"},
         {peer.os_user, 255, "peer os user"},
         {peer.nickname, 255, "peer nickname"},
@@ -81,9 +86,13 @@ TEST(Bounds, NameTheFirstRuleThatIsBroken) {
         {CatalogEvent{
              CatalogSnapshot{.host = spoofed, .usage_accounts = std::vector<UsageAccount>(65)}},
          "peer nickname"},
-        // A machine's digest counts in a catalog, but not in a greeting.
+        // A machine's digest counts in a catalog, but not in a greeting; its texts count in both.
         {CatalogSnapshot{.host = short_digest}, "digest length"},
         {HelloAck{.host = short_digest}, ""},
+        {HelloAck{.host = Host{.peer = Peer{.machine = Machine{.model_name = "Mac\u202emini"}}}},
+         "peer machine model name"},
+        {HelloAck{.host = Host{.peer = Peer{.machine = Machine{.memory = "64\aGB"}}}},
+         "peer machine memory"},
         {CatalogSnapshot{.daemon = DaemonStatus{.compatibility = DaemonCompatibility{-1}}},
          "daemon compatibility"},
         {CatalogSnapshot{.daemon = DaemonStatus{.peer_protocol_min = 11, .peer_protocol_max = 10}},
