@@ -80,18 +80,30 @@ void ActivityViewModel::receive(const WireFrame& frame) {
             return;
         const UpdateGroup group;
         settle();
-        if (!page->entries.empty()) {
-            cursor_ = page->entries.back().seq;
-            auto entries = entries_.value();
-            entries.insert(entries.end(), page->entries.begin(), page->entries.end());
-            entries_ = std::move(entries);
-        }
-        hasMore_ = page->hasMore;
+        take(*page);
     } else if (const auto* error = std::get_if<ErrorFrame>(&frame.body)) {
         // The host refused the page; the user may ask again.
         if (pendingSeq_ && *pendingSeq_ == error->inReplyTo)
             settle();
     }
+}
+
+void ActivityViewModel::take(const JournalPage& page) {
+    auto entries = entries_.value();
+    std::optional<std::uint64_t> oldest;
+    for (const JournalEntry& entry : page.entries) {
+        oldest = std::min(oldest.value_or(entry.seq), entry.seq);
+        if (shownSeqs_.insert(entry.seq).second)
+            entries.push_back(entry);
+    }
+    if (entries.size() != entries_.value().size())
+        entries_ = std::move(entries);
+    // The next page starts before the oldest entry of this one, whatever order the host sent it
+    // in. A page that leads no further back than the last would be asked for again and again.
+    const bool leadsBack = oldest && *oldest > 0 && (cursor_ == 0 || *oldest < cursor_);
+    if (leadsBack)
+        cursor_ = *oldest;
+    hasMore_ = page.hasMore && leadsBack;
 }
 
 void ActivityViewModel::settle() {

@@ -8,6 +8,7 @@
 #include <QProperty>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ public:
     /// once the journal has ended; a request that isn't written changes nothing.
     void loadNextPage(std::uint32_t count);
     /// Every frame from the host, unfiltered. A page or an error answering the request settles it.
+    /// A page adds only the numbers not yet received, and ends the journal unless it leads further
+    /// back than the one before.
     void receive(const WireFrame& frame);
     /// Removes every entry with that number from this phone's list; the host keeps it.
     void clear(std::uint64_t seq);
@@ -123,6 +126,7 @@ private:
     static std::string status(const JournalEntry& entry);
     static std::string actor(const JournalEntry& entry, std::string_view ownDeviceId);
 
+    void take(const JournalPage& page);
     void settle();
 
     FrameSender send_;
@@ -130,9 +134,11 @@ private:
     QProperty<bool> hasMore_{true};
     QProperty<bool> isLoading_{false};
     std::optional<std::uint64_t> pendingSeq_;
-    /// The last entry received, which the next page starts before. Clearing entries leaves it, so
-    /// that a cleared entry never comes back.
+    /// The oldest entry received, which the next page starts before; 0 before the first page.
     std::uint64_t cursor_ = 0;
+    /// Every number received, each shown once. Clearing entries leaves both, so that a cleared
+    /// entry never comes back.
+    std::set<std::uint64_t> shownSeqs_;
     Lifetime lifetime_;
 };
 

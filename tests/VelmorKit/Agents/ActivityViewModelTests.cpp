@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 
 namespace velmor::testing {
@@ -15,7 +17,8 @@ JournalEntry at(std::uint64_t seq, std::uint64_t unixSeconds) {
     return {.seq = seq, .atUnixMs = unixSeconds * 1000, .op = "pair", .outcome = "ok"};
 }
 
-struct Journal : ::testing::Test {
+/// A journal model whose requests are kept, and answered by the test.
+struct Pages {
     std::vector<FrameBody> sent;
     std::optional<std::uint64_t> nextSequence = 30;
     Model model{[this](FrameBody body) {
@@ -28,6 +31,8 @@ struct Journal : ::testing::Test {
         model.receive({.body = JournalPage{inReplyTo, std::move(entries), hasMore}});
     }
 };
+
+struct Journal : ::testing::Test, Pages {};
 
 TEST_F(Journal, PagesBackFromTheLastEntryReceived) {
     model.loadNextPage(50);
@@ -46,18 +51,74 @@ TEST_F(Journal, PagesBackFromTheLastEntryReceived) {
     model.loadNextPage(50);
     EXPECT_EQ(lastBeforeSeq(), 120u);
 
-    page(31, {}); // an empty page keeps the cursor
+    page(31, {}); // an empty page leads no further back
+    EXPECT_FALSE(model.hasMore());
     model.loadNextPage(50);
-    EXPECT_EQ(lastBeforeSeq(), 120u);
+    EXPECT_EQ(sent.size(), 2u);
 }
 
 TEST_F(Journal, KeepsItsCursorWhenTheLastEntryIsCleared) {
     model.loadNextPage(2);
     page(30, {at(9, 1), at(8, 1), at(8, 1)});
+    EXPECT_EQ(model.entries(), (std::vector{at(9, 1), at(8, 1)}));
     model.clear(8);
-    EXPECT_EQ(model.entries(), std::vector{at(9, 1)}) << "both copies go";
+    EXPECT_EQ(model.entries(), std::vector{at(9, 1)});
     model.loadNextPage(2);
-    EXPECT_EQ(lastBeforeSeq(), 8u) << "cleared entries never come back";
+    EXPECT_EQ(lastBeforeSeq(), 8u);
+    page(30, {at(8, 1), at(7, 1)});
+    EXPECT_EQ(model.entries(), (std::vector{at(9, 1), at(7, 1)}))
+        << "cleared entries never come back";
+}
+
+TEST(JournalPaging, ShowsEachEntryOnceAndStopsWhereThePagesLeadNoFurther) {
+    enum class Host { newestFirst, oldestFirst, ignoresTheCursor };
+    struct Case {
+        const char* name;
+        Host host;
+        /// The host's journal holds the entries `oldest` to `newest`.
+        std::uint64_t oldest, newest;
+        /// The host says there is more, whatever is left.
+        bool alwaysMore;
+        std::vector<std::uint64_t> shown;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"an honest host", Host::newestFirst, 1, 7, false, {7, 6, 5, 4, 3, 2, 1}, 3},
+        {"an honest host, always more", Host::newestFirst, 1, 7, true, {7, 6, 5, 4, 3, 2, 1}, 4},
+        {"pages that end in seq 0", Host::newestFirst, 0, 2, true, {2, 1, 0}, 1},
+        {"pages oldest first", Host::oldestFirst, 1, 7, false, {5, 6, 7, 2, 3, 4, 1}, 3},
+        {"the same page each time", Host::ignoresTheCursor, 8, 9, true, {9, 8}, 2},
+    };
+    constexpr std::uint32_t pageSize = 3;
+    constexpr int patience = 20;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Pages journal;
+        for (int round = 0; round < patience; ++round) {
+            const std::size_t asked = journal.sent.size();
+            journal.model.loadNextPage(pageSize);
+            if (journal.sent.size() == asked)
+                break;
+            const std::uint64_t before =
+                each.host == Host::ignoresTheCursor ? 0 : journal.lastBeforeSeq();
+            std::vector<JournalEntry> older;
+            for (std::uint64_t seq = each.newest + 1; seq-- > each.oldest;) {
+                if (before == 0 || seq < before)
+                    older.push_back(at(seq, 1));
+            }
+            const bool more = each.alwaysMore || older.size() > pageSize;
+            older.resize(std::min<std::size_t>(older.size(), pageSize));
+            if (each.host == Host::oldestFirst)
+                std::ranges::reverse(older);
+            journal.page(*journal.nextSequence, std::move(older), more);
+        }
+        std::vector<std::uint64_t> shown;
+        for (const JournalEntry& entry : journal.model.entries())
+            shown.push_back(entry.seq);
+        EXPECT_EQ(shown, each.shown);
+        EXPECT_EQ(journal.sent.size(), each.requests);
+        EXPECT_FALSE(journal.model.hasMore());
+    }
 }
 
 TEST_F(Journal, AnErrorAnsweringTheRequestReleasesIt) {
