@@ -78,16 +78,18 @@ private:
     struct HostBest;
     /// The host names of one read.
     class HostNames;
+    struct HostLookups;
 
     std::vector<SubscriptionLogin> buildLogins() const;
     /// One for each host among the entries, in the order met.
     static std::vector<HostBest> hostBests(const std::vector<Entry>& entries);
     SubscriptionLogin buildLogin(const Key& key, const std::vector<Entry>& entries,
-                                 const HostNames& names) const;
+                                 const HostNames& names,
+                                 const std::map<Bytes, HostLookups>& lookups) const;
     std::vector<SubscriptionPane>
     burningPanes(const std::string& engine,
                  const std::map<Bytes, std::set<std::string>>& accountKeysByHost,
-                 const HostNames& names) const;
+                 const HostNames& names, const std::map<Bytes, HostLookups>& lookups) const;
     /// Empty when unknown.
     std::string home(const Bytes& deviceId) const;
 

@@ -8,6 +8,8 @@
 #include "VelmorPlatform/Text.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace velmor {
 
@@ -70,6 +72,32 @@ struct SubscriptionsModel::HostBest {
     std::vector<std::string> profiles;
 };
 
+/// What the burning panes of one host look up, the first of each id, made once a read so that
+/// the work stays in proportion to the host's lists.
+struct SubscriptionsModel::HostLookups {
+    explicit HostLookups(const Source& host) {
+        for (const Tab& tab : host.tabs)
+            tabs.try_emplace(tab.tabId, &tab);
+        for (const Workspace& workspace : host.workspaces)
+            workspaces.try_emplace(workspace.workspaceId, &workspace);
+        for (const Attention& item : host.attention) {
+            if (item.kind == AttentionKind::needsYou)
+                waiting.try_emplace(item.paneId, &item);
+        }
+    }
+
+    template <class T>
+    static const T* find(const std::unordered_map<std::string_view, const T*>& map,
+                         std::string_view id) {
+        const auto found = map.find(id);
+        return found == map.end() ? nullptr : found->second;
+    }
+
+    std::unordered_map<std::string_view, const Tab*> tabs;
+    std::unordered_map<std::string_view, const Workspace*> workspaces;
+    std::unordered_map<std::string_view, const Attention*> waiting;
+};
+
 namespace {
 
 bool textBefore(const std::string& a, const std::string& b) {
@@ -105,10 +133,14 @@ std::vector<SubscriptionLogin> SubscriptionsModel::buildLogins() const {
         }
     }
 
+    std::map<Bytes, HostLookups> lookups;
+    for (const auto& [deviceId, source] : sources)
+        lookups.try_emplace(deviceId, *source);
+
     std::vector<SubscriptionLogin> logins;
     logins.reserve(keys.size());
     for (const auto& key : keys)
-        logins.push_back(buildLogin(key->first, key->second, names));
+        logins.push_back(buildLogin(key->first, key->second, names, lookups));
 
     const auto room = [](const SubscriptionLogin& login) {
         return login.reading ? UsageGrammar::leftPermille(*login.reading) : std::nullopt;
@@ -125,8 +157,10 @@ std::vector<SubscriptionLogin> SubscriptionsModel::buildLogins() const {
 }
 
 /// `entries` is never empty: a key exists only for the accounts filed under it.
-SubscriptionLogin SubscriptionsModel::buildLogin(const Key& key, const std::vector<Entry>& entries,
-                                                 const HostNames& names) const {
+SubscriptionLogin
+SubscriptionsModel::buildLogin(const Key& key, const std::vector<Entry>& entries,
+                               const HostNames& names,
+                               const std::map<Bytes, HostLookups>& lookups) const {
     const std::vector<HostBest> bests = hostBests(entries);
     const HostBest* freshest = nullptr;
     for (const HostBest& best : bests) {
@@ -167,15 +201,15 @@ SubscriptionLogin SubscriptionsModel::buildLogin(const Key& key, const std::vect
         .reading = freshest ? std::optional(*freshest->reading) : std::nullopt,
         .freshestDeviceId = freshest ? std::optional(*freshest->deviceId) : std::nullopt,
         .freshestHostName = freshest ? names(*freshest->deviceId) : std::string(),
-        .panes = accountKeysByHost.empty() ? std::vector<SubscriptionPane>()
-                                           : burningPanes(key.engine, accountKeysByHost, names),
+        .panes = accountKeysByHost.empty()
+                     ? std::vector<SubscriptionPane>()
+                     : burningPanes(key.engine, accountKeysByHost, names, lookups),
     };
 }
 
-std::vector<SubscriptionPane>
-SubscriptionsModel::burningPanes(const std::string& engine,
-                                 const std::map<Bytes, std::set<std::string>>& accountKeysByHost,
-                                 const HostNames& names) const {
+std::vector<SubscriptionPane> SubscriptionsModel::burningPanes(
+    const std::string& engine, const std::map<Bytes, std::set<std::string>>& accountKeysByHost,
+    const HostNames& names, const std::map<Bytes, HostLookups>& lookups) const {
     std::vector<SubscriptionPane> burning;
     const Sources& sources = sources_.value();
     for (const Bytes& deviceId : order_.value()) {
@@ -184,20 +218,20 @@ SubscriptionsModel::burningPanes(const std::string& engine,
         if (source == sources.end() || accountKeys == accountKeysByHost.end())
             continue;
         const Source& host = *source->second;
+        const HostLookups& lookup = lookups.at(deviceId);
         const std::string hostName = names(deviceId);
+        // A host that lists a pane twice still shows it once: the first of its id.
+        std::unordered_set<std::string_view> listed;
         for (const Pane& pane : host.panes) {
             // A tombstone row has no process left to use the login.
             if (pane.engine != engine || !pane.usageAccountId || pane.exit ||
-                !accountKeys->second.contains(*pane.usageAccountId))
+                !accountKeys->second.contains(*pane.usageAccountId) ||
+                !listed.insert(pane.paneId).second)
                 continue;
-            const auto tab = std::ranges::find(host.tabs, pane.tabId, &Tab::tabId);
-            const bool hasTab = tab != host.tabs.end();
-            const auto workspace = hasTab ? std::ranges::find(host.workspaces, tab->workspaceId,
-                                                              &Workspace::workspaceId)
-                                          : host.workspaces.end();
-            const auto attention = std::ranges::find_if(host.attention, [&](const Attention& item) {
-                return item.paneId == pane.paneId && item.kind == AttentionKind::needsYou;
-            });
+            const Tab* tab = HostLookups::find(lookup.tabs, pane.tabId);
+            const Workspace* workspace =
+                tab ? HostLookups::find(lookup.workspaces, tab->workspaceId) : nullptr;
+            const Attention* attention = HostLookups::find(lookup.waiting, pane.paneId);
             burning.push_back({
                 .deviceId = deviceId,
                 .paneId = pane.paneId,
@@ -205,13 +239,11 @@ SubscriptionsModel::burningPanes(const std::string& engine,
                 .title = pane.title,
                 .engine = pane.engine,
                 .hostName = hostName,
-                .workspaceName = workspace != host.workspaces.end() ? workspace->name : "",
-                .tabName = hasTab ? tab->name : "",
+                .workspaceName = workspace ? workspace->name : "",
+                .tabName = tab ? tab->name : "",
                 .ambient = pane.ambient,
                 .activity = pane.activity,
-                .attentionAtUnixMs = attention != host.attention.end()
-                                         ? std::optional(attention->atUnixMs)
-                                         : std::nullopt,
+                .attentionAtUnixMs = attention ? std::optional(attention->atUnixMs) : std::nullopt,
             });
         }
     }

@@ -218,6 +218,31 @@ TEST_F(Subscriptions, FindsThePanesThatUseALogin) {
     EXPECT_EQ(login.panes.back().id(), "Ag==:l1") << "a host applied again comes last";
 }
 
+TEST_F(Subscriptions, ShowsEachPaneOnceWhateverTheHostRepeats) {
+    const Pane first = pane("s1", "claude", "acct");
+    Pane again = first;
+    again.title = "again";
+    const std::tuple<std::vector<Pane>, std::vector<std::string>> cases[] = {
+        {{first}, {"title"}},
+        {{first, again, again}, {"title"}},
+        {{first, pane("s2", "claude", "acct"), again}, {"title", "title"}},
+    };
+    for (const auto& [panes, titles] : cases) {
+        model.apply(studio, {account("claude", "acct", "work")}, panes,
+                    {{.tabId = "t1", .name = "main"}, {.tabId = "t1", .name = "twin"}}, {},
+                    {{.paneId = "s1", .kind = AttentionKind::needsYou, .atUnixMs = 2},
+                     {.paneId = "s1", .kind = AttentionKind::needsYou, .atUnixMs = 3}},
+                    "");
+        const SubscriptionLogin login = model.logins().at(0);
+        std::vector<std::string> shown;
+        for (const SubscriptionPane& burning : login.panes)
+            shown.push_back(burning.title);
+        EXPECT_EQ(shown, titles);
+        EXPECT_EQ(login.panes.at(0).tabName, "main") << "the first tab of an id";
+        EXPECT_EQ(login.panes.at(0).attentionAtUnixMs, 2u);
+    }
+}
+
 TEST_F(Subscriptions, AnUnidentifiedLoginBurnsPanesByProfileOnlyForOpencode) {
     const std::vector<Pane> panes{pane("o1", "opencode", "profile:/p/oc"),
                                   pane("o2", "opencode", "profile:/p/other"),
