@@ -14,6 +14,7 @@ void RepoLogViewModel::loadFirstPage(const std::string& workspaceId) {
         const UpdateGroup group;
         workspaceId_ = workspaceId;
         commits_ = std::vector<RepoLogCommitRow>();
+        shownShas_.clear();
         hasMore_ = true;
         selected_ = std::nullopt;
         pendingSeq_.reset();
@@ -50,9 +51,16 @@ void RepoLogViewModel::receive(const WireFrame& frame) {
     pendingSeq_.reset();
     isLoading_ = false;
     std::vector<RepoLogCommitRow> commits = commits_.value();
-    commits.insert(commits.end(), reply->commits.begin(), reply->commits.end());
+    const std::size_t shown = commits.size();
+    for (const RepoLogCommitRow& commit : reply->commits) {
+        if (shownShas_.insert(commit.sha).second)
+            commits.push_back(commit);
+    }
+    // The next page starts before the last commit shown, so a page that shows nothing new would
+    // be asked for again and again.
+    const bool ledFurther = commits.size() > shown;
     assignNotifying(commits_, std::move(commits));
-    hasMore_ = reply->hasMore;
+    hasMore_ = reply->hasMore && ledFurther;
 }
 
 void RepoLogViewModel::select(const std::string& sha) {

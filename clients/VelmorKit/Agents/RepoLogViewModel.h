@@ -6,6 +6,7 @@
 #include <QProperty>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ public:
     /// once the log has ended, or before any commit; a request that isn't written changes
     /// nothing.
     void loadNextPage();
-    /// Every frame from the host, unfiltered. A page is appended as it came, repeats and all.
+    /// Every frame from the host, unfiltered. A page adds the commits not shown yet, in its order,
+    /// and ends the log unless it added one.
     void receive(const WireFrame& frame);
     /// Selects the first commit with that hash; an unknown hash changes nothing.
     void select(const std::string& sha);
@@ -54,6 +56,8 @@ private:
     const FrameSender send_;
     QProperty<std::string> workspaceId_;
     QProperty<std::vector<RepoLogCommitRow>> commits_;
+    /// The hash of every commit shown, each shown once.
+    std::set<std::string> shownShas_;
     QProperty<bool> hasMore_{true};
     QProperty<bool> isLoading_{false};
     QProperty<std::optional<RepoLogCommitRow>> selected_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 
 namespace velmor::testing {
@@ -94,7 +96,7 @@ TEST_F(RepoLogs, KeepsWhatItShowsWhenARequestIsNotWritten) {
     EXPECT_EQ(sent.back(), FrameBody(RepoLog{.workspaceId = "w1", .beforeSha = "c2", .count = 50}));
 }
 
-TEST_F(RepoLogs, KeepsTheSelectionAcrossPagesAndRepeatsWhatTheHostRepeats) {
+TEST_F(RepoLogs, KeepsTheSelectionAcrossPagesAndShowsEachCommitOnce) {
     model.loadFirstPage("w1");
     reply(40, "w1", commits(1, 2));
     model.select("c2");
@@ -105,7 +107,7 @@ TEST_F(RepoLogs, KeepsTheSelectionAcrossPagesAndRepeatsWhatTheHostRepeats) {
     std::vector<RepoCommit> repeated = commits(2, 2);
     repeated[0].subject = "the host's second copy";
     reply(41, "w1", repeated);
-    EXPECT_EQ(model.commits().size(), 4u) << "nothing is removed as a duplicate";
+    EXPECT_EQ(model.commits(), commits(1, 3)) << "the first of each hash";
     EXPECT_EQ(model.selected(), commits(2, 1)[0]);
     model.select("c2");
     EXPECT_EQ(model.selected()->subject, "change 2") << "the first of that hash";
@@ -113,6 +115,51 @@ TEST_F(RepoLogs, KeepsTheSelectionAcrossPagesAndRepeatsWhatTheHostRepeats) {
     model.loadFirstPage("w1");
     EXPECT_EQ(model.selected(), std::nullopt);
     EXPECT_TRUE(model.commits().empty());
+}
+
+TEST(RepoLogPaging, StopsWherePagesBringNothingNew) {
+    enum class Host { honest, fromTheCursorOn, ignoresTheCursor };
+    struct Case {
+        const char* name;
+        Host host;
+        /// The host says there is more, whatever is left.
+        bool alwaysMore;
+        std::size_t shown;
+        std::size_t requests;
+    };
+    // The repository holds c1 to c120, newest first.
+    const Case cases[] = {
+        {"an honest host", Host::honest, false, 120, 3},
+        {"an honest host, always more", Host::honest, true, 120, 4},
+        {"pages that start at the cursor", Host::fromTheCursorOn, false, 120, 3},
+        {"the same page each time", Host::ignoresTheCursor, true, 50, 2},
+    };
+    constexpr int newest = 120;
+    constexpr int patience = 20;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::vector<FrameBody> sent;
+        RepoLogViewModel model([&](FrameBody body) {
+            sent.push_back(std::move(body));
+            return std::optional<std::uint64_t>(sent.size());
+        });
+        model.loadFirstPage("w1");
+        for (int round = 0; round < patience && model.isLoading(); ++round) {
+            const std::string& before = std::get<RepoLog>(sent.back()).beforeSha;
+            int start = newest;
+            if (!before.empty() && each.host != Host::ignoresTheCursor)
+                start = std::stoi(before.substr(1)) - (each.host == Host::honest ? 1 : 0);
+            const int count = std::min<int>(RepoLogViewModel::pageSize, start);
+            std::vector<RepoCommit> page = commits(start - count + 1, count);
+            std::ranges::reverse(page);
+            model.receive({.body = RepoLogReply{sent.size(), "w1", std::move(page),
+                                                each.alwaysMore || start - count > 0}});
+            model.loadNextPage();
+        }
+        EXPECT_EQ(model.commits().size(), each.shown);
+        EXPECT_EQ(sent.size(), each.requests);
+        EXPECT_FALSE(model.hasMore());
+    }
 }
 
 } // namespace
