@@ -1,5 +1,6 @@
 #include "VelmorKit/Hosts/HostMaintenanceViewModel.h"
 
+#include "VelmorKit/Common/FirstOfEach.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
 namespace velmor {
@@ -28,7 +29,7 @@ void HostMaintenanceViewModel::apply(const CatalogSnapshot& snapshot) {
             rows.push_back({profile});
     }
     const UpdateGroup group;
-    hooks = std::move(rows);
+    hooks = firstOfEach(std::move(rows), &HookRow::id);
     tamlo = snapshot.tamlo;
     daemon = snapshot.daemon;
     // A snapshot numbered 0 never counts as seen, nor does one that is old or repeated.

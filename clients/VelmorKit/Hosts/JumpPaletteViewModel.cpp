@@ -1,5 +1,6 @@
 #include "VelmorKit/Hosts/JumpPaletteViewModel.h"
 
+#include "VelmorKit/Common/FirstOfEach.h"
 #include "VelmorKit/Hosts/Wording.h"
 #include "VelmorPlatform/Text.h"
 
@@ -19,13 +20,13 @@ constexpr std::array allSections = {Palette::Section::panes, Palette::Section::w
 
 using HostsWording::joinedNonEmpty;
 
-/// By the last entry of each key.
+/// By the first entry of each key, the one whose row is shown.
 template <class T>
 std::unordered_map<std::string_view, std::string_view>
-lastBy(const std::vector<T>& items, std::string T::*key, std::string T::*value) {
+firstBy(const std::vector<T>& items, std::string T::*key, std::string T::*value) {
     std::unordered_map<std::string_view, std::string_view> map;
     for (const T& item : items)
-        map.insert_or_assign(item.*key, item.*value);
+        map.try_emplace(item.*key, item.*value);
     return map;
 }
 
@@ -56,7 +57,7 @@ void appendRows(std::vector<Palette::Row>& rows, const Bytes& deviceId, const au
                         .target = Palette::SessionTarget{deviceId, session.sessionId}});
     }
     const auto workspaceNames =
-        lastBy(source.workspaces, &Workspace::workspaceId, &Workspace::name);
+        firstBy(source.workspaces, &Workspace::workspaceId, &Workspace::name);
     for (const Workspace& workspace : source.workspaces) {
         const std::string& place = workspace.path.empty() ? workspace.name : workspace.path;
         rows.push_back({.kind = Palette::Kind::workspace,
@@ -67,7 +68,7 @@ void appendRows(std::vector<Palette::Row>& rows, const Bytes& deviceId, const au
                         .systemImage = "folder",
                         .target = Palette::WorkspaceTarget{deviceId, workspace.workspaceId}});
     }
-    const auto workspaceOfTab = lastBy(source.tabs, &Tab::tabId, &Tab::workspaceId);
+    const auto workspaceOfTab = firstBy(source.tabs, &Tab::tabId, &Tab::workspaceId);
     for (const Tab& tab : source.tabs) {
         rows.push_back(
             {.kind = Palette::Kind::tab,
@@ -78,7 +79,7 @@ void appendRows(std::vector<Palette::Row>& rows, const Bytes& deviceId, const au
              .systemImage = "rectangle.split.2x1",
              .target = Palette::TabTarget{deviceId, tab.tabId}});
     }
-    const auto tabNames = lastBy(source.tabs, &Tab::tabId, &Tab::name);
+    const auto tabNames = firstBy(source.tabs, &Tab::tabId, &Tab::name);
     std::unordered_set<std::string_view> needingYou;
     for (const Attention& item : source.attention) {
         if (item.kind == AttentionKind::needsYou)
@@ -215,6 +216,9 @@ void JumpPaletteViewModel::rebuildRows() {
     std::vector<Row> rows;
     for (const auto& [deviceId, source] : sources_)
         appendRows(rows, deviceId, source);
+    // A row is known by its target: of a session, workspace, tab or pane that a host lists twice,
+    // the first is shown.
+    rows = firstOfEach(std::move(rows), &Row::target);
     // Each keystroke sorts again, so each title's collation key is made once, here.
     titleKeys_.clear();
     titleKeys_.reserve(rows.size());

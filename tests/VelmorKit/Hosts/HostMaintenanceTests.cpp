@@ -130,5 +130,25 @@ TEST_F(Maintenance, MakesOneRowForEachProfile) {
     EXPECT_EQ(model.hooks.value()[1].id(), "codex:/b");
 }
 
+TEST_F(Maintenance, ShowsAProfileListedTwiceOnce) {
+    const HookProfile outdated{
+        .engine = HookEngine::claude, .profilePath = "/a", .state = HookInstallState::outdated};
+    HookProfile again = outdated;
+    again.state = HookInstallState::installed;
+    const HookProfile codex{.engine = HookEngine::codex, .profilePath = "/a"};
+    const std::pair<std::vector<HookProfile>, std::vector<std::string>> cases[] = {
+        {{outdated, codex}, {"claude:/a", "codex:/a"}},
+        {{outdated, again, codex, codex}, {"claude:/a", "codex:/a"}},
+    };
+    for (const auto& [profiles, ids] : cases) {
+        model.apply(CatalogSnapshot{.hooks = HookStatus{.profiles = profiles}});
+        std::vector<std::string> shown;
+        for (const HookRow& row : model.hooks.value())
+            shown.push_back(row.id());
+        EXPECT_EQ(shown, ids);
+        EXPECT_EQ(model.hooks.value().at(0).action(), HookAction::update) << "the first of an id";
+    }
+}
+
 } // namespace
 } // namespace velmor::testing

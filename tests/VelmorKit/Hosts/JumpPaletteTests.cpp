@@ -27,6 +27,44 @@ std::vector<std::string> titles(const std::vector<Palette::Row>& rows) {
     return shown;
 }
 
+TEST(JumpPalette, ShowsWhatAHostListsTwiceOnceUnderItsFirstName) {
+    struct Case {
+        std::vector<Session> sessions;
+        std::vector<Workspace> workspaces;
+        std::vector<Tab> tabs;
+        std::vector<Pane> panes;
+        std::vector<std::string> titles;
+        std::string paneBreadcrumb;
+    };
+    const Pane pane{.paneId = "p1", .tabId = "t1", .epoch = 1, .title = "build"};
+    Pane again = pane;
+    again.title = "again";
+    const Case cases[] = {
+        {{{"s1", "main"}},
+         {{"w1", "s1", "", "app"}},
+         {{"t1", "w1", "shell"}},
+         {pane},
+         {"app", "build", "main", "shell", "studio"},
+         "studio · app ▸ shell"},
+        {{{"s1", "main"}, {"s1", "main"}},
+         {{"w1", "s1", "", "app"}, {"w1", "s1", "", "twin"}},
+         {{"t1", "w1", "shell"}, {"t1", "w2", "other"}},
+         {pane, again, pane},
+         {"app", "build", "main", "shell", "studio"},
+         "studio · app ▸ shell"},
+    };
+    for (const Case& each : cases) {
+        Palette palette;
+        palette.apply(hostA, "studio", HostPresence::connected, {}, each.sessions, each.workspaces,
+                      each.tabs, each.panes);
+        EXPECT_EQ(titles(palette.results.value()), each.titles);
+        const auto& rows = palette.results.value();
+        const auto shown = std::ranges::find(rows, Palette::Kind::pane, &Palette::Row::kind);
+        ASSERT_NE(shown, rows.end());
+        EXPECT_EQ(shown->breadcrumb, each.paneBreadcrumb);
+    }
+}
+
 TEST(JumpPalette, BuildsOneRowForEachThingWithItsPlace) {
     Palette palette;
     applyHost(palette, hostA, "studio", "");
