@@ -1,6 +1,7 @@
 #include "VelmorKit/Agents/HarnessSwitchViewModel.h"
 
 #include "VelmorKit/Common/EngineMark.h"
+#include "VelmorKit/Common/FirstOfEach.h"
 #include "VelmorPlatform/Random.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
@@ -310,6 +311,8 @@ void HarnessSwitchViewModel::handle(const HarnessSwitchReply& reply) {
             for (const HarnessSwitchTarget& target : reply.targets)
                 if (target.engine != sourceEngine_.value())
                     offered.push_back(target);
+            // A host that offers one harness twice still shows it once.
+            offered = firstOfEach(std::move(offered), &HarnessSwitchTarget::engine);
             targets_ = offered;
             if (!selectedTarget()) {
                 selectedTargetEngine_ = offered.empty()

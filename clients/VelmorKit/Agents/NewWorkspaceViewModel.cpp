@@ -1,5 +1,6 @@
 #include "VelmorKit/Agents/NewWorkspaceViewModel.h"
 
+#include "VelmorKit/Common/FirstOfEach.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
 #include <algorithm>
@@ -80,10 +81,10 @@ void NewWorkspaceViewModel::receive(const WireFrame& frame) {
         pendingBrowseSeq_.reset();
         const UpdateGroup group;
         currentPath_ = listing->path;
-        entries_ = listing->entries;
+        entries_ = firstOfEach(listing->entries, &DirEntry::name);
         if (listing->path.empty()) {
             std::vector<std::string> roots;
-            std::ranges::transform(listing->entries, std::back_inserter(roots), &DirEntry::name);
+            std::ranges::transform(entries_.value(), std::back_inserter(roots), &DirEntry::name);
             roots_ = std::move(roots);
         }
     } else if (const auto* ack = std::get_if<Ack>(&frame.body)) {

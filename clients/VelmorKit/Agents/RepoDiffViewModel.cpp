@@ -1,5 +1,6 @@
 #include "VelmorKit/Agents/RepoDiffViewModel.h"
 
+#include "VelmorKit/Common/FirstOfEach.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
 #include <algorithm>
@@ -34,13 +35,12 @@ void RepoDiffViewModel::receive(const WireFrame& frame) {
     const UpdateGroup group;
     pendingSeq_.reset();
     isLoading_ = false;
-    files_ = reply->files;
+    files_ = firstOfEach(reply->files, &RepoDiffFileRow::path);
     filesOmitted_ = reply->filesOmitted;
+    const auto& files = files_.value();
     const std::optional<std::string>& selected = selectedPath_.value();
-    if (!selected ||
-        std::ranges::find(reply->files, *selected, &RepoDiffFileRow::path) == reply->files.end())
-        selectedPath_ =
-            reply->files.empty() ? std::nullopt : std::optional(reply->files.front().path);
+    if (!selected || std::ranges::find(files, *selected, &RepoDiffFileRow::path) == files.end())
+        selectedPath_ = files.empty() ? std::nullopt : std::optional(files.front().path);
 }
 
 void RepoDiffViewModel::select(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "VelmorKit/Agents/StartAgentViewModel.h"
 
+#include "VelmorKit/Common/FirstOfEach.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ StartAgentViewModel::StartAgentViewModel(StartAgentTarget target, FrameSender se
 
 void StartAgentViewModel::apply(const CatalogSnapshot& snapshot) {
     const UpdateGroup group;
-    engines_ = snapshot.engines;
+    engines_ = firstOfEach(snapshot.engines, &Engine::name);
     const std::optional<std::string> acked = ackedPaneId_.value();
     if (acked && std::ranges::any_of(snapshot.panes,
                                      [&](const Pane& pane) { return pane.paneId == *acked; })) {

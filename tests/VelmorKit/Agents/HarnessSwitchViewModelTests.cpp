@@ -18,7 +18,7 @@ HarnessSwitchTarget target(std::string engine) {
 }
 
 /// The guard is the core's own, so every reply here must satisfy it as a host's would.
-struct Switch : ::testing::Test {
+struct SwitchSession {
     ManualScheduler scheduler;
     std::vector<HarnessSwitchRequest> sent;
     std::optional<std::uint64_t> nextSequence = 10;
@@ -78,6 +78,8 @@ struct Switch : ::testing::Test {
     }
 };
 
+struct Switch : ::testing::Test, SwitchSession {};
+
 TEST_F(Switch, DiscoveryOffersOtherEnginesAndPreparesTheFirst) {
     model.discover();
     ASSERT_EQ(sent.size(), 1u);
@@ -116,6 +118,23 @@ TEST_F(Switch, DiscoveryOffersOtherEnginesAndPreparesTheFirst) {
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2].targetEngine, "gemini");
     EXPECT_FALSE(model.canSwitch()) << "the old token went with the new prepare";
+}
+
+TEST_F(Switch, OffersAHarnessListedTwiceOnce) {
+    HarnessSwitchTarget twin = target("codex");
+    twin.label = "codex twin";
+    const std::pair<std::vector<HarnessSwitchTarget>, std::vector<HarnessSwitchTarget>> cases[] = {
+        {{target("codex"), target("gemini")}, {target("codex"), target("gemini")}},
+        {{target("codex"), twin, target("gemini"), twin}, {target("codex"), target("gemini")}},
+    };
+    for (const auto& [listed, offered] : cases) {
+        SwitchSession fresh;
+        fresh.model.discover();
+        auto offer = fresh.reply(Remote::choosing);
+        offer.targets = listed;
+        fresh.receive(offer);
+        EXPECT_EQ(fresh.model.targets(), offered);
+    }
 }
 
 TEST_F(Switch, ADiscoveryWithoutTargetsClearsTheChoice) {

@@ -62,6 +62,19 @@ TEST_F(NewWorkspace, TakesOnlyTheListingThatAnswersTheLatestRequest) {
     EXPECT_EQ(model.currentPath(), "/Users/me") << "an unwritten request abandons the earlier";
 }
 
+TEST_F(NewWorkspace, ShowsAFolderListedTwiceOnce) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"code", "notes"}, {"code", "notes"}},
+        {{"code", "notes", "code", "code"}, {"code", "notes"}},
+    };
+    for (const auto& [listed, shown] : cases) {
+        show("/Users/me", listed);
+        EXPECT_EQ(model.entries(), folders(shown));
+        show("", listed);
+        EXPECT_EQ(model.entries(), folders(shown));
+    }
+}
+
 TEST_F(NewWorkspace, SelectsOnlyAFolderOfTheShownListingByItsFullPath) {
     const struct {
         std::string folder;

@@ -45,18 +45,18 @@ TEST_F(RepoDiffs, TakesTheReplyToTheLatestRequestForItsWorkspace) {
     reply(21, "w2", {cut, binary, file("big.txt", "second of the name")},
           std::numeric_limits<std::uint32_t>::max());
     EXPECT_FALSE(model.isLoading());
-    EXPECT_EQ(model.files(),
-              (std::vector<RepoDiffFileRow>{cut, binary, file("big.txt", "second of the name")}));
+    EXPECT_EQ(model.files(), (std::vector<RepoDiffFileRow>{cut, binary}))
+        << "the first of two with one path";
     EXPECT_EQ(model.filesOmitted(), std::numeric_limits<std::uint32_t>::max());
     EXPECT_EQ(model.selectedPath(), "big.txt") << "the first file";
-    EXPECT_EQ(model.selectedFile(), cut) << "the first of two with one path";
+    EXPECT_EQ(model.selectedFile(), cut);
 
     model.select("missing");
     EXPECT_EQ(model.selectedPath(), "big.txt");
     model.select("logo.png");
     EXPECT_EQ(model.selectedFile(), binary);
     reply(21, "w2", {});
-    EXPECT_EQ(model.files().size(), 3u) << "a request is answered once";
+    EXPECT_EQ(model.files().size(), 2u) << "a request is answered once";
 }
 
 TEST_F(RepoDiffs, StartsEachLoadCleared) {

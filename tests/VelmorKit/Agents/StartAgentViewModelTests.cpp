@@ -31,6 +31,20 @@ struct StartAgentFixture : ::testing::Test {
                               }};
 };
 
+TEST_F(StartAgentFixture, OffersAnEngineListedTwiceOnce) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"claude", "codex"}, {"claude", "codex"}},
+        {{"claude", "codex", "claude", "claude"}, {"claude", "codex"}},
+    };
+    for (const auto& [listed, offered] : cases) {
+        model.apply(catalog(listed));
+        std::vector<std::string> names;
+        for (const Engine& engine : model.engines())
+            names.push_back(engine.name);
+        EXPECT_EQ(names, offered);
+    }
+}
+
 TEST_F(StartAgentFixture, StartsOnlyEnginesOfTheCatalog) {
     model.start("claude", "hi");
     EXPECT_TRUE(sent.empty()) << "no catalog yet";
