@@ -1,5 +1,7 @@
 #include "VelmorKit/Chat/ChatComposerFiles.h"
 
+#include "VelmorKit/Common/FirstOfEach.h"
+
 namespace velmor {
 
 ChatComposerFiles::ChatComposerFiles(std::string workspaceRoot, FrameSender send)
@@ -43,7 +45,7 @@ void ChatComposerFiles::receive(const DirListing& listing) {
         return;
     forgetRequest();
     refusedPath_ = std::nullopt;
-    entries_ = listing.entries;
+    entries_ = firstOfEach(listing.entries, &DirEntry::name);
     path_ = listing.path;
 }
 

@@ -45,6 +45,24 @@ TEST_F(ComposerFilesTests, BrowsingJoinsThePathAndTakesOnlyTheLatestAnswer) {
     EXPECT_TRUE(composer.atEntries().empty());
 }
 
+TEST_F(ComposerFilesTests, ShowsAnEntryListedTwiceOnce) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"main.cpp", "lib"}, {"main.cpp", "lib"}},
+        {{"main.cpp", "lib", "main.cpp", "main.cpp"}, {"main.cpp", "lib"}},
+    };
+    for (const auto& [listed, shown] : cases) {
+        composer.browseAtFiles("src");
+        DirListing answer{sent.lastSequence(), "/srv/app/src", {}};
+        for (const std::string& name : listed)
+            answer.entries.push_back({name, false});
+        composer.receive(frame(answer));
+        std::vector<std::string> names;
+        for (const DirEntry& entry : composer.atEntries())
+            names.push_back(entry.name);
+        EXPECT_EQ(names, shown);
+    }
+}
+
 TEST_F(ComposerFilesTests, LearningANewRootForgetsTheOldListing) {
     int changes = 0;
     composer.onWorkspaceRootChange = [&] { ++changes; };
