@@ -96,6 +96,7 @@ void HostsViewModel::applyVerifiedPeer(const Peer& peer, const Bytes& deviceId) 
         return;
     if (!peer.operatingSystem.empty())
         operatingSystems_[deviceId] = peer.operatingSystem;
+    pictures_.erase(deviceId);
     changeHost(deviceId, [&](PairedHost& host) {
         host.verifiedHostname = peer.verifiedHostname;
         if (peer.machine)
@@ -146,6 +147,7 @@ void HostsViewModel::remove(const Bytes& deviceId) {
     offlineSince_.erase(deviceId);
     operatingSystems_.erase(deviceId);
     snapshots_.erase(deviceId);
+    pictures_.erase(deviceId);
     save();
     rebuildRows();
 }
@@ -244,9 +246,16 @@ void HostsViewModel::rebuildRows() {
              .snapshot = entry(snapshots_, key),
              .offlineSince = entry(offlineSince_, key),
              .machine = host.machine,
-             .picture = host.machine ? store_.picture(host.hostFingerprint) : std::nullopt});
+             .picture = host.machine ? pictureOf(host) : std::nullopt});
     }
     rows = std::move(built);
+}
+
+const std::optional<Bytes>& HostsViewModel::pictureOf(const PairedHost& host) {
+    const auto [known, isNew] = pictures_.try_emplace(host.hostIdentityPublicKey);
+    if (isNew)
+        known->second = store_.picture(host.hostFingerprint);
+    return known->second;
 }
 
 } // namespace velmor

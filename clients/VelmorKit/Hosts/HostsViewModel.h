@@ -61,6 +61,8 @@ public:
 
 private:
     void rebuildRows();
+    /// The host's picture, read from the store only when it may have changed.
+    const std::optional<Bytes>& pictureOf(const PairedHost& host);
     void changeHost(const Bytes& deviceId, const std::function<void(PairedHost&)>& change);
     void save();
     bool mergeWithStored();
@@ -75,6 +77,9 @@ private:
     std::map<Bytes, Date> offlineSince_;
     std::map<Bytes, std::string> operatingSystems_;
     std::map<Bytes, HostSnapshotFacts> snapshots_;
+    /// The pictures as last read. A host's catalogs and presence come often and leave its picture
+    /// alone; only its peer, republished after each new picture, makes the store be read again.
+    std::map<Bytes, std::optional<Bytes>> pictures_;
     /// Observed, so that what shows the offer is told when it is made or dismissed.
     QProperty<std::optional<Bytes>> offeredNicknameHostId_;
     QProperty<bool> nicknameAlreadyOffered_{false};

@@ -65,6 +65,30 @@ TEST_F(Hosts, NicknamesAreTrimmedAndCut) {
         << "an unchanged nickname, or a key of no stored host, writes nothing";
 }
 
+TEST_F(Hosts, ReadsAPictureAgainOnlyWhenItsPeerComesAgain) {
+    PairedHost studio = paired(1, "studio");
+    studio.machine = MachineFacts{.modelName = "Mac mini"};
+    store.stored = {studio, paired(2, "mini")};
+    auto& hosts = make();
+    const Bytes key = studio.hostIdentityPublicKey;
+    EXPECT_EQ(store.pictureReads, 1) << "only a host with machine facts has a picture";
+    EXPECT_EQ(row().picture, Bytes{0x89});
+
+    for (int each = 0; each < 100; ++each) {
+        hosts.apply(CatalogSnapshot{.sessions = std::vector<Session>(each % 3)}, key);
+        hosts.updatePresence(each % 2 ? HostPresence::connected : HostPresence::connecting, key);
+        hosts.updateConnection({HostPresence::connected, HostConnectionRoute::lan}, key);
+    }
+    EXPECT_EQ(store.pictureReads, 1);
+
+    hosts.applyVerifiedPeer(Peer{.verifiedHostname = "studio", .machine = Machine{}}, key);
+    EXPECT_EQ(store.pictureReads, 2) << "a new picture comes with its peer";
+    EXPECT_EQ(row().picture, Bytes{0x89});
+    hosts.remove(key);
+    hosts.add(studio);
+    EXPECT_EQ(store.pictureReads, 3);
+}
+
 TEST_F(Hosts, PresenceKeepsTheFirstOfflineTimeAndTheRouteWhileTrying) {
     store.stored = {paired(1, "studio")};
     auto& hosts = make();

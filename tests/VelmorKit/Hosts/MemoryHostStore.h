@@ -19,6 +19,7 @@ public:
     std::set<PairedHostMarker> markers;
     int saves = 0;
     int completions = 0;
+    mutable int pictureReads = 0;
 
     SystemResult<std::vector<PairedHost>> load() override {
         if (failingLoads > 0 && failingLoads-- > 0)
@@ -46,6 +47,7 @@ public:
         return {};
     }
     std::optional<Bytes> picture(std::string_view hostId) const override {
+        ++pictureReads;
         return hostId == "FP-1" ? std::optional(Bytes{0x89}) : std::nullopt;
     }
 };
