@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace velmor {
 namespace {
@@ -38,6 +39,14 @@ auto lookUp(const Map& map, std::string_view key) -> typename Map::mapped_type {
     const auto found = map.find(key);
     return found == map.end() ? typename Map::mapped_type{} : found->second;
 }
+
+/// A decision request by its pane and request id.
+struct RequestHash {
+    std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
+        const std::hash<std::string_view> hash;
+        return hash(key.first) * 31 + hash(key.second);
+    }
+};
 
 InboxRunningRow::State rowState(AmbientState ambient) {
     switch (ambient) {
@@ -135,9 +144,12 @@ std::vector<InboxCard> InboxViewModel::cards() const {
         const auto panes = firstBy(source->panes, &Pane::paneId, itself);
         const auto workspaceNames = firstBy(source->workspaces, &Workspace::workspaceId, nameOf);
         const std::string name = hostName(rows, *deviceId);
+        // A decision request is asked once, however often the host lists it.
+        std::unordered_set<std::pair<std::string_view, std::string_view>, RequestHash> requests;
         for (std::size_t index = 0; index < source->attention.size(); ++index) {
             const Attention& item = source->attention[index];
-            if (item.kind != AttentionKind::needsYou)
+            if (item.kind != AttentionKind::needsYou ||
+                (!item.requestId.empty() && !requests.emplace(item.paneId, item.requestId).second))
                 continue;
             const Pane* pane = lookUp(panes, item.paneId);
             ranked.emplace_back(

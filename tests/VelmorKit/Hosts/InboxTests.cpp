@@ -74,6 +74,29 @@ TEST_F(Inbox, OrdersCardsNewestFirstThenByHostPaneAndPlace) {
     EXPECT_FALSE(inbox.pendingOpen.value());
 }
 
+TEST_F(Inbox, ShowsADecisionRequestListedTwiceOnce) {
+    const auto asking = [](std::string pane, std::string request, std::uint64_t at) {
+        Attention item = needsYou(std::move(pane), at);
+        item.requestId = std::move(request);
+        return item;
+    };
+    const std::pair<std::vector<Attention>, std::vector<std::string>> cases[] = {
+        {{asking("p1", "r1", 5), asking("p1", "r2", 4)}, {"p1/r1/0", "p1/r2/1"}},
+        {{asking("p1", "r1", 5), asking("p1", "r1", 9), asking("p1", "r2", 4),
+          asking("p1", "r1", 5)},
+         {"p1/r1/0", "p1/r2/2"}},
+        {{asking("p1", "r1", 5), asking("p2", "r1", 5)}, {"p1/r1/0", "p2/r1/1"}},
+    };
+    for (const auto& [items, shown] : cases) {
+        apply(hostA, items, {agent("p1"), agent("p2")});
+        std::vector<std::string> cards;
+        for (const InboxCard& card : inbox.cards())
+            cards.push_back(card.paneId + "/" + card.requestId + "/" +
+                            std::to_string(card.sourceIndex));
+        EXPECT_EQ(cards, shown);
+    }
+}
+
 TEST_F(Inbox, ListsLiveAgentPanesByLatestMessageThenId) {
     auto ended = agent("ended", 100);
     ended.exit = PaneExit{1};
