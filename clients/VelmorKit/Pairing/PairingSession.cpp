@@ -205,7 +205,8 @@ void PairingSession::handleReceive(PairingTransport& transport, const Bytes& dat
     if (!alive)
         return;
     syncPhase();
-    drainOutbound();
+    if (alive)
+        drainOutbound();
 }
 
 void PairingSession::drainOutbound() {
@@ -225,6 +226,7 @@ void PairingSession::drainOutbound() {
     }
 }
 
+/// Tells the phase last, as its observers may free the session.
 void PairingSession::syncPhase() {
     match(
         flow_->state(), [](const PairingFlow::StateCases::Connecting&) {},
@@ -233,8 +235,8 @@ void PairingSession::syncPhase() {
                 phase_ = AwaitingConfirmation{awaiting.sasWords};
         },
         [this](const PairingFlow::StateCases::Paired&) {
-            phase_ = Paired{};
             cancelRoutes();
+            phase_ = Paired{};
         },
         [this](const PairingFlow::StateCases::Cancelled&) {
             if (!isPhase(Paired{}) && !isPhase(Failed{}))
@@ -281,9 +283,10 @@ void PairingSession::expire() {
 void PairingSession::fail(PairingEnding ending) {
     if (isPhase(Paired{}) || isPhase(Cancelled{}) || isPhase(Failed{}))
         return;
-    phase_ = Failed{ending};
-    // No refusal is sent: the host learns of the end from its route closing.
+    // No refusal is sent: the host learns of the end from its route closing. The routes end
+    // before the phase is told, as an observer of the phase may free the session.
     cancelRoutes();
+    phase_ = Failed{ending};
 }
 
 void PairingSession::cancelRoutes() {
@@ -304,13 +307,18 @@ void PairingSession::confirm() {
     if (!alive)
         return;
     drainOutbound();
-    syncPhase();
+    if (alive)
+        syncPhase();
 }
 
 void PairingSession::cancel() {
     flow_->cancel();
-    // A refused channel has dropped its queued output, so nothing more reaches the host.
+    // A refused channel has dropped its queued output, so nothing more reaches the host. A
+    // channel that fails instead fails the session, whose observer may free it.
+    const auto alive = lifetime_.watch();
     drainOutbound();
+    if (!alive)
+        return;
     cancelRoutes();
     syncPhase();
 }

@@ -42,6 +42,17 @@ struct SessionFixture : ::testing::Test {
             });
     }
 
+    /// Drops the session as soon as a view bound to its phase sees the phase change.
+    QPropertyNotifier dropSessionOnChange(std::function<void()> before) {
+        shownCase.setBinding([this] { return session ? session->phase().index() : 0; });
+        return shownCase.addNotifier([this, before] {
+            if (!session)
+                return;
+            before();
+            session.reset();
+        });
+    }
+
     /// Opens the LAN route and shows the words.
     void reachWords() {
         lan->open();
@@ -58,6 +69,8 @@ struct SessionFixture : ::testing::Test {
     std::vector<PairedHost> paired;
     std::optional<Phase> phaseWhenPaired;
     bool dropsSessionWhenPaired = false;
+    /// Which case of the phase a view bound to it shows.
+    QProperty<std::size_t> shownCase;
 };
 
 TEST_F(SessionFixture, StartsTheRendezvousAfterItsHeadStartUnlessTheLANHasWon) {
@@ -202,6 +215,67 @@ TEST_F(SessionFixture, ExpiresAtTheDeadlineAndFailsWhenTheChannelRefuses) {
     channel->rejectsBytes = true;
     lan->deliver({0x01});
     EXPECT_EQ(session->phase(), Phase(PairingPhaseCases::Failed{PairingEnding::exchangeFailed}));
+}
+
+// The application closes the pair sheet, and drops the session, as soon as the phase says the
+// attempt is over or the words are shown.
+TEST_F(SessionFixture, MayBeFreedByAnObserverOfEachPhase) {
+    struct Case {
+        std::string_view name;
+        std::function<void(SessionFixture&)> drive;
+        Phase reached;
+    };
+    using Cases = PairingPhaseCases;
+    const Case cases[] = {
+        {"words", [](auto& f) { f.reachWords(); }, Cases::AwaitingConfirmation{words}},
+        {"paired by confirming",
+         [](auto& f) {
+             f.channel->hostConfirmed = true;
+             f.session->confirm();
+         },
+         Cases::Paired{}},
+        {"paired by the host's answer",
+         [](auto& f) {
+             f.session->confirm();
+             f.channel->establish();
+             f.lan->deliver({0x03});
+         },
+         Cases::Paired{}},
+        {"cancelled", [](auto& f) { f.session->cancel(); }, Cases::Cancelled{}},
+        {"winner closed", [](auto& f) { f.lan->close(); },
+         Cases::Failed{PairingEnding::hostClosed}},
+        {"expired", [](auto& f) { f.scheduler.advance(120s); },
+         Cases::Failed{PairingEnding::expired}},
+        {"bytes refused",
+         [](auto& f) {
+             f.channel->rejectsBytes = true;
+             f.lan->deliver({0x04});
+         },
+         Cases::Failed{PairingEnding::exchangeFailed}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        build();
+        std::optional<Phase> seen;
+        const bool wordsFirst = !holds<Cases::AwaitingConfirmation>(each.reached);
+        if (wordsFirst)
+            reachWords();
+        const auto watcher = dropSessionOnChange([&] { seen = session->phase(); });
+        each.drive(*this);
+        EXPECT_EQ(seen, each.reached);
+        EXPECT_FALSE(session);
+        // What was cancelled, or left running, reports into a session that is gone.
+        lan->close();
+        scheduler.advance(200s);
+    }
+
+    // Routes that both fail end the attempt from a route's close.
+    build();
+    const auto watcher = dropSessionOnChange([] {});
+    scheduler.advance(2s);
+    rendezvous->close();
+    lan->close();
+    EXPECT_FALSE(session);
 }
 
 TEST(PairingRoutes, TakeTheLANAddressFromTheHint) {
