@@ -2,6 +2,7 @@
 
 #include "VelmorKit/Common/AppLog.h"
 #include "VelmorPlatform/Text.h"
+#include "VelmorPlatform/UpdateGroup.h"
 
 namespace velmor {
 namespace {
@@ -28,7 +29,11 @@ std::string errorDomain(const std::exception_ptr& error) {
 PairSheetModel::PairSheetModel(StartSession startSession)
     : startSession_(std::move(startSession)) {}
 
+// Each operation changes the sheet as one group, which its observers hear of once the operation
+// touches the model no more: one of them may close the sheet and free the model.
+
 void PairSheetModel::endExchange() {
+    const UpdateGroup group;
     if (const auto running = session_.value())
         running->cancel();
     session_ = nullptr;
@@ -37,6 +42,7 @@ void PairSheetModel::endExchange() {
 }
 
 void PairSheetModel::connect(std::string_view payload) {
+    const UpdateGroup group;
     const std::string_view invite = Text::trimmed(payload);
     endExchange();
     std::shared_ptr<PairingSession> started;
@@ -60,6 +66,7 @@ void PairSheetModel::connect(std::string_view payload) {
 }
 
 void PairSheetModel::confirm() {
+    const UpdateGroup group;
     auto exchange = exchange_.value();
     exchange.confirm();
     exchange_ = std::move(exchange);
@@ -106,10 +113,12 @@ void PairSheetModel::followScanner(const CameraScanState::Status& status) {
     case Outcome::cameraInterrupted:
         cameraPhase_ = Plain::cameraInterrupted;
         break;
-    case Outcome::fallBackToTyping:
+    case Outcome::fallBackToTyping: {
+        const UpdateGroup group;
         choseTypedPath_ = true;
         cameraPhase_ = Plain::typing;
         break;
+    }
     }
 }
 
@@ -120,18 +129,21 @@ void PairSheetModel::recheckCameraAccess(const CameraScanState::Status& status) 
 }
 
 void PairSheetModel::chooseTypedPath() {
+    const UpdateGroup group;
     choseTypedPath_ = true;
     cameraPhase_ = Plain::typing;
     cameraStartToken_ = cameraStartToken_.value() + 1;
 }
 
 void PairSheetModel::chooseCameraPath() {
+    const UpdateGroup group;
     endExchange();
     choseTypedPath_ = false;
     cameraStartToken_ = cameraStartToken_.value() + 1;
 }
 
 void PairSheetModel::restart() {
+    const UpdateGroup group;
     endExchange();
     cameraPhase_ = choseTypedPath_.value() ? Plain::typing : Plain::cameraStarting;
     cameraStartToken_ = cameraStartToken_.value() + 1;

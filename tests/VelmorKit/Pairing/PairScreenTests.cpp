@@ -148,33 +148,30 @@ TEST(PairFailureCard, NamesTheCausesThatHaveText) {
 }
 
 struct SheetFixture : ::testing::Test {
-    SheetFixture()
-        : sheet([this](std::string_view invite) -> std::shared_ptr<PairingSession> {
-              invites.emplace_back(invite);
-              if (invite == "bad")
-                  throw CoreError<FfiError>(FfiError::InvalidPairingPayload);
-              auto owned = std::make_unique<testing::ScriptedChannel>();
-              channel = owned.get();
-              return std::make_shared<PairingSession>(
-                  scheduler, std::move(owned),
-                  ParsedPairingPayload{.hostFingerprint = "ab",
-                                       .expiresAtUnixSeconds = 1'800'000'120},
-                  "ab", "device",
-                  PairingSession::Routes{PairingRouteCases::LAN{"h", 1}, std::nullopt}, 1500ms,
-                  std::nullopt,
-                  [this](const PairingRoute&) {
-                      lan = std::make_shared<testing::ScriptedTransport>();
-                      return lan;
-                  },
-                  [](PairedHost) {});
-          }) {}
+    std::shared_ptr<PairingSession> startSession(std::string_view invite) {
+        invites.emplace_back(invite);
+        if (invite == "bad")
+            throw CoreError<FfiError>(FfiError::InvalidPairingPayload);
+        auto owned = std::make_unique<testing::ScriptedChannel>();
+        channel = owned.get();
+        return std::make_shared<PairingSession>(
+            scheduler, std::move(owned),
+            ParsedPairingPayload{.hostFingerprint = "ab", .expiresAtUnixSeconds = 1'800'000'120},
+            "ab", "device", PairingSession::Routes{PairingRouteCases::LAN{"h", 1}, std::nullopt},
+            1500ms, std::nullopt,
+            [this](const PairingRoute&) {
+                lan = std::make_shared<testing::ScriptedTransport>();
+                return lan;
+            },
+            [](PairedHost) {});
+    }
 
     testing::ManualScheduler scheduler;
     testing::LogCapture log;
     std::vector<std::string> invites;
     testing::ScriptedChannel* channel = nullptr;
     std::shared_ptr<testing::ScriptedTransport> lan;
-    PairSheetModel sheet;
+    PairSheetModel sheet{[this](std::string_view invite) { return startSession(invite); }};
 };
 
 TEST_F(SheetFixture, StartsOneAttemptFromAScannedCode) {
@@ -255,6 +252,51 @@ TEST_F(SheetFixture, LogsThePairingOnceInTheModelsLife) {
         sheet.notePaired();
     }
     EXPECT_EQ(log.count("pairing_exchange_paired"), 1u);
+}
+
+// The application closes the sheet, and frees its model, on whatever change the sheet shows.
+TEST_F(SheetFixture, MayBeFreedByAnObserverOfAnyChange) {
+    struct Case {
+        std::string_view name;
+        std::function<void(PairSheetModel&)> prepare;
+        std::function<void(PairSheetModel&)> act;
+    };
+    const auto attempt = [](PairSheetModel& model) { model.connect("velmor1:abc"); };
+    const auto nothing = [](PairSheetModel&) {};
+    const Case cases[] = {
+        {"connect", nothing, attempt},
+        {"refused invite", nothing, [](auto& model) { model.connect("bad"); }},
+        {"next attempt", attempt, attempt},
+        {"restart", attempt, [](auto& model) { model.restart(); }},
+        {"camera path", attempt, [](auto& model) { model.chooseCameraPath(); }},
+        {"typed path", nothing, [](auto& model) { model.chooseTypedPath(); }},
+        {"confirm", attempt, [](auto& model) { model.confirm(); }},
+        {"camera gone", nothing, [](auto& model) { model.followScanner(Camera::unavailable); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        auto model = std::make_unique<PairSheetModel>(
+            [this](std::string_view invite) { return startSession(invite); });
+        each.prepare(*model);
+        // Held, so that the next session can't take its address and look unchanged.
+        const std::shared_ptr<PairingSession> previous = model->session();
+        QProperty<std::tuple<std::size_t, const void*, std::int64_t, bool, bool, bool>> shown;
+        shown.setBinding([&] {
+            if (!model)
+                return decltype(shown.value()){};
+            return std::tuple(model->phase().index(),
+                              static_cast<const void*>(model->session().get()),
+                              model->cameraStartToken(), model->choseTypedPath(),
+                              model->exchange().confirmed, model->inviteError().has_value());
+        });
+        bool freed = false;
+        const auto watcher = shown.addNotifier([&] {
+            freed = model != nullptr;
+            model.reset();
+        });
+        each.act(*model);
+        EXPECT_TRUE(freed);
+    }
 }
 
 } // namespace
