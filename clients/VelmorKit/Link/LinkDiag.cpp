@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -44,7 +45,8 @@ std::unique_ptr<LinkDiagFile> fileInDocuments() {
 
 class LinkDiagFile::Writer {
 public:
-    explicit Writer(std::string path) : path_(std::move(path)) {}
+    Writer(std::string path, std::size_t mostBytes)
+        : path_(std::move(path)), mostBytes_(mostBytes) {}
 
     void append(std::string_view message) {
         const std::scoped_lock lock(mutex_);
@@ -63,8 +65,12 @@ private:
                 return;
             if (!std::exchange(didTruncateThisLaunch_, true))
                 std::ignore = Files::remove(path_);
+            std::string batch;
             for (const std::string& line : lines)
-                write(line);
+                batch += line;
+            write(batch);
+            if (size_ > mostBytes_)
+                keepNewerHalf();
         }
     }
 
@@ -75,29 +81,72 @@ private:
         return std::exchange(waiting_, {});
     }
 
-    /// The file is opened for each line, so that the user may move or delete it at any time. A
-    /// line that doesn't fit on the disk is cut off again, so that the file holds whole lines.
-    void write(std::string_view line) const {
-        const FileDescriptor file(
-            ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-        if (!file)
+    /// Appends whole lines. What doesn't fit on the disk is cut off again, back to the last whole
+    /// line, so that the file holds whole lines.
+    void write(std::string_view lines) {
+        if (!openFile())
             return;
-        const ssize_t written = TEMP_FAILURE_RETRY(::write(file.get(), line.data(), line.size()));
-        if (written > 0 && std::size_t(written) < line.size()) {
-            const off_t end = ::lseek(file.get(), 0, SEEK_CUR);
-            std::ignore = ::ftruncate(file.get(), end - written);
+        const ssize_t written =
+            TEMP_FAILURE_RETRY(::write(file_.get(), lines.data(), lines.size()));
+        if (written <= 0)
+            return;
+        if (std::size_t(written) < lines.size()) {
+            const std::size_t whole = lines.substr(0, std::size_t(written)).rfind('\n') + 1;
+            std::ignore = ::ftruncate(file_.get(), off_t(size_ + whole));
+            size_ += whole;
+            return;
         }
+        size_ += std::size_t(written);
+    }
+
+    /// Keeps the file open from one batch to the next, and opens it again when the user has moved
+    /// or deleted it, which costs a look at the folder instead of an open and a close per line.
+    /// It is opened for reading too, to take its newer half from it.
+    bool openFile() {
+        struct stat named {};
+        struct stat opened {};
+        if (file_ && ::stat(path_.c_str(), &named) == 0 && ::fstat(file_.get(), &opened) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            return true;
+        file_ =
+            FileDescriptor(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+        if (!file_ || ::fstat(file_.get(), &opened) != 0) {
+            file_ = FileDescriptor();
+            return false;
+        }
+        size_ = std::size_t(opened.st_size);
+        return true;
+    }
+
+    /// Replaces the file by the newer half of its lines.
+    void keepNewerHalf() {
+        const std::size_t kept = mostBytes_ / 2;
+        std::string newer(kept, '\0');
+        const ssize_t read =
+            TEMP_FAILURE_RETRY(::pread(file_.get(), newer.data(), kept, off_t(size_ - kept)));
+        file_ = FileDescriptor();
+        if (read <= 0)
+            return;
+        newer.resize(std::size_t(read));
+        const std::size_t firstWhole = newer.find('\n');
+        newer.erase(0, firstWhole == newer.npos ? newer.size() : firstWhole + 1);
+        std::ignore = Files::writeAtomically(path_, newer);
     }
 
     const std::string path_;
+    const std::size_t mostBytes_;
     bool didTruncateThisLaunch_ = false;
+    /// Touched by the writing thread only.
+    FileDescriptor file_;
+    std::size_t size_ = 0;
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::vector<std::string> waiting_;
     std::jthread thread_{[this](const std::stop_token& stop) { run(stop); }};
 };
 
-LinkDiagFile::LinkDiagFile(std::string path) : writer_(std::make_unique<Writer>(std::move(path))) {}
+LinkDiagFile::LinkDiagFile(std::string path, std::size_t mostBytes)
+    : writer_(std::make_unique<Writer>(std::move(path), mostBytes)) {}
 
 LinkDiagFile::~LinkDiagFile() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,10 +17,14 @@ void log(std::string_view message);
 } // namespace LinkDiag
 
 /// A file of time-stamped lines that is written on a thread of its own. The first line replaces
-/// what the file held. Errors are ignored, and a missing folder is not created.
+/// what the file held. Once the file passes `mostBytes`, only the newer half of its lines is kept.
+/// Errors are ignored, and a missing folder is not created.
 class LinkDiagFile {
 public:
-    explicit LinkDiagFile(std::string path);
+    /// A frame's line each for hours of a busy terminal, and still small enough to mail.
+    static constexpr std::size_t defaultMostBytes = 4 * 1024 * 1024;
+
+    explicit LinkDiagFile(std::string path, std::size_t mostBytes = defaultMostBytes);
 
     /// Waits until every line has been written.
     ~LinkDiagFile();

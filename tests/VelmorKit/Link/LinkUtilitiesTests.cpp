@@ -4,8 +4,13 @@
 #include "support/ManualScheduler.h"
 #include "support/Network/FakeNetwork.h"
 #include "support/TemporaryFolder.h"
+#include "support/WaitUntil.h"
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
+
+#include <regex>
+#include <sstream>
 
 namespace velmor {
 namespace {
@@ -48,6 +53,51 @@ TEST(LinkDiagFile, ReplacesTheLastLaunchAndKeepsOrder) {
     EXPECT_THAT(Files::read(folder.path("log")).value(),
                 ::testing::MatchesRegex(stamp + "first\n" + stamp + "second\nline\n"));
     EXPECT_EQ(folder.files(), std::vector<std::string>{"log"});
+}
+
+TEST(LinkDiagFile, KeepsTheNewerLinesOnceItPassesItsBound) {
+    const testing::TemporaryFolder folder;
+    constexpr std::size_t mostBytes = 4096;
+    constexpr int lines = 2000;
+    {
+        LinkDiagFile file(folder.path("log"), mostBytes);
+        for (int line = 0; line < lines; ++line)
+            file.append(fmt::format("frame {}", line));
+    }
+    const std::string log = Files::read(folder.path("log")).value();
+    EXPECT_LE(log.size(), mostBytes);
+    EXPECT_GE(log.size(), mostBytes / 4);
+    ASSERT_TRUE(log.ends_with('\n'));
+    // Whole lines, the newest last, none missing in between.
+    const std::regex each("[0-9-]{10} [0-9:]{8}\\.[0-9]{3} \\+[0-9]+ms frame ([0-9]+)");
+    std::vector<int> numbers;
+    std::istringstream stream(log);
+    for (std::string line; std::getline(stream, line);) {
+        std::smatch found;
+        ASSERT_TRUE(std::regex_match(line, found, each)) << line;
+        numbers.push_back(std::stoi(found[1]));
+    }
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.back(), lines - 1);
+    for (std::size_t index = 1; index < numbers.size(); ++index)
+        ASSERT_EQ(numbers[index], numbers[index - 1] + 1);
+}
+
+TEST(LinkDiagFile, StartsAFreshFileWhenTheUserTakesItAway) {
+    const testing::TemporaryFolder folder;
+    const auto holds = [&](const std::string& name, std::string_view line) {
+        return Files::read(folder.path(name)).value_or("").ends_with(fmt::format(" {}\n", line));
+    };
+    {
+        LinkDiagFile file(folder.path("log"));
+        file.append("first");
+        ASSERT_TRUE(testing::waitUntil([&] { return holds("log", "first"); }));
+        ASSERT_TRUE(Files::rename(folder.path("log"), folder.path("handed-over")));
+        file.append("second");
+    }
+    EXPECT_TRUE(holds("handed-over", "first"));
+    EXPECT_TRUE(holds("log", "second"));
+    EXPECT_FALSE(Files::read(folder.path("log")).value().contains("first"));
 }
 
 } // namespace
