@@ -381,5 +381,43 @@ TEST(ConnectionLifecycle, GreetsOncePerForegroundAndKnowsWhenTheCatalogIsFresh) 
     EXPECT_FALSE(lifecycle.hasFreshSnapshot());
 }
 
+// The application may end the lifecycle when the client's writability changes, on the way into
+// the session or out of it.
+TEST(ConnectionLifecycle, MayBeFreedWhenItsClientsWritabilityChanges) {
+    for (const bool endsWhen : {true, false}) {
+        SCOPED_TRACE(endsWhen ? "writable" : "no longer writable");
+        testing::SessionHost host;
+        std::unique_ptr<ConnectionLifecycle> lifecycle;
+        bool armed = false;
+        lifecycle = std::make_unique<ConnectionLifecycle>(
+            [&] {
+                auto client = std::make_shared<SessionClient>(
+                    "00112233445566778899aabbccddeeff", "2.3.0",
+                    std::make_unique<ClientTerminalAttachment>(),
+                    [&](ByteSpan bytes) {
+                        host.take(1, bytes);
+                        return true;
+                    },
+                    [] {});
+                client->onWritableChanged = [&](bool writable) {
+                    if (armed && writable == endsWhen)
+                        lifecycle.reset();
+                };
+                return client;
+            },
+            [] {});
+        lifecycle->enterForeground();
+        armed = true;
+        while (lifecycle && !host.outbox.empty()) {
+            const auto written = std::move(host.outbox.front());
+            host.outbox.pop_front();
+            lifecycle->receive(written.bytes);
+        }
+        if (lifecycle)
+            lifecycle->enterBackground();
+        EXPECT_FALSE(lifecycle);
+    }
+}
+
 } // namespace
 } // namespace velmor

@@ -2,6 +2,7 @@
 
 #include "VelmorCoreFFI/Functions.h"
 #include "VelmorPlatform/Lifetime.h"
+#include "VelmorPlatform/UpdateGroup.h"
 
 namespace velmor {
 
@@ -18,10 +19,15 @@ void ConnectionLifecycle::enterBackground() {
     const std::shared_ptr<SessionClient> ended = client();
     if (!ended)
         return;
-    ended->disconnect();
+    // The client tells of its end, and the lifecycle of its own, once the lifecycle is settled:
+    // their observers may free it.
+    const UpdateGroup group;
     client_ = nullptr;
     hasFreshSnapshot_ = false;
-    notify(closeTransport_);
+    const auto alive = lifetime_.watch();
+    ended->disconnect();
+    if (alive)
+        notify(closeTransport_);
 }
 
 std::optional<std::uint64_t> ConnectionLifecycle::send(FrameBody body) {

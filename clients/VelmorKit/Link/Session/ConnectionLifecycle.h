@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelmorKit/Link/Session/SessionClient.h"
+#include "VelmorPlatform/Lifetime.h"
 
 namespace velmor {
 
@@ -40,6 +41,7 @@ private:
     QProperty<bool> hasFreshSnapshot_{false};
     MakeClient makeClient_;
     std::function<void()> closeTransport_;
+    Lifetime lifetime_;
 };
 
 } // namespace velmor
