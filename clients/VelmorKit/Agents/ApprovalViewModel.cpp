@@ -1,5 +1,7 @@
 #include "VelmorKit/Agents/ApprovalViewModel.h"
 
+#include "VelmorPlatform/UpdateGroup.h"
+
 #include <memory>
 
 namespace velmor {
@@ -47,6 +49,8 @@ void ApprovalViewModel::apply(const std::optional<Attention>& attention) {
     if (attention == attention_.value())
         return;
     ++attemptGeneration_;
+    // Observers hear of both at once, after which the model is not touched: one may free it.
+    const UpdateGroup group;
     attention_ = attention;
     outcome_ = Outcome::idle;
 }
@@ -80,7 +84,11 @@ void ApprovalViewModel::decide(DecisionBehavior behavior, ApprovalAuthenticating
     if (!physical)
         return;
     attempt.physicalAuthority = *physical;
+    // An observer of the outcome may free the model, which then asks no one.
+    const auto watch = lifetime_.watch();
     outcome_ = Outcome::authenticating;
+    if (!watch)
+        return;
     // The owner answers once: a second answer must not decide again.
     auto answered = std::make_shared<bool>(false);
     authenticator.authenticate(authenticationReason,

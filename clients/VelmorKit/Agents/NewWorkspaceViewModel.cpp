@@ -67,8 +67,11 @@ void NewWorkspaceViewModel::createSelectedWorkspace() {
 void NewWorkspaceViewModel::createWorkspace(const std::string& path) {
     if (sessionId_.value().empty() || path.empty())
         return;
-    createError_ = std::nullopt;
+    // An observer of the error, or the sender, may free the model.
     const auto watch = lifetime_.watch();
+    createError_ = std::nullopt;
+    if (!watch)
+        return;
     const auto sequence = send_(CreateWorkspace{.path = path, .sessionId = sessionId_.value()});
     if (watch)
         pendingCreateSeq_ = sequence;

@@ -287,5 +287,31 @@ TEST_F(Approval, AnAnswerAfterTheModelIsGoneDoesNothing) {
     EXPECT_TRUE(sent.empty());
 }
 
+// The application closes the approval card, and frees its model, when the request goes or the
+// owner is being asked.
+TEST(ApprovalLifetime, MayBeFreedByAnObserverOfItsRequestOrOutcome) {
+    const std::function<void(Desk&)> acts[] = {
+        [](Desk& desk) { desk.model->apply(std::nullopt); },
+        [](Desk& desk) { desk.model->decide(DecisionBehavior::deny, desk.owner); },
+    };
+    for (const auto& act : acts) {
+        Desk desk;
+        desk.model->apply(desk.request());
+        QProperty<std::tuple<bool, Outcome>> shown;
+        shown.setBinding([&] {
+            if (!desk.model)
+                return std::tuple(false, Outcome::idle);
+            return std::tuple(desk.model->attentionProperty().value().has_value(),
+                              desk.model->outcomeProperty().value());
+        });
+        const auto watcher = shown.addNotifier([&] { desk.model.reset(); });
+        act(desk);
+        EXPECT_FALSE(desk.model);
+        for (auto& question : desk.owner.questions)
+            question(true);
+        EXPECT_TRUE(desk.sent.empty());
+    }
+}
+
 } // namespace
 } // namespace velmor::testing

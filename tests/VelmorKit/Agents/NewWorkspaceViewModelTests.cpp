@@ -201,5 +201,17 @@ TEST_F(NewWorkspace, SettlesOnlyTheLatestCreation) {
     EXPECT_EQ(model.createdWorkspaceId(), "") << "an unwritten creation changes nothing";
 }
 
+TEST_F(NewWorkspace, MayBeFreedWhenANewCreationClearsTheRefusal) {
+    auto owned = std::make_unique<Model>(std::vector<Session>{{"s1", "main"}}, send);
+    owned->createWorkspace("/srv");
+    owned->receive({.body = ErrorFrame{.inReplyTo = 10, .code = ErrorCode::refused}});
+    QProperty<bool> refused;
+    refused.setBinding([&] { return owned && owned->createError().has_value(); });
+    const auto watcher = refused.addNotifier([&] { owned.reset(); });
+    owned->createWorkspace("/srv");
+    EXPECT_FALSE(owned);
+    EXPECT_EQ(sent.size(), 1u) << "a freed model sends nothing";
+}
+
 } // namespace
 } // namespace velmor::testing
