@@ -4,6 +4,7 @@
 #include "VelmorKit/Chat/VelmorFilesSheet.h"
 #include "VelmorPlatform/Random.h"
 #include "VelmorPlatform/Text.h"
+#include "VelmorPlatform/UpdateGroup.h"
 
 #include <algorithm>
 
@@ -200,6 +201,9 @@ void ChatComposer::cancelDeadline() {
 }
 
 void ChatComposer::receive(const WireFrame& frame) {
+    // A frame may end the pane; the composer's observers hear of all it changed once the composer
+    // is done with it, as one of them may free the composer.
+    const UpdateGroup group;
     harness_.receive(frame);
     std::visit(
         [this]<class Body>(const Body& body) {

@@ -199,6 +199,30 @@ TEST_F(ComposerChatTests, ATombstoneRowEndsThePane) {
     EXPECT_FALSE(composer.canSubmit());
 }
 
+// The application closes the chat of a pane that ended or went read-only, and frees its composer.
+TEST_F(ComposerChatTests, MayBeFreedByAnObserverOfTheEndOfItsPane) {
+    const std::function<FrameBody(std::uint64_t)> endings[] = {
+        [](std::uint64_t) {
+            CatalogSnapshot catalog;
+            catalog.panes.push_back(Pane{.paneId = std::string(paneId), .exit = PaneExit{}});
+            return FrameBody(catalog);
+        },
+        [](std::uint64_t sent) { return FrameBody(errorFor(sent, ErrorCode::stale)); },
+    };
+    for (const auto& ending : endings) {
+        auto owned = std::make_unique<ChatComposer>(scheduler, std::string(paneId), paneEpoch,
+                                                    "claude", "/srv/app", sent.sender());
+        owned->bind(readyState());
+        owned->setDraft("a");
+        ASSERT_TRUE(owned->submitDraft({}));
+        QProperty<bool> ended;
+        ended.setBinding([&] { return owned && (owned->isExited() || owned->isReadOnly()); });
+        const auto watcher = ended.addNotifier([&] { owned.reset(); });
+        owned->receive(frame(ending(sent.lastSequence())));
+        EXPECT_FALSE(owned);
+    }
+}
+
 TEST_F(ComposerChatTests, TheRecoveryBudgetRefusesBeforeSending) {
     rich();
     for (int index = 0; index < 256; ++index)
