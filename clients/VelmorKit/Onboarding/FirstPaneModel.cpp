@@ -1,6 +1,7 @@
 #include "VelmorKit/Onboarding/FirstPaneModel.h"
 
 #include "VelmorKit/Common/AppLog.h"
+#include "VelmorPlatform/UpdateGroup.h"
 
 namespace velmor {
 namespace {
@@ -18,6 +19,8 @@ FirstPaneModel::FirstPaneModel(PairedHostStoring& store)
 void FirstPaneModel::noteAttached(std::string paneTitle, std::string hostName) {
     if (hasAttachedPane_.value())
         return;
+    // Observers hear of the answer once it is kept, as one of them may free the model.
+    const UpdateGroup group;
     hasAttachedPane_ = true;
     liveMessage_ = LiveMessage{std::move(paneTitle), std::move(hostName)};
     notificationPromptPending_ = !notificationsAsked_.value();
@@ -25,6 +28,7 @@ void FirstPaneModel::noteAttached(std::string paneTitle, std::string hostName) {
 }
 
 void FirstPaneModel::answerNotificationPrompt() {
+    const UpdateGroup group;
     notificationPromptPending_ = false;
     if (notificationsAsked_.value())
         return;

@@ -121,5 +121,27 @@ TEST(FirstPaneModel, AnUnreadableMarkerCountsAsUnsetAndAFailedWriteIsLoggedNotRe
                                                      "error_code=28"});
 }
 
+// The card goes once a pane is attached, and the application may free the model with it.
+TEST(FirstPaneModel, MayBeFreedByAnObserverOfEachAnswer) {
+    for (const bool prompted : {false, true}) {
+        MarkerStore store;
+        auto model = std::make_unique<FirstPaneModel>(store);
+        if (prompted)
+            model->noteAttached("claude", "studio");
+        QProperty<std::tuple<bool, bool>> shown;
+        shown.setBinding([&] {
+            return model
+                       ? std::tuple(model->showsCard(), model->notificationPromptPending().value())
+                       : std::tuple(false, false);
+        });
+        const auto watcher = shown.addNotifier([&] { model.reset(); });
+        prompted ? model->answerNotificationPrompt() : model->noteAttached("claude", "studio");
+        EXPECT_FALSE(model);
+        EXPECT_TRUE(
+            store.set.contains(prompted ? Marker::notificationsAsked : Marker::firstPaneAttached))
+            << "the answer is kept although the model is gone";
+    }
+}
+
 } // namespace
 } // namespace velmor
