@@ -139,8 +139,11 @@ void HarnessSwitchViewModel::selectTarget(const std::optional<std::string>& engi
             return target.engine == *engine;
         }))
         return;
+    // An observer of the choice may free the model.
+    const auto watch = lifetime_.watch();
     selectedTargetEngine_ = engine;
-    checkAgain();
+    if (watch)
+        checkAgain();
 }
 
 void HarnessSwitchViewModel::start(bool stopActive) {
@@ -172,6 +175,8 @@ void HarnessSwitchViewModel::submit(Kind kind, const std::function<HarnessSwitch
     } catch (const CoreCallError&) {
         return;
     }
+    // Observers of the state, and the sender, may free the model.
+    const auto watch = lifetime_.watch();
     {
         const UpdateGroup group;
         if (kind == Kind::prepare) {
@@ -184,10 +189,11 @@ void HarnessSwitchViewModel::submit(Kind kind, const std::function<HarnessSwitch
             state_ = State::preparing;
         }
     }
+    if (!watch)
+        return;
     observation_.cancel();
     activeRequestKind_ = kind;
 
-    const auto watch = lifetime_.watch();
     const auto sequence = send_(std::move(request));
     if (!watch)
         return;

@@ -23,15 +23,16 @@ struct SwitchSession {
     std::vector<HarnessSwitchRequest> sent;
     std::optional<std::uint64_t> nextSequence = 10;
     std::uint64_t revision = 0;
-    HarnessSwitchViewModel model{scheduler,
-                                 {.paneId = "p1", .epoch = 3, .engine = "claude", .sessionId = {}},
-                                 [this](FrameBody body) {
-                                     sent.push_back(std::get<HarnessSwitchRequest>(body));
-                                     const auto sequence = nextSequence;
-                                     if (nextSequence)
-                                         ++*nextSequence;
-                                     return sequence;
-                                 }};
+    const FrameSender send = [this](FrameBody body) {
+        sent.push_back(std::get<HarnessSwitchRequest>(body));
+        const auto sequence = nextSequence;
+        if (nextSequence)
+            ++*nextSequence;
+        return sequence;
+    };
+    const HarnessSwitchViewModel::Source source{
+        .paneId = "p1", .epoch = 3, .engine = "claude", .sessionId = {}};
+    HarnessSwitchViewModel model{scheduler, source, send};
 
     std::uint64_t lastSequence() const { return *nextSequence - 1; }
 
@@ -48,7 +49,9 @@ struct SwitchSession {
                 .state = state,
                 .revision = ++revision};
     }
-    void receive(HarnessSwitchReply body) { model.receive({.body = std::move(body)}); }
+    void receive(HarnessSwitchReply body, HarnessSwitchViewModel* to = nullptr) {
+        (to ? *to : model).receive({.body = std::move(body)});
+    }
 
     static void destination(HarnessSwitchReply& body) {
         body.destinationPaneId = "p2";
@@ -59,16 +62,17 @@ struct SwitchSession {
     }
 
     /// Discovers, prepares codex and reaches the given prepare answer.
-    void prepared(Remote state = Remote::readyToSwitch, bool canStop = false) {
-        model.discover();
+    void prepared(Remote state = Remote::readyToSwitch, bool canStop = false,
+                  HarnessSwitchViewModel* in = nullptr) {
+        (in ? *in : model).discover();
         auto offer = reply(Remote::choosing);
         offer.targets = {target("claude"), target("codex"), target("gemini")};
-        receive(offer);
+        receive(offer, in);
         ASSERT_EQ(sent.size(), 2u);
         auto answer = reply(state);
         answer.preflightToken = "token";
         answer.canStop = canStop;
-        receive(answer);
+        receive(answer, in);
     }
 
     void started() {
@@ -431,6 +435,30 @@ TEST_F(Route, FindsOnlyARunningDestination) {
         CatalogSnapshot broken = snapshot;
         apply(broken);
         EXPECT_EQ(model.resolveDestination(broken), std::nullopt) << name;
+    }
+}
+
+// The application closes the switch sheet, and frees its model, on what the sheet shows.
+TEST_F(Switch, MayBeFreedByAnObserverOfTheStateOrTheChoice) {
+    const std::function<void(HarnessSwitchViewModel&)> acts[] = {
+        [](auto& switcher) { switcher.start(false); },
+        [](auto& switcher) { switcher.selectTarget("gemini"); },
+    };
+    for (const auto& act : acts) {
+        sent.clear();
+        auto owned = std::make_unique<HarnessSwitchViewModel>(scheduler, source, send);
+        prepared(Remote::readyToSwitch, false, owned.get());
+        QProperty<std::tuple<State, bool>> shown;
+        shown.setBinding([&] {
+            return owned ? std::tuple(owned->state(), owned->selectedTargetEngine() == "codex")
+                         : std::tuple(State::choosing, false);
+        });
+        const auto watcher = shown.addNotifier([&] { owned.reset(); });
+        const auto sentBefore = sent.size();
+        act(*owned);
+        EXPECT_FALSE(owned);
+        EXPECT_EQ(sent.size(), sentBefore) << "a freed model sends nothing";
+        scheduler.advance(1h);
     }
 }
 
