@@ -113,6 +113,8 @@ void HostLink::setSelected(bool selected) {
 }
 
 void HostLink::setForeground(bool foreground) {
+    // The writability callback may drop the caller's reference.
+    const auto self = shared_from_this();
     appIsForeground_ = foreground;
     if (const auto current = session_.client()) {
         if (!foreground) {
@@ -142,6 +144,7 @@ void HostLink::revokeClientPresence() {
 std::optional<std::uint64_t> HostLink::send(FrameBody body) {
     if (!appIsForeground_)
         return std::nullopt;
+    const auto self = shared_from_this();
     refreshTransportWritable();
     const auto current = session_.client();
     if (holds<FrameBody::UpdateDaemon>(body) && current && current->canSendMaintenanceUpdate())
@@ -257,6 +260,7 @@ void HostLink::setTransportWritable(bool writable) {
 // Terminal calls.
 
 std::shared_ptr<SessionClient> HostLink::writableClient() {
+    const auto self = shared_from_this();
     refreshTransportWritable();
     return isTransportWritable() ? session_.client() : nullptr;
 }

@@ -327,6 +327,18 @@ TEST(HostLink, StaysStoppedWhenACallbackStopsIt) {
     EXPECT_EQ(fixture.presences.back(), HostPresence::unknown);
 }
 
+// The application may drop the link when it hears that the host is writable again, on the way
+// back to the foreground.
+TEST(HostLink, MayBeDroppedByItsWritabilityCallbackWhileComingToTheForeground) {
+    ConnectedLink fixture;
+    fixture.link->setForeground(false);
+    ASSERT_FALSE(fixture.link->isTransportWritable());
+    fixture.link->onTransportWritable = [&](bool) { fixture.link.reset(); };
+    HostLink& link = *fixture.link;
+    link.setForeground(true);
+    EXPECT_FALSE(fixture.link);
+}
+
 } // namespace
 } // namespace velmor
 
