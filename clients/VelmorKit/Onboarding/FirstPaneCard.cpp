@@ -71,11 +71,13 @@ FirstPaneCard::Step FirstPaneCard::pickStep(const CatalogSnapshot& snapshot) {
     if (snapshot.sessions.empty())
         return Step::StartInTamlo{};
 
-    // A needs-you item names the first live pane of its id, even after a tombstone of that id.
+    // The first live pane of an id stands for it, even after a tombstone of that id, both for a
+    // needs-you item and in the walk below, which meets it under its tab.
     std::unordered_map<std::string_view, const Pane*> livePane;
+    std::unordered_map<std::string_view, const Pane*> firstLiveOfTab;
     for (const auto& pane : snapshot.panes)
-        if (!pane.exit)
-            livePane.try_emplace(pane.paneId, &pane);
+        if (!pane.exit && livePane.try_emplace(pane.paneId, &pane).second)
+            firstLiveOfTab.try_emplace(pane.tabId, &pane);
     const CatalogIndex catalog(snapshot.sessions, snapshot.workspaces, snapshot.tabs,
                                snapshot.panes);
 
@@ -96,14 +98,13 @@ FirstPaneCard::Step FirstPaneCard::pickStep(const CatalogSnapshot& snapshot) {
     if (needsYou)
         return openPaneStep(*needsYou, catalog, true);
 
-    // The first live pane of the catalog's own tree, as the workspace tree shows it; panes under
-    // a missing tab, workspace or session are never reached, and each record is visited once.
+    // The first live pane of the catalog's own tree; panes under a missing tab, workspace or
+    // session are never reached, and each session, workspace and tab is visited once.
     for (const Session* session : catalog.sessions())
         for (const Workspace* workspace : catalog.workspacesOf(session->sessionId))
             for (const Tab* tab : catalog.tabsOf(workspace->workspaceId))
-                for (const Pane* pane : catalog.panesOf(tab->tabId))
-                    if (!pane->exit)
-                        return openPaneStep(*pane, catalog, false);
+                if (const auto pane = firstLiveOfTab.find(tab->tabId); pane != firstLiveOfTab.end())
+                    return openPaneStep(*pane->second, catalog, false);
     return Step::StartFirstAgent{};
 }
 

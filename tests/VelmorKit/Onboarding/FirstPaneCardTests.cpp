@@ -165,7 +165,7 @@ TEST(FirstPaneCard, WalksTheTreeForTheFirstLivePane) {
     EXPECT_EQ(std::get<Step::OpenPane>(Card::pickStep(snapshot)).workspaceName, "api");
 }
 
-TEST(FirstPaneCard, WalksOnlyTheFirstRecordOfEachId) {
+TEST(FirstPaneCard, WalksTheFirstRecordOfEachIdAndTheFirstLiveRecordOfEachPane) {
     struct Case {
         std::string what;
         std::vector<Workspace> workspaces;
@@ -192,10 +192,15 @@ TEST(FirstPaneCard, WalksOnlyTheFirstRecordOfEachId) {
          {{"t", "gone", "one"}, t},
          {pane("p", "t", "claude")},
          Step::StartFirstAgent{}},
-        {"a pane first listed as a tombstone",
+        {"a live pane after a tombstone of its id",
          {w},
          {t},
          {pane("p", "t", "claude", true), pane("p", "t", "claude")},
+         openP},
+        {"a live pane first under a tab that is not listed",
+         {w},
+         {t},
+         {pane("p", "gone", "claude"), pane("p", "t", "claude")},
          Step::StartFirstAgent{}},
     };
     for (const auto& c : cases) {
