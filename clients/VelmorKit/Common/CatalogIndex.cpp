@@ -69,8 +69,4 @@ const Tab* CatalogIndex::tab(std::string_view tabId) const {
     return found(tabs_.byId, tabId);
 }
 
-const Pane* CatalogIndex::pane(std::string_view paneId) const {
-    return found(panes_.byId, paneId);
-}
-
 } // namespace velmor

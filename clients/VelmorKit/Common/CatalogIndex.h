@@ -32,7 +32,6 @@ public:
     /// The record that stands for the id, whether or not its parent is listed; null for none.
     const Workspace* workspace(std::string_view workspaceId) const;
     const Tab* tab(std::string_view tabId) const;
-    const Pane* pane(std::string_view paneId) const;
 
 private:
     /// The kept records of one level, by their own id and by their parent's.
