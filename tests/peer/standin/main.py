@@ -1,12 +1,14 @@
 """The command line that the menu-bar application expects of its service."""
 
 import asyncio
+import os
+import signal
 import sys
 
 from .daemon import Daemon
 from .service.store import Folder, Store
 
-USAGE = "usage: duvidud [serve | recover | uninstall --purge]"
+USAGE = "usage: duvidud [serve [--forked] | recover | uninstall --purge]"
 
 
 def main(arguments):
@@ -14,6 +16,8 @@ def main(arguments):
     match arguments:
         case [] | ["serve"]:
             asyncio.run(Daemon(folder).run())
+        case ["serve", "--forked"]:
+            _serve_from_worker(folder)
         case ["recover"]:
             store = Store(folder)
             store.recoveries += 1
@@ -24,3 +28,13 @@ def main(arguments):
             print(USAGE, file=sys.stderr)
             return 2
     return 0
+
+
+def _serve_from_worker(folder):
+    """As a script that starts the service and waits for it: a signal ends the wrapper alone."""
+    worker = os.fork()
+    if worker == 0:
+        asyncio.run(Daemon(folder).run())
+        os._exit(0)
+    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+    os.waitpid(worker, 0)

@@ -1,15 +1,14 @@
 #include "VelmorPlatform/Linux/LaunchAgent/DetachedProcess.h"
 
 #include "VelmorPlatform/FileDescriptor.h"
+#include "VelmorPlatform/Linux/LaunchAgent/ProcessTable.h"
 
 #include <fcntl.h>
-#include <fmt/core.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <optional>
-#include <sstream>
+#include <algorithm>
 #include <thread>
 
 namespace velmor {
@@ -19,25 +18,6 @@ constexpr Duration exitPollInterval = 5ms;
 
 std::unexpected<std::error_code> failure(int code) {
     return std::unexpected(std::error_code(code, std::generic_category()));
-}
-
-/// Nothing for a process that has exited, whether or not its parent has collected it.
-std::optional<std::string> startTimeOf(pid_t id) {
-    constexpr int fieldsFromStateToStartTime = 19;
-
-    const auto status = Files::read(fmt::format("/proc/{}/stat", id));
-    if (!status)
-        return std::nullopt;
-    // The name before the state may itself hold blanks and parentheses.
-    std::istringstream fields(status->substr(status->rfind(')') + 1));
-    std::string field;
-    if (!(fields >> field) || field == "Z" || field == "X")
-        return std::nullopt;
-    for (int skipped = 0; skipped < fieldsFromStateToStartTime; ++skipped)
-        fields >> field;
-
-    const std::string boot = Files::read("/proc/sys/kernel/random/boot_id").value_or("");
-    return boot.substr(0, boot.find('\n')) + '/' + field;
 }
 
 /// Gives a new process none of its parent's session, folder, descriptors or signal settings.
@@ -68,14 +48,37 @@ struct CleanSlate {
     posix_spawnattr_t attributes;
 };
 
+/// The caller's environment with `added` in place of settings of the same names.
+std::vector<std::string> environmentWith(const std::vector<std::string>& added) {
+    std::vector<std::string> settings(added);
+    for (char** setting = environ; *setting; ++setting) {
+        const std::string_view entry(*setting);
+        const bool replaced = std::ranges::any_of(added, [&](const std::string& addition) {
+            return entry.substr(0, entry.find('=') + 1) ==
+                   std::string_view(addition).substr(0, addition.find('=') + 1);
+        });
+        if (!replaced)
+            settings.emplace_back(entry);
+    }
+    return settings;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
 Files::Result<DetachedProcess> DetachedProcess::start(const std::string& program,
-                                                      std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+                                                      std::vector<std::string> arguments,
+                                                      const std::vector<std::string>& environment) {
+    std::vector<char*> argv = pointersTo(arguments);
+    std::vector<std::string> settings = environmentWith(environment);
+    std::vector<char*> envp = pointersTo(settings);
     const CleanSlate slate;
 
     int ends[2];
@@ -94,7 +97,7 @@ Files::Result<DetachedProcess> DetachedProcess::start(const std::string& program
         return failure(errno);
     if (goBetween == 0) {
         report.error = ::posix_spawn(&report.id, program.c_str(), &slate.actions, &slate.attributes,
-                                     argv.data(), environ);
+                                     argv.data(), envp.data());
         ::_exit(::write(writing.get(), &report, sizeof report) < 0);
     }
     writing = {};
@@ -103,17 +106,21 @@ Files::Result<DetachedProcess> DetachedProcess::start(const std::string& program
 
     if (count != sizeof report || report.error != 0)
         return failure(report.error);
-    return DetachedProcess{report.id, startTimeOf(report.id).value_or("")};
+    const auto started = ProcessTable::entry(report.id);
+    return DetachedProcess{report.id, started ? started->startTime : ""};
 }
 
 bool DetachedProcess::isRunning() const {
-    return id > 0 && startTimeOf(id) == startTime;
+    if (id <= 0 || !ownsGroup())
+        return false;
+    const auto leader = ProcessTable::entry(id);
+    return (leader && leader->isAlive) || ProcessTable::groupIsAlive(id);
 }
 
 Files::Result<> DetachedProcess::signal(int number) const {
     if (!isRunning())
         return failure(ESRCH);
-    if (::kill(id, number) != 0)
+    if (::kill(-id, number) != 0)
         return failure(errno);
     return {};
 }
@@ -129,6 +136,13 @@ Files::Result<> DetachedProcess::stop(Duration grace) const {
         }
     }
     return failure(ETIMEDOUT);
+}
+
+bool DetachedProcess::ownsGroup() const {
+    // A process of another start time has the id now. Without any process of the id, the group
+    // is the one this process began: an id stays taken while a group of that id has members.
+    const auto holder = ProcessTable::entry(id);
+    return !holder || holder->startTime == startTime;
 }
 
 } // namespace velmor

@@ -20,8 +20,7 @@ namespace {
 /// the bundled service.
 struct Installation : ::testing::Test {
     Installation() {
-        writePropertyList(bundle.path("Contents/Library/LaunchAgents/test.agent.plist"),
-                          {{"BundleProgram", "Contents/MacOS/duvidud"}});
+        writePropertyList(plist, {{"BundleProgram", "Contents/MacOS/duvidud"}});
         Files::createFolders(Files::parent(executable));
         std::filesystem::copy_file(StandIn::executable(), executable);
     }
@@ -42,6 +41,16 @@ struct Installation : ::testing::Test {
         EXPECT_TRUE(holds<MacServeState::Serving>(model.serveState()));
     }
 
+    /// Has the service started behind a wrapper that waits for it, as a script would.
+    void serveBehindAWrapper() {
+        Files::writeAtomically(plist, "<plist><dict><key>BundleProgram</key>"
+                                      "<string>Contents/MacOS/duvidud</string>"
+                                      "<key>ProgramArguments</key><array><string>duvidud</string>"
+                                      "<string>serve</string><string>--forked</string></array>"
+                                      "</dict></plist>")
+            .value();
+    }
+
     /// The job's process, once it is serving.
     DetachedProcess process() {
         const int id = service.call("host").at("pid");
@@ -52,6 +61,7 @@ struct Installation : ::testing::Test {
 
     TemporaryHome home;
     TemporaryFolder bundle;
+    std::string plist = bundle.path("Contents/Library/LaunchAgents/test.agent.plist");
     std::string executable = bundle.path("Contents/MacOS/duvidud");
     StandIn service{home.path(), StandIn::StartedElsewhere{}};
     MacServices doubles;
@@ -100,6 +110,28 @@ TEST_F(Installation, IsRegisteredKickedReplacedStoppedAndRemoved) {
     EXPECT_TRUE(outcome.leftNoFootprint());
     EXPECT_FALSE(third.isRunning());
     EXPECT_THAT(home.files(), ::testing::IsEmpty());
+}
+
+TEST_F(Installation, EndsTheWholeJobWhenTheServiceRunsBehindAWrapper) {
+    serveBehindAWrapper();
+    ASSERT_TRUE(app.registerOnly());
+    const DetachedProcess wrapper = LaunchJob("test.agent").record().value().process;
+    const int worker = service.call("host").at("pid");
+    ASSERT_NE(worker, wrapper.id);
+
+    ASSERT_TRUE(app.stopDaemonService());
+    EXPECT_TRUE(waitUntil([&] { return !service.isServing(); }));
+
+    // A worker whose wrapper has gone is the job still running: it is kept, not joined by another.
+    ASSERT_TRUE(app.ensureDaemonServiceRunningIfRegistered());
+    const DetachedProcess restarted = LaunchJob("test.agent").record().value().process;
+    const int restartedWorker = service.call("host").at("pid");
+    ASSERT_EQ(::kill(restarted.id, SIGKILL), 0);
+    ASSERT_TRUE(app.ensureDaemonServiceRunningIfRegistered());
+    EXPECT_EQ(service.call("host").at("pid"), restartedWorker);
+
+    ASSERT_TRUE(agent.unregister());
+    EXPECT_FALSE(service.isServing());
 }
 
 /// An earlier installation's job, which a real shell removes with the command that is shown.
