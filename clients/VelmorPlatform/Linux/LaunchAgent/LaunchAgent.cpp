@@ -15,7 +15,7 @@ LaunchAgent::LaunchAgent(const Bundle& bundle, std::string_view plistName)
       job_(plistName.substr(0, plistName.rfind('.'))) {}
 
 LoginItemStatus LaunchAgent::status() const {
-    if (job_.record())
+    if (job_.isLoaded())
         return LoginItemStatus::enabled;
     return Files::exists(plistPath_) ? LoginItemStatus::notRegistered : LoginItemStatus::notFound;
 }

@@ -2,10 +2,14 @@
 
 #include "VelmorPlatform/FileDescriptor.h"
 #include "VelmorPlatform/Linux/Folders.h"
+#include "VelmorPlatform/Linux/LaunchAgent/ProcessTable.h"
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
+
+#include <algorithm>
+#include <set>
 
 namespace velmor {
 namespace {
@@ -15,6 +19,14 @@ using Json = nlohmann::json;
 /// How long a terminated process may take before it is killed.
 constexpr Duration stopGrace = 2s;
 
+/// What each process of a job carries in its environment, and what it passes on to its own.
+constexpr std::string_view labelVariable = "VELMOR_LAUNCH_JOB=";
+constexpr std::string_view programVariable = "VELMOR_LAUNCH_PROGRAM=";
+
+std::unexpected<std::error_code> failure(std::errc code) {
+    return std::unexpected(std::make_error_code(code));
+}
+
 /// Holds off every other change to the jobs beside `recordPath` while the descriptor is open.
 FileDescriptor lockJobs(const std::string& recordPath) {
     FileDescriptor folder(::open(Files::parent(recordPath).c_str(), O_RDONLY | O_CLOEXEC));
@@ -23,57 +35,133 @@ FileDescriptor lockJobs(const std::string& recordPath) {
     return folder;
 }
 
+/// Whether the process runs the job's program itself. Its children inherit the environment, also
+/// those that run something else, such as a server that the service starts for the user and
+/// that must outlive it.
+bool runsJob(const ProcessTable::Entry& process, std::string_view label) {
+    // A process that has moved to a session of its own has left the job.
+    if (process.group != process.session)
+        return false;
+    const std::vector<std::string> environment = ProcessTable::environment(process.id);
+    const auto setting = [&](std::string_view variable) {
+        const auto found = std::ranges::find_if(
+            environment, [&](const std::string& entry) { return entry.starts_with(variable); });
+        return found == environment.end() ? std::string_view()
+                                          : std::string_view(*found).substr(variable.size());
+    };
+    const std::string_view program = setting(programVariable);
+    const std::vector<std::string> commandLine = ProcessTable::commandLine(process.id);
+    return setting(labelVariable) == label && !program.empty() &&
+           std::ranges::find(commandLine, program) != commandLine.end();
+}
+
 } // namespace
 
 LaunchJob::LaunchJob(std::string_view label)
-    : path_(Files::join(Files::join(Folders::state(), "velmor-launch-agents"), label) + ".json") {}
+    : label_(label),
+      path_(Files::join(Files::join(Folders::state(), "velmor-launch-agents"), label) + ".json") {}
 
-std::optional<LaunchJob::Record> LaunchJob::record() const {
+Files::Result<LaunchJob::Record> LaunchJob::record() const {
     const auto content = Files::read(path_);
     if (!content)
-        return std::nullopt;
+        return std::unexpected(content.error());
     try {
         const Json stored = Json::parse(*content);
         return Record{stored.at("program").get<std::string>(),
                       stored.at("arguments").get<std::vector<std::string>>(),
                       {stored.at("pid").get<pid_t>(), stored.at("startTime").get<std::string>()}};
     } catch (const Json::exception&) {
-        return std::nullopt;
+        return failure(std::errc::bad_message);
     }
+}
+
+bool LaunchJob::isLoaded() const {
+    const auto loaded = record();
+    return loaded || loaded.error() != std::errc::no_such_file_or_directory;
 }
 
 Files::Result<> LaunchJob::load(std::string program, std::vector<std::string> arguments) const {
     if (auto created = Files::createFolders(Files::parent(path_)); !created)
         return created;
     const FileDescriptor lock = lockJobs(path_);
+    const auto loaded = record();
     return startAndSave(
-        {std::move(program), std::move(arguments), record().value_or(Record()).process});
+        {std::move(program), std::move(arguments), loaded ? loaded->process : DetachedProcess()});
 }
 
 Files::Result<> LaunchJob::kickstart() const {
     const FileDescriptor lock = lockJobs(path_);
     const auto loaded = record();
     if (!loaded)
-        return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+        return std::unexpected(loaded.error());
     return loaded->process.isRunning() ? Files::Result<>() : startAndSave(*loaded);
+}
+
+Files::Result<> LaunchJob::signal(int number) const {
+    const auto loaded = record();
+    if (loaded)
+        return loaded->process.signal(number);
+    if (loaded.error() != std::errc::bad_message)
+        return std::unexpected(loaded.error());
+    const std::vector<DetachedProcess> found = strays();
+    if (found.empty())
+        return failure(std::errc::no_such_process);
+    for (const DetachedProcess& group : found) {
+        if (auto sent = group.signal(number); !sent)
+            return sent;
+    }
+    return {};
 }
 
 Files::Result<> LaunchJob::unload() const {
     const FileDescriptor lock = lockJobs(path_);
-    if (const auto loaded = record()) {
+    const auto loaded = record();
+    if (!loaded && loaded.error() != std::errc::no_such_file_or_directory &&
+        loaded.error() != std::errc::bad_message)
+        return std::unexpected(loaded.error());
+    if (loaded) {
         if (auto stopped = loaded->process.stop(stopGrace); !stopped)
             return stopped;
     }
+    if (auto stopped = stopStrays(); !stopped)
+        return stopped;
     const auto removed = Files::remove(path_);
     // This only succeeds after the last job.
     ::rmdir(Files::parent(path_).c_str());
     return removed;
 }
 
+std::vector<DetachedProcess> LaunchJob::strays() const {
+    std::set<pid_t> groups;
+    for (const ProcessTable::Entry& process : ProcessTable::living()) {
+        if (runsJob(process, label_))
+            groups.insert(process.group);
+    }
+    std::vector<DetachedProcess> found;
+    for (const pid_t group : groups) {
+        const auto leader = ProcessTable::entry(group);
+        found.push_back({group, leader ? leader->startTime : ""});
+    }
+    return found;
+}
+
+Files::Result<> LaunchJob::stopStrays() const {
+    for (const DetachedProcess& group : strays()) {
+        if (auto stopped = group.stop(stopGrace); !stopped)
+            return stopped;
+    }
+    return {};
+}
+
 Files::Result<> LaunchJob::startAndSave(Record record) const {
     const bool wasRunning = record.process.isRunning();
     if (!wasRunning) {
-        const auto started = DetachedProcess::start(record.program, record.arguments);
+        // One that runs beside the record would serve beside the one started now.
+        if (auto stopped = stopStrays(); !stopped)
+            return stopped;
+        const auto started = DetachedProcess::start(
+            record.program, record.arguments,
+            {std::string(labelVariable) + label_, std::string(programVariable) + record.program});
         if (!started)
             return std::unexpected(started.error());
         record.process = *started;

@@ -49,14 +49,18 @@ int main(int argc, char** argv) {
     const std::string_view target = words.back();
     const std::string_view label = Files::lastComponent(target);
     const LaunchJob job(label);
-    const auto record = target == LaunchAgentTool::jobTarget(label) ? job.record() : std::nullopt;
-    if (!record) {
+    if (target != LaunchAgentTool::jobTarget(label) || !job.isLoaded()) {
         fmt::print(stderr, "launchctl: {} is not loaded\n", target);
         return LaunchAgentTool::jobNotLoaded;
     }
-    if (isPrint)
-        return print(*record);
     if (isBootout)
         return exitStatus(job.unload());
-    return exitStatus(isKill ? record->process.signal(SIGTERM) : job.kickstart());
+    if (isKill)
+        return exitStatus(job.signal(SIGTERM));
+    const auto record = job.record();
+    if (!record) {
+        fmt::print(stderr, "launchctl: the record of {} is damaged\n", target);
+        return LaunchAgentTool::failed;
+    }
+    return isPrint ? print(*record) : exitStatus(job.kickstart());
 }

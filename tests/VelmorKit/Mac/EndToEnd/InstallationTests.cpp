@@ -51,6 +51,14 @@ struct Installation : ::testing::Test {
             .value();
     }
 
+    /// Cuts the job's record short, as a full disk or a crash might.
+    void damageRecord() {
+        const std::string path = LaunchJob("test.agent").recordPath();
+        const std::string record = Files::read(path).value();
+        const std::string_view cut = "\"arguments\": [";
+        Files::writeAtomically(path, record.substr(0, record.find(cut) + cut.size())).value();
+    }
+
     /// The job's process, once it is serving.
     DetachedProcess process() {
         const int id = service.call("host").at("pid");
@@ -132,6 +140,28 @@ TEST_F(Installation, EndsTheWholeJobWhenTheServiceRunsBehindAWrapper) {
 
     ASSERT_TRUE(agent.unregister());
     EXPECT_FALSE(service.isServing());
+}
+
+TEST_F(Installation, StopsTheServiceOfADamagedRecordAndStartsNoSecondOne) {
+    ASSERT_TRUE(app.registerOnly());
+    service.call("host");
+    damageRecord();
+    EXPECT_EQ(agent.status(), LoginItemStatus::enabled);
+    ASSERT_TRUE(app.stopDaemonService());
+    EXPECT_TRUE(waitUntil([&] { return !service.isServing(); }));
+
+    ASSERT_TRUE(app.registerOnly());
+    const DetachedProcess first = process();
+    damageRecord();
+    ASSERT_TRUE(app.registerOnly());
+    EXPECT_FALSE(first.isRunning());
+    const DetachedProcess second = process();
+
+    damageRecord();
+    MacRemovalOutcome outcome;
+    app.remove([&](auto result) { outcome = result; });
+    EXPECT_TRUE(outcome.leftNoFootprint()) << outcome.failure.value_or(MacRemovalFailure()).message;
+    EXPECT_FALSE(second.isRunning());
 }
 
 /// An earlier installation's job, which a real shell removes with the command that is shown.
