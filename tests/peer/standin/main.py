@@ -19,14 +19,24 @@ def main(arguments):
         case ["serve", "--forked"]:
             _serve_from_worker(folder)
         case ["recover"]:
-            store = Store(folder)
-            store.recoveries += 1
-            store.save()
+            return _recover(Store(folder))
         case ["uninstall", "--purge"]:
             folder.purge()
         case _:
             print(USAGE, file=sys.stderr)
             return 2
+    return 0
+
+
+def _recover(store):
+    match store.take_recover_mode():
+        case "fail":
+            print("recover: the stand-in was told to fail", file=sys.stderr)
+            return 1
+        case "hang":
+            signal.pause()
+    store.recoveries += 1
+    store.save()
     return 0
 
 

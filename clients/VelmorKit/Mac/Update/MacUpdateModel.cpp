@@ -8,6 +8,9 @@ namespace velmor {
 namespace {
 
 constexpr std::string_view recordedIdentityKey = "mac.update.recordedLaunchedVersion";
+/// Set while a replacement has taken an enabled service down and not yet brought it up again, so
+/// that a launch after a failed one still restarts it.
+constexpr std::string_view takenDownKey = "mac.update.serviceTakenDown";
 
 MacServeState failed(MacReplacementStep step, std::string message) {
     return MacServeState::ReplacementFailed{{step, std::move(message)}};
@@ -38,8 +41,11 @@ void MacUpdateModel::serveMenuOnLaunch(Completion<ServeState> done) {
         return finish(ServeState::Serving{}, std::move(done));
 
     MacLoginService& agent = system_.daemonService;
-    if (agent.status() != LoginItemStatus::enabled)
-        return recoverAndRestart(identity, /*wasEnabled=*/false, std::move(done));
+    if (agent.status() != LoginItemStatus::enabled) {
+        const bool wasTakenDown = system_.defaults.boolean(takenDownKey).value_or(false);
+        return recoverAndRestart(identity, wasTakenDown, std::move(done));
+    }
+    system_.defaults.set(takenDownKey, true);
     if (const auto down = agent.unregister(); !down)
         return finish(failed(ReplacementStep::quiesce, down.error().description), std::move(done));
     agent.waitUntilUnregistered(scheduler_, quiesceWait_, MacLoginService::unregisterAttempts,
@@ -65,6 +71,7 @@ void MacUpdateModel::recoverAndRestart(const std::string& identity, bool wasEnab
                 return finish(failed(ReplacementStep::restart, restarted.error().description),
                               done);
         }
+        system_.defaults.remove(takenDownKey);
         system_.defaults.set(recordedIdentityKey, identity);
         finish(ServeState::Serving{}, done);
     }));

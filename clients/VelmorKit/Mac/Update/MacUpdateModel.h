@@ -57,8 +57,8 @@ public:
 
     struct Dependencies {
         MacLoginService& daemonService;
-        /// Runs the service's "recover". A service that takes long must not hold up the
-        /// application, so this doesn't wait for the result.
+        /// Runs the service's "recover", and ends one that hangs. A service that takes long must
+        /// not hold up the application, so this doesn't wait for the result.
         std::function<void(Completion<MacCommandResult>)> runBundledDaemonRecover;
         MacAppUpdater& updater;
         /// Any text that differs from one build to the next.
@@ -74,7 +74,8 @@ public:
     std::optional<std::string> recordedAppIdentity() const;
 
     /// Replaces the service if the identity isn't the recorded one. Only the first call does
-    /// anything; after a failure, the next launch tries again.
+    /// anything; after a failure, the next launch tries again, and also brings up a service that
+    /// the failed one took down.
     void serveMenuOnLaunch(Completion<ServeState> done);
 
     /// Nothing unless there is an update and an updater to get it with.

@@ -32,13 +32,18 @@ struct Installation : ::testing::Test {
                                 : std::unexpected(MacCommandFailure{exit.errorOutput});
     }
 
-    void launch(std::string identity) {
+    /// Launches the application of this identity, and gives how its service replacement ended.
+    MacServeState serve(std::string identity) {
         MacUpdateModel model(scheduler,
                              {agent, [this](auto done) { done(runService({"recover"})); }, doubles,
                               [=] { return identity; }, defaults});
         model.serveMenuOnLaunch({});
         scheduler.runUntilIdle();
-        EXPECT_TRUE(holds<MacServeState::Serving>(model.serveState()));
+        return model.serveState();
+    }
+
+    void launch(std::string identity) {
+        EXPECT_TRUE(holds<MacServeState::Serving>(serve(std::move(identity))));
     }
 
     /// Has the service started behind a wrapper that waits for it, as a script would.
@@ -118,6 +123,24 @@ TEST_F(Installation, IsRegisteredKickedReplacedStoppedAndRemoved) {
     EXPECT_TRUE(outcome.leftNoFootprint());
     EXPECT_FALSE(third.isRunning());
     EXPECT_THAT(home.files(), ::testing::IsEmpty());
+}
+
+TEST_F(Installation, BringsUpAtTheNextLaunchTheServiceThatAFailedRecoveryTookDown) {
+    launch("1");
+    ASSERT_TRUE(app.registerOnly());
+    service.call("misbehave_recover", {{"mode", "fail"}, {"times", 1}});
+
+    const MacServeState served = serve("2");
+    const auto* failed = std::get_if<MacServeState::ReplacementFailed>(&served);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->failure.step, MacReplacementStep::recover);
+    EXPECT_EQ(agent.status(), LoginItemStatus::notRegistered);
+
+    launch("2");
+    EXPECT_EQ(agent.status(), LoginItemStatus::enabled);
+    EXPECT_EQ(service.call("host").at("recoveries"), 1);
+    launch("3");
+    EXPECT_EQ(service.call("host").at("recoveries"), 2);
 }
 
 TEST_F(Installation, EndsTheWholeJobWhenTheServiceRunsBehindAWrapper) {

@@ -53,6 +53,8 @@ class Store:
         self.devices = {id_: Device(**device) for id_, device in saved["devices"].items()}
         self.ports = saved["ports"]
         self.recoveries = saved["recoveries"]
+        self.recover_misbehaviour = saved.get("recover_misbehaviour",
+                                              {"mode": "none", "times": None})
 
     def save(self):
         draft = self._file.with_suffix(f".{os.getpid()}")
@@ -62,8 +64,26 @@ class Store:
             "devices": {id_: dataclasses.asdict(device) for id_, device in self.devices.items()},
             "ports": self.ports,
             "recoveries": self.recoveries,
+            "recover_misbehaviour": self.recover_misbehaviour,
         }))
         draft.replace(self._file)
+
+    @command
+    def misbehave_recover(self, mode, times=None):
+        """Has later runs of `recover` "fail" or "hang", or behave again with "none"."""
+        assert mode in ("none", "fail", "hang"), mode
+        self.recover_misbehaviour = {"mode": mode, "times": times}
+        self.save()
+
+    def take_recover_mode(self):
+        """Counts as one of the `times` when it applies."""
+        misbehaviour = self.recover_misbehaviour
+        if misbehaviour["times"] == 0:
+            return "none"
+        if misbehaviour["times"]:
+            misbehaviour["times"] -= 1
+            self.save()
+        return misbehaviour["mode"]
 
     @command
     def add_device(self, device_id, public_key, label=""):
