@@ -12,7 +12,8 @@ namespace velmor::ChildProcess {
 namespace {
 
 /// How long a terminated child may take before it is killed.
-constexpr int terminationGraceMs = 500;
+constexpr Duration terminationGrace = 500ms;
+constexpr int terminationGraceMs = terminationGrace / 1ms;
 constexpr int noLimit = -1;
 
 void launch(QProcess& process, const std::string& executable,
@@ -41,6 +42,21 @@ Exit exitOf(QProcess& process) {
     return {process.exitCode(), process.readAllStandardError().toStdString()};
 }
 
+Exit overran(Exit exit) {
+    exit.overran = true;
+    // A child that answers the signal by exiting cleanly still hasn't done its work.
+    if (exit.status == 0)
+        exit.status = SIGTERM;
+    return exit;
+}
+
+/// Terminates a child at its time limit, and kills it if it outlasts the grace.
+struct Deadline {
+    Task limit;
+    Task grace;
+    bool isPast = false;
+};
+
 } // namespace
 
 Result run(const std::string& executable, const std::vector<std::string>& arguments,
@@ -57,19 +73,18 @@ Result run(const std::string& executable, const std::vector<std::string>& argume
         process.kill();
         process.waitForFinished(noLimit);
     }
-    // A child that answers the signal by exiting cleanly still hasn't done its work.
-    Exit exit = exitOf(process);
-    if (exit.status == 0)
-        exit.status = SIGTERM;
-    return exit;
+    return overran(exitOf(process));
 }
 
 void start(const std::string& executable, const std::vector<std::string>& arguments,
-           Completion<Result> done) {
+           Completion<Result> done, std::optional<TimeLimit> limit) {
     auto* process = new QProcess(QCoreApplication::instance());
-    const auto finish = [process, done = std::move(done)](Result result) {
+    const auto deadline = std::make_shared<Deadline>();
+    const auto finish = [process, deadline, done = std::move(done)](Result result) {
+        deadline->limit.cancel();
+        deadline->grace.cancel();
         process->deleteLater();
-        done(std::move(result));
+        done(result && deadline->isPast ? Result(overran(*result)) : std::move(result));
     };
     // Queued, because a failure to start may be signalled inside `launch`.
     QObject::connect(
@@ -83,6 +98,15 @@ void start(const std::string& executable, const std::vector<std::string>& argume
         process, &QProcess::finished, process, [finish, process] { finish(exitOf(*process)); },
         Qt::QueuedConnection);
     launch(*process, executable, arguments);
+    if (!limit)
+        return;
+    Scheduler& scheduler = limit->scheduler;
+    deadline->limit =
+        scheduler.after(limit->limit, [process, &scheduler, deadline = deadline.get()] {
+            deadline->isPast = true;
+            process->terminate();
+            deadline->grace = scheduler.after(terminationGrace, [process] { process->kill(); });
+        });
 }
 
 } // namespace velmor::ChildProcess

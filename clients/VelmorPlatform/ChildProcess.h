@@ -15,6 +15,14 @@ struct Exit {
     /// The exit status, or the number of the signal that ended the child.
     int status = 0;
     std::string errorOutput;
+    /// Whether the child was ended for outlasting its time limit.
+    bool overran = false;
+};
+
+/// How long a child may run, on the scheduler's clock.
+struct TimeLimit {
+    Scheduler& scheduler;
+    Duration limit;
 };
 
 /// An error means that the child could not be started.
@@ -24,8 +32,8 @@ using Result = SystemResult<Exit>;
 Result run(const std::string& executable, const std::vector<std::string>& arguments,
            std::optional<Duration> limit = std::nullopt);
 
-/// Returns at once and calls `done` from the event loop.
+/// Returns at once and calls `done` from the event loop. One that outlasts `limit` is terminated.
 void start(const std::string& executable, const std::vector<std::string>& arguments,
-           Completion<Result> done);
+           Completion<Result> done, std::optional<TimeLimit> limit = std::nullopt);
 
 } // namespace velmor::ChildProcess

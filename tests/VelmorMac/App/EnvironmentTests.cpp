@@ -1,9 +1,12 @@
 #include "VelmorMac/App/Launch/MacAppEnvironment.h"
 #include "VelmorMac/App/Launch/MacAppIdentity.h"
+#include "VelmorPlatform/Linux/FileUserDefaults.h"
+#include "peer/StandIn.h"
 #include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/PropertyListFile.h"
 #include "support/TemporaryFolder.h"
+#include "support/WaitUntil.h"
 
 #include <gmock/gmock.h>
 
@@ -66,6 +69,29 @@ TEST(MacAppEnvironment, DoesTheFirstLaunchWorkOnlyInApplications) {
             EXPECT_THAT(app.home.files(), ::testing::IsEmpty());
         }
     }
+}
+
+TEST(MacAppEnvironment, EndsARecoveryThatHangsAtItsTimeLimit) {
+    Installed app("Applications/Velmor.app");
+    const std::string service = app.bundlePath + "/Contents/MacOS/duvidud";
+    std::filesystem::create_directories(Files::parent(service));
+    std::filesystem::copy_file(StandIn::executable(), service);
+    StandIn(app.home.path()).call("misbehave_recover", {{"mode", "hang"}});
+    FileUserDefaults(std::string(MacAppEnvironment::fallbackDefaultsDomain))
+        .set("mac.update.recordedLaunchedVersion", "an earlier build");
+
+    MacAppEnvironment environment = app.environment();
+    std::optional<MacServeState> served;
+    environment.updateModel().serveMenuOnLaunch([&](auto state) { served = state; });
+    app.scheduler.runUntilIdle();
+    app.scheduler.advance(MacAppEnvironment::recoverTimeLimit);
+    ASSERT_TRUE(waitUntil([&] {
+        app.scheduler.runUntilIdle();
+        return served.has_value();
+    }));
+    EXPECT_EQ(*served,
+              MacServeState(MacServeState::ReplacementFailed{
+                  {MacReplacementStep::recover, "duvidud recover: did not finish within 120 s"}}));
 }
 
 TEST(MacAppIdentity, JoinsTheVersionAndTheBuildIdsThatCanBeHad) {

@@ -50,8 +50,9 @@ MacAppEnvironment::MacAppEnvironment(Scheduler& scheduler, const Bundle& bundle,
           scheduler,
           {.daemonService = updateModelDaemonService_,
            .runBundledDaemonRecover =
-               [this](Completion<MacCommandResult> done) {
-                   MacDaemonSubprocess::run(daemonExecutable_, {"recover"}, std::move(done));
+               [this, &scheduler](Completion<MacCommandResult> done) {
+                   MacDaemonSubprocess::run(daemonExecutable_, {"recover"}, std::move(done),
+                                            ChildProcess::TimeLimit{scheduler, recoverTimeLimit});
                },
            .updater = updateDriver_,
            // Read afresh each time: the application may have been replaced on disk meanwhile.

@@ -27,6 +27,9 @@ public:
     /// The domain of the application's settings when the bundle doesn't name itself.
     static constexpr std::string_view fallbackDefaultsDomain = VELMOR_REVERSE_DNS ".mac";
     static constexpr std::string_view serviceInBundle = "Contents/MacOS/duvidud";
+    /// How long the service's "recover" may take after an update. One that hangs would keep the
+    /// service down, and the user waiting, for as long as it does.
+    static constexpr Duration recoverTimeLimit = 2min;
 
     /// `home` is the user's home folder.
     MacAppEnvironment(Scheduler& scheduler, const Bundle& bundle, std::string home,

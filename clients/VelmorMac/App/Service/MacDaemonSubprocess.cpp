@@ -9,14 +9,17 @@
 namespace velmor::MacDaemonSubprocess {
 namespace {
 
-std::string detail(const ChildProcess::Exit& exit) {
+std::string detail(const ChildProcess::Exit& exit, std::optional<Duration> limit) {
+    if (exit.overran && limit)
+        return fmt::format("did not finish within {} s", *limit / 1s);
     const std::string_view said =
         Text::isValidUtf8(exit.errorOutput) ? Text::trimmed(exit.errorOutput) : "";
     return said.empty() ? fmt::format("exit {}", exit.status) : std::string(said);
 }
 
 MacCommandResult check(const ChildProcess::Result& exit, const std::string& executable,
-                       const std::vector<std::string>& arguments) {
+                       const std::vector<std::string>& arguments,
+                       std::optional<Duration> limit = std::nullopt) {
     const std::string_view name = Files::lastComponent(executable);
     if (!exit) {
         return std::unexpected(
@@ -24,8 +27,8 @@ MacCommandResult check(const ChildProcess::Result& exit, const std::string& exec
     }
     if (exit->status == 0)
         return {};
-    return std::unexpected(
-        Failure{fmt::format("{} {}: {}", name, Text::joined(arguments, " "), detail(*exit))});
+    return std::unexpected(Failure{
+        fmt::format("{} {}: {}", name, Text::joined(arguments, " "), detail(*exit, limit))});
 }
 
 } // namespace
@@ -35,10 +38,14 @@ MacCommandResult run(const std::string& executable, const std::vector<std::strin
 }
 
 void run(const std::string& executable, const std::vector<std::string>& arguments,
-         Completion<MacCommandResult> done) {
-    ChildProcess::start(executable, arguments, [=](const ChildProcess::Result& exit) {
-        done(check(exit, executable, arguments));
-    });
+         Completion<MacCommandResult> done, std::optional<ChildProcess::TimeLimit> limit) {
+    const std::optional<Duration> allowed = limit ? std::optional(limit->limit) : std::nullopt;
+    ChildProcess::start(
+        executable, arguments,
+        [=](const ChildProcess::Result& exit) {
+            done(check(exit, executable, arguments, allowed));
+        },
+        limit);
 }
 
 } // namespace velmor::MacDaemonSubprocess

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VelmorKit/Mac/Service/MacCommandResult.h"
-#include "VelmorPlatform/Scheduler.h"
+#include "VelmorPlatform/ChildProcess.h"
 
 #include <vector>
 
@@ -13,7 +13,9 @@ using Failure = MacCommandFailure;
 /// Blocks until the child has exited.
 MacCommandResult run(const std::string& executable, const std::vector<std::string>& arguments);
 
+/// A child that outlasts `limit` is ended, and fails.
 void run(const std::string& executable, const std::vector<std::string>& arguments,
-         Completion<MacCommandResult> done);
+         Completion<MacCommandResult> done,
+         std::optional<ChildProcess::TimeLimit> limit = std::nullopt);
 
 } // namespace velmor::MacDaemonSubprocess
