@@ -69,6 +69,7 @@ std::unique_ptr<QObject> setup(MacRootView& root) {
                                   .updateBanner = root.updateBanner(),
                                   .tamloActionMessage = app.tamloActionMessage(),
                                   .serviceRegistrationFailure = app.serviceRegistrationFailure(),
+                                  .replacementFailure = root.replacementFailure(),
                                   .isRegistering = app.isRegistering()};
         },
         root.setupActions(), copyToPasteboard);

@@ -125,6 +125,16 @@ TEST(SetupPresenter, ShowsAndCopiesTheCommandButNeverThePage) {
         EXPECT_FALSE(text.contains(QString::fromStdString(official.url)));
 }
 
+TEST(SetupPresenter, ShowsAFailedReplacementThatLeftTheServiceOff) {
+    MacSetupInputs inputs{.replacementFailure = MacReplacementFailure{MacReplacementStep::recover,
+                                                                      "duvidud recover: exit 1"}};
+    const Screen allow = screen({.isInApplicationsFolder = true});
+    EXPECT_EQ(contentOf(allow, inputs).registrationFailure,
+              "Recovering velmord state: duvidud recover: exit 1");
+    inputs.serviceRegistrationFailure = "the service could not be registered";
+    EXPECT_EQ(contentOf(allow, inputs).registrationFailure, "the service could not be registered");
+}
+
 TEST(SetupPresenter, FollowsItsInputsAndLeadsEachActionOut) {
     QProperty<MacSetupInputs> inputs{
         {.screen = screen({.isInApplicationsFolder = true}), .hostName = "studio.local"}};

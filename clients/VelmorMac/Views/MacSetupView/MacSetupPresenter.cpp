@@ -1,6 +1,7 @@
 #include "VelmorMac/Views/MacSetupView/MacSetupPresenter.h"
 
 #include "VelmorKit/Common/Pasteboard.h"
+#include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
 
 #include <fmt/format.h>
 
@@ -96,6 +97,12 @@ MacSetupContent MacSetupContent::of(const MacSetupInputs& inputs) {
     content.hostName = inputs.hostName;
     content.isRegistering = inputs.isRegistering;
     content.registrationFailure = inputs.serviceRegistrationFailure;
+    // The menu, which shows a failed replacement, gives way to this screen when it has left the
+    // service off.
+    if (!content.registrationFailure && inputs.replacementFailure) {
+        content.registrationFailure =
+            MacMenuRows::replacementFailureLine(*inputs.replacementFailure).toStdString();
+    }
     content.tamloOutcome = inputs.tamloActionMessage;
     match(
         inputs.screen,

@@ -20,6 +20,8 @@ struct MacSetupInputs {
     std::optional<std::string> updateBanner;
     std::optional<std::string> tamloActionMessage;
     std::optional<std::string> serviceRegistrationFailure;
+    /// A replacement after an update that failed, which may have left the service off.
+    std::optional<MacReplacementFailure> replacementFailure;
     bool isRegistering = false;
 
     bool operator==(const MacSetupInputs&) const = default;
@@ -52,6 +54,7 @@ struct MacSetupContent {
     std::vector<Step> steps;
     std::string registrationTitle;
     bool isRegistering = false;
+    /// Why the last registration failed, or else why the replacement of the service failed.
     std::optional<std::string> registrationFailure;
     /// The multiplexer's install command, shown and copied; empty without guidance.
     std::string tamloCommand;
