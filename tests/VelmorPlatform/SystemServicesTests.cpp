@@ -1,6 +1,7 @@
 #include "VelmorPlatform/Bundle.h"
 #include "VelmorPlatform/ChildProcess.h"
 #include "VelmorPlatform/Linux/AutostartLoginItem.h"
+#include "VelmorPlatform/Linux/Instance/LocalSocketInstance.h"
 #include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
 #include "support/LogCapture.h"
 #include "support/PropertyListFile.h"
@@ -98,6 +99,23 @@ TEST(DetachedProcess, NeverSignalsAnotherProcessWithItsId) {
 
     EXPECT_TRUE(process.stop(60s));
     EXPECT_FALSE(process.isRunning());
+}
+
+TEST(LocalSocketInstance, HandsALaterCopyOverToTheOneThatRuns) {
+    const TemporaryFolder folder;
+    const std::string place = folder.path("app");
+    {
+        LocalSocketInstance running(place);
+        int handovers = 0;
+        running.onHandover = [&] { ++handovers; };
+        ASSERT_TRUE(running.claim());
+        LocalSocketInstance later(place);
+        EXPECT_FALSE(later.claim());
+        EXPECT_TRUE(waitUntil([&] { return handovers == 1; }));
+    }
+    EXPECT_FALSE(Files::exists(place));
+    LocalSocketInstance next(place);
+    EXPECT_TRUE(next.claim());
 }
 
 TEST(LaunchAgent, IsNotRegisteredWhenItCannotStart) {

@@ -1,5 +1,6 @@
 #include "VelmorMac/Shell/VelmorMacApp.h"
 
+#include "VelmorKit/Common/AppLog.h"
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/AutostartLoginItem.h"
 
@@ -59,6 +60,11 @@ VelmorMacApp::VelmorMacApp(Scheduler& scheduler, const Bundle& bundle, std::stri
     });
     firstLaunch_ = scheduler.post(
         [this] { environment_.coordinator().runFirstLaunchSideEffectsIfSupportedLocation(); });
+}
+
+void VelmorMacApp::comeForward() {
+    AppLog::app.info("handover_received");
+    statusItem_.open();
 }
 
 void VelmorMacApp::terminate() {

@@ -18,6 +18,9 @@ public:
     /// The quit path: stops the service, then ends the event loop.
     void terminate();
 
+    /// Shows the popover, for a copy launched later that has handed over to this one.
+    void comeForward();
+
 private:
     MacAppDelegate delegate_;
     MacAppEnvironment environment_;

@@ -4,8 +4,10 @@
 #include "VelmorKit/Common/VelmorTrace.h"
 #include "VelmorMac/Shell/VelmorMacApp.h"
 #include "VelmorMac/Velmor/MacScreens.h"
+#include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Folders.h"
+#include "VelmorPlatform/Linux/Instance/LocalSocketInstance.h"
 
 #include <QGuiApplication>
 
@@ -16,9 +18,14 @@ int main(int argc, char** argv) {
     useSoftwareSceneGraph();
     const QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName("Velmor");
+    // Two copies would each drive the one service, and each stop it under the other on quitting.
+    LocalSocketInstance instance(Files::join(Folders::state(), VELMOR_REVERSE_DNS ".mac"));
+    if (!instance.claim())
+        return 0;
 
     EventLoopScheduler scheduler;
     VelmorMacApp app(scheduler, Bundle::main(), Folders::home(), macScreens(), useScreenModules);
+    instance.onHandover = [&app] { app.comeForward(); };
     QGuiApplication::exec();
     return 0;
 }

@@ -111,6 +111,29 @@ TEST_F(Application, OpensThePopoverFromTheTrayAndClosesItWhenItLosesFocus) {
     }
 }
 
+struct SecondLaunch : Allowed {};
+
+TEST_F(SecondLaunch, HandsOverToTheFirstCopyWhichShowsItsPopoverAndKeepsTheService) {
+    ASSERT_TRUE(agent.register_());
+    StandIn service(Folders::home(), StandIn::StartedElsewhere{});
+    const int servicePid = service.call("host").at("pid");
+    Tray tray;
+    launch(tray.address);
+    ASSERT_TRUE(waitUntil([&] { return !tray.item().isEmpty(); }, 20s)) << log();
+    ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+    EXPECT_EQ(logged("menu_opened"), 0u);
+
+    QProcess second;
+    second.setProcessEnvironment(velmor.processEnvironment());
+    second.start(velmor.program(), {});
+    ASSERT_TRUE(second.waitForFinished(20'000)) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(waitUntil([&] { return logged("menu_opened") == 1; }, 20s)) << log();
+    EXPECT_EQ(logged("handover_received"), 1u);
+    EXPECT_EQ(velmor.state(), QProcess::Running);
+    EXPECT_EQ(service.call("host").at("pid"), servicePid);
+}
+
 /// A phone that pairs from what the menu shows.
 struct Pairing : OnTheMenu {
     /// Carries the phone's bytes to the host and back until neither has more to say.
