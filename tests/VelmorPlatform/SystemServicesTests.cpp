@@ -101,6 +101,27 @@ TEST(DetachedProcess, NeverSignalsAnotherProcessWithItsId) {
     EXPECT_FALSE(process.isRunning());
 }
 
+TEST(LaunchJob, EndsItsOwnProcessThatRunsOffTheRecordAndNoOtherHomes) {
+    const std::vector<std::string> sleeper{"/bin/sleep", "600"};
+    const TemporaryHome elsewhere;
+    const LaunchJob theirs("test.job");
+    ASSERT_TRUE(theirs.load(sleeper[0], sleeper));
+    const DetachedProcess their = theirs.record().value().process;
+    const TemporaryHome home;
+    const LaunchJob ours("test.job");
+    ASSERT_TRUE(ours.load(sleeper[0], sleeper));
+    const DetachedProcess lost = ours.record().value().process;
+    ASSERT_TRUE(Files::remove(ours.recordPath()));
+
+    ASSERT_TRUE(ours.load(sleeper[0], sleeper));
+    EXPECT_FALSE(lost.isRunning());
+    EXPECT_TRUE(ours.record().value().process.isRunning());
+    EXPECT_TRUE(their.isRunning());
+    EXPECT_TRUE(ours.unload());
+    EXPECT_TRUE(theirs.unload());
+    EXPECT_FALSE(their.isRunning());
+}
+
 TEST(LocalSocketInstance, HandsALaterCopyOverToTheOneThatRuns) {
     const TemporaryFolder folder;
     const std::string place = folder.path("app");

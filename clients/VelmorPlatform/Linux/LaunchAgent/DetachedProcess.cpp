@@ -114,7 +114,10 @@ bool DetachedProcess::isRunning() const {
     if (id <= 0 || !ownsGroup())
         return false;
     const auto leader = ProcessTable::entry(id);
-    return (leader && leader->isAlive) || ProcessTable::groupIsAlive(id);
+    if (leader && leader->isAlive)
+        return true;
+    // Members that have exited but wait to be collected still count for the system.
+    return ::kill(-id, 0) == 0 && ProcessTable::groupIsAlive(id);
 }
 
 Files::Result<> DetachedProcess::signal(int number) const {

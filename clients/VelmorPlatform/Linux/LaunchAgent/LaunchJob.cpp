@@ -19,8 +19,9 @@ using Json = nlohmann::json;
 /// How long a terminated process may take before it is killed.
 constexpr Duration stopGrace = 2s;
 
-/// What each process of a job carries in its environment, and what it passes on to its own.
-constexpr std::string_view labelVariable = "VELMOR_LAUNCH_JOB=";
+/// What each process of a job carries in its environment, and what it passes on to its own: the
+/// job's record, which names the job in the user's state folder, and the program it runs.
+constexpr std::string_view jobVariable = "VELMOR_LAUNCH_JOB=";
 constexpr std::string_view programVariable = "VELMOR_LAUNCH_PROGRAM=";
 
 std::unexpected<std::error_code> failure(std::errc code) {
@@ -38,7 +39,7 @@ FileDescriptor lockJobs(const std::string& recordPath) {
 /// Whether the process runs the job's program itself. Its children inherit the environment, also
 /// those that run something else, such as a server that the service starts for the user and
 /// that must outlive it.
-bool runsJob(const ProcessTable::Entry& process, std::string_view label) {
+bool runsJob(const ProcessTable::Entry& process, std::string_view recordPath) {
     // A process that has moved to a session of its own has left the job.
     if (process.group != process.session)
         return false;
@@ -51,15 +52,14 @@ bool runsJob(const ProcessTable::Entry& process, std::string_view label) {
     };
     const std::string_view program = setting(programVariable);
     const std::vector<std::string> commandLine = ProcessTable::commandLine(process.id);
-    return setting(labelVariable) == label && !program.empty() &&
+    return setting(jobVariable) == recordPath && !program.empty() &&
            std::ranges::find(commandLine, program) != commandLine.end();
 }
 
 } // namespace
 
 LaunchJob::LaunchJob(std::string_view label)
-    : label_(label),
-      path_(Files::join(Files::join(Folders::state(), "velmor-launch-agents"), label) + ".json") {}
+    : path_(Files::join(Files::join(Folders::state(), "velmor-launch-agents"), label) + ".json") {}
 
 Files::Result<LaunchJob::Record> LaunchJob::record() const {
     const auto content = Files::read(path_);
@@ -103,7 +103,7 @@ Files::Result<> LaunchJob::signal(int number) const {
         return loaded->process.signal(number);
     if (loaded.error() != std::errc::bad_message)
         return std::unexpected(loaded.error());
-    const std::vector<DetachedProcess> found = strays();
+    const std::vector<DetachedProcess> found = runningGroups();
     if (found.empty())
         return failure(std::errc::no_such_process);
     for (const DetachedProcess& group : found) {
@@ -123,7 +123,7 @@ Files::Result<> LaunchJob::unload() const {
         if (auto stopped = loaded->process.stop(stopGrace); !stopped)
             return stopped;
     }
-    if (auto stopped = stopStrays(); !stopped)
+    if (auto stopped = stopRunningGroups(); !stopped)
         return stopped;
     const auto removed = Files::remove(path_);
     // This only succeeds after the last job.
@@ -131,10 +131,10 @@ Files::Result<> LaunchJob::unload() const {
     return removed;
 }
 
-std::vector<DetachedProcess> LaunchJob::strays() const {
+std::vector<DetachedProcess> LaunchJob::runningGroups() const {
     std::set<pid_t> groups;
     for (const ProcessTable::Entry& process : ProcessTable::living()) {
-        if (runsJob(process, label_))
+        if (runsJob(process, path_))
             groups.insert(process.group);
     }
     std::vector<DetachedProcess> found;
@@ -145,8 +145,8 @@ std::vector<DetachedProcess> LaunchJob::strays() const {
     return found;
 }
 
-Files::Result<> LaunchJob::stopStrays() const {
-    for (const DetachedProcess& group : strays()) {
+Files::Result<> LaunchJob::stopRunningGroups() const {
+    for (const DetachedProcess& group : runningGroups()) {
         if (auto stopped = group.stop(stopGrace); !stopped)
             return stopped;
     }
@@ -157,11 +157,11 @@ Files::Result<> LaunchJob::startAndSave(Record record) const {
     const bool wasRunning = record.process.isRunning();
     if (!wasRunning) {
         // One that runs beside the record would serve beside the one started now.
-        if (auto stopped = stopStrays(); !stopped)
+        if (auto stopped = stopRunningGroups(); !stopped)
             return stopped;
         const auto started = DetachedProcess::start(
             record.program, record.arguments,
-            {std::string(labelVariable) + label_, std::string(programVariable) + record.program});
+            {std::string(jobVariable) + path_, std::string(programVariable) + record.program});
         if (!started)
             return std::unexpected(started.error());
         record.process = *started;

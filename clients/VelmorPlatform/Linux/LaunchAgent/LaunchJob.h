@@ -7,8 +7,9 @@ namespace velmor {
 /// The job of one launch agent: a record, named by its label, under the user's state folder. The
 /// application and the launch agent tool share it, and take turns at changing it.
 ///
-/// The job's processes carry its label and program in their environment, so that one still
-/// running is found when its record is lost or damaged, before another is started beside it.
+/// The job's processes carry the record's path and their program in their environment, so that
+/// one still running is found when its record is lost or damaged, before another is started
+/// beside it.
 class LaunchJob {
 public:
     struct Record {
@@ -30,8 +31,8 @@ public:
     /// Whether there is a record, readable or not.
     bool isLoaded() const;
 
-    /// Records what to run, and starts it unless the job's process is running. A process of the
-    /// job that runs without a record is ended first.
+    /// Records what to run, and starts it unless the job's process is running. Any other process
+    /// of the job found running is ended first, so that it never serves beside the new one.
     Files::Result<> load(std::string program, std::vector<std::string> arguments) const;
 
     /// Starts the loaded job unless its process is running.
@@ -46,11 +47,10 @@ public:
 
 private:
     /// The groups in which processes of the job run, found by what they carry.
-    std::vector<DetachedProcess> strays() const;
-    Files::Result<> stopStrays() const;
+    std::vector<DetachedProcess> runningGroups() const;
+    Files::Result<> stopRunningGroups() const;
     Files::Result<> startAndSave(Record record) const;
 
-    std::string label_;
     std::string path_;
 };
 
