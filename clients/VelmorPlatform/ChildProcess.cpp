@@ -50,7 +50,7 @@ Exit overran(Exit exit) {
     return exit;
 }
 
-/// Terminates a child at its time limit, and kills it if it outlasts the grace.
+/// The timers of a child with a time limit: one that terminates it, then one that kills it.
 struct Deadline {
     Task limit;
     Task grace;

@@ -36,11 +36,11 @@ FileDescriptor lockJobs(const std::string& recordPath) {
     return folder;
 }
 
-/// Whether the process runs the job's program itself. Its children inherit the environment, also
-/// those that run something else, such as a server that the service starts for the user and
-/// that must outlive it.
+/// Whether the process is one of the job's own: it carries the job's record, runs the program that
+/// the job started, and stays in the group that began its session. Its children inherit the
+/// environment, also those that run something else, such as a server that the service starts for
+/// the user and that must outlive it; they don't count.
 bool runsJob(const ProcessTable::Entry& process, std::string_view recordPath) {
-    // A process that has moved to a session of its own has left the job.
     if (process.group != process.session)
         return false;
     const std::vector<std::string> environment = ProcessTable::environment(process.id);
