@@ -156,6 +156,7 @@ TEST_F(FeedServer, TheUpdaterBelievesOnlyASignedFeed) {
     } cases[] = {
         {{ok + feed}, available, page},
         {{ok + signedFeed("1.9", page)}, upToDate, "1.9.0"},
+        {{"HTTP/1.1 200\r\n\r\n" + feed}, available, page},
         {{ok + signedFeed("2", page) + ' '}, failed, "signature"},
         {{ok + signedFeed("2", "file:///etc")}, failed, "can't be read"},
         {{ok + "no lines"}, failed, "signature"},
@@ -168,7 +169,29 @@ TEST_F(FeedServer, TheUpdaterBelievesOnlyASignedFeed) {
           fmt::format("{:x}\r\n", feed.size() - 16) + feed.substr(16) + "\r\n0\r\n\r\n"},
          available,
          page},
+        {{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + ok +
+          feed},
+         available,
+         page},
+        {{chunked + fmt::format("{:x};name=value\r\n", feed.size()) + feed +
+          "\r\n0\r\nX-Check: none\r\n\r\n"},
+         available,
+         page},
+        {{chunked + "10000000000000000000010\r\n"}, failed, "too large"},
+        {{"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(feed.size()) +
+          "\r\nContent-Length: " + std::to_string(feed.size() + 1) + "\r\n\r\n" + feed},
+         failed,
+         "can't be read"},
         {{moved + "/moved\r\n\r\n", ok + feed}, available, page},
+        // Another host must show a certificate of its own: this one names only the address.
+        {{moved + "https://localhost:" + std::to_string(server.serverPort()) + "/feed\r\n\r\n",
+          ok + feed},
+         failed,
+         "not trusted"},
+        {{moved + "/1\r\n\r\n", moved + "/2\r\n\r\n", moved + "/3\r\n\r\n", moved + "/4\r\n\r\n",
+          moved + "/5\r\n\r\n", ok + feed},
+         available,
+         page},
         {{moved + "http://127.0.0.1/feed\r\n\r\n"}, failed, "isn't https"},
         {{moved + "/again\r\n\r\n"}, failed, "too many"},
     };
