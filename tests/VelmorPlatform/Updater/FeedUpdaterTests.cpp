@@ -284,6 +284,18 @@ TEST_F(FeedServer, ACompressedFeedIsNeverInflated) {
 }
 
 TEST_F(FeedServer, AServerThatIsNotTrustedOrNotThereIsToldApart) {
+    // A server that speaks no TLS at all has no certificate to distrust.
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost));
+    QObject::connect(&plain, &QTcpServer::pendingConnectionAvailable, [&plain] {
+        QTcpSocket* socket = plain.nextPendingConnection();
+        socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+        socket->disconnectFromHost();
+    });
+    answerWith({"HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:" +
+                std::to_string(plain.serverPort()) + "/feed\r\n\r\n"});
+    EXPECT_EQ(check().value().message, "The update server's answer can't be read.");
+
     answerWith({"HTTP/1.0 200 OK\r\n\r\n" + signedFeed("2", "https://velmor.example")});
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates({});

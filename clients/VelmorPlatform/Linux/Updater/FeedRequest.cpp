@@ -111,13 +111,18 @@ void FeedRequest::connectTo(const QUrl& url) {
                      [this, socket] { socket->write(requestFor(url_)); });
     QObject::connect(socket, &QIODevice::readyRead, socket, [this] { receive(); });
     QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this] { hungUp(); });
-    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
-                     [this](QAbstractSocket::SocketError error) {
-                         // The end of the connection may also end the body: that is for
-                         // `hungUp` to say.
-                         if (error != QAbstractSocket::RemoteHostClosedError)
-                             end(std::unexpected(Error{failureOf(error)}));
-                     });
+    QObject::connect(
+        socket, &QAbstractSocket::errorOccurred, socket,
+        [this, socket](QAbstractSocket::SocketError error) {
+            // The end of the connection may also end the body: that is for `hungUp` to say.
+            if (error == QAbstractSocket::RemoteHostClosedError)
+                return;
+            // A handshake that fails with no fault in the certificate failed on what the server
+            // sent, not on whom it claimed to be: plain text, or a TLS that isn't spoken here.
+            const bool isUnreadable = error == QAbstractSocket::SslHandshakeFailedError &&
+                                      socket->sslHandshakeErrors().isEmpty();
+            end(std::unexpected(Error{isUnreadable ? Failure::unreadable : failureOf(error)}));
+        });
     socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
 }
 
