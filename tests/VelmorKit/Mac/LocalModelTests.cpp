@@ -64,6 +64,40 @@ TEST_F(LocalModels, RefreshesShareOneReadAndAFailureKeepsTheState) {
                                           "status_read_failed reason=refused source=third"));
 }
 
+TEST_F(LocalModels, TellsAServiceThatAnswersWithoutAStatusFromOneThatIsSilent) {
+    struct Case {
+        Reply reply;
+        std::optional<std::string> problem;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {Reply::Refused{.code = ErrorCode::incompatible, .message = "this menu app is too old"},
+         "duvidud refused to report its status: this menu app is too old", "refused"},
+        {Reply::Refused{}, "duvidud refused to report its status", "refused"},
+        {Reply::OutcomeUnknown{.replyRejected = true},
+         "duvidud answered, but its status failed Velmor's checks", "rejected_reply"},
+        {Reply::Outcome{}, "duvidud answered, but its status failed Velmor's checks",
+         "unexpected_response"},
+        {Reply::OutcomeUnknown{}, std::nullopt, "outcome_unknown"},
+    };
+    for (const Case& c : cases) {
+        menu.refresh("test");
+        scheduler.runUntilIdle();
+        client.answer(c.reply);
+        EXPECT_FALSE(menu.daemonReachable()) << c.reason;
+        EXPECT_EQ(menu.statusProblem(), c.problem) << c.reason;
+        EXPECT_EQ(menu.daemonAnswered(), c.problem.has_value()) << c.reason;
+        EXPECT_EQ(log.messages.back(),
+                  fmt::format("status_read_failed reason={} source=test", c.reason));
+    }
+
+    menu.refresh("test");
+    scheduler.runUntilIdle();
+    client.answer(Reply::Status{});
+    EXPECT_TRUE(menu.daemonAnswered());
+    EXPECT_EQ(menu.statusProblem(), std::nullopt);
+}
+
 TEST_F(LocalModels, ARefreshAfterAChangeWaitsForAReadSentAfterIt) {
     const LocalDevice phone{.deviceId = "d", .fingerprint = "f", .label = "Grace"};
     int finished = 0;

@@ -45,6 +45,24 @@ TEST_F(Coordinator, BacksOffFiveTimesAfterTheLaunchAndAgainAfterAnOpening) {
     EXPECT_FALSE(scheduler.hasPendingWork());
 }
 
+TEST_F(Coordinator, SaysWhatAServiceThatAnswersWithoutAStatusSaidAndLeavesItRunning) {
+    agent.state = LoginItemStatus::enabled;
+    app.runFirstLaunchSideEffectsIfSupportedLocation();
+    answer(Reply::Refused{.code = ErrorCode::incompatible, .message = "this menu app is too old"});
+    EXPECT_EQ(firstStep(), "duvidud refused to report its status: this menu app is too old");
+
+    // It answers, so the back-off ends at its first attempt and the service isn't kicked again.
+    scheduler.advance(1s);
+    answer(Reply::OutcomeUnknown{.replyRejected = true});
+    EXPECT_EQ(firstStep(), "duvidud answered, but its status failed Velmor's checks");
+    EXPECT_FALSE(scheduler.hasPendingWork());
+    app.onMenuOpened();
+    answer(Reply::Refused{});
+    EXPECT_EQ(agent.calls, "kick");
+    EXPECT_EQ(app.route().name(), "setup");
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
 TEST_F(Coordinator, ATapWaitsForTheLaunchAndLeadsToTheMenuOnceTheServiceIsUp) {
     app.runFirstLaunchSideEffectsIfSupportedLocation();
     app.approveLoginItemsAndRegister();

@@ -35,6 +35,9 @@ struct LocalControlResultCases {
     /// The exchange did not end with a valid, matching reply. The service may or may not have
     /// acted.
     struct OutcomeUnknown {
+        /// A whole reply came, so something answers on the socket, but it failed the checks or
+        /// answered another request. Otherwise nothing, or only part of a reply, came.
+        bool replyRejected = false;
         bool operator==(const OutcomeUnknown&) const = default;
     };
 };

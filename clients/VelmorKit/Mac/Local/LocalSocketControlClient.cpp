@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::size_t headerLength = 4;
 
+const LocalControlResult rejectedReply = LocalControlResult::OutcomeUnknown{.replyRejected = true};
+
 LocalControlResult resultOf(LocalResponseBody body) {
     using Result = LocalControlResult;
     return match(
@@ -67,20 +69,22 @@ void LocalSocketControlClient::writeRequest(RequestID id, Bytes frame) {
 
 void LocalSocketControlClient::readHeader(RequestID id) {
     exchanges_.at(id).socket->read(headerLength, [this, id](UnixSocket::ReadResult header) {
-        const auto length =
-            header ? tryCore([&] { return localFrameLength(*header); }) : std::nullopt;
-        length ? readBody(id, *length) : finish(id);
+        if (!header)
+            return finish(id);
+        const auto length = tryCore([&] { return localFrameLength(*header); });
+        length ? readBody(id, *length) : finish(id, rejectedReply);
     });
 }
 
 void LocalSocketControlClient::readBody(RequestID id, std::size_t length) {
     exchanges_.at(id).socket->read(length, [this, id](UnixSocket::ReadResult payload) {
-        auto response =
-            payload ? tryCore([&] { return decodeLocalResponse(*payload); }) : std::nullopt;
+        if (!payload)
+            return finish(id);
+        auto response = tryCore([&] { return decodeLocalResponse(*payload); });
         if (response && response->inReplyTo == id)
             finish(id, resultOf(std::move(response->body)));
         else
-            finish(id);
+            finish(id, rejectedReply);
     });
 }
 

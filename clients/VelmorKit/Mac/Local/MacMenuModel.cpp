@@ -4,6 +4,8 @@
 #include "VelmorPlatform/Text.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace velmor {
@@ -20,8 +22,22 @@ std::uint32_t room(const MacLogin& login) {
 std::string_view failureReason(const LocalControlResult& result) {
     if (holds<LocalControlResult::Refused>(result))
         return "refused";
-    return holds<LocalControlResult::OutcomeUnknown>(result) ? "outcome_unknown"
-                                                             : "unexpected_response";
+    if (const auto* unknown = std::get_if<LocalControlResult::OutcomeUnknown>(&result))
+        return unknown->replyRejected ? "rejected_reply" : "outcome_unknown";
+    return "unexpected_response";
+}
+
+/// What an answer that holds no status says about the service; nothing when there was no answer.
+std::optional<std::string> problemOf(const LocalControlResult& result) {
+    if (const auto* refused = std::get_if<LocalControlResult::Refused>(&result)) {
+        constexpr std::string_view refusal = "duvidud refused to report its status";
+        return refused->message.empty() ? std::string(refusal)
+                                        : fmt::format("{}: {}", refusal, refused->message);
+    }
+    const auto* unknown = std::get_if<LocalControlResult::OutcomeUnknown>(&result);
+    if (unknown && !unknown->replyRejected)
+        return std::nullopt;
+    return "duvidud answered, but its status failed Velmor's checks";
 }
 
 Completion<LocalControlResult> reportingMutation(Completion<MacMutationResult> done) {
@@ -60,7 +76,9 @@ void MacMenuModel::performRefresh(const std::string& source) {
             AppLog::app.info("status_read_succeeded source={}", source);
             apply(status->snapshot, status->devices, status->usagePending);
         } else {
+            const UpdateGroup group;
             daemonReachable_ = false;
+            statusProblem_ = problemOf(result);
             AppLog::app.error("status_read_failed reason={} source={}", failureReason(result),
                               source);
         }
@@ -89,6 +107,7 @@ void MacMenuModel::apply(const CatalogSnapshot& snapshot, const std::vector<Loca
 
     const UpdateGroup group;
     daemonReachable_ = true;
+    statusProblem_ = std::nullopt;
     logins_ = orderedLogins(snapshot.usageAccounts);
     pairedDevices_ = std::move(paired);
     tamlo_ = snapshot.tamlo;

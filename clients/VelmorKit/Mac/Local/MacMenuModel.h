@@ -45,6 +45,14 @@ public:
     /// Whether the last read got a status. A failed read changes nothing else.
     bool daemonReachable() const { return daemonReachable_.value(); }
 
+    /// What the service answered at the last read in place of a status: its refusal with the
+    /// service's reason, or that its reply failed the checks. Absent after a status, and when
+    /// nothing answered, which is all that "not answering" may mean.
+    const std::optional<std::string>& statusProblem() const { return statusProblem_.value(); }
+
+    /// Whether anything answered the last read, a status or not.
+    bool daemonAnswered() const { return daemonReachable() || statusProblem(); }
+
     /// Reads the service's status. A caller that arrives during a read joins it. `source` says in
     /// the log why the read was made.
     void refresh(std::string_view source, Completion<> done = {});
@@ -107,6 +115,7 @@ private:
     QProperty<std::optional<DaemonStatus>> daemon_;
     QProperty<StartupProbes> startupProbes_{StartupProbes::allChecked()};
     QProperty<bool> daemonReachable_{false};
+    QProperty<std::optional<std::string>> statusProblem_;
     QProperty<std::vector<Pane>> panes_;
     QProperty<std::set<std::string>> hiddenMenuBarLoginIds_;
 

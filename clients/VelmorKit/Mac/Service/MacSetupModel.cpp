@@ -16,6 +16,8 @@ Step serviceStep(const Inputs& inputs) {
     } else if (inputs.daemonReachable) {
         step.state = StepState::done;
         step.detail = "Login Items · velmord running";
+    } else if (inputs.daemonAnswerProblem) {
+        step.detail = *inputs.daemonAnswerProblem;
     } else if (inputs.daemonStartFailureMessage) {
         step.detail = "duvidud not running — " + *inputs.daemonStartFailureMessage;
     } else {

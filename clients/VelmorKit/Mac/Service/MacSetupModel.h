@@ -18,6 +18,8 @@ struct Inputs {
     bool serviceRequiresApproval = false;
     bool serviceEverEnabledOnce = false;
     bool daemonReachable = false;
+    /// What the service answered in place of its status, which means that it runs.
+    std::optional<std::string> daemonAnswerProblem;
     std::optional<std::string> daemonStartFailureMessage;
     bool daemonStartTimedOut = false;
     TamloPresence tamloPresence = TamloPresence::unknown;

@@ -31,7 +31,7 @@ std::optional<MacUpdateInputs> inputsFrom(const std::optional<DaemonStatus>& dae
 
 MacServiceMonitor::MacServiceMonitor(Scheduler& scheduler, Dependencies dependencies)
     : app_(std::move(dependencies)), startupBackoff_(scheduler, [this](Completion<bool> done) {
-          refreshDaemonState(backoff, [this, done] { done(app_.menu.daemonReachable()); });
+          refreshDaemonState(backoff, [this, done] { done(app_.menu.daemonAnswered()); });
       }) {
     startupBackoff_.onTimedOut = [this] { recomputeSetupScreen(); };
     recomputeSetupScreen();
@@ -46,7 +46,7 @@ void MacServiceMonitor::refreshDaemonState(RefreshTrigger trigger, Completion<> 
 }
 
 bool MacServiceMonitor::isAwaitingService() const {
-    return !app_.menu.daemonReachable() && !startupBackoff_.isRunning() &&
+    return !app_.menu.daemonAnswered() && !startupBackoff_.isRunning() &&
            app_.appService.daemonServiceStatus() == LoginItemStatus::enabled;
 }
 
@@ -68,6 +68,7 @@ void MacServiceMonitor::recomputeSetupScreen() {
         .serviceRequiresApproval = status == LoginItemStatus::requiresApproval,
         .serviceEverEnabledOnce = app_.appService.daemonServiceEverEnabled(),
         .daemonReachable = app_.menu.daemonReachable(),
+        .daemonAnswerProblem = app_.menu.statusProblem(),
         .daemonStartFailureMessage = app_.registrations.failure(),
         .daemonStartTimedOut = startupBackoff_.hasTimedOut(),
         .tamloPresence = tamloPresence(),

@@ -38,7 +38,8 @@ public:
 
     void refreshDaemonState(RefreshTrigger trigger, Completion<> done = {});
 
-    /// Whether the service is enabled but didn't answer, with no back-off waiting for it.
+    /// Whether the service is enabled but nothing answered, with no back-off waiting for it. A
+    /// service that refuses, or whose reply fails the checks, runs.
     bool isAwaitingService() const;
 
     void scheduleStartupBackoffRefresh() { startupBackoff_.start(); }

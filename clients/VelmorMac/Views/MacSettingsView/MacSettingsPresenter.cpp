@@ -90,7 +90,8 @@ MacSettingsPresenter::State MacSettingsPresenter::present() const {
             QStringLiteral("duvidud"),
             !update     ? localized("checking…")
             : reachable ? localized("running · %1").arg(toQString(update->daemonVersion))
-                        : localized("not answering"),
+            : menu_.statusProblem() ? localized("answering · no status")
+                                    : localized("not answering"),
             update ? check(reachable) : std::nullopt),
         MacSettingsRows::thisMacRow(QStringLiteral("Tamlo"), toQString(menu_.tamloSummaryLine()),
                                     tamloHealthy ? check(*tamloHealthy) : std::nullopt),

@@ -70,10 +70,13 @@ Item {
                 Layout.fillWidth: true
                 Accessible.ignored: true
             }
+            // A detail may carry the service's own reason, which is kept whole up to a point.
             VelmorText {
                 text: row.detail
                 textStyle: VelmorTextStyle.macDetail
                 color: row.stepState === "current" ? VelmorSemanticColor.ember : VelmorSemanticColor.muted
+                wrapMode: Text.Wrap
+                maximumLineCount: 4
                 elide: Text.ElideRight
                 Layout.fillWidth: true
                 Accessible.ignored: true

@@ -70,11 +70,30 @@ TEST_F(ControlSocket, CarriesEveryRequest) {
 }
 
 TEST_F(ControlSocket, ALyingOrDyingServiceGivesOutcomeUnknownAtOnce) {
-    for (const char* mode :
-         {"wrong_id", "garbage", "empty", "oversized", "hang_up", "truncate", "die"}) {
-        service.call("misbehave", {{"mode", mode}});
-        EXPECT_TRUE(holds<Reply::OutcomeUnknown>(ask(Request::Status{}))) << mode;
+    // A whole reply that fails the checks tells that something answers; a cut one doesn't.
+    struct Case {
+        const char* mode;
+        bool rejected;
+    };
+    for (const Case c : {Case{"wrong_id", true}, Case{"garbage", true}, Case{"empty", true},
+                         Case{"oversized", true}, Case{"hang_up", false}, Case{"truncate", false},
+                         Case{"die", false}}) {
+        service.call("misbehave", {{"mode", c.mode}});
+        EXPECT_EQ(ask(Request::Status{}), Reply(Reply::OutcomeUnknown{.replyRejected = c.rejected}))
+            << c.mode;
     }
+}
+
+TEST_F(ControlSocket, AStatusWithATextBeyondItsBoundIsARejectedReply) {
+    const auto longest = [&](std::size_t length) {
+        service.call("set_catalog", {{"usage_accounts",
+                                      {{{"engine", "claude"},
+                                        {"account_id", "a"},
+                                        {"reading", {{"message", std::string(length, 'x')}}}}}}});
+        return ask(Request::Status{});
+    };
+    EXPECT_TRUE(holds<Reply::Status>(longest(256)));
+    EXPECT_EQ(longest(351), Reply(Reply::OutcomeUnknown{.replyRejected = true}));
 }
 
 TEST_F(ControlSocket, AServiceThatIsGoneIsAwaitedUntilItReturnsOrTheTimeOutEnds) {
