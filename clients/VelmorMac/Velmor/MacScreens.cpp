@@ -82,7 +82,9 @@ std::unique_ptr<QObject> remove(MacRootView& root) {
             return MacRemoveConfirmationPresenter::Inputs{
                 .pairedDeviceCount = std::int64_t(root.pairedDeviceCount()),
                 .failure = app.removalFailure(),
-                .isBlockedByHookInstall = root.isRemovalBlockedByHookInstall()};
+                .isBlockedByHookInstall = root.isRemovalBlockedByHookInstall(),
+                .installedHooks = root.installedHooks(),
+                .removedLeavingHooks = app.removedLeavingHooks()};
         },
         root.removeActions());
 }

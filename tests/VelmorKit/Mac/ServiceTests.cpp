@@ -162,6 +162,30 @@ TEST(MacAppService, RemovalStopsAtTheFirstFailure) {
     EXPECT_FALSE(mac.defaults.boolean("kept"));
 }
 
+TEST(MacAppService, RemovalGoesOnWithoutTheHooksOfARefusingService) {
+    MacServices mac;
+    mac.hooksRemoval = std::unexpected(MacHooksRemovalError{"not now"});
+    MacRemovalOutcome outcome;
+    mac.appService.remove([&](auto result) { outcome = result; });
+    using enum MacRemovalStep;
+    EXPECT_EQ(outcome.failure, (MacRemovalFailure{hooks, "not now"}));
+    EXPECT_EQ(outcome.remaining().size(), allRemovalSteps.size());
+
+    // The service still refuses, so a removal that ran the step would fail again.
+    mac.appService.removeLeavingHooks([&](auto result) { outcome = result; });
+    EXPECT_EQ(outcome.failure, std::nullopt);
+    EXPECT_THAT(outcome.skipped, ElementsAre(hooks));
+    EXPECT_THAT(outcome.completed,
+                ElementsAre(loginItem, daemonService, daemonUninstall, cliLink, clearDefaults));
+    EXPECT_FALSE(outcome.leftNoFootprint());
+    EXPECT_EQ(mac.agent.calls, "unregister uninstall");
+
+    // A later failure names what remains from there, and not the skipped step.
+    mac.agent.failures = {"uninstall"};
+    mac.appService.removeLeavingHooks([&](auto result) { outcome = result; });
+    EXPECT_THAT(outcome.remaining(), ElementsAre(daemonUninstall, cliLink, clearDefaults));
+}
+
 TEST(MacLoginService, GivesUpWaitingAfterTheLastPause) {
     MacServices mac;
     mac.agent.state = enabled;

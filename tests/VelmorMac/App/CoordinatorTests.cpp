@@ -151,5 +151,23 @@ TEST_F(Coordinator, QuitsOnlyAfterACompleteRemoval) {
     EXPECT_EQ(terminations, 1);
 }
 
+TEST_F(Coordinator, RemovesAllButTheHooksOfARefusingServiceAndStaysToSaySo) {
+    hooksRemoval = std::unexpected(MacHooksRemovalError{"not now"});
+    app.removeVelmor();
+    ASSERT_TRUE(app.removalFailure());
+    EXPECT_EQ(app.removalFailure()->failure, (MacRemovalFailure{MacRemovalStep::hooks, "not now"}));
+
+    app.removeVelmorLeavingHooks();
+    EXPECT_FALSE(app.removalFailure());
+    EXPECT_TRUE(app.removedLeavingHooks());
+    EXPECT_EQ(agent.calls, "unregister uninstall");
+    EXPECT_EQ(terminations, 0);
+
+    // Nothing is left to remove but the hooks, which the service still can't take.
+    app.removeVelmor();
+    EXPECT_FALSE(app.removalFailure());
+    EXPECT_EQ(agent.calls, "unregister uninstall");
+}
+
 } // namespace
 } // namespace velmor::testing

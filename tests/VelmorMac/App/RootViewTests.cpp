@@ -131,5 +131,23 @@ TEST_F(RootView, ClearsAnOldRemovalFailureWhenTheRemoveScreenOpens) {
     EXPECT_EQ(view.screen(), "menu");
 }
 
+TEST_F(RootView, NamesTheInstalledHooksThatARemovalWithoutThemLeaves) {
+    const auto profile = [](HookEngine engine, std::string path, HookInstallState state) {
+        return HookProfile{.engine = engine, .profilePath = std::move(path), .state = state};
+    };
+    open({.snapshot = {.hooks = HookStatus{
+                           {profile(HookEngine::claude, "/a/.claude", HookInstallState::installed),
+                            profile(HookEngine::codex, "/a/.codex", HookInstallState::none),
+                            profile(HookEngine::codex, "/b/codex", HookInstallState::outdated)}}}});
+    EXPECT_THAT(view.installedHooks(), ::testing::ElementsAre("Claude", "Codex"));
+
+    hooksRemoval = std::unexpected(MacHooksRemovalError{"not now"});
+    view.removeActions().onConfirm();
+    view.removeActions().onConfirmLeavingHooks();
+    EXPECT_TRUE(app.removedLeavingHooks());
+    view.removeActions().onQuit();
+    EXPECT_EQ(terminations, 1);
+}
+
 } // namespace
 } // namespace velmor::testing

@@ -68,6 +68,38 @@ TEST(MacRemoveConfirmationPresenter, FollowsItsInputsAndWaitsForAHookInstall) {
     EXPECT_EQ(confirms, 1);
 }
 
+TEST(MacRemoveConfirmationPresenter, OffersToGoOnWithoutTheHooksAndSaysWhatStays) {
+    QProperty<RemoveInputs> inputs{
+        RemoveInputs{.failure = MacRemovalOutcome{{}, MacRemovalFailure{Step::hooks, "not now"}},
+                     .installedHooks = {"Claude", "Codex (.codex)"}}};
+    int leaving = 0;
+    int quits = 0;
+    MacRemoveConfirmationPresenter screen(
+        [&] { return inputs.value(); },
+        {.onConfirmLeavingHooks = [&] { ++leaving; }, .onQuit = [&] { ++quits; }});
+    EXPECT_EQ(screen.withoutHooksNote(), "You can remove the rest. That leaves Velmor's hooks for "
+                                         "Claude, Codex (.codex) in the agents' settings.");
+    screen.quit();
+    screen.confirmLeavingHooks();
+    EXPECT_EQ(leaving, 1);
+    EXPECT_EQ(quits, 0);
+
+    // A later step's failure is no reason to leave the hooks.
+    inputs = RemoveInputs{
+        .failure = MacRemovalOutcome{{Step::hooks}, MacRemovalFailure{Step::loginItem, "no"}}};
+    EXPECT_EQ(screen.withoutHooksNote(), "");
+    screen.confirmLeavingHooks();
+    EXPECT_EQ(leaving, 1);
+
+    inputs = RemoveInputs{.removedLeavingHooks = true};
+    EXPECT_TRUE(screen.isRemoved());
+    EXPECT_EQ(screen.leftBehindNote(),
+              "Left behind: Velmor's hooks, wherever duvidud installed them, in the agents' "
+              "settings.");
+    screen.quit();
+    EXPECT_EQ(quits, 1);
+}
+
 TEST(MacRevokeConfirmationPresenter, NamesThePhoneByItsLabelAndFingerprint) {
     MacPairedDevice device = deviceNamed("");
     EXPECT_EQ(MacRevokeConfirmationPresenter::line(device),

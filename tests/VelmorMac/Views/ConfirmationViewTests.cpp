@@ -73,6 +73,38 @@ TEST_F(MacRemoveConfirmationView, ShowsWhereTheRemovalStoppedAndWaitsForHooks) {
     EXPECT_EQ(cancels, 1);
 }
 
+TEST_F(MacRemoveConfirmationView, GoesOnWithoutTheHooksAndThenOffersOnlyToQuit) {
+    int leaving = 0;
+    int quits = 0;
+    MacRemoveConfirmationPresenter leavingHooks{
+        [this] { return inputs.value(); },
+        {.onConfirmLeavingHooks = [&] { ++leaving; }, .onQuit = [&] { ++quits; }}};
+    RenderedView shown =
+        macView("import VelmorMacViews\nMacRemoveConfirmationView {}", presenting(leavingHooks));
+    inputs =
+        RemoveInputs{.pairedDeviceCount = 1,
+                     .failure = MacRemovalOutcome{{}, MacRemovalFailure{Step::hooks, "not now"}},
+                     .installedHooks = {"Claude", "Codex (.codex)"}};
+    shown.save("failed-at-hooks");
+    auto* withoutHooks = shown.find("mac.remove.withoutHooks");
+    ASSERT_TRUE(withoutHooks->isVisible());
+    EXPECT_EQ(accessibleOf(withoutHooks)->text(QAccessible::Name), "Remove without the hooks");
+    EXPECT_EQ(accessibleOf(withoutHooks)->role(), QAccessible::Button);
+    shown.click(*withoutHooks);
+    EXPECT_EQ(leaving, 1);
+
+    inputs = RemoveInputs{.installedHooks = {"Claude"}, .removedLeavingHooks = true};
+    shown.save("removed-leaving-hooks");
+    EXPECT_FALSE(shown.find("mac.remove.confirm")->isVisible());
+    EXPECT_FALSE(shown.find("mac.remove.withoutHooks")->isVisible());
+    EXPECT_EQ(shown.find("mac.remove.leftBehindNote")->property("text").toString(),
+              "Left behind: Velmor's hooks for Claude, in the agents' settings.");
+    shown.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(shown.focusedItem(), shown.find("mac.remove.quit"));
+    shown.pressKey(Qt::Key_Return);
+    EXPECT_EQ(quits, 1);
+}
+
 struct MacRevokeConfirmationView : ::testing::Test {
     QProperty<RevokeInputs> inputs{RevokeInputs{.device = deviceNamed("")}};
     int cancels = 0;

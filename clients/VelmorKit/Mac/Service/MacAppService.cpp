@@ -123,6 +123,10 @@ void MacAppService::remove(Completion<RemovalOutcome> done) {
     continueRemoval({}, std::move(done));
 }
 
+void MacAppService::removeLeavingHooks(Completion<RemovalOutcome> done) {
+    continueRemoval({.skipped = {RemovalStep::hooks}}, std::move(done));
+}
+
 SystemResult<> MacAppService::checkForOtherService() const {
     if (const auto conflict = system_.otherServiceDetector())
         return std::unexpected(RegistrationError::otherServiceInstalled(*conflict));
@@ -137,9 +141,10 @@ SystemResult<> MacAppService::registerDaemonService() {
 }
 
 void MacAppService::continueRemoval(RemovalOutcome outcome, Completion<RemovalOutcome> done) {
-    if (outcome.failure || outcome.leftNoFootprint())
+    const std::optional<RemovalStep> next = outcome.nextStep();
+    if (!next)
         return done(std::move(outcome));
-    const RemovalStep step = allRemovalSteps[outcome.completed.size()];
+    const RemovalStep step = *next;
     runRemovalStep(step, lifetime_.guard([this, step, outcome, done](StepResult result) mutable {
         if (result)
             outcome.completed.push_back(step);

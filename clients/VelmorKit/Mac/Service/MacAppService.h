@@ -75,6 +75,10 @@ public:
     /// Runs the removal steps in order, up to the first failure.
     void remove(Completion<RemovalOutcome> done);
 
+    /// The same without the hooks step, for when the service can't take the hooks out: they stay
+    /// in the agents' settings, and the outcome counts the step as skipped.
+    void removeLeavingHooks(Completion<RemovalOutcome> done);
+
 private:
     using StepResult = std::expected<void, std::string>;
 

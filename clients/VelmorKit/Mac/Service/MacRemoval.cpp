@@ -12,9 +12,22 @@ std::string_view rawValue(MacRemovalStep step) {
 }
 
 std::vector<MacRemovalStep> MacRemovalOutcome::remaining() const {
-    if (!failure || completed.size() >= allRemovalSteps.size())
+    if (!failure)
         return {};
-    return {allRemovalSteps.begin() + completed.size(), allRemovalSteps.end()};
+    return {std::ranges::find(allRemovalSteps, failure->step), allRemovalSteps.end()};
+}
+
+std::optional<MacRemovalStep> MacRemovalOutcome::nextStep() const {
+    if (failure)
+        return std::nullopt;
+    const auto isOpen = [this](MacRemovalStep step) {
+        return std::ranges::find(completed, step) == completed.end() &&
+               std::ranges::find(skipped, step) == skipped.end();
+    };
+    const auto* next = std::ranges::find_if(allRemovalSteps, isOpen);
+    if (next == allRemovalSteps.end())
+        return std::nullopt;
+    return *next;
 }
 
 bool MacRemovalOutcome::leftNoFootprint() const {

@@ -35,12 +35,18 @@ struct MacRemovalFailure {
 struct MacRemovalOutcome {
     std::vector<MacRemovalStep> completed;
     std::optional<MacRemovalFailure> failure;
+    /// The steps that the user chose to go without, which leave their part behind.
+    std::vector<MacRemovalStep> skipped;
 
     bool operator==(const MacRemovalOutcome&) const = default;
 
     /// The step that failed and all after it; empty without a failure.
     std::vector<MacRemovalStep> remaining() const;
 
+    /// The first step neither done nor skipped; none after a failure.
+    std::optional<MacRemovalStep> nextStep() const;
+
+    /// Every step done.
     bool leftNoFootprint() const;
 };
 

@@ -111,15 +111,28 @@ void MacRootCoordinator::openRemove() {
 }
 
 void MacRootCoordinator::removeVelmor() {
-    if (isRemoving() || hookInstall_.hasActivity())
+    runRemoval(&MacAppService::remove);
+}
+
+void MacRootCoordinator::removeVelmorLeavingHooks() {
+    runRemoval(&MacAppService::removeLeavingHooks);
+}
+
+void MacRootCoordinator::runRemoval(void (MacAppService::*removal)(Completion<MacRemovalOutcome>)) {
+    if (isRemoving() || hookInstall_.hasActivity() || removedLeavingHooks())
         return;
     isRemoving_ = true;
-    system_.appService.remove(lifetime_.guard([this](const MacRemovalOutcome& outcome) {
+    (system_.appService.*removal)(lifetime_.guard([this](const MacRemovalOutcome& outcome) {
+        const UpdateGroup group;
         isRemoving_ = false;
-        if (outcome.failure)
+        if (outcome.failure) {
             removalFailure_ = outcome;
-        else
+        } else if (outcome.leftNoFootprint()) {
             terminate();
+        } else {
+            removalFailure_ = std::nullopt;
+            removedLeavingHooks_ = true;
+        }
     }));
 }
 

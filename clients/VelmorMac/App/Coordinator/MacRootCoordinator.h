@@ -102,13 +102,19 @@ public:
 
     /// Removes everything and quits. Ignored during a removal or a hook installation.
     void removeVelmor();
+    /// Removes everything but the hooks, which only the service can take out. It doesn't quit, so
+    /// that the remove screen can say what stays behind.
+    void removeVelmorLeavingHooks();
     bool isRemoving() const { return isRemoving_.value(); }
     const std::optional<MacRemovalOutcome>& removalFailure() const {
         return removalFailure_.value();
     }
+    /// A removal without the hooks has run to its end.
+    bool removedLeavingHooks() const { return removedLeavingHooks_.value(); }
 
 private:
     void finishLaunch();
+    void runRemoval(void (MacAppService::*removal)(Completion<MacRemovalOutcome>));
     void registrationSucceeded(Completion<> done);
 
     Scheduler& scheduler_;
@@ -130,6 +136,7 @@ private:
     QProperty<bool> replacementFailureDismissed_{false};
     QProperty<bool> isRemoving_{false};
     QProperty<std::optional<MacRemovalOutcome>> removalFailure_;
+    QProperty<bool> removedLeavingHooks_{false};
 
     /// The openings that wait for the refresh in flight; empty when there is none.
     std::vector<Completion<>> menuOpenWaiters_;

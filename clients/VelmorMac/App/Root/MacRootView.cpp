@@ -111,6 +111,8 @@ MacRemoveConfirmationPresenter::Actions MacRootView::removeActions() {
     return {
         .onCancel = [this] { app_.setRoute(MacRoute::Menu{}); },
         .onConfirm = [this] { app_.removeVelmor(); },
+        .onConfirmLeavingHooks = [this] { app_.removeVelmorLeavingHooks(); },
+        .onQuit = [this] { app_.terminate(); },
     };
 }
 
@@ -119,6 +121,18 @@ MacRevokeConfirmationPresenter::Actions MacRootView::revokeActions() {
         .onCancel = [this] { app_.cancelRevoke(); },
         .onConfirm = [this] { app_.confirmRevoke(); },
     };
+}
+
+std::vector<std::string> MacRootView::installedHooks() const {
+    std::vector<HookRow> installed = app_.menu().hooks();
+    std::erase_if(installed, [](const HookRow& row) {
+        return row.profile.state != HookInstallState::installed &&
+               row.profile.state != HookInstallState::outdated;
+    });
+    std::vector<std::string> labels;
+    for (const MacHookStatusRow& row : MacMenuModel::hookStatusRows(installed))
+        labels.push_back(row.label);
+    return labels;
 }
 
 } // namespace velmor

@@ -54,6 +54,9 @@ public:
     bool isRevoking(const MacPairedDevice& device) const;
     std::size_t pairedDeviceCount() const { return app_.menu().pairedDevices().size(); }
     bool isRemovalBlockedByHookInstall() const { return app_.hookInstall().hasActivity(); }
+    /// The labels of the hook profiles that the service last reported as installed, which a
+    /// removal without its hooks step leaves.
+    std::vector<std::string> installedHooks() const;
 
     // Where each screen's buttons lead.
 

@@ -51,6 +51,16 @@ QString MacRemoveConfirmationPresenter::remainingSteps(const MacRemovalOutcome& 
     return localized("Still remaining: %1").arg(names.join(QStringLiteral(", ")));
 }
 
+QString
+MacRemoveConfirmationPresenter::hooksLeftBehind(const std::vector<std::string>& installedHooks) {
+    if (installedHooks.empty())
+        return localized("Velmor's hooks, wherever duvidud installed them");
+    QStringList names;
+    for (const std::string& name : installedHooks)
+        names << toQString(name);
+    return localized("Velmor's hooks for %1").arg(names.join(QStringLiteral(", ")));
+}
+
 QStringList MacRemoveConfirmationPresenter::effects() {
     return {
         QStringLiteral("Uninstalls Velmor's hooks from Claude Code and Codex, restoring your "
@@ -71,8 +81,16 @@ MacRemoveConfirmationPresenter::State MacRemoveConfirmationPresenter::present() 
         state.hasFailure = true;
         state.failureMessage = failureMessage(*inputs.failure->failure);
         state.remainingSteps = remainingSteps(*inputs.failure);
+        if (inputs.failure->failure->step == MacRemovalStep::hooks)
+            state.withoutHooksNote =
+                localized("You can remove the rest. That leaves %1 in the agents' settings.")
+                    .arg(hooksLeftBehind(inputs.installedHooks));
     }
     state.isBlockedByHookInstall = inputs.isBlockedByHookInstall;
+    state.isRemoved = inputs.removedLeavingHooks;
+    if (state.isRemoved)
+        state.leftBehindNote = localized("Left behind: %1, in the agents' settings.")
+                                   .arg(hooksLeftBehind(inputs.installedHooks));
     return state;
 }
 
@@ -86,6 +104,17 @@ void MacRemoveConfirmationPresenter::cancel() {
 void MacRemoveConfirmationPresenter::confirm() {
     if (const auto onConfirm = actions_.onConfirm; onConfirm && !isBlockedByHookInstall())
         onConfirm();
+}
+
+void MacRemoveConfirmationPresenter::confirmLeavingHooks() {
+    const auto onConfirm = actions_.onConfirmLeavingHooks;
+    if (onConfirm && !withoutHooksNote().isEmpty() && !isBlockedByHookInstall())
+        onConfirm();
+}
+
+void MacRemoveConfirmationPresenter::quit() {
+    if (const auto onQuit = actions_.onQuit; onQuit && isRemoved())
+        onQuit();
 }
 
 } // namespace velmor

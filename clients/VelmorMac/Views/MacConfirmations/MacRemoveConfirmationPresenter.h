@@ -8,11 +8,13 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <vector>
 
 namespace velmor {
 
 /// The confirmation before the application removes itself from this Mac: what the removal does,
-/// where the last one stopped, and whether a hook install must finish first.
+/// where the last one stopped, and whether a hook install must finish first. When the service
+/// can't take the hooks out, it offers to remove the rest, and then says what stayed behind.
 class MacRemoveConfirmationPresenter final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,6 +25,9 @@ class MacRemoveConfirmationPresenter final : public QObject {
     Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY changed)
     Q_PROPERTY(QString remainingSteps READ remainingSteps NOTIFY changed)
     Q_PROPERTY(bool isBlockedByHookInstall READ isBlockedByHookInstall NOTIFY changed)
+    Q_PROPERTY(QString withoutHooksNote READ withoutHooksNote NOTIFY changed)
+    Q_PROPERTY(bool isRemoved READ isRemoved NOTIFY changed)
+    Q_PROPERTY(QString leftBehindNote READ leftBehindNote NOTIFY changed)
 
 public:
     struct Inputs {
@@ -30,6 +35,10 @@ public:
         /// The last removal, kept while it stopped at a failed step.
         std::optional<MacRemovalOutcome> failure;
         bool isBlockedByHookInstall = false;
+        /// The hook profiles that the service last reported as installed, by their row labels.
+        std::vector<std::string> installedHooks;
+        /// A removal without the hooks has run to its end.
+        bool removedLeavingHooks = false;
 
         bool operator==(const Inputs&) const = default;
     };
@@ -37,6 +46,8 @@ public:
     struct Actions {
         std::function<void()> onCancel;
         std::function<void()> onConfirm;
+        std::function<void()> onConfirmLeavingHooks;
+        std::function<void()> onQuit;
     };
 
     /// The root view reads `inputs` again whenever an observed value in it changes.
@@ -49,6 +60,8 @@ public:
     static QString failureMessage(const MacRemovalFailure& failure);
     /// "Still remaining: " and the steps not done, or empty when none is left.
     static QString remainingSteps(const MacRemovalOutcome& outcome);
+    /// The hooks that a removal without its hooks step leaves, named when the service told them.
+    static QString hooksLeftBehind(const std::vector<std::string>& installedHooks);
 
     QString bodyCopy() const { return state_.value().bodyCopy; }
     static QStringList effects();
@@ -56,9 +69,15 @@ public:
     QString failureMessage() const { return state_.value().failureMessage; }
     QString remainingSteps() const { return state_.value().remainingSteps; }
     bool isBlockedByHookInstall() const { return state_.value().isBlockedByHookInstall; }
+    /// Empty unless the last removal stopped at the hooks, so that it may go on without them.
+    QString withoutHooksNote() const { return state_.value().withoutHooksNote; }
+    bool isRemoved() const { return state_.value().isRemoved; }
+    QString leftBehindNote() const { return state_.value().leftBehindNote; }
 
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void confirm();
+    Q_INVOKABLE void confirmLeavingHooks();
+    Q_INVOKABLE void quit();
 
 Q_SIGNALS:
     void changed();
@@ -70,6 +89,9 @@ private:
         QString failureMessage;
         QString remainingSteps;
         bool isBlockedByHookInstall = false;
+        QString withoutHooksNote;
+        bool isRemoved = false;
+        QString leftBehindNote;
 
         bool operator==(const State&) const = default;
     };

@@ -6,7 +6,8 @@ import DuviduDesign
 import VelmorMacViews
 
 // Asks before the application removes all it installed on this Mac: what the removal does, where
-// the last one stopped, and, while a hook install runs, why it must wait.
+// the last one stopped, and, while a hook install runs, why it must wait. After a removal that had
+// to leave the hooks, it says what stayed and offers only to quit.
 Item {
     id: remove
 
@@ -32,6 +33,7 @@ Item {
         }
         VelmorText {
             objectName: "body"
+            visible: !remove.presenter.isRemoved
             text: remove.presenter.bodyCopy
             textStyle: VelmorTextStyle.body
             color: VelmorSemanticColor.muted
@@ -41,6 +43,7 @@ Item {
 
         // What the removal does.
         Item {
+            visible: !remove.presenter.isRemoved
             implicitHeight: effects.implicitHeight + 28
             Layout.fillWidth: true
 
@@ -129,6 +132,63 @@ Item {
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
+                // Only the service can take the hooks out, so without it the rest may go alone.
+                VelmorText {
+                    objectName: "mac.remove.withoutHooksNote"
+                    visible: remove.presenter.withoutHooksNote.length > 0
+                    text: remove.presenter.withoutHooksNote
+                    textStyle: VelmorTextStyle.metaSmall
+                    color: VelmorSemanticColor.text2
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                MacPillButtonStyle {
+                    objectName: "mac.remove.withoutHooks"
+                    visible: remove.presenter.withoutHooksNote.length > 0
+                    text: qsTr("Remove without the hooks")
+                    enabled: !remove.presenter.isBlockedByHookInstall
+                    fill: VelmorSemanticColor.redSoft
+                    foreground: VelmorSemanticColor.red
+                    onClicked: remove.presenter.confirmLeavingHooks()
+                }
+            }
+        }
+
+        // What a removal without the hooks left.
+        Item {
+            objectName: "mac.remove.leftBehind"
+            visible: remove.presenter.isRemoved
+            implicitHeight: leftBehind.implicitHeight + 28
+            Layout.fillWidth: true
+            Accessible.role: Accessible.Grouping
+
+            VelmorMaterial {
+                anchors.fill: parent
+                recipe: VelmorMaterialRecipe.glassCard
+            }
+            ColumnLayout {
+                id: leftBehind
+
+                x: 14
+                y: 14
+                width: parent.width - 28
+                spacing: 8
+
+                VelmorText {
+                    text: qsTr("Velmor is removed from this Mac")
+                    textStyle: VelmorTextStyle.body
+                    font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                VelmorText {
+                    objectName: "mac.remove.leftBehindNote"
+                    text: remove.presenter.leftBehindNote
+                    textStyle: VelmorTextStyle.metaSmall
+                    color: VelmorSemanticColor.muted
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
             }
         }
 
@@ -143,6 +203,7 @@ Item {
         }
 
         RowLayout {
+            visible: !remove.presenter.isRemoved
             spacing: 8
             Layout.fillWidth: true
 
@@ -165,6 +226,15 @@ Item {
                 foreground: VelmorSemanticColor.red
                 onClicked: remove.presenter.confirm()
             }
+        }
+        MacPillButtonStyle {
+            objectName: "mac.remove.quit"
+            visible: remove.presenter.isRemoved
+            text: qsTr("Quit Velmor")
+            fill: VelmorSemanticColor.accent
+            foreground: VelmorSemanticColor.onAccent
+            Layout.alignment: Qt.AlignRight
+            onClicked: remove.presenter.quit()
         }
     }
 }
