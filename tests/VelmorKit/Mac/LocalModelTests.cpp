@@ -236,6 +236,40 @@ TEST_F(LocalModels, ALateReplyNeverRevivesOrReplacesAnOffer) {
     EXPECT_TRUE(pair.phase() == Phase(Phase::Ended{}));
 }
 
+TEST_F(LocalModels, AnOfferEndsWhenTheServiceRefusesItOrStopsAnsweringForIt) {
+    int lost = 0;
+    pair.onServiceLost = [&] { ++lost; };
+    pair.start();
+    client.answer(offer("1", LocalPairPhase::waiting));
+    // A failure between offers doesn't count towards the run.
+    for (int failed = 1; failed < MacPairModel::failedPollsBeforeEnding; ++failed) {
+        scheduler.advance(1s);
+        client.answer(Reply::OutcomeUnknown{});
+    }
+    scheduler.advance(1s);
+    client.answer(offer("1", LocalPairPhase::waiting));
+    for (int failed = 1; failed < MacPairModel::failedPollsBeforeEnding; ++failed) {
+        scheduler.advance(1s);
+        client.answer(Reply::OutcomeUnknown{.replyRejected = failed % 2 == 0});
+    }
+    EXPECT_TRUE(pair.isLive());
+    EXPECT_EQ(lost, 0);
+    scheduler.advance(1s);
+    client.answer(Reply::OutcomeUnknown{});
+    EXPECT_TRUE(pair.phase() == Phase(Phase::Ended{"duvidud stopped answering"}));
+    EXPECT_EQ(pair.qrPayload(), "");
+    EXPECT_EQ(lost, 1);
+    EXPECT_FALSE(scheduler.hasPendingWork());
+
+    pair.start();
+    client.answer(offer("2", LocalPairPhase::confirm));
+    scheduler.advance(1s);
+    client.answer(Reply::Refused{.code = ErrorCode::notFound, .message = "no such pairing"});
+    EXPECT_TRUE(pair.phase() == Phase(Phase::Ended{"no such pairing"}));
+    EXPECT_EQ(lost, 1);
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
 TEST_F(LocalModels, InstallingAllHooksStopsAtTheFirstFailure) {
     const MacHookStatusRow a("", hook(HookEngine::claude, "/a", HookInstallState::none));
     const MacHookStatusRow b("", hook(HookEngine::claude, "/b", HookInstallState::outdated));

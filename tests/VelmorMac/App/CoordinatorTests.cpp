@@ -107,6 +107,37 @@ TEST_F(Coordinator, ExpiresAnOffer) {
     EXPECT_FALSE(scheduler.hasPendingWork());
 }
 
+TEST_F(Coordinator, EndsAnOfferWhoseServiceDiedAndStartsTheServiceAgain) {
+    agent.state = LoginItemStatus::enabled;
+    const Reply offer = Reply::PairOffer{{.pairingId = "1",
+                                          .phase = LocalPairPhase::waiting,
+                                          .expiresAtUnixMs = unixMs(app.now()) + 600'000}};
+    app.startPairing();
+    answer(offer);
+    // Both polls ask each second, and neither gets an answer any more.
+    scheduler.advance(1s);
+    answer(Reply::OutcomeUnknown{});
+    answer(Reply::OutcomeUnknown{});
+    EXPECT_TRUE(app.pair().isLive());
+    scheduler.advance(1s);
+    answer(Reply::OutcomeUnknown{});
+    answer(Reply::OutcomeUnknown{});
+    EXPECT_TRUE(app.pair().phase() ==
+                MacPairPhase(MacPairPhase::Ended{"duvidud stopped answering"}));
+    EXPECT_EQ(app.route().name(), "pair");
+
+    // The status read that follows finds the service silent and kicks it, as an opening would.
+    ASSERT_EQ(client.waiting.size(), 1u);
+    EXPECT_TRUE(holds<LocalRequestBody::Status>(client.requests.back()));
+    answer(Reply::OutcomeUnknown{});
+    EXPECT_EQ(agent.calls, "kick");
+    EXPECT_TRUE(log.contains("status_read_failed reason=outcome_unknown source=pairing_lost"));
+    scheduler.advance(1s);
+    answer(Reply::Status{});
+    EXPECT_EQ(app.route().name(), "pair");
+    EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
 TEST_F(Coordinator, KeepsTheRevokeScreenUntilTheRevokeSucceeds) {
     const MacPairedDevice device{"a"};
     app.openRevoke(device);

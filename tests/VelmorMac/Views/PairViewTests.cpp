@@ -183,7 +183,7 @@ TEST_F(PairScreen, ReachesEveryControlByTabAndCopiesTheRawCode) {
     view.save("ended-cancelled");
     std::vector<std::string> names = accessibleNames(view, 2);
     std::ranges::sort(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"Back, Pairing ended", "Done"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Back, Pairing ended, cancelled", "Done"}));
 }
 
 TEST_F(PairScreen, AnExpiredOfferSaysSo) {
@@ -196,6 +196,34 @@ TEST_F(PairScreen, AnExpiredOfferSaysSo) {
     pair.expire(now.value());
     EXPECT_EQ(presenter.subtitle(), "expired");
     view.save("ended-expired");
+}
+
+TEST_F(PairScreen, AnOfferEndsOnceItsServiceIsKilledOrRefusesIt) {
+    RenderedView view = show();
+    pair.start();
+    ASSERT_TRUE(pumpUntil([&] { return holds<Phase::Waiting>(pair.phase()); }));
+    service.kill();
+    // Each poll finds the socket refusing at once; the clock moves on to the next one.
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.advance(MacPairModel::defaultPollInterval);
+        return holds<Phase::Ended>(pair.phase());
+    }));
+    EXPECT_EQ(presenter.subtitle(), "duvidud stopped answering");
+    EXPECT_EQ(presenter.layout(), "ended");
+    view.save("ended-service-killed");
+    EXPECT_EQ(accessibleNames(view, 1),
+              std::vector<std::string>{"Back, Pairing ended, duvidud stopped answering"});
+
+    service.start();
+    service.call("misbehave", {{"mode", "refuse"},
+                               {"request", "pair_view"},
+                               {"message", "that pairing is no longer open"}});
+    pair.start();
+    ASSERT_TRUE(pumpUntil([&] { return holds<Phase::Waiting>(pair.phase()); }));
+    scheduler.advance(MacPairModel::defaultPollInterval);
+    ASSERT_TRUE(pumpUntil([&] { return holds<Phase::Ended>(pair.phase()); }));
+    EXPECT_EQ(presenter.subtitle(), "that pairing is no longer open");
+    view.save("ended-refused");
 }
 
 /// Texts that no service of ours sends, to see that nothing overflows.

@@ -45,10 +45,21 @@ void MacPairModel::refreshOnce(Completion<> done) {
     request(
         LocalRequestBody::PairView{pairingId_},
         [this](const LocalControlResult& result) {
-            if (const LocalPairOffer* offer = offerIn(result))
-                apply(*offer);
+            const LocalPairOffer* offer = offerIn(result);
+            offer ? apply(*offer) : pollFailed(result);
         },
         std::move(done));
+}
+
+void MacPairModel::pollFailed(const LocalControlResult& result) {
+    if (const auto* refused = std::get_if<LocalControlResult::Refused>(&result)) {
+        return leaveOffer(
+            Phase::Ended{refused->message.empty() ? "refused by duvidud" : refused->message});
+    }
+    if (++failedPolls_ < failedPollsBeforeEnding)
+        return;
+    leaveOffer(Phase::Ended{std::string(stoppedAnsweringReason)});
+    notify(onServiceLost);
 }
 
 void MacPairModel::confirm(Completion<> done) {
@@ -98,6 +109,7 @@ void MacPairModel::request(LocalRequestBody body,
 }
 
 void MacPairModel::apply(const LocalPairOffer& offer) {
+    failedPolls_ = 0;
     pairingId_ = offer.pairingId;
     hostFingerprint_ = offer.hostFingerprint;
     switch (offer.phase) {
@@ -135,6 +147,7 @@ void MacPairModel::leaveOffer(Phase phase) {
     const UpdateGroup group;
     disownReplies();
     pairingId_.clear();
+    failedPolls_ = 0;
     phase_ = std::move(phase);
     qrPayload_ = std::string();
     manualCode_ = std::string();

@@ -34,12 +34,23 @@ struct MacPairPhase
 };
 
 /// Mirrors the pairing offer that the service holds. A reply that arrives after its offer was
-/// replaced, cancelled, expired or finished changes nothing.
+/// replaced, cancelled, expired or finished changes nothing. An offer that the service refuses to
+/// show, or that it stops answering for, ends: its code would count down for nothing.
 class MacPairModel {
 public:
     using Phase = MacPairPhase;
 
     static constexpr Duration defaultPollInterval = 1s;
+
+    /// Reads of the offer that may fail in a row, whichever poll made them, before the offer ends.
+    /// Two polls read it each interval, so this is about two seconds of silence.
+    static constexpr int failedPollsBeforeEnding = 4;
+
+    /// The reason of an offer that ended because nothing answered its reads.
+    static constexpr std::string_view stoppedAnsweringReason = "duvidud stopped answering";
+
+    /// The offer ended because nothing answered its reads, so the service may need starting.
+    std::function<void()> onServiceLost;
 
     MacPairModel(Scheduler& scheduler, LocalControlClient& client,
                  Duration pollInterval = defaultPollInterval);
@@ -66,7 +77,8 @@ public:
     /// Returns to `Idle` at once, asks for a new offer, and polls it while it is live.
     void start(Completion<> done = {});
 
-    /// Asks for the state of the live offer. A failure changes nothing.
+    /// Asks for the state of the live offer. A refusal ends it with the service's reason, and so
+    /// does a run of `failedPollsBeforeEnding` reads that got no offer.
     void refreshOnce(Completion<> done = {});
 
     /// Confirms the phone whose words are shown.
@@ -82,6 +94,7 @@ private:
     void request(LocalRequestBody body, std::function<void(const LocalControlResult&)> handle,
                  Completion<> done);
     void apply(const LocalPairOffer& offer);
+    void pollFailed(const LocalControlResult& result);
     void leaveOffer(Phase phase);
     void disownReplies();
     void pollIfLive();
@@ -102,6 +115,7 @@ private:
     QProperty<std::optional<std::string>> confirmRefusalMessage_;
 
     std::string pairingId_;
+    int failedPolls_ = 0;
     Task pollTask_;
     /// Renewed whenever the replies still under way stop mattering.
     Lifetime offer_;

@@ -29,6 +29,9 @@ MacRootCoordinator::MacRootCoordinator(Scheduler& scheduler, Dependencies depend
         registrationSucceeded(std::move(done));
     };
     pairingPoll_.onTick = [this](Date now) { now_ = now; };
+    // The pairing screen stays, so the service is read, and started if need be, as an opening of
+    // the menu would.
+    pair_.onServiceLost = [this] { monitor_.refreshDaemonState(MacServiceMonitor::pairingLost); };
 }
 
 bool MacRootCoordinator::isInSupportedLocation() const {

@@ -20,6 +20,7 @@ public:
     static constexpr RefreshTrigger menuOpen{"menu_open", "menu_open"};
     static constexpr RefreshTrigger backoff{"backoff", "backoff"};
     static constexpr RefreshTrigger registration{"ensure_running", "registration"};
+    static constexpr RefreshTrigger pairingLost{"pairing_lost", "pairing_lost"};
 
     struct Dependencies {
         MacMenuModel& menu;

@@ -106,9 +106,12 @@ MacPairScreen MacPairScreen::of(const MacPairModel& pair, const std::string& hos
         const std::string& reason = std::get<Phase::Ended>(pair.phase()).reason;
         screen.title = "Pairing ended";
         screen.subtitle = reason.empty() ? "cancelled" : reason;
+        screen.spokenTitle = screen.title + ", " + screen.subtitle;
         break;
     }
     }
+    if (screen.spokenTitle.empty())
+        screen.spokenTitle = screen.title;
 
     screen.qrPayload = pair.qrPayload();
     if (pair.expiresAt())

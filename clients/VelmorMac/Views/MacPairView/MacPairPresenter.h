@@ -36,6 +36,8 @@ struct MacPairScreen {
     Layout layout = Layout::idle;
     std::string title;
     std::string subtitle;
+    /// What the back button says after "Back, ": the title, and why the offer ended.
+    std::string spokenTitle;
     /// "1 / 2" or "2 / 2"; empty where the header has no step chip.
     std::string step;
     std::string qrPayload;
@@ -69,6 +71,7 @@ class MacPairPresenter : public QObject {
     Q_PROPERTY(QString layout READ layout NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(QString spokenTitle READ spokenTitle NOTIFY changed)
     Q_PROPERTY(QString step READ step NOTIFY changed)
     Q_PROPERTY(QString qrPayload READ qrPayload NOTIFY changed)
     Q_PROPERTY(bool hasCountdown READ hasCountdown NOTIFY changed)
@@ -104,6 +107,7 @@ public:
     QString layout() const;
     QString title() const { return text(screen().title); }
     QString subtitle() const { return text(screen().subtitle); }
+    QString spokenTitle() const { return text(screen().spokenTitle); }
     QString step() const { return text(screen().step); }
     QString qrPayload() const { return text(screen().qrPayload); }
     bool hasCountdown() const { return screen().countdown.has_value(); }

@@ -96,7 +96,7 @@ Item {
             Layout.fillWidth: true
 
             MacNavBackButton {
-                accessibilityTitle: view.presenter.title
+                accessibilityTitle: view.presenter.spokenTitle
                 spacing: 8
                 titleRow: VelmorText {
                     text: view.presenter.title
