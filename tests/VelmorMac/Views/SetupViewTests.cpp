@@ -156,6 +156,22 @@ TEST_F(SetupScreen, OffersEachCurrentStepsActionInTheChecklist) {
     view.save("setup-not-running");
     EXPECT_EQ(shown(view, "mac.setup.openLoginItems"), nullptr);
 
+    // A service that answers without its status gets its reason shown whole.
+    change([](MacSetupInputs& shown) {
+        shown.screen = screen({.isInApplicationsFolder = true,
+                               .serviceEnabled = true,
+                               .daemonAnswerProblem = "duvidud refused to report its status: this "
+                                                      "menu app is too old for duvidud 9.0; "
+                                                      "update Velmor to 9.0 or later"});
+    });
+    view.save("setup-status-refused");
+    QQuickItem* step = shown(view, "mac.setup.step.1");
+    ASSERT_NE(step, nullptr);
+    EXPECT_GT(step->height(), 60) << "the reason takes several lines";
+    EXPECT_EQ(spokenName(view, "mac.setup.step.1"),
+              "Step 1, Run in the background, duvidud refused to report its status: this menu app "
+              "is too old for duvidud 9.0; update Velmor to 9.0 or later, current");
+
     change([](MacSetupInputs& shown) {
         shown.screen = screen(reachableService(TamloPresence::absent));
         shown.tamloActionMessage = "outcome unknown";

@@ -18,8 +18,10 @@ Step serviceStep(const Inputs& inputs) {
         step.detail = "Login Items · velmord running";
     } else if (inputs.daemonAnswerProblem) {
         step.detail = *inputs.daemonAnswerProblem;
+        step.detailIsReason = true;
     } else if (inputs.daemonStartFailureMessage) {
         step.detail = "duvidud not running — " + *inputs.daemonStartFailureMessage;
+        step.detailIsReason = true;
     } else {
         step.detail = inputs.daemonStartTimedOut ? "duvidud isn't answering" : "starting velmord…";
     }

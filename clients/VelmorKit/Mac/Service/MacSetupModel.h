@@ -37,6 +37,8 @@ struct Step {
     StepState state{};
     std::string detail;
     std::optional<StepAction> action;
+    /// The detail quotes a reason that the service or the system gave, which is shown whole.
+    bool detailIsReason = false;
 
     bool operator==(const Step&) const = default;
 };

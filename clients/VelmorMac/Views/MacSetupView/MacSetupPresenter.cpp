@@ -77,6 +77,7 @@ void fillChecklist(Content& content, const MacSetupModel::ScreenCases::Setup& se
         const MacSetupModel::Step& step = setup.steps[index];
         Content::Step shown =
             row(std::to_string(index + 1), titleOf(step.kind), step.detail, step.state);
+        shown.detailWraps = step.detailIsReason;
         shown.action = actionOf(step, setup.tamloGuidance);
         shown.ruleBelow = index + 1 < setup.steps.size();
         content.steps.push_back(std::move(shown));
@@ -160,6 +161,7 @@ QVariantList MacSetupPresenter::steps() const {
             {"number", text(step.number)},
             {"title", text(step.title)},
             {"detail", text(step.detail)},
+            {"detailWraps", step.detailWraps},
             {"state", QString::fromLatin1(stateName(step.state))},
             {"action", QString::fromLatin1(actions[static_cast<std::size_t>(step.action)])},
             {"ruleBelow", step.ruleBelow},

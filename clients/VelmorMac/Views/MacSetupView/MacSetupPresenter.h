@@ -37,6 +37,8 @@ struct MacSetupContent {
         std::string number;
         std::string title;
         std::string detail;
+        /// A reason is shown on several lines; every other detail on one.
+        bool detailWraps = false;
         MacSetupModel::StepState state{};
         Action action = Action::none;
         /// Whether a rule follows: every step but the last.

@@ -10,6 +10,8 @@ Item {
     required property string number
     required property string title
     required property string detail
+    // A detail that quotes a reason is kept whole, up to a point; any other stays on one line.
+    required property bool detailWraps
     // "done", "current" or "pending".
     required property string stepState
     required property string accessibilityLabel
@@ -70,12 +72,11 @@ Item {
                 Layout.fillWidth: true
                 Accessible.ignored: true
             }
-            // A detail may carry the service's own reason, which is kept whole up to a point.
             VelmorText {
                 text: row.detail
                 textStyle: VelmorTextStyle.macDetail
                 color: row.stepState === "current" ? VelmorSemanticColor.ember : VelmorSemanticColor.muted
-                wrapMode: Text.Wrap
+                wrapMode: row.detailWraps ? Text.Wrap : Text.NoWrap
                 maximumLineCount: 4
                 elide: Text.ElideRight
                 Layout.fillWidth: true

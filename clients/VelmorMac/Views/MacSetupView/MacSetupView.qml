@@ -176,6 +176,7 @@ Item {
                 number: step.number ?? ""
                 title: step.title ?? ""
                 detail: step.detail ?? ""
+                detailWraps: step.detailWraps ?? false
                 stepState: step.state ?? ""
                 accessibilityLabel: step.accessibilityLabel ?? ""
                 identifier: step.identifier ?? ""
@@ -208,6 +209,7 @@ Item {
                 number: step.number ?? ""
                 title: step.title ?? ""
                 detail: step.detail ?? ""
+                detailWraps: step.detailWraps ?? false
                 stepState: step.state ?? ""
                 accessibilityLabel: step.accessibilityLabel ?? ""
                 identifier: step.identifier ?? ""
@@ -232,6 +234,7 @@ Item {
                         number: group.modelData.number
                         title: group.modelData.title
                         detail: group.modelData.detail
+                        detailWraps: group.modelData.detailWraps
                         stepState: group.modelData.state
                         accessibilityLabel: group.modelData.accessibilityLabel
                         identifier: group.modelData.identifier
