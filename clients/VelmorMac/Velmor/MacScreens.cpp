@@ -6,6 +6,7 @@
 #include "VelmorMac/Views/MacConfirmations/MacRevokeConfirmationPresenter.h"
 #include "VelmorMac/Views/MacMenuView/MacMenuPresenter.h"
 #include "VelmorMac/Views/MacPairView/MacPairPresenter.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacSettingsView/MacSettingsPresenter.h"
 #include "VelmorMac/Views/MacSetupView/MacSetupPresenter.h"
 #include "VelmorMac/Views/MacViewsModule.h"
@@ -27,14 +28,15 @@ std::unique_ptr<QObject> menu(MacRootView& root) {
                       .hostName = [&app] { return app.hostName(); },
                       .now = [&app] { return app.now(); },
                       .replacementFailure = [&root] { return root.replacementFailure(); }},
-        root.menuActions());
+        root.menuActions(), MacScreenHeight::mainScreenVisibleHeight());
 }
 
 std::unique_ptr<QObject> account(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
     const MacLogin login = std::get<MacRoute::Account>(app.route()).login;
     return std::make_unique<MacAccountDetailPresenter>(
-        app.menu(), login, [&app] { return app.now(); }, root.accountActions(login));
+        app.menu(), login, [&app] { return app.now(); }, root.accountActions(login),
+        MacScreenHeight::mainScreenVisibleHeight());
 }
 
 std::unique_ptr<QObject> settings(MacRootView& root) {
@@ -49,7 +51,7 @@ std::unique_ptr<QObject> settings(MacRootView& root) {
                                                     root.loginItemsRequiresApproval(),
                                                 .cliLinked = root.cliLinked()};
         },
-        root.settingsActions(), MacSettingsPresenter::mainScreenVisibleHeight());
+        root.settingsActions(), MacScreenHeight::mainScreenVisibleHeight());
 }
 
 std::unique_ptr<QObject> pair(MacRootView& root) {

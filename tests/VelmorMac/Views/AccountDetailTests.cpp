@@ -62,8 +62,12 @@ struct AccountDetail : ::testing::Test {
             MacAccountActions{
                 .onBack = [this] { called.push_back("back"); },
                 .onToggleMenuBar =
-                    [this](bool shown) { called.push_back(shown ? "show" : "hide"); }});
+                    [this](bool shown) { called.push_back(shown ? "show" : "hide"); }},
+            screenHeight);
     }
+
+    /// The usable height of the screen; one that holds every state but the longest lists.
+    std::optional<double> screenHeight = 1440;
 };
 
 TEST_F(AccountDetail, ReadsTheLoginFreshFromTheModelAndFallsBackToTheRoutesCopy) {
@@ -293,6 +297,23 @@ TEST_F(AccountDetailView, ReachesItsControlsByTabAndReportsThem) {
     view.pressKey(Qt::Key_Backtab);
     view.pressKey(Qt::Key_Return);
     EXPECT_EQ(called.back(), "back");
+}
+
+TEST_F(AccountDetailView, KeepsTheHeaderInSightAndScrollsManyAgents) {
+    const MacLogin login = twoWindows(250, 620);
+    std::vector<Pane> panes;
+    for (int pane = 1; pane <= 30; ++pane)
+        panes.push_back(paneFor(login, "p" + std::to_string(pane), "agent " + std::to_string(pane),
+                                pane % 3 == 0));
+    status({login}, panes);
+    screenHeight = 700;
+    auto view = render(login);
+    view.save("thirty-agents");
+    EXPECT_DOUBLE_EQ(view.root()->height(), 660);
+    QQuickItem* scroll = view.find("mac.account.scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+    EXPECT_GE(scroll->y(), 16 + 44) << "below the header";
 }
 
 } // namespace

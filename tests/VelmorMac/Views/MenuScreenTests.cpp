@@ -93,8 +93,11 @@ struct MainMenu : ::testing::Test {
     }
 
     std::unique_ptr<MacMenuPresenter> presenter() {
-        return std::make_unique<MacMenuPresenter>(menu, inputs(), actions());
+        return std::make_unique<MacMenuPresenter>(menu, inputs(), actions(), screenHeight);
     }
+
+    /// The usable height of the screen, none by default.
+    std::optional<double> screenHeight;
 
     void status(std::vector<MacLogin> logins, std::vector<MacPairedDevice> devices = {},
                 bool usagePending = false, std::vector<HookProfile> hooks = {},
@@ -273,6 +276,9 @@ constexpr const char* menuView = R"(
     })";
 
 struct MainMenuView : MainMenu {
+    /// A screen tall enough for every state but the longest lists.
+    MainMenuView() { screenHeight = 1440; }
+
     std::unique_ptr<MacMenuPresenter> shown = nullptr;
 
     RenderedView render() {
@@ -396,6 +402,63 @@ TEST_F(MainMenuView, OpensTheLoginOfTheTappedRowAmongLoginsOfOneId) {
     for (const MacLogin& login : opened)
         mails.push_back(login.email);
     EXPECT_EQ(mails, (std::vector{further.email, nearer.email}));
+}
+
+/// Thirty paired phones, of which every other is connected.
+std::vector<MacPairedDevice> thirtyPhones() {
+    std::vector<MacPairedDevice> phones;
+    for (int phone = 1; phone <= 30; ++phone)
+        phones.push_back(deviceNamed("Phone " + std::to_string(phone), phone % 2 == 1));
+    return phones;
+}
+
+TEST_F(MainMenuView, KeepsHeaderAndFooterInSightAndScrollsTheRestOnAShortScreen) {
+    everything();
+    status({loginUsing(620, "Work", "max", 42min), loginUsing(120, "Home", "pro")}, thirtyPhones(),
+           false, oneOfTwoHooksInstalled(), runningTamlo());
+    screenHeight = 800;
+    auto view = render();
+    view.save("thirty-phones");
+    EXPECT_DOUBLE_EQ(view.root()->height(), 760);
+    QQuickItem* scroll = view.find("mac.menu.scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->property("contentHeight").toDouble(), 2 * scroll->height());
+    const auto bottomOf = [&](const char* name) {
+        const QQuickItem* item = view.find(name);
+        return item->mapToItem(view.root(), QPointF(0, item->height())).y();
+    };
+    EXPECT_LE(bottomOf("mac.menu.quit"), 760 - 16);
+    EXPECT_LE(bottomOf("mac.menu.daemonStatus"), scroll->y());
+
+    // Tab walks the rows below the fold into sight; the footer's buttons follow.
+    QStringList order;
+    while (order.size() < 40 && (order.isEmpty() || order.last() != "mac.menu.openSettings")) {
+        view.pressKey(Qt::Key_Tab);
+        ASSERT_NE(view.focusedItem(), nullptr);
+        order << view.focusedItem()->objectName();
+        if (order.last() == "mac.menu.revoke.dev-Phone 30") {
+            const QQuickItem* row = view.focusedItem();
+            const double top = row->mapToItem(scroll, QPointF()).y();
+            EXPECT_GE(top, 0);
+            EXPECT_LE(top + row->height(), scroll->height());
+            view.save("thirty-phones-last-focused");
+        }
+    }
+    EXPECT_TRUE(order.contains("mac.menu.revoke.dev-Phone 30"));
+    EXPECT_EQ(order.last(), "mac.menu.openSettings");
+    EXPECT_GT(scroll->property("contentY").toDouble(), 0);
+    view.pressKey(Qt::Key_Tab);
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(called.back(), "quit");
+}
+
+TEST_F(MainMenuView, GrowsWithoutScrollingWhileThereIsRoom) {
+    everything();
+    screenHeight = 1440;
+    auto view = render();
+    QQuickItem* scroll = view.find("mac.menu.scroll");
+    EXPECT_DOUBLE_EQ(scroll->property("contentHeight").toDouble(), scroll->height());
+    EXPECT_LT(view.root()->height(), 1400);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "MenuFixtures.h"
 #include "SettingsFixtures.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacSettingsRows/MacSettingsRows.h"
 #include "VelmorMac/Views/MacSettingsView/MacSettingsPresenter.h"
 
@@ -251,13 +252,13 @@ TEST_F(MacSettingsScreen, TellsTheStateOfThisMac) {
 }
 
 TEST(MacSettingsPresenter, GrowsNoTallerThanTheScreenLeaves) {
-    EXPECT_EQ(MacSettingsPresenter::maximumHeight(1000), 960);
-    EXPECT_EQ(MacSettingsPresenter::maximumHeight(340), 300);
-    EXPECT_EQ(MacSettingsPresenter::maximumHeight(320), 300);
-    EXPECT_EQ(MacSettingsPresenter::maximumHeight(-5e9), 300);
-    EXPECT_EQ(MacSettingsPresenter::maximumHeight(std::nullopt), 760);
-    EXPECT_EQ(MacSettingsPresenter::maximumHeight(std::numeric_limits<double>::quiet_NaN()), 760);
-    ASSERT_TRUE(MacSettingsPresenter::mainScreenVisibleHeight());
+    EXPECT_EQ(MacScreenHeight::maximum(1000), 960);
+    EXPECT_EQ(MacScreenHeight::maximum(340), 300);
+    EXPECT_EQ(MacScreenHeight::maximum(320), 300);
+    EXPECT_EQ(MacScreenHeight::maximum(-5e9), 300);
+    EXPECT_EQ(MacScreenHeight::maximum(std::nullopt), 760);
+    EXPECT_EQ(MacScreenHeight::maximum(std::numeric_limits<double>::quiet_NaN()), 760);
+    ASSERT_TRUE(MacScreenHeight::mainScreenVisibleHeight());
 }
 
 } // namespace

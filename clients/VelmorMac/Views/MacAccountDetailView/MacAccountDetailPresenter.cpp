@@ -1,5 +1,7 @@
 #include "VelmorMac/Views/MacAccountDetailView/MacAccountDetailPresenter.h"
 
+#include "VelmorMac/Views/MacScreenHeight.h"
+
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
 
 #include <algorithm>
@@ -112,8 +114,9 @@ QVariantMap MacAccountScreen::toVariant() const {
 
 MacAccountDetailPresenter::MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login,
                                                      std::function<Date()> now,
-                                                     MacAccountActions actions)
-    : actions_(std::move(actions)),
+                                                     MacAccountActions actions,
+                                                     std::optional<double> screenVisibleHeight)
+    : actions_(std::move(actions)), maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
       screen_(
           [&menu, shown = MacShownLogin(menu.logins(), std::move(login)), now = std::move(now)] {
               const MacLogin fresh = shown.in(menu.logins());

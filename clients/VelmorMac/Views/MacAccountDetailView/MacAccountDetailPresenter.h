@@ -100,14 +100,18 @@ class MacAccountDetailPresenter final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QVariantMap screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
 
 public:
-    /// `now` is read inside a binding, so one that reads an observable property is followed.
+    /// `now` is read inside a binding, so one that reads an observable property is followed. The
+    /// screen grows to `MacScreenHeight::maximum()` of `screenVisibleHeight`.
     MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login, std::function<Date()> now,
-                              MacAccountActions actions);
+                              MacAccountActions actions,
+                              std::optional<double> screenVisibleHeight = std::nullopt);
 
     const MacAccountScreen& value() const { return screen_.value(); }
     QVariantMap screen() const { return screen_.value().toVariant(); }
+    double maximumHeight() const { return maximumHeight_; }
 
     Q_INVOKABLE void back();
     Q_INVOKABLE void toggleMenuBar(bool shown);
@@ -117,6 +121,7 @@ Q_SIGNALS:
 
 private:
     MacAccountActions actions_;
+    double maximumHeight_;
     MacScreenState<MacAccountScreen> screen_;
 };
 

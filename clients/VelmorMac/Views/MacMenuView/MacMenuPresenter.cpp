@@ -1,5 +1,7 @@
 #include "VelmorMac/Views/MacMenuView/MacMenuPresenter.h"
 
+#include "VelmorMac/Views/MacScreenHeight.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -99,8 +101,9 @@ QVariantMap MacMenuScreen::toVariant() const {
 }
 
 MacMenuPresenter::MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs,
-                                   MacMenuActions actions)
-    : actions_(std::move(actions)),
+                                   MacMenuActions actions,
+                                   std::optional<double> screenVisibleHeight)
+    : actions_(std::move(actions)), maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
       screen_(
           [&menu, inputs = std::move(inputs), showsRemoveRow = bool(actions_.onOpenRemove)] {
               return MacMenuScreen::of(menu, inputs, showsRemoveRow);

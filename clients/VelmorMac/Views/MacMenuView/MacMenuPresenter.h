@@ -82,12 +82,17 @@ class MacMenuPresenter final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QVariantMap screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
 
 public:
-    MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs, MacMenuActions actions);
+    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
+    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs, MacMenuActions actions,
+                     std::optional<double> screenVisibleHeight = std::nullopt);
 
     const MacMenuScreen& value() const { return screen_.value(); }
     QVariantMap screen() const { return screen_.value().toVariant(); }
+    double maximumHeight() const { return maximumHeight_; }
 
     Q_INVOKABLE void openAccount(int row);
     Q_INVOKABLE void pair();
@@ -105,6 +110,7 @@ Q_SIGNALS:
 
 private:
     MacMenuActions actions_;
+    double maximumHeight_;
     MacScreenState<MacMenuScreen> screen_;
 };
 

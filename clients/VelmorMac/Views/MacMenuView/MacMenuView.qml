@@ -7,6 +7,7 @@ import VelmorMacViews
 
 // The popover's main screen: the header, the banners, usage, paired iPhones, this Mac's health,
 // an update offer and the footer. It shows what its presenter gives and reports every tap to it.
+// The header and the footer stay put; what lies between scrolls once the screen is at its tallest.
 Item {
     id: menu
 
@@ -14,270 +15,286 @@ Item {
     readonly property var screen: presenter.screen
 
     implicitWidth: 340
-    implicitHeight: column.implicitHeight + 32
+    implicitHeight: Math.min(header.implicitHeight + 20 + middle.implicitHeight + 20
+                             + footer.implicitHeight + 32, presenter.maximumHeight)
 
-    ColumnLayout {
-        id: column
+    // The header.
+    RowLayout {
+        id: header
 
         x: 16
         y: 16
         width: 308
-        spacing: 20
+        spacing: 12
 
-        // The header.
-        RowLayout {
-            spacing: 12
-            Layout.fillWidth: true
-
-            MacAppMarkTile {}
-            ColumnLayout {
-                spacing: 2
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
-
-                VelmorText {
-                    text: qsTr("Velmor")
-                    textStyle: VelmorTextStyle.macNavTitle
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                }
-                MacHostLine {
-                    hostName: menu.screen.hostName
-                    Layout.fillWidth: true
-                }
-            }
-            MacDotChip {
-                identifier: "mac.menu.daemonStatus"
-                label: menu.screen.serviceStopped ? qsTr("stopped") : qsTr("running")
-                fill: menu.screen.serviceStopped ? VelmorSemanticColor.redSoft : VelmorSemanticColor.greenSoft
-                tone: menu.screen.serviceStopped ? VelmorSemanticColor.red : VelmorSemanticColor.green
-                Accessible.role: Accessible.StaticText
-                Accessible.name: menu.screen.serviceStopped ? qsTr("duvidud stopped") : qsTr("duvidud running")
-                // The spacer between keeps at least 8 besides the stack's spacing.
-                Layout.leftMargin: 8 + 12
-            }
-        }
-
-        // The banners are made only while they show, which is seldom.
-        Repeater {
-            model: menu.screen.showsFailureBanner ? 1 : 0
-
-            MacReplacementFailureBanner {
-                failureLine: menu.screen.replacementFailureLine
-                onDismiss: menu.presenter.dismissReplacementFailure()
-            }
-        }
-        Repeater {
-            model: menu.screen.showsTurnedOffBanner ? 1 : 0
-
-            MacServiceTurnedOffBanner {
-                onTurnBackOn: menu.presenter.turnBackOn()
-            }
-        }
-        Repeater {
-            model: menu.screen.showsApprovalBanner ? 1 : 0
-
-            MacApprovalPendingBanner {
-                onOpenLoginItemsSettings: menu.presenter.approveLoginItems()
-            }
-        }
-
-        // Usage.
+        MacAppMarkTile {}
         ColumnLayout {
-            visible: menu.screen.usage !== "none"
-            spacing: 0
+            spacing: 2
             Layout.fillWidth: true
-
-            MacSectionLabel {
-                title: qsTr("Usage · this Mac")
-                trailing: menu.screen.usage === "logins" ? menu.screen.usageAge : ""
-                contentInset: 10
-            }
-            MacMenuCard {
-                objectName: menu.screen.usage === "checking" ? "mac.menu.usage.checking" : ""
-
-                VelmorText {
-                    visible: menu.screen.usage === "checking"
-                    text: qsTr("checking…")
-                    textStyle: VelmorTextStyle.macDetail
-                    color: VelmorSemanticColor.muted
-                    Layout.fillWidth: true
-                    Layout.margins: 14
-                }
-                Repeater {
-                    model: menu.screen.usage === "logins" ? menu.screen.usageRows : []
-
-                    ColumnLayout {
-                        id: usageEntry
-
-                        required property var modelData
-                        required property int index
-
-                        spacing: 0
-                        Layout.fillWidth: true
-
-                        MacBoardRule {
-                            visible: usageEntry.index > 0
-                        }
-                        MacUsageRow {
-                            row: usageEntry.modelData
-                            onClicked: menu.presenter.openAccount(usageEntry.index)
-                        }
-                    }
-                }
-            }
-        }
-
-        // Paired iPhones.
-        ColumnLayout {
-            spacing: 0
-            Layout.fillWidth: true
-
-            MacSectionLabel {
-                title: qsTr("iPhone")
-                trailing: menu.screen.pairedCount
-                contentInset: 10
-            }
-            MacMenuCard {
-                Repeater {
-                    model: menu.screen.deviceRows
-
-                    ColumnLayout {
-                        id: deviceEntry
-
-                        required property var modelData
-                        required property int index
-
-                        spacing: 0
-                        Layout.fillWidth: true
-
-                        MacBoardRule {
-                            visible: deviceEntry.index > 0
-                        }
-                        MacPairedDeviceRow {
-                            row: deviceEntry.modelData
-                            onRevoke: menu.presenter.revoke(deviceEntry.modelData.deviceId)
-                        }
-                    }
-                }
-                MacBoardRule {
-                    visible: menu.screen.deviceRows.length > 0
-                }
-                MacMenuEntryButton {
-                    objectName: "mac.menu.pairAnIPhone"
-                    symbol: "qrcode"
-                    text: qsTr("Pair an iPhone…")
-                    accessibleName: qsTr("Pair an iPhone")
-                    onClicked: menu.presenter.pair()
-                }
-            }
-        }
-
-        // This Mac.
-        ColumnLayout {
-            spacing: 0
-            Layout.fillWidth: true
-
-            MacSectionLabel {
-                title: qsTr("This Mac")
-                contentInset: 10
-            }
-            MacMenuCard {
-                Repeater {
-                    model: menu.screen.healthRows
-
-                    ColumnLayout {
-                        id: healthEntry
-
-                        required property var modelData
-                        required property int index
-
-                        spacing: 0
-                        Layout.fillWidth: true
-
-                        MacBoardRule {
-                            visible: healthEntry.index > 0
-                        }
-                        MacHealthRow {
-                            row: healthEntry.modelData
-                        }
-                    }
-                }
-                MacBoardRule {
-                    visible: menu.screen.showsRemoveRow
-                }
-                MacRemoveRow {
-                    visible: menu.screen.showsRemoveRow
-                    labelTone: VelmorSemanticColor.muted
-                    onClicked: menu.presenter.openRemove()
-                }
-            }
-        }
-
-        MacUpdateRow {
-            visible: menu.screen.showsUpdateRow
-            message: menu.screen.updateMessage
-            currentVersion: menu.screen.currentVersion
-            onGetUpdate: menu.presenter.getUpdate()
-        }
-
-        // The footer.
-        RowLayout {
-            spacing: 8
-            Layout.fillWidth: true
-            Layout.leftMargin: 2
-            Layout.rightMargin: 2
+            Layout.minimumWidth: 0
 
             VelmorText {
-                text: qsTr("Quit stops velmord on this Mac")
-                textStyle: VelmorTextStyle.macFootnote
-                color: VelmorSemanticColor.muted2
+                text: qsTr("Velmor")
+                textStyle: VelmorTextStyle.macNavTitle
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
-            VelmorButton {
-                objectName: "mac.menu.openSettings"
-                accessibleName: qsTr("Settings")
-                pressedScale: 1
-                implicitWidth: 26
-                implicitHeight: 26
-                contentItem: Item {
-                    VelmorSymbol {
-                        anchors.centerIn: parent
-                        width: 14
-                        height: 14
-                        name: "gearshape"
+            MacHostLine {
+                hostName: menu.screen.hostName
+                Layout.fillWidth: true
+            }
+        }
+        MacDotChip {
+            identifier: "mac.menu.daemonStatus"
+            label: menu.screen.serviceStopped ? qsTr("stopped") : qsTr("running")
+            fill: menu.screen.serviceStopped ? VelmorSemanticColor.redSoft : VelmorSemanticColor.greenSoft
+            tone: menu.screen.serviceStopped ? VelmorSemanticColor.red : VelmorSemanticColor.green
+            Accessible.role: Accessible.StaticText
+            Accessible.name: menu.screen.serviceStopped ? qsTr("duvidud stopped") : qsTr("duvidud running")
+            // The spacer between keeps at least 8 besides the stack's spacing.
+            Layout.leftMargin: 8 + 12
+        }
+    }
+
+    MacScrollArea {
+        id: scroll
+
+        objectName: "mac.menu.scroll"
+        y: header.y + header.height + 20
+        width: menu.width
+        height: footer.y - 20 - y
+        contentHeight: middle.implicitHeight
+
+        ColumnLayout {
+            id: middle
+
+            x: 16
+            width: 308
+            spacing: 20
+
+            // The banners are made only while they show, which is seldom.
+            Repeater {
+                model: menu.screen.showsFailureBanner ? 1 : 0
+
+                MacReplacementFailureBanner {
+                    failureLine: menu.screen.replacementFailureLine
+                    onDismiss: menu.presenter.dismissReplacementFailure()
+                }
+            }
+            Repeater {
+                model: menu.screen.showsTurnedOffBanner ? 1 : 0
+
+                MacServiceTurnedOffBanner {
+                    onTurnBackOn: menu.presenter.turnBackOn()
+                }
+            }
+            Repeater {
+                model: menu.screen.showsApprovalBanner ? 1 : 0
+
+                MacApprovalPendingBanner {
+                    onOpenLoginItemsSettings: menu.presenter.approveLoginItems()
+                }
+            }
+
+            // Usage.
+            ColumnLayout {
+                visible: menu.screen.usage !== "none"
+                spacing: 0
+                Layout.fillWidth: true
+
+                MacSectionLabel {
+                    title: qsTr("Usage · this Mac")
+                    trailing: menu.screen.usage === "logins" ? menu.screen.usageAge : ""
+                    contentInset: 10
+                }
+                MacMenuCard {
+                    objectName: menu.screen.usage === "checking" ? "mac.menu.usage.checking" : ""
+
+                    VelmorText {
+                        visible: menu.screen.usage === "checking"
+                        text: qsTr("checking…")
+                        textStyle: VelmorTextStyle.macDetail
                         color: VelmorSemanticColor.muted
+                        Layout.fillWidth: true
+                        Layout.margins: 14
+                    }
+                    Repeater {
+                        model: menu.screen.usage === "logins" ? menu.screen.usageRows : []
+
+                        ColumnLayout {
+                            id: usageEntry
+
+                            required property var modelData
+                            required property int index
+
+                            spacing: 0
+                            Layout.fillWidth: true
+
+                            MacBoardRule {
+                                visible: usageEntry.index > 0
+                            }
+                            MacUsageRow {
+                                row: usageEntry.modelData
+                                onClicked: menu.presenter.openAccount(usageEntry.index)
+                            }
+                        }
                     }
                 }
-                background: ContinuousRectangle {
-                    radius: VelmorShape.capsule
-                    color: VelmorSemanticColor.tint
-                }
-                onClicked: menu.presenter.openSettings()
             }
-            VelmorButton {
-                id: quit
 
-                objectName: "mac.menu.quit"
-                text: qsTr("Quit Velmor")
-                pressedScale: 1
-                leftPadding: 12
-                rightPadding: 12
-                implicitHeight: 26
-                contentItem: VelmorText {
-                    text: quit.text
-                    textStyle: VelmorTextStyle.macChipLabel
-                    color: VelmorSemanticColor.text2
-                    horizontalAlignment: Text.AlignHCenter
-                    Accessible.ignored: true
+            // Paired iPhones.
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+
+                MacSectionLabel {
+                    title: qsTr("iPhone")
+                    trailing: menu.screen.pairedCount
+                    contentInset: 10
                 }
-                background: ContinuousRectangle {
-                    radius: VelmorShape.capsule
-                    color: VelmorSemanticColor.tint
+                MacMenuCard {
+                    Repeater {
+                        model: menu.screen.deviceRows
+
+                        ColumnLayout {
+                            id: deviceEntry
+
+                            required property var modelData
+                            required property int index
+
+                            spacing: 0
+                            Layout.fillWidth: true
+
+                            MacBoardRule {
+                                visible: deviceEntry.index > 0
+                            }
+                            MacPairedDeviceRow {
+                                row: deviceEntry.modelData
+                                onRevoke: menu.presenter.revoke(deviceEntry.modelData.deviceId)
+                            }
+                        }
+                    }
+                    MacBoardRule {
+                        visible: menu.screen.deviceRows.length > 0
+                    }
+                    MacMenuEntryButton {
+                        objectName: "mac.menu.pairAnIPhone"
+                        symbol: "qrcode"
+                        text: qsTr("Pair an iPhone…")
+                        accessibleName: qsTr("Pair an iPhone")
+                        onClicked: menu.presenter.pair()
+                    }
                 }
-                onClicked: menu.presenter.quit()
             }
+
+            // This Mac.
+            ColumnLayout {
+                spacing: 0
+                Layout.fillWidth: true
+
+                MacSectionLabel {
+                    title: qsTr("This Mac")
+                    contentInset: 10
+                }
+                MacMenuCard {
+                    Repeater {
+                        model: menu.screen.healthRows
+
+                        ColumnLayout {
+                            id: healthEntry
+
+                            required property var modelData
+                            required property int index
+
+                            spacing: 0
+                            Layout.fillWidth: true
+
+                            MacBoardRule {
+                                visible: healthEntry.index > 0
+                            }
+                            MacHealthRow {
+                                row: healthEntry.modelData
+                            }
+                        }
+                    }
+                    MacBoardRule {
+                        visible: menu.screen.showsRemoveRow
+                    }
+                    MacRemoveRow {
+                        visible: menu.screen.showsRemoveRow
+                        labelTone: VelmorSemanticColor.muted
+                        onClicked: menu.presenter.openRemove()
+                    }
+                }
+            }
+
+            MacUpdateRow {
+                visible: menu.screen.showsUpdateRow
+                message: menu.screen.updateMessage
+                currentVersion: menu.screen.currentVersion
+                onGetUpdate: menu.presenter.getUpdate()
+            }
+        }
+    }
+
+    // The footer.
+    RowLayout {
+        id: footer
+
+        x: 18
+        y: menu.height - 16 - height
+        width: 304
+        spacing: 8
+
+        VelmorText {
+            text: qsTr("Quit stops velmord on this Mac")
+            textStyle: VelmorTextStyle.macFootnote
+            color: VelmorSemanticColor.muted2
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+        VelmorButton {
+            objectName: "mac.menu.openSettings"
+            accessibleName: qsTr("Settings")
+            pressedScale: 1
+            implicitWidth: 26
+            implicitHeight: 26
+            contentItem: Item {
+                VelmorSymbol {
+                    anchors.centerIn: parent
+                    width: 14
+                    height: 14
+                    name: "gearshape"
+                    color: VelmorSemanticColor.muted
+                }
+            }
+            background: ContinuousRectangle {
+                radius: VelmorShape.capsule
+                color: VelmorSemanticColor.tint
+            }
+            onClicked: menu.presenter.openSettings()
+        }
+        VelmorButton {
+            id: quit
+
+            objectName: "mac.menu.quit"
+            text: qsTr("Quit Velmor")
+            pressedScale: 1
+            leftPadding: 12
+            rightPadding: 12
+            implicitHeight: 26
+            contentItem: VelmorText {
+                text: quit.text
+                textStyle: VelmorTextStyle.macChipLabel
+                color: VelmorSemanticColor.text2
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.ignored: true
+            }
+            background: ContinuousRectangle {
+                radius: VelmorShape.capsule
+                color: VelmorSemanticColor.tint
+            }
+            onClicked: menu.presenter.quit()
         }
     }
 }

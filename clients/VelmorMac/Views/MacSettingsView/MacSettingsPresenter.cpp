@@ -3,11 +3,9 @@
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
 #include "VelmorMac/Views/MacSettingsRows/MacSettingsRows.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "VelmorMac/Views/MacScreenHeight.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace velmor {
@@ -16,10 +14,6 @@ namespace {
 using MacMenuRows::variants;
 using MacSettingsRows::Check;
 using MacSettingsRows::Chevron;
-
-constexpr double heightWithoutScreen = 760;
-constexpr double marginBelowScreen = 40;
-constexpr double smallestMaximumHeight = 300;
 
 std::vector<MacHookStatusRow> actionable(std::vector<MacHookStatusRow> rows) {
     std::erase_if(rows, [](const MacHookStatusRow& row) { return !row.action; });
@@ -33,21 +27,8 @@ MacSettingsPresenter::MacSettingsPresenter(MacMenuModel& menu,
                                            std::function<Inputs()> inputs, Actions actions,
                                            std::optional<double> screenVisibleHeight)
     : menu_(menu), hookInstall_(hookInstall), inputs_(std::move(inputs)),
-      actions_(std::move(actions)), maximumHeight_(maximumHeight(screenVisibleHeight)),
+      actions_(std::move(actions)), maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
       state_([this] { return present(); }, [this] { Q_EMIT changed(); }) {}
-
-std::optional<double> MacSettingsPresenter::mainScreenVisibleHeight() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return std::nullopt;
-    return screen->availableGeometry().height();
-}
-
-double MacSettingsPresenter::maximumHeight(std::optional<double> screenVisibleHeight) {
-    if (!screenVisibleHeight || !std::isfinite(*screenVisibleHeight))
-        return heightWithoutScreen;
-    return std::max(*screenVisibleHeight - marginBelowScreen, smallestMaximumHeight);
-}
 
 MacSettingsPresenter::State MacSettingsPresenter::present() const {
     const Inputs inputs = inputs_();

@@ -49,17 +49,10 @@ public:
     };
 
     /// `screenVisibleHeight` stands for the height of the main screen's visible frame, which is
-    /// absent when there is no screen.
+    /// absent when there is no screen; the screen grows to `MacScreenHeight::maximum()` of it.
     MacSettingsPresenter(MacMenuModel& menu, MacHookInstallController& hookInstall,
                          std::function<Inputs()> inputs, Actions actions,
                          std::optional<double> screenVisibleHeight);
-
-    /// The main screen's height without the panels of the desktop, or nothing without a screen.
-    static std::optional<double> mainScreenVisibleHeight();
-
-    /// The tallest the screen may grow: 40 points short of the screen, but never below 300, or 760
-    /// without a screen. Content beyond it scrolls.
-    static double maximumHeight(std::optional<double> screenVisibleHeight);
 
     QString hostName() const { return state_.value().hostName; }
     QString hostSuffix() const { return state_.value().hostSuffix; }

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import DuviduDesign
 import VelmorMacViews
 
@@ -46,47 +45,14 @@ Item {
         }
     }
 
-    Flickable {
+    MacScrollArea {
         id: scroll
 
         objectName: "scroll"
         y: header.y + header.height + 20
         width: settings.width
         height: settings.height - y
-        contentWidth: width
         contentHeight: sections.implicitHeight + 16
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
-
-        T.ScrollBar.vertical: T.ScrollBar {
-            id: bar
-
-            objectName: "scrollBar"
-            policy: T.ScrollBar.AsNeeded
-            width: 8
-            padding: 2
-            contentItem: ContinuousRectangle {
-                implicitWidth: 4
-                radius: VelmorShape.capsule
-                color: VelmorSemanticColor.lineStrong
-                opacity: bar.size < 1 ? 1 : 0
-            }
-        }
-
-        // A control that takes the focus is scrolled into sight.
-        function reveal(item) {
-            let inside = false;
-            for (let step = item; step && !inside; step = step.parent)
-                inside = step === sections;
-            if (!inside)
-                return;
-            const top = sections.mapFromItem(item, 0, 0).y;
-            const bottom = top + item.height;
-            if (top < contentY)
-                contentY = Math.max(0, top - 8);
-            else if (bottom > contentY + height)
-                contentY = Math.min(contentHeight - height, bottom - height + 8);
-        }
 
         ColumnLayout {
             id: sections
@@ -237,10 +203,5 @@ Item {
                 Layout.rightMargin: 2
             }
         }
-    }
-
-    Connections {
-        target: settings.Window.window
-        function onActiveFocusItemChanged() { scroll.reveal(settings.Window.activeFocusItem); }
     }
 }
