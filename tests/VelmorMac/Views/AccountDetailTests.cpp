@@ -316,5 +316,19 @@ TEST_F(AccountDetailView, KeepsTheHeaderInSightAndScrollsManyAgents) {
     EXPECT_GE(scroll->y(), 16 + 44) << "below the header";
 }
 
+TEST_F(AccountDetailView, ElidesALongPlanInsideItsPill) {
+    const MacLogin login = loginUsing(300, "Work", std::string(256, 'p'));
+    status({login});
+    auto view = render(login);
+    view.save("long-plan");
+    QQuickItem* pill = nullptr;
+    for (QQuickItem* item : view.root()->findChildren<QQuickItem*>())
+        if (item->property("maximumWidth").isValid())
+            pill = item;
+    ASSERT_NE(pill, nullptr);
+    EXPECT_DOUBLE_EQ(pill->width(), pill->property("maximumWidth").toDouble());
+    EXPECT_LE(pill->mapToItem(view.root(), QPointF(pill->width(), 0)).x(), 340 - 16);
+}
+
 } // namespace
 } // namespace velmor::testing

@@ -461,5 +461,33 @@ TEST_F(MainMenuView, GrowsWithoutScrollingWhileThereIsRoom) {
     EXPECT_LT(view.root()->height(), 1400);
 }
 
+TEST_F(MainMenuView, ElidesALongPlanInsideItsPillAndKeepsTheLabelsRoom) {
+    status({loginUsing(300, "Work", std::string(256, 'p')), loginUsing(100, "Home", "pro")});
+    auto view = render();
+    view.save("long-plan");
+    const auto lineOf = [&](std::string_view id) {
+        return view.find(std::string("mac.menu.usage.claude:acct-") + std::string(id));
+    };
+    QQuickItem* row = lineOf("Work");
+    ASSERT_NE(row, nullptr);
+    QQuickItem* pill = nullptr;
+    QQuickItem* label = nullptr;
+    for (QQuickItem* item : row->findChildren<QQuickItem*>()) {
+        if (item->property("maximumWidth").isValid())
+            pill = item;
+        if (item->property("text").toString() == "Work")
+            label = item;
+    }
+    ASSERT_NE(pill, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_DOUBLE_EQ(pill->width(), pill->property("maximumWidth").toDouble());
+    EXPECT_DOUBLE_EQ(label->width(), label->property("implicitWidth").toDouble()) << "not squeezed";
+    // The pill ends before the chevron's column, which is the last 14 points before the padding.
+    const double pillEnd = pill->mapToItem(row, QPointF(pill->width(), 0)).x();
+    EXPECT_LE(pillEnd, row->width() - 10 - 14);
+    // The plan is spoken whole.
+    EXPECT_TRUE(accessibleOf(row)->text(QAccessible::Name).contains(QString(255, 'p')));
+}
+
 } // namespace
 } // namespace velmor::testing

@@ -9,6 +9,7 @@
 #include <QtQml/qqml.h>
 
 #include <array>
+#include <cmath>
 #include <optional>
 
 namespace velmor::testing {
@@ -299,6 +300,19 @@ TEST_F(MacSettingsView, ShowsAnEmptyMacWithoutAService) {
     EXPECT_EQ(screen.find("mac.settings.thisMac.duvidud")->property("row").toMap()["value"],
               "checking…");
     EXPECT_TRUE(screen.find("harnessesNote")->isVisible());
+}
+
+TEST_F(MacSettingsView, ElidesALongPlanAfterTheMailAndKeepsHalfTheLineForIt) {
+    show({accountNamed("Work", 420, "dev@velmor.example", std::string(256, 'p'))});
+    auto screen = view();
+    screen.save("long-plan");
+    QQuickItem* mail = screen.find("subline");
+    ASSERT_NE(mail, nullptr);
+    const QQuickItem* line = mail->parentItem();
+    EXPECT_GE(mail->width(),
+              std::min(mail->property("implicitWidth").toDouble(), std::floor(line->width() / 2)));
+    for (const QQuickItem* text : line->childItems())
+        EXPECT_LE(text->x() + text->width(), line->width() + 0.5);
 }
 
 } // namespace

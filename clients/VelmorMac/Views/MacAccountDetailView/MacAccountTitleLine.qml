@@ -1,7 +1,9 @@
 import QtQuick
 import DuviduDesign
+import VelmorMacViews
 
-// The login's label and plan pill in the header. The pill keeps its size; the label gives way.
+// The login's label and plan pill in the header. The label gives way to a pill of common length;
+// a longer plan is elided inside its pill.
 Item {
     id: line
 
@@ -24,24 +26,14 @@ Item {
             textStyle: VelmorTextStyle.macNavTitle
             elide: Text.ElideRight
         }
-        ContinuousRectangle {
+        MacPlanPill {
             id: plan
 
             anchors.verticalCenter: parent.verticalCenter
-            visible: line.planPill.length > 0
-            width: planText.implicitWidth + 8
-            height: planText.implicitHeight
-            radius: VelmorShape.capsule
+            text: line.planPill
+            padding: 4
             color: VelmorSemanticColor.chip
-
-            VelmorText {
-                id: planText
-
-                anchors.centerIn: parent
-                text: line.planPill
-                textStyle: VelmorTextStyle.macChipLabel
-                color: VelmorSemanticColor.muted
-            }
+            tone: VelmorSemanticColor.muted
         }
     }
 }

@@ -1,7 +1,8 @@
 import QtQuick
 import DuviduDesign
 
-// A login's engine mark, label and plan pill. The pill keeps its size; the label gives way.
+// A login's engine mark, label and plan pill. The label gives way to a pill of common length; a
+// longer plan is elided inside its pill.
 Item {
     id: line
 
@@ -35,23 +36,14 @@ Item {
             textStyle: VelmorTextStyle.macRowTitle
             elide: Text.ElideRight
         }
-        ContinuousRectangle {
+        MacPlanPill {
             id: plan
 
             anchors.verticalCenter: parent.verticalCenter
-            visible: line.planPill.length > 0
-            width: planText.implicitWidth + 16
+            text: line.planPill
+            padding: 8
             height: 16
-            radius: VelmorShape.capsule
             color: VelmorSemanticColor.tint
-
-            VelmorText {
-                id: planText
-
-                anchors.centerIn: parent
-                text: line.planPill
-                textStyle: VelmorTextStyle.macChipLabel
-            }
         }
     }
 }

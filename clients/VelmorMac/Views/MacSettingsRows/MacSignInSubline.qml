@@ -2,7 +2,8 @@ import QtQuick
 import DuviduDesign
 
 // The one-line sign-in summary under a login's label. An e-mail gives way in its middle, and the
-// plan after it stays whole.
+// plan after it stays whole unless it is long enough to take more than half the row with the
+// e-mail beside it: then it is elided.
 Item {
     id: subline
 
@@ -19,7 +20,7 @@ Item {
 
             objectName: "subline"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, Math.min(implicitWidth, subline.width - plan.implicitWidth))
+            width: Math.max(0, Math.min(implicitWidth, subline.width - plan.width))
             text: subline.row.subline
             textStyle: VelmorTextStyle.macDetail
             color: VelmorSemanticColor.muted
@@ -31,11 +32,15 @@ Item {
             id: plan
 
             x: Math.min(lead.width, lead.contentWidth)
+            width: Math.max(0, Math.min(implicitWidth,
+                                        subline.width - Math.ceil(Math.min(lead.implicitWidth,
+                                                                           subline.width / 2))))
             anchors.verticalCenter: parent.verticalCenter
             visible: subline.row.sublinePlanSuffix.length > 0
             text: subline.row.sublinePlanSuffix
             textStyle: VelmorTextStyle.macDetail
             color: VelmorSemanticColor.muted
+            elide: Text.ElideRight
             Accessible.ignored: true
         }
     }
