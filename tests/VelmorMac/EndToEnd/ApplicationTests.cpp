@@ -401,6 +401,58 @@ TEST_F(OnTheMenu, ShowsTheServiceStartingAgainAfterItWasKilled) {
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 
+TEST_F(OnTheMenu, EndsThePairingOfAKilledServiceAndStartsTheServiceAgain) {
+    press("Pair an iPhone");
+    ASSERT_TRUE(waitUntil([&] { return shows("Back, Pair an iPhone"); }))
+        << accessibility.described() << log();
+    const int killed = service->call("host")["pid"];
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+
+    // The screen stays, with the reason, while the launch agent starts the service again.
+    ASSERT_TRUE(waitUntil([&] { return shows("Back, Pairing ended, duvidud stopped answering"); }))
+        << accessibility.described() << log();
+    ASSERT_TRUE(waitUntil([&] { return service->isServing(); })) << log();
+    EXPECT_NE(service->call("host")["pid"], killed);
+    EXPECT_TRUE(waitUntil([&] {
+        return loggedInOrder({"status_read_failed reason=outcome_unknown source=pairing_lost"}, 0);
+    })) << log();
+    press("Done");
+    EXPECT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }))
+        << accessibility.described() << log();
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
+TEST_F(OnTheMenu, SaysWhatAServiceThatAnswersWithoutAStatusSaid) {
+    service->call("misbehave", {{"mode", "refuse"},
+                                {"request", "status"},
+                                {"code", "ERROR_CODE_INCOMPATIBLE"},
+                                {"message", "this menu app is too old"}});
+    reopen();
+    const QString refused = "duvidud refused to report its status: this menu app is too old";
+    ASSERT_TRUE(waitUntil([&] { return accessibility.find(refused).has_value(); }))
+        << accessibility.described() << log();
+
+    // One reading's text past its bound spoils the whole status, which then isn't silence.
+    service->call("misbehave", {{"mode", "none"}});
+    service->call("set_catalog", {{"usage_accounts",
+                                   {{{"engine", "claude"},
+                                     {"account_id", "a"},
+                                     {"reading", {{"message", std::string(351, 'x')}}}}}}});
+    reopen();
+    ASSERT_TRUE(waitUntil([&] {
+        return accessibility.find("duvidud answered, but its status failed Velmor's checks")
+            .has_value();
+    })) << accessibility.described()
+        << log();
+    EXPECT_FALSE(accessibility.find("isn't answering").has_value());
+    // The screen may change before the log's lines have come in.
+    EXPECT_TRUE(waitUntil([&] {
+        return loggedInOrder(
+            {"status_read_failed reason=refused", "status_read_failed reason=rejected_reply"}, 0);
+    })) << log();
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
 /// The relative paths of everything below the folder but folders, sorted.
 std::vector<std::string> filesBelow(const std::string& folder) {
     std::vector<std::string> files;
