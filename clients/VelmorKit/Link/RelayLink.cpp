@@ -113,8 +113,20 @@ void RelayLink::install(std::shared_ptr<RelayAttempt> attempt) {
             })
             .detach();
     };
+    armHandshakeTimeout(attempt);
     armReceive(attempt);
     drainOutbound(attempt);
+}
+
+void RelayLink::armHandshakeTimeout(const std::shared_ptr<RelayAttempt>& attempt) {
+    handshakeTask_ = link_.scheduler_.after(
+        handshakeTimeout, link_.guarded([this, weak = std::weak_ptr(attempt)] {
+            const auto relay = weak.lock();
+            if (!relay || relay != attempt_ || relay->authenticated)
+                return;
+            LinkDiag::log("WAN handshake timeout " + relay->key);
+            discard(relay);
+        }));
 }
 
 void RelayLink::writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt) {
@@ -200,6 +212,7 @@ void RelayLink::handleMessage(const std::shared_ptr<RelayAttempt>& attempt, cons
         },
         [&] {
             attempt->authenticated = true;
+            handshakeTask_.cancel();
             VelmorTrace::mark("transport_connected", link_.traceLabel());
             if (link_.session_.client())
                 return beginHandoff();
@@ -305,6 +318,7 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
     attempt_.reset();
     outbound_.clear();
     outboundBytes_ = 0;
+    handshakeTask_.cancel();
     readTask_.renew();
     writeTask_.renew();
     writing_ = false;
@@ -328,6 +342,7 @@ void RelayLink::stopTasks() {
     connect_.reset();
     connectKey_.clear();
     retryTask_.cancel();
+    handshakeTask_.cancel();
     readTask_.renew();
     writeTask_.renew();
     writing_ = false;

@@ -18,6 +18,9 @@ class RelayLink {
 public:
     static constexpr std::size_t maxQueueFrames = 64;
     static constexpr std::size_t maxQueueBytes = 1'048'576;
+    /// How long an installed attempt's channel has to finish its handshake. A far end that never
+    /// does, being another peer than the host or a stalled one, would hold the relay for ever.
+    static constexpr Duration handshakeTimeout = 10s;
 
     explicit RelayLink(HostLink& link) : link_(link) {}
 
@@ -49,6 +52,7 @@ private:
     /// Reports a connect as failed, on a later turn.
     void failLater(const std::string& key);
     void install(std::shared_ptr<RelayAttempt> attempt);
+    void armHandshakeTimeout(const std::shared_ptr<RelayAttempt>& attempt);
     void writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt);
     void connectFailed(const std::string& key);
     void armReceive(std::shared_ptr<RelayAttempt> attempt);
@@ -69,6 +73,8 @@ private:
     std::shared_ptr<void> connect_;
     std::string connectKey_;
     Task retryTask_;
+    /// The handshake timeout of the installed attempt.
+    Task handshakeTask_;
     /// Renewed to end the receive loop.
     Lifetime readTask_;
     /// Renewed to end the writer.

@@ -638,3 +638,42 @@ TEST(HostLink, SetsTheRelayUpAgainAfterLosingTheSession) {
 
 } // namespace
 } // namespace velmor
+
+namespace velmor {
+namespace {
+
+TEST(HostLink, DropsARelayWhoseFarEndNeverFinishesTheHandshakeAndTriesAgain) {
+    testing::LinkFixture fixture;
+    fixture.options.signalingURL = "https://signal.velmor.example";
+    fixture.acceptsChannels = false;
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(false, true);
+    for (int connect = 0; connect < 3; ++connect) {
+        SCOPED_TRACE(connect);
+        ASSERT_EQ(fixture.relayConnects.size(), 1u);
+        fixture.completeRelayConnect();
+        ASSERT_TRUE(fixture.link->wanAttempt());
+        EXPECT_FALSE(fixture.link->wanAttempt()->authenticated);
+
+        fixture.advance(RelayLink::handshakeTimeout - 1ms);
+        ASSERT_TRUE(fixture.link->wanAttempt());
+        fixture.advance(1ms);
+        EXPECT_FALSE(fixture.link->wanAttempt());
+        EXPECT_FALSE(fixture.network.peers.back()->isAttached());
+        // Retried on the usual schedule of a link that is still looking for its host.
+        fixture.advance(1s);
+    }
+
+    // A far end that answers in time keeps the relay.
+    fixture.acceptsChannels = true;
+    fixture.completeRelayConnect();
+    fixture.advance(30min);
+    ASSERT_TRUE(fixture.link->wanAttempt());
+    EXPECT_TRUE(fixture.link->wanAttempt()->authenticated);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+}
+
+} // namespace
+} // namespace velmor
