@@ -1,9 +1,11 @@
+#include "VelmorKit/Link/Relay/WANRemoteChecks.h"
 #include "VelmorKit/Link/Relay/WANSignalingEndpoint.h"
 #include "VelmorKit/Link/Relay/WANSignalingMessage.h"
 #include "VelmorPlatform/Bundle.h"
 #include "VelmorPlatform/Digest.h"
 #include "VelmorPlatform/Encoding.h"
 #include "VelmorPlatform/Files.h"
+#include "VelmorPlatform/Text.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +141,109 @@ TEST(TrickleBudget, BoundsCountBytesAndTheEnd) {
     EXPECT_TRUE(byBytes.accept(candidateOfSize(4086)));
     EXPECT_FALSE(byBytes.accept(candidateOfSize(11)));
     EXPECT_TRUE(byBytes.accept(candidateOfSize(10)));
+}
+
+} // namespace
+} // namespace velmor
+
+namespace velmor {
+namespace {
+
+const std::string offer = "v=0\r\n"
+                          "o=- 1 0 IN IP4 0.0.0.0\r\n"
+                          "s=-\r\n"
+                          "t=0 0\r\n"
+                          "a=group:BUNDLE application0\r\n"
+                          "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\n"
+                          "c=IN IP4 0.0.0.0\r\n"
+                          "a=setup:actpass\r\n"
+                          "a=mid:application0\r\n"
+                          "a=sctp-port:5000\r\n";
+
+const std::string answer = "v=0\r\n"
+                           "o=- 2 2 IN IP4 0.0.0.0\r\n"
+                           "s=-\r\n"
+                           "t=0 0\r\n"
+                           "a=group:BUNDLE application0\r\n"
+                           "m=application 48680 UDP/DTLS/SCTP webrtc-datachannel\r\n"
+                           "c=IN IP4 192.0.2.2\r\n"
+                           "a=mid:application0\r\n"
+                           "a=sctp-port:5000\r\n"
+                           "a=ice-ufrag:vUKI\r\n"
+                           "a=ice-pwd:9rYohCPbwZrrTwHqbwsO9F\r\n"
+                           "a=setup:active\r\n";
+
+TEST(RemoteChecks, AnAnswerMustBeTheOfferedDataChannel) {
+    const auto edited = [](std::string_view part, std::string_view replacement) {
+        return Text::replacing(answer, part, replacement);
+    };
+    const std::string media = "m=application 48680 UDP/DTLS/SCTP webrtc-datachannel";
+    EXPECT_TRUE(WANRemoteChecks::checkAnswer(offer, answer));
+    EXPECT_TRUE(WANRemoteChecks::checkAnswer(offer, edited("\r\n", "\n")));
+    EXPECT_TRUE(WANRemoteChecks::checkAnswer(offer, edited("a=setup:active", "a=sendrecv")));
+    EXPECT_TRUE(WANRemoteChecks::checkAnswer(
+        offer, answer + "a=candidate:1 1 udp 1 192.0.2.2 48680 typ host\r\n"));
+
+    const std::string refused[] = {
+        edited(media, "m=audio 9 UDP/TLS/RTP/SAVPF 111"),
+        edited(media, "m=video 9 UDP/TLS/RTP/SAVPF 96"),
+        edited(media, "m=application 9 DTLS/SCTP webrtc-datachannel"),
+        edited(media, "m=application 9 UDP/DTLS/SCTP webrtc-datachannel other"),
+        edited(media, "m=application 0 UDP/DTLS/SCTP webrtc-datachannel"),
+        edited(media, "m=application 65536 UDP/DTLS/SCTP webrtc-datachannel"),
+        edited("a=mid:application0", "a=mid:other"),
+        edited("a=mid:application0\r\n", ""),
+        edited("a=mid:application0", "a=mid:application0\r\na=mid:application0"),
+        answer + "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:application0\r\n",
+        answer + "a=candidate:1 1 tcp 1 192.0.2.2 9 typ host\r\n",
+        // Lines that WebRTC's own reader would read otherwise.
+        edited("c=IN", " m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN"),
+        edited("a=setup:active", "a=setup:active\rm=audio 9 RTP/AVP 0"),
+        edited("s=-", "s=-\r\n\r\nm=audio 9 RTP/AVP 0"),
+        edited("s=-", std::string("s=-\0", 4)),
+        "",
+    };
+    for (const auto& sdp : refused)
+        EXPECT_EQ(failureOf(WANRemoteChecks::checkAnswer(offer, sdp)), transport) << sdp;
+}
+
+TEST(RemoteChecks, ACandidateMustHaveTheStandardForm) {
+    const std::string accepted[] = {
+        "candidate:1 1 udp 2130706431 192.0.2.9 9 typ host",
+        "candidate:a+/Z 1 UDP 1 2001:db8::1 65535 typ srflx raddr 0.0.0.0 rport 0",
+        "candidate:1 1 tcp 1 192.0.2.9 9 typ host tcptype passive generation 0",
+        "candidate:1 1 udp 1 0c4b1f7e-2d2c-4a38-9d1e-5a8f3b9e2c11.local 9 typ host",
+        "candidate:1 2 udp 1 192.0.2.9 9 typ relay raddr 192.0.2.1 rport 3478",
+        "candidate:1 1 udp 1 fe80::1%lan0 9 typ host",
+    };
+    for (const auto& text : accepted)
+        EXPECT_TRUE(WANRemoteChecks::checkCandidate({text})) << text;
+
+    const std::optional<std::string> refused[] = {
+        std::nullopt,
+        "a=candidate:1 1 udp 1 192.0.2.9 9 typ host",
+        "candidate:",
+        "candidate:garbage",
+        "candidate:1 1 udp 1 192.0.2.9 9",
+        "candidate:1 1 udp 1 192.0.2.9 9 typ",
+        "candidate:1 1 udp 1 192.0.2.9 9 type host",
+        "candidate:1 0 udp 1 192.0.2.9 9 typ host",
+        "candidate:1 -1 udp 1 192.0.2.9 9 typ host",
+        "candidate:1 1 sctp 1 192.0.2.9 9 typ host",
+        "candidate:1 1 tcp 1 192.0.2.9 9 typ host",
+        "candidate:1 1 udp 4294967296 192.0.2.9 9 typ host",
+        "candidate:1 1 udp 1 192.0.2.9 65536 typ host",
+        "candidate:1 1 udp 1 fe80::1%lan/0 9 typ host",
+        "candidate:1 1 udp 1 evil_host 9 typ host",
+        "candidate:1 1 udp 1 192.0.2.9 9 typ srflx raddr",
+        "candidate:1 1 udp 1 192.0.2.9 9 typ srflx raddr x/y rport 1",
+        "candidate:1 1 udp 1 192.0.2.9 9 typ srflx raddr 1.2.3.4 rport 70000",
+        "candidate:1  1 udp 1 192.0.2.9 9 typ host",
+        "candidate:1 1 udp 1 192.0.2.9 9 typ host\tx y",
+    };
+    for (const auto& text : refused)
+        EXPECT_EQ(failureOf(WANRemoteChecks::checkCandidate({text})), transport)
+            << text.value_or("(end)");
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
 #include "VelmorKit/Link/Relay/WANSignalingMessage.h"
+#include "VelmorPlatform/Text.h"
 #include "support/ManualScheduler.h"
 #include "support/Network/FakeNetwork.h"
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 
 namespace velmor {
@@ -11,10 +13,17 @@ namespace {
 using namespace WANSignalingMessage;
 using ICEState = PeerConnection::ICEState;
 
-const Bytes answer = encode(Kind::answer, bytesOf("v=0 answer"));
+const std::string answerSDP = "v=0\r\n"
+                              "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\n"
+                              "a=mid:application0\r\n";
+const Bytes answer = encode(Kind::answer, bytesOf(answerSDP));
+
+std::string candidateText(int number) {
+    return fmt::format("candidate:{} 1 udp 1 192.0.2.9 {} typ host", number, number);
+}
 
 Bytes remoteCandidate(int number) {
-    return encodeCandidate({"candidate:" + std::to_string(number)});
+    return encodeCandidate({candidateText(number)});
 }
 
 /// One relay connect, and the socket that comes of it.
@@ -93,13 +102,14 @@ TEST(RelayConnect, ExchangesDescriptionsAndTricklesBothWays) {
 
     ASSERT_TRUE(relay.socket);
     EXPECT_EQ(relay.channel().label, "velmor-v1");
-    EXPECT_EQ(relay.peer().remoteDescription, "v=0 answer");
-    EXPECT_EQ(relay.peer().remoteCandidates,
-              (std::vector<ICECandidate>{{"candidate:1"}, {"candidate:2"}, {"candidate:3"}}));
+    EXPECT_EQ(relay.peer().remoteDescription, answerSDP);
     EXPECT_EQ(
-        relay.signaling().sent,
-        (std::vector{encode(Kind::hello, Bytes(16, 7)), encode(Kind::offer, bytesOf("v=0 offer")),
-                     encodeCandidate({"candidate:9", "0", 0}), encodeCandidate({})}));
+        relay.peer().remoteCandidates,
+        (std::vector<ICECandidate>{{candidateText(1)}, {candidateText(2)}, {candidateText(3)}}));
+    EXPECT_EQ(relay.signaling().sent,
+              (std::vector{encode(Kind::hello, Bytes(16, 7)),
+                           encode(Kind::offer, bytesOf(relay.peer().offer)),
+                           encodeCandidate({"candidate:9", "0", 0}), encodeCandidate({})}));
 
     relay.scheduler.advance(44s);
     EXPECT_FALSE(relay.signaling().closeCode);
@@ -119,6 +129,19 @@ TEST(RelayConnect, AFailureLeavesNothingOpen) {
          WANDirectError::transport},
         {[](Relay& r) { r.signaling().end({.reason = "reset"}); }, WANFailure::Platform{"reset"}},
         {[](Relay& r) { r.scheduler.advance(45s); }, WANFailure::Cancelled{}},
+        // What WebRTC would choke on never reaches it.
+        {[](Relay& r) {
+             r.signaling().deliver(encode(
+                 Kind::answer, bytesOf(Text::replacing(
+                                   answerSDP, "application 9 UDP/DTLS/SCTP webrtc-datachannel",
+                                   "audio 9 UDP/TLS/RTP/SAVPF 111"))));
+         },
+         WANDirectError::transport},
+        {[](Relay& r) {
+             r.signaling().deliver(encodeCandidate({"candidate:1 1 tcp 1 192.0.2.9 9 typ host"}));
+             r.signaling().deliver(answer);
+         },
+         WANDirectError::transport},
         {[](Relay& r) {
              r.peer().outcome = std::unexpected("bad SDP");
              r.signaling().deliver(answer);

@@ -32,7 +32,11 @@ public:
 
     PeerConfiguration configuration;
     std::shared_ptr<FakeDataChannel> channel;
-    std::string offer = "v=0 offer";
+    /// One data channel, as WebRTC offers it.
+    std::string offer = "v=0\r\n"
+                        "a=group:BUNDLE application0\r\n"
+                        "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\n"
+                        "a=mid:application0\r\n";
     std::string remoteDescription;
     std::vector<ICECandidate> remoteCandidates;
     /// What the next operations but the making of an offer complete with.

@@ -1,5 +1,7 @@
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
 
+#include "VelmorKit/Link/Relay/WANRemoteChecks.h"
+
 namespace velmor {
 namespace {
 
@@ -66,7 +68,8 @@ void WANDirectSocket::makeOffer(Completion<WANResult<std::string>> done) {
 }
 
 void WANDirectSocket::acceptAnswer(std::string sdp, Completion<WANResult<>> done) {
-    if (!peerConnection_ || sdp.empty()) {
+    if (!peerConnection_ ||
+        !WANRemoteChecks::checkAnswer(peerConnection_->localDescription(), sdp)) {
         step_ = std::move(done);
         failStepSoon(WANDirectError::transport);
     } else if (beginStep(std::move(done))) {
@@ -76,6 +79,10 @@ void WANDirectSocket::acceptAnswer(std::string sdp, Completion<WANResult<>> done
 
 void WANDirectSocket::acceptCandidate(const WANTrickleCandidate& candidate,
                                       Completion<WANResult<>> done) {
+    if (!WANRemoteChecks::checkCandidate(candidate)) {
+        step_ = std::move(done);
+        return failStepSoon(WANDirectError::transport);
+    }
     if (!beginStep(std::move(done)))
         return;
     peerConnection_->addCandidate(

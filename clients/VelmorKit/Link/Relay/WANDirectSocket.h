@@ -27,8 +27,9 @@ public:
 
     /// Makes an offer, sets it as the local description and gives its SDP.
     void makeOffer(Completion<WANResult<std::string>> done);
+    /// Fails with `transport` for an answer that does not match the offer (see WANRemoteChecks).
     void acceptAnswer(std::string sdp, Completion<WANResult<>> done);
-    /// Takes a candidate that is not the end marker.
+    /// Takes a candidate that is not the end marker. One of another form fails with `transport`.
     void acceptCandidate(const WANTrickleCandidate& candidate, Completion<WANResult<>> done);
 
     WANTrickleExchange& trickle() { return trickle_; }

@@ -1,0 +1,136 @@
+#include "VelmorKit/Link/Relay/WANRemoteChecks.h"
+
+#include "VelmorPlatform/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace velmor::WANRemoteChecks {
+namespace {
+
+constexpr std::string_view dataChannelProtocol = "UDP/DTLS/SCTP";
+constexpr std::string_view dataChannelFormat = "webrtc-datachannel";
+constexpr std::size_t longestHostName = 253;
+
+/// One media section: its "m=" line, the values of its "a=mid" lines, and its candidates.
+struct Section {
+    std::string_view media;
+    std::vector<std::string_view> mids;
+    std::vector<std::string_view> candidates;
+};
+
+bool isControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+}
+
+/// The media sections, or nothing when a line is not "x=value". The description's own reader
+/// skips blanks, ends lines at a lone CR or a NUL and reads past lines it does not know, so
+/// anything that it could read otherwise than this reader is refused.
+std::optional<std::vector<Section>> sectionsOf(std::string_view sdp) {
+    std::vector<Section> sections;
+    std::vector<std::string_view> lines = Text::split(sdp, '\n');
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    for (std::string_view line : lines) {
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.size() < 2 || line[0] < 'a' || line[0] > 'z' || line[1] != '=' ||
+            std::ranges::any_of(line, isControl))
+            return std::nullopt;
+        if (line.starts_with("m="))
+            sections.push_back({line, {}, {}});
+        else if (line.starts_with("a=mid:") && !sections.empty())
+            sections.back().mids.push_back(line.substr(6));
+        else if (line.starts_with("a=candidate:") && !sections.empty())
+            sections.back().candidates.push_back(line.substr(2));
+    }
+    return sections;
+}
+
+template <class Number>
+bool parsesAs(std::string_view text, Number least, Number most) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.begin(), text.end(), value);
+    return error == std::errc() && end == text.end() && value >= least && value <= most;
+}
+
+bool isDataChannel(std::string_view media) {
+    const auto words = Text::split(media, ' ');
+    return words.size() == 4 && words[0] == "m=application" &&
+           parsesAs<unsigned>(words[1], 1, 65535) && words[2] == dataChannelProtocol &&
+           words[3] == dataChannelFormat;
+}
+
+bool isToken(std::string_view text) {
+    return !text.empty() &&
+           std::ranges::none_of(text, [](char c) { return c == ' ' || isControl(c); });
+}
+
+bool consistsOf(std::string_view text, std::string_view allowed) {
+    return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
+}
+
+/// An IPv4 address or a host name, which WebRTC may look up, or an IPv6 address and its zone.
+bool isAddress(std::string_view text) {
+    constexpr std::string_view nameCharacters = "0123456789abcdefghijklmnopqrstuvwxyz"
+                                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ-.";
+    if (text.size() > longestHostName)
+        return false;
+    if (!text.contains(':'))
+        return consistsOf(text, nameCharacters);
+    const std::size_t zone = text.find('%');
+    return consistsOf(text.substr(0, zone), "0123456789abcdefABCDEF:.") &&
+           (zone == std::string_view::npos || consistsOf(text.substr(zone + 1), nameCharacters));
+}
+
+} // namespace
+
+WANResult<> checkAnswer(std::string_view offer, std::string_view answer) {
+    const auto offered = sectionsOf(offer);
+    const auto answered = sectionsOf(answer);
+    if (!offered || !answered || offered->size() != answered->size())
+        return wanFailure(WANDirectError::transport);
+    for (std::size_t index = 0; index < answered->size(); ++index) {
+        const Section& section = (*answered)[index];
+        const auto& offeredMids = (*offered)[index].mids;
+        if (!isDataChannel(section.media) || section.mids.size() != 1 || offeredMids.size() != 1 ||
+            section.mids[0] != offeredMids[0])
+            return wanFailure(WANDirectError::transport);
+        // WebRTC takes the candidates that an answer carries as it takes trickled ones.
+        for (const std::string_view candidate : section.candidates) {
+            if (!checkCandidate({std::string(candidate)}))
+                return wanFailure(WANDirectError::transport);
+        }
+    }
+    return {};
+}
+
+WANResult<> checkCandidate(const WANTrickleCandidate& candidate) {
+    if (!candidate.candidate || !candidate.candidate->starts_with("candidate:"))
+        return wanFailure(WANDirectError::transport);
+    const auto words = Text::split(std::string_view(*candidate.candidate).substr(10), ' ');
+    // Foundation, component, transport, priority, address, port, "typ", type, then pairs.
+    if (words.size() < 8 || words.size() % 2 != 0 || !std::ranges::all_of(words, isToken))
+        return wanFailure(WANDirectError::transport);
+    const std::string transport = Text::lowercased(words[2]);
+    const bool isKnownTransport = transport == "udp" || transport == "tcp";
+    if (!isKnownTransport || !parsesAs<unsigned>(words[1], 1, 256) ||
+        !parsesAs<std::uint32_t>(words[3], 0, UINT32_MAX) || !isAddress(words[4]) ||
+        !parsesAs<unsigned>(words[5], 0, 65535) || words[6] != "typ")
+        return wanFailure(WANDirectError::transport);
+
+    bool namesTCPType = false;
+    for (std::size_t at = 8; at < words.size(); at += 2) {
+        if (words[at] == "raddr" && !isAddress(words[at + 1]))
+            return wanFailure(WANDirectError::transport);
+        if (words[at] == "rport" && !parsesAs<unsigned>(words[at + 1], 0, 65535))
+            return wanFailure(WANDirectError::transport);
+        namesTCPType = namesTCPType || words[at] == "tcptype";
+    }
+    if (transport == "tcp" && !namesTCPType)
+        return wanFailure(WANDirectError::transport);
+    return {};
+}
+
+} // namespace velmor::WANRemoteChecks
