@@ -282,3 +282,28 @@ TEST(RelaySocket, AReaderThatKeepsUpSurvivesABurst) {
 
 } // namespace
 } // namespace velmor
+
+namespace velmor {
+namespace {
+
+TEST(RelaySocket, ClosesSignalingThatNothingReadsAnyMore) {
+    Relay relay;
+    relay.connect();
+    ASSERT_TRUE(relay.socket);
+    relay.signaling().deliver(encodeCandidate({}));
+    relay.scheduler.runUntilIdle();
+
+    // Past the far end's last candidate nothing reads: a few strays wait for the deadline, but a
+    // server that goes on sending is cut off.
+    for (int i = 0; i < 67; ++i)
+        relay.signaling().deliver({5, '{', '}'});
+    relay.scheduler.runUntilIdle();
+    EXPECT_FALSE(relay.signaling().closeCode);
+    relay.signaling().deliver({5, '{', '}'});
+    relay.scheduler.runUntilIdle();
+    EXPECT_EQ(relay.signaling().closeCode, 1001);
+    EXPECT_TRUE(relay.socket->canSend());
+}
+
+} // namespace
+} // namespace velmor

@@ -92,6 +92,17 @@ TEST_F(WebSocketTest, EndsWhenAMessageIsTooLarge) {
     EXPECT_EQ(ending->closeCode, QWebSocketProtocol::CloseCodeTooMuchData);
 }
 
+TEST_F(WebSocketTest, EndsWhenTheServerSendsFasterThanMessagesAreHandedOn) {
+    const auto socket = open(server.url());
+    ASSERT_TRUE(waitUntil([&] { return !server.accepted.empty() && !events.empty(); }));
+    for (int i = 0; i < 20'000; ++i)
+        server.accepted[0]->sendBinaryMessage("abc");
+    ASSERT_TRUE(waitUntil([&] { return ending.has_value(); }, 10s));
+    EXPECT_THAT(ending->reason, ::testing::HasSubstr("faster than it is read"));
+    EXPECT_LE(events.size(), QtWebSocket::mostUnreadMessages + 2);
+    EXPECT_TRUE(waitUntil([&] { return server.disconnections == 1; }));
+}
+
 TEST_F(WebSocketTest, ClosesWithTheGivenCodeAndSendsWhatWasQueuedFirst) {
     auto socket = open(server.url());
     ASSERT_TRUE(waitUntil([&] { return !server.accepted.empty() && !events.empty(); }));

@@ -39,18 +39,24 @@ WANResult<> WANSignalingSocket::send(ByteSpan message) {
 }
 
 void WANSignalingSocket::cancel() {
-    if (std::exchange(cancelled_, true))
-        return;
-    failOpening(WANFailure::Cancelled{});
     inbound_.abort(WANFailure::Cancelled{});
-    socket_->close(WebSocket::goingAway);
+    shut();
 }
 
 void WANSignalingSocket::handleMessage(WebSocket::Message message) {
     if (!message.isBinary || message.data.size() > WANSignalingMessage::largest)
         inbound_.finish(WANDirectError::transport);
-    else
-        inbound_.yield(std::move(message.data));
+    else if (inbound_.yield(std::move(message.data)))
+        return;
+    // The stream has ended, so nothing reads what follows.
+    shut();
+}
+
+void WANSignalingSocket::shut() {
+    if (std::exchange(cancelled_, true))
+        return;
+    failOpening(WANFailure::Cancelled{});
+    socket_->close(WebSocket::goingAway);
 }
 
 void WANSignalingSocket::failOpening(WANFailure failure) {

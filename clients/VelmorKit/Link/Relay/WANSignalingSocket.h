@@ -17,6 +17,8 @@ public:
     WANResult<> send(ByteSpan message);
 
     /// Waits for the next message. A text message or an oversized one fails with `transport`.
+    /// Once the messages end, or more wait unread than a whole exchange brings, the socket is
+    /// closed: a server that goes on sending is cut off.
     void receive(Completion<WANResult<Bytes>> done) { inbound_.next(std::move(done)); }
 
     /// Closes the socket as going away, once. Whatever waits fails with `Cancelled`.
@@ -24,6 +26,8 @@ public:
 
 private:
     void handleMessage(WebSocket::Message message);
+    /// Closes the socket as going away, once, and leaves the messages that wait to their reader.
+    void shut();
     void failOpening(WANFailure failure);
 
     Scheduler& scheduler_;

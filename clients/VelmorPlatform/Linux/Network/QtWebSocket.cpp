@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -17,6 +18,38 @@ std::optional<int> refusedStatus(const QString& error) {
     static const QRegularExpression status(QStringLiteral("status code: (\\d{3})"));
     const auto match = status.match(error);
     return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
+}
+
+/// What waits to leave: Qt counts only what it hasn't encrypted yet as the socket's own.
+std::int64_t backlogOf(const QWebSocket& socket) {
+    std::int64_t bytes = socket.bytesToWrite();
+    if (const auto* tls = socket.findChild<QSslSocket*>())
+        bytes += tls->encryptedBytesToWrite();
+    return bytes;
+}
+
+/// Calls `exceeded` once the socket's backlog passes the bound after something was received.
+/// Qt answers pings by itself, past `send`'s own check.
+void watchBacklog(QWebSocket& socket, QObject* context, std::function<void()> exceeded) {
+    QAbstractSocket* transport = socket.findChild<QAbstractSocket*>();
+    if (!transport)
+        return;
+    // Queued, so that it runs after Qt has answered what was read.
+    QObject::connect(
+        transport, &QIODevice::readyRead, context,
+        [&socket, exceeded = std::move(exceeded)] {
+            if (backlogOf(socket) > QtWebSocket::largestBacklog)
+                exceeded();
+        },
+        Qt::QueuedConnection);
+}
+
+/// Drops the connection on a later turn: Qt may still be inside the socket's own calls.
+void abortSoon(QWebSocket* socket) {
+    QTimer::singleShot(0, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 } // namespace
@@ -45,15 +78,11 @@ void QtWebSocket::start() {
         events_.post([this] { notify(onOpen); });
     });
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, [this](const QByteArray& data) {
-        events_.post([this, message = Message{true, Bytes(data.begin(), data.end())}] {
-            notify(onMessage, message);
-        });
+        receive({true, Bytes(data.begin(), data.end())});
     });
     QObject::connect(socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
         const QByteArray data = text.toUtf8();
-        events_.post([this, message = Message{false, Bytes(data.begin(), data.end())}] {
-            notify(onMessage, message);
-        });
+        receive({false, Bytes(data.begin(), data.end())});
     });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
                      [this, socket] {
@@ -74,6 +103,23 @@ void QtWebSocket::start() {
         end(std::move(ending));
     });
     socket_->open(url);
+    watchBacklog(*socket, socket,
+                 lifetime_.guard([this] { cutOff("the server leaves what is sent unread"); }));
+}
+
+void QtWebSocket::receive(Message message) {
+    if (hasEnded_)
+        return;
+    if (unreadMessages_ == mostUnreadMessages ||
+        message.data.size() > largestUnreadBytes - unreadBytes_)
+        return cutOff("the server sends faster than it is read");
+    ++unreadMessages_;
+    unreadBytes_ += message.data.size();
+    events_.post([this, message = std::move(message)] {
+        --unreadMessages_;
+        unreadBytes_ -= message.data.size();
+        notify(onMessage, message);
+    });
 }
 
 bool QtWebSocket::send(ByteSpan bytes) {
@@ -81,12 +127,22 @@ bool QtWebSocket::send(ByteSpan bytes) {
         return false;
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
                           static_cast<qsizetype>(bytes.size()));
-    if (socket_->bytesToWrite() + data.size() > largestBacklog) {
-        end({.reason = "the server leaves what is sent unread"});
-        letGo(goingAway);
+    if (backlogOf(*socket_) + data.size() > largestBacklog) {
+        cutOff("the server leaves what is sent unread");
         return false;
     }
     return socket_->sendBinaryMessage(data) == data.size();
+}
+
+void QtWebSocket::cutOff(std::string reason) {
+    end({.reason = std::move(reason)});
+    if (!socket_)
+        return;
+    // A server that takes nothing would never take a close frame either.
+    QWebSocket* socket = socket_.release();
+    QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    socket->setParent(QCoreApplication::instance());
+    abortSoon(socket);
 }
 
 void QtWebSocket::close(std::uint16_t code) {
@@ -119,6 +175,7 @@ void QtWebSocket::letGo(std::uint16_t code) {
                            socket->abort();
                            socket->deleteLater();
                        });
+    watchBacklog(*socket, socket, [socket] { abortSoon(socket); });
     if (socket->state() == QAbstractSocket::ConnectedState)
         socket->close(static_cast<QWebSocketProtocol::CloseCode>(code));
     else

@@ -9,6 +9,7 @@
 #include "peer/StandIn.h"
 #include "support/LogCapture.h"
 #include "support/NetworkSandbox.h"
+#include "support/ResidentMemory.h"
 #include "support/SecretSearch.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
@@ -86,6 +87,28 @@ TEST_F(PairingOverRealStacks, PairsOverTheRendezvousWhenTheHintIsDead) {
     pairFrom(host.call("invite", {{"hint", "192.0.2.1:9"}}));
     EXPECT_TRUE(log.contains("pairing_route_closed route=lan"));
     EXPECT_TRUE(log.contains("pairing_route_won route=rendezvous"));
+}
+
+TEST_F(PairingOverRealStacks, FailsOverARendezvousServerThatSendsPingsAndReadsNoPong) {
+    // Nothing listens on the discard port of the sandbox's own address.
+    const auto offer = host.call("invite", {{"hint", "192.0.2.1:9"}});
+    addInvite(invites, offer["qr_payload"], offer["manual_code"]);
+    host.call("shape_web", {{"flood", "pings"}});
+    const auto loaded = DevicePairingIdentity::loadOrCreate(folder.path("identity"));
+    ASSERT_TRUE(loaded);
+    const std::size_t before = residentBytes();
+    const auto session = PairingSession::fromInvite(
+        scheduler, network, offer["qr_payload"].get<std::string>(), loaded->identity,
+        loaded->deviceId, unixSeconds(scheduler.wallClock()), [](PairedHost) {},
+        host.call("host")["signaling_url"].get<std::string>());
+    ASSERT_TRUE(waitUntil([&] {
+        return holds<PairingPhaseCases::Failed>(session->phase()) ||
+               residentBytes() - before > floodGrowthBound;
+    }));
+    EXPECT_LT(residentBytes() - before, floodGrowthBound);
+    EXPECT_TRUE(holds<PairingPhaseCases::Failed>(session->phase()));
+    EXPECT_TRUE(log.contains("the server leaves what is sent unread"));
+    EXPECT_TRUE(waitUntil([&] { return host.call("web_flood")["running"] == false; }));
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 #include "SandboxFixture.h"
 
 #include "support/LogCapture.h"
+#include "support/ResidentMemory.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
-
 namespace velmor::testing {
 namespace {
 
@@ -167,6 +167,17 @@ TEST_F(RelayTest, RefusesAServerWhoseCertificateNamesAnotherHostOrThatRefusesThe
     ASSERT_TRUE(waitUntil([&] { return ending.has_value(); }));
     EXPECT_FALSE(isOpen);
     EXPECT_EQ(ending->httpStatus, 404);
+}
+
+TEST_F(RelayTest, EndsASocketWhoseServerSendsPingsAndReadsNoPong) {
+    host.call("shape_web", {{"flood", "pings"}});
+    const std::size_t before = residentBytes();
+    const auto socket = open(signalingURL("direct", "attempt-0123456789abcdef"));
+    ASSERT_TRUE(waitUntil([&] { return ending || residentBytes() - before > floodGrowthBound; }));
+    EXPECT_LT(residentBytes() - before, floodGrowthBound);
+    ASSERT_TRUE(ending);
+    EXPECT_THAT(ending->reason, HasSubstr("unread"));
+    EXPECT_TRUE(waitUntil([&] { return host.call("web_flood")["running"] == false; }));
 }
 
 TEST_F(RelayTest, ReportsTheCloseCodeOfAHostThatIsAway) {

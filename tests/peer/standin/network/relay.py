@@ -35,6 +35,13 @@ class Relay:
                 kept.append(line)
         return "".join(kept), candidates
 
+    async def opened(self, limit=30):
+        """Waits for the data channel to open, for `limit` seconds at most."""
+        for _ in range(int(limit / 0.01)):
+            if self._channel and self._channel.readyState == "open":
+                return
+            await asyncio.sleep(0.01)
+
     async def add_candidate(self, trickled):
         text = trickled["candidate"]
         candidate = text and aiortc.sdp.candidate_from_sdp(text.removeprefix(CANDIDATE_PREFIX))

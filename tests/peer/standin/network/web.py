@@ -17,6 +17,13 @@ HELLO, OFFER, CONFIGURATION, ANSWER, CANDIDATE = (bytes([kind]) for kind in rang
 HTTPS_PORT = 443
 LARGEST_MESSAGE = 65_536
 HOST_UNAVAILABLE = 4005
+# A flood stops by itself at whichever of these comes first.
+FLOOD_WRITES = 1_000_000
+FLOOD_SECONDS = 60
+# Unmasked ping frames with 125 bytes each, the most that a control frame carries.
+PINGS = (b"\x89\x7d" + bytes(125)) * 512
+# Binary messages of 3 bytes each: a candidate's kind and an empty object.
+SMALL_MESSAGES = b"\x82\x03\x05{}" * 8192
 
 
 class Web:
@@ -27,6 +34,9 @@ class Web:
         self._switchboard = switchboard
         self._host_is_available = True
         self._ice_changes = {}
+        self._answer_edits = []
+        self._flooding = None
+        self._flooded = {"writes": 0, "running": False}
 
     @property
     def url(self):
@@ -51,6 +61,10 @@ class Web:
         with contextlib.suppress(websockets.ConnectionClosed):
             if not self._host_is_available:
                 await socket.close(HOST_UNAVAILABLE)
+            elif self._flooding == "pings":
+                # Reads nothing, so that the phone's pongs pile up on its side.
+                socket.transport.pause_reading()
+                await self._flood(socket, PINGS)
             elif PATH.fullmatch(socket.path)[1] == "pair":
                 await self._serve_rendezvous(socket)
             else:
@@ -78,17 +92,57 @@ class Web:
         offer = _payload(await socket.recv(), OFFER).decode()
         relay = Relay(self._switchboard)
         answer, candidates = await relay.answer(offer)
+        for old, new in self._answer_edits:
+            answer = answer.replace(old, new)
         await socket.send(ANSWER + answer.encode())
         for candidate in [*candidates, {"candidate": None}]:
             await socket.send(CANDIDATE + json.dumps(candidate).encode())
-        async for message in socket:
-            await relay.add_candidate(json.loads(_payload(message, CANDIDATE)))
+        if self._flooding == "binary":
+            reader = asyncio.create_task(self._add_candidates(socket, relay))
+            await relay.opened()
+            await self._flood(socket, SMALL_MESSAGES)
+            reader.cancel()
+        else:
+            await self._add_candidates(socket, relay)
+
+    @staticmethod
+    async def _add_candidates(socket, relay):
+        with contextlib.suppress(websockets.ConnectionClosed):
+            async for message in socket:
+                await relay.add_candidate(json.loads(_payload(message, CANDIDATE)))
+
+    async def _flood(self, socket, frames):
+        """Writes the frames again and again, as fast as the phone takes them, until the phone
+        goes or the flood's bounds are reached."""
+        flooded = self._flooded = {"writes": 0, "running": True}
+        clock = asyncio.get_running_loop().time
+        deadline = clock() + FLOOD_SECONDS
+        try:
+            while flooded["writes"] < FLOOD_WRITES and clock() < deadline:
+                socket.transport.write(frames)
+                await socket.drain()
+                if socket.transport.is_closing():
+                    return
+                flooded["writes"] += 1
+        finally:
+            flooded["running"] = False
 
     @command
-    def shape_web(self, host_available=True, ice_configuration=None):
-        """`ice_configuration` replaces keys of the one that signaling hands out."""
+    def shape_web(self, host_available=True, ice_configuration=None, answer_edits=None,
+                  flood=None):
+        """`ice_configuration` replaces keys of the one that signaling hands out; each pair of
+        `answer_edits` replaces a text of the relay's answer. A `flood` of "pings" writes ping
+        frames as soon as a web socket opens and reads nothing; one of "binary" writes 3-byte
+        messages once the relay's data channel is open."""
         self._host_is_available = host_available
         self._ice_changes = ice_configuration or {}
+        self._answer_edits = answer_edits or []
+        self._flooding = flood
+
+    @command
+    def web_flood(self):
+        """Whether a flood is running, and how many writes it has made."""
+        return self._flooded
 
 
 class _SocketCarrier:
