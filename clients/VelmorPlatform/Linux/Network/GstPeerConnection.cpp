@@ -427,6 +427,9 @@ void GstPeerConnection::close() {
     Teardowns::shared().add([shared = std::move(shared_)] {
         shared->signals.disconnectAll();
         gst_element_set_state(shared->pipeline, GST_STATE_NULL);
+        // The pipeline goes here, on our thread: the last reference to the shared state may go
+        // with a handler that GLib is still running on one of webrtcbin's threads.
+        gst_object_unref(std::exchange(shared->pipeline, nullptr));
     });
 }
 

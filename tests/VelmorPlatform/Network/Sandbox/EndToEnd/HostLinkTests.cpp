@@ -15,8 +15,11 @@
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <set>
 
 namespace velmor::testing {
@@ -24,6 +27,60 @@ namespace {
 
 constexpr NetworkPathStatus wired{.isSatisfied = true, .usesWiredEthernet = true};
 constexpr NetworkPathStatus cellular{.isSatisfied = true, .usesCellular = true};
+
+/// A tracer of GStreamer's own, which hears of each element made and counts the webrtcbin
+/// elements alive. Elements are made on the main thread, and finalized on any.
+struct BinCounter {
+    GstTracer parent;
+};
+struct BinCounterClass {
+    GstTracerClass parent;
+};
+std::atomic<std::size_t> liveWebRTCBins = 0;
+
+G_DEFINE_TYPE(BinCounter, bin_counter, GST_TYPE_TRACER)
+
+void bin_counter_class_init(BinCounterClass*) {}
+
+void bin_counter_init(BinCounter* counter) {
+    const auto made = +[](GObject*, GstClockTime, GstElement* element) {
+        if (std::string_view(G_OBJECT_TYPE_NAME(element)) != "GstWebRTCBin")
+            return;
+        ++liveWebRTCBins;
+        g_object_weak_ref(
+            G_OBJECT(element), [](gpointer, GObject*) { --liveWebRTCBins; }, nullptr);
+    };
+    gst_tracing_register_hook(GST_TRACER(counter), "element-new", G_CALLBACK(made));
+}
+
+/// Counts from here on.
+void countWebRTCBins() {
+    [[maybe_unused]] static const gpointer counter = [] {
+        gst_init(nullptr, nullptr);
+        return g_object_new(bin_counter_get_type(), nullptr);
+    }();
+}
+
+/// What the process holds of the peer connections that it made.
+struct Holdings {
+    std::size_t bins = 0;
+    std::size_t descriptors = 0;
+    std::size_t threads = 0;
+};
+
+std::size_t entriesIn(const char* folder) {
+    const std::filesystem::directory_iterator entries(folder);
+    return std::distance(begin(entries), end(entries));
+}
+
+Holdings holdings() {
+    return {liveWebRTCBins, entriesIn("/proc/self/fd"), entriesIn("/proc/self/task")};
+}
+
+std::string describeHoldings(const Holdings& held) {
+    return fmt::format("{} webrtcbin elements, {} descriptors, {} threads", held.bins,
+                       held.descriptors, held.threads);
+}
 
 /// The machine's network, with a path that the test moves between the LAN and a cellular network,
 /// as a phone does when it leaves the Wi-Fi. The transports stay the real ones.
@@ -43,13 +100,18 @@ public:
     }
     std::unique_ptr<PeerConnection>
     makePeerConnection(const PeerConfiguration& configuration) override {
-        return real_.makePeerConnection(configuration);
+        auto made = real_.makePeerConnection(configuration);
+        notify(onPeerConnection);
+        return made;
     }
     std::unique_ptr<PathMonitor> makePathMonitor() override {
         auto monitor = std::make_unique<Monitor>(*this);
         monitors_.insert(monitor.get());
         return monitor;
     }
+
+    /// Called as each peer connection is made.
+    std::function<void()> onPeerConnection;
 
     void moveTo(NetworkPathStatus status) {
         status_ = status;
@@ -80,8 +142,9 @@ protected:
         HostLink::Callbacks callbacks;
         callbacks.onPresence = [this](HostPresence presence) { presences.push_back(presence); };
         callbacks.onSnapshot = [this](const CatalogSnapshot&) { ++snapshots; };
-        return HostLink::make(scheduler, path, paired, std::move(identity), "2.3.0", callbacks,
-                              noPictures(), options);
+        return HostLink::make(scheduler, path, paired,
+                              DeviceIdentity::loadOrGenerate(folder.path("device-identity")),
+                              "2.3.0", callbacks, noPictures(), options);
     }
 
     bool isConnectedBy(const HostLink& link, HostConnectionRoute route) {
@@ -257,6 +320,95 @@ TEST_F(HostLinkOverRealStacks, ConnectsAgainToAHostThatWasKilledAndRestarted) {
     ASSERT_TRUE(waitUntil([&] { return isLive(*link) && hostSession().is_object(); }));
     EXPECT_EQ(presences.back(), HostPresence::connected);
     link->stop();
+}
+
+} // namespace
+} // namespace velmor::testing
+
+namespace velmor::testing {
+namespace {
+
+/// Links stopped while their relay connects, counting what their WebRTC connections leave.
+class RelayStops : public HostLinkOverRealStacks {
+protected:
+    static constexpr int stops = 24;
+    /// Threads and descriptors that GLib's and GStreamer's pools keep for a while after a
+    /// connection, far fewer than a leaked connection each holds.
+    static constexpr std::size_t slack = 6;
+
+    void SetUp() override {
+        HostLinkOverRealStacks::SetUp();
+        if (IsSkipped())
+            return;
+        countWebRTCBins();
+        // The host is reachable over the relay only.
+        host.call("set_lan", {{"listening", false}});
+        // A first connect starts what the process keeps for good: GStreamer, its pools and the
+        // thread that takes connections down.
+        ASSERT_EQ(connectOverTheRelay(), "host");
+        ASSERT_TRUE(waitUntil([] { return holdings().bins == 0u; }))
+            << describeHoldings(holdings());
+        before = holdings();
+    }
+
+    /// Starts a link, and gives it once its peer connection is made.
+    std::shared_ptr<HostLink> startUntilPeerConnection() {
+        auto link = makeLink();
+        bool isMade = false;
+        path.onPeerConnection = [&] { isMade = true; };
+        link->setForeground(true);
+        link->start();
+        EXPECT_TRUE(waitUntil([&] { return isMade; })) << describe(*link);
+        path.onPeerConnection = nullptr;
+        return link;
+    }
+
+    bool isAllReturned() {
+        const Holdings now = holdings();
+        return now.bins == 0u && now.descriptors <= before.descriptors + slack &&
+               now.threads <= before.threads + slack;
+    }
+
+    std::string returned() {
+        return fmt::format("before: {}; after: {}", describeHoldings(before),
+                           describeHoldings(holdings()));
+    }
+
+    Holdings before;
+};
+
+TEST_F(RelayStops, FreeTheConnectionOfALinkStoppedJustAfterItsPeerConnectionIsMade) {
+    for (int stop = 0; stop < stops; ++stop) {
+        auto link = startUntilPeerConnection();
+        // Half the links are only dropped.
+        if (stop % 2 == 0)
+            link->stop();
+    }
+    EXPECT_TRUE(waitUntil([&] { return isAllReturned(); }, 20s)) << returned();
+}
+
+TEST_F(RelayStops, FreeTheConnectionOfALinkDroppedFromInsideItsCallbacks) {
+    for (int stop = 0; stop < stops; ++stop) {
+        auto link = startUntilPeerConnection();
+        bool isDropped = false;
+        const auto drop = [&] {
+            isDropped = true;
+            link.reset();
+        };
+        switch (stop % 3) {
+        case 0:
+            link->onConnectionChange = [&](const HostConnectionStatus&) { drop(); };
+            break;
+        case 1:
+            link->onTransportWritable = [&](bool) { drop(); };
+            break;
+        case 2:
+            link->onFrame = [&](const WireFrame&) { drop(); };
+            break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return isDropped; }));
+    }
+    EXPECT_TRUE(waitUntil([&] { return isAllReturned(); }, 20s)) << returned();
 }
 
 } // namespace
