@@ -411,5 +411,21 @@ TEST_F(RelayStops, FreeTheConnectionOfALinkDroppedFromInsideItsCallbacks) {
     EXPECT_TRUE(waitUntil([&] { return isAllReturned(); }, 20s)) << returned();
 }
 
+TEST_F(RelayStops, FreeTheConnectionOfEachRelaySessionThatTheHostDrops) {
+    // Each drop loses the logical session, which retires the relay; the link then connects anew.
+    constexpr int drops = 8;
+    const auto link = makeLink();
+    link->setForeground(true);
+    link->start();
+    for (int drop = 0; drop < drops; ++drop) {
+        ASSERT_TRUE(waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::relay); }))
+            << describe(*link);
+        host.call("drop", {{"route", "relay"}});
+        ASSERT_TRUE(waitUntil([&] { return !isLive(*link); }));
+    }
+    link->stop();
+    EXPECT_TRUE(waitUntil([&] { return isAllReturned(); }, 20s)) << returned();
+}
+
 } // namespace
 } // namespace velmor::testing
