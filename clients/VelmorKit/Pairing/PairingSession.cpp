@@ -212,7 +212,10 @@ void PairingSession::handleReceive(PairingTransport& transport, const Bytes& dat
 void PairingSession::drainOutbound() {
     if (!winner_)
         return;
-    for (;;) {
+    // A rendezvous socket that has ended tells of its close from within the write, which fails
+    // the session, whose observer may free it.
+    const auto alive = lifetime_.watch();
+    while (alive) {
         std::optional<Bytes> frame;
         try {
             frame = channel_->nextOutbound();

@@ -138,9 +138,10 @@ void RendezvousPairingTransport::handleMessage(WebSocket::Message message) {
     if (notifiedClose_)
         return;
     if (!message.isBinary || message.data.size() > largestPairingMessage) {
-        close(PairingTransportEnding::unspecified);
+        // The socket goes first: the receiver of the close may free this transport.
         if (socket_)
             socket_->close(WebSocket::goingAway);
+        close(PairingTransportEnding::unspecified);
         return;
     }
     notify(onReceive, std::move(message.data));

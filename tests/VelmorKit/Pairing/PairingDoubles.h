@@ -65,9 +65,15 @@ public:
     int starts = 0;
     int cancels = 0;
     std::vector<Bytes> sent;
+    /// A web socket that has ended refuses the write, and the transport tells of its close at once.
+    bool closesOnSend = false;
 
     void start() override { ++starts; }
-    void send(Bytes bytes) override { sent.push_back(std::move(bytes)); }
+    void send(Bytes bytes) override {
+        if (closesOnSend)
+            return close();
+        sent.push_back(std::move(bytes));
+    }
     void cancel() override { ++cancels; }
 
     void open() { notify(onOpen); }

@@ -244,6 +244,13 @@ TEST_F(SessionFixture, MayBeFreedByAnObserverOfEachPhase) {
         {"cancelled", [](auto& f) { f.session->cancel(); }, Cases::Cancelled{}},
         {"winner closed", [](auto& f) { f.lan->close(); },
          Cases::Failed{PairingEnding::hostClosed}},
+        {"winner closed by a write",
+         [](auto& f) {
+             f.lan->closesOnSend = true;
+             f.channel->outbound = {{0x06}, {0x07}};
+             f.session->confirm();
+         },
+         Cases::Failed{PairingEnding::hostClosed}},
         {"expired", [](auto& f) { f.scheduler.advance(120s); },
          Cases::Failed{PairingEnding::expired}},
         {"bytes refused",

@@ -112,6 +112,25 @@ TEST_F(TransportFixture, TheRendezvousBoundsItsMessagesBothWays) {
     EXPECT_EQ(sent.events, (std::vector<std::string>{"open", "close 0"}));
 }
 
+// The session that owns the transport may be freed by an observer of the end it reports.
+TEST_F(TransportFixture, TheRendezvousMayBeFreedByItsCloseHandler) {
+    auto transport =
+        std::make_unique<RendezvousPairingTransport>(network, "wss://velmor.example/x");
+    int closes = 0;
+    transport->onClose = [&](Ending) {
+        ++closes;
+        transport.reset();
+    };
+    transport->start();
+    auto& socket = *network.webSockets.back();
+    socket.open();
+    socket.deliver({'h', 'i'}, false);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(transport);
+    EXPECT_EQ(socket.closeCode, WebSocket::goingAway);
+}
+
 TEST_F(TransportFixture, ACancelledRendezvousReportsNothing) {
     RendezvousPairingTransport transport(network, "wss://velmor.example/x");
     Reports reports(transport);
