@@ -101,16 +101,19 @@ private:
 
     /// Keeps the file open from one batch to the next, and opens it again when the user has moved
     /// or deleted it, which costs a look at the folder instead of an open and a close per line.
-    /// It is opened for reading too, to take its newer half from it.
+    /// It is opened for reading too, to take its newer half from it. Only a plain file of that
+    /// name is written: not what a link put there points to, nor a pipe that could stall the
+    /// writer.
     bool openFile() {
         struct stat named {};
         struct stat opened {};
-        if (file_ && ::stat(path_.c_str(), &named) == 0 && ::fstat(file_.get(), &opened) == 0 &&
+        if (file_ && ::lstat(path_.c_str(), &named) == 0 && ::fstat(file_.get(), &opened) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
             return true;
-        file_ =
-            FileDescriptor(::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-        if (!file_ || ::fstat(file_.get(), &opened) != 0) {
+        file_ = FileDescriptor(
+            ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                   0600));
+        if (!file_ || ::fstat(file_.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
             file_ = FileDescriptor();
             return false;
         }

@@ -1,5 +1,6 @@
 #include "VelmorKit/Link/Discovery/HostDiscovery.h"
 #include "VelmorKit/Link/LinkDiag.h"
+#include "VelmorPlatform/FileDescriptor.h"
 #include "VelmorPlatform/Files.h"
 #include "support/ManualScheduler.h"
 #include "support/Network/FakeNetwork.h"
@@ -8,6 +9,10 @@
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <sstream>
@@ -98,6 +103,34 @@ TEST(LinkDiagFile, StartsAFreshFileWhenTheUserTakesItAway) {
     EXPECT_TRUE(holds("handed-over", "first"));
     EXPECT_TRUE(holds("log", "second"));
     EXPECT_FALSE(Files::read(folder.path("log")).value().contains("first"));
+}
+
+// What comes to stand at the file's name while the application runs, a link to another file or a
+// pipe, is not written through, nor copied from when the file is cut back.
+TEST(LinkDiagFile, WritesNothingThroughALinkOrAPipeAtItsName) {
+    const testing::TemporaryFolder folder;
+    const std::string log = folder.path("log");
+    const std::string elsewhere(200, 'x');
+    ASSERT_TRUE(Files::writeAtomically(folder.path("elsewhere"), elsewhere));
+    ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
+    const FileDescriptor pipe(::open(folder.path("pipe").c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_TRUE(pipe);
+    const auto replaceAfterALine = [&](const std::function<void()>& replace) {
+        LinkDiagFile file(log, 64);
+        file.append("line");
+        ASSERT_TRUE(
+            testing::waitUntil([&] { return Files::read(log).value_or("").contains("line"); }));
+        ASSERT_TRUE(Files::remove(log));
+        replace();
+        file.append("after the replacement");
+    };
+    replaceAfterALine(
+        [&] { ASSERT_EQ(::symlink(folder.path("elsewhere").c_str(), log.c_str()), 0); });
+    EXPECT_EQ(Files::read(folder.path("elsewhere")).value(), elsewhere);
+    ASSERT_TRUE(Files::remove(log));
+    replaceAfterALine([&] { ASSERT_EQ(::rename(folder.path("pipe").c_str(), log.c_str()), 0); });
+    char byte = 0;
+    EXPECT_EQ(::read(pipe.get(), &byte, 1), 0);
 }
 
 } // namespace
