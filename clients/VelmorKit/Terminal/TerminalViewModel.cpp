@@ -254,6 +254,8 @@ void TerminalViewModel::apply(const Pane& pane) {
     if (pane.paneId != paneId_ || pane.epoch != epoch_) {
         return;
     }
+    // Observers hear of the end once the model is finished with it: one may close the pane.
+    const UpdateGroup group;
     exit = pane.exit;
     if (pane.exit) {
         isExited = true;
@@ -265,6 +267,7 @@ void TerminalViewModel::routeBecameUnavailable() {
     if (isExited.value() || isUnavailable.value()) {
         return;
     }
+    const UpdateGroup group;
     isUnavailable = true;
     finishPermanently();
 }

@@ -816,5 +816,43 @@ TEST_F(SubmissionFixture, ACompletionMayDestroyTheModelOnEveryRoadToItsOutcome) 
     }
 }
 
+// The application closes a pane's terminal once the pane has exited or can't be reached, and may
+// do so as soon as the model says so.
+TEST_F(ViewModelFixture, MayBeFreedByAnObserverOfItsEnd) {
+    struct Road {
+        std::string_view name;
+        std::function<QProperty<bool>&(TerminalViewModel&)> shows;
+        std::function<void(TerminalViewModel&)> drive;
+    };
+    const Road roads[] = {{"pane exited", [](auto& model) -> auto& {return model.isExited;
+}
+, [](auto& model) { model.apply(Pane{.paneId = "pane-1", .epoch = 3, .exit = PaneExit{}}); }
+} // namespace
+, {"route unavailable", [](auto& model) -> auto& {return model.isUnavailable;
+} // namespace velmor
+, [](auto& model) { model.routeBecameUnavailable(); }
+}
+,
+}
+;
+for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    guard = ClientTerminalAttachment();
+    owned = std::make_unique<TerminalViewModel>(scheduler, "pane-1", 3, functions(), 5s);
+    TerminalViewModel& current = *owned;
+    int callbacksAfterward = 0;
+    current.onEnded = [&] { callbacksAfterward += !owned; };
+    current.onReconnectStateChange = current.onEnded;
+    ASSERT_TRUE(current.subscribe(24, 80));
+    const std::size_t endedBefore = endedRoutes.size();
+    const auto closer = road.shows(current).addNotifier([&] { owned.reset(); });
+    road.drive(current);
+    EXPECT_EQ(owned, nullptr);
+    EXPECT_EQ(callbacksAfterward, 0);
+    // The host still hears that the attachment ended.
+    EXPECT_EQ(endedRoutes.size(), endedBefore + 1);
+}
+}
+
 } // namespace
 } // namespace velmor
