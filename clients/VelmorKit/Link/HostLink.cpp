@@ -135,6 +135,8 @@ void HostLink::setForeground(bool foreground) {
 }
 
 void HostLink::revokeClientPresence() {
+    // A writer that fails drops its transport, and the session's loss may drop the link.
+    const auto self = shared_from_this();
     appIsForeground_ = false;
     if (const auto current = session_.client())
         current->revokeClientPresence();

@@ -636,6 +636,29 @@ TEST(HostLink, SetsTheRelayUpAgainAfterLosingTheSession) {
     }
 }
 
+// Withdrawing the presence writes a frame, and a writer that fails drops the transport and with
+// it the session; the application may drop the link when it hears of that.
+TEST(HostLink, MayBeDroppedWhenWithdrawingItsPresenceLosesTheSession) {
+    LinkFixture fixture;
+    testing::PlainChannel* channel = nullptr;
+    fixture.options.makeLANChannel = [&](const DeviceIdentity&, ByteSpan, ByteSpan) {
+        auto made = std::make_unique<testing::PlainChannel>();
+        channel = made.get();
+        return made;
+    };
+    fixture.make();
+    fixture.link->setForeground(true);
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(1);
+    ASSERT_EQ(fixture.link->decisionAuthorityTransportId(), 1u);
+    channel->failSealing();
+    fixture.link->onConnectionChange = [&](const HostConnectionStatus&) { fixture.link.reset(); };
+    HostLink& link = *fixture.link;
+    link.revokeClientPresence();
+    EXPECT_FALSE(fixture.link);
+}
+
 } // namespace
 } // namespace velmor
 

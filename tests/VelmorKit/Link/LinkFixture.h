@@ -26,6 +26,8 @@ public:
     std::optional<Bytes> nextOutbound() override;
     void receiveBytes(ByteSpan bytes) override;
     void send(RecordChannel logicalChannel, ByteSpan payload) override;
+    /// From now on the channel refuses to seal, as a channel that has failed does.
+    void failSealing() { failed_ = true; }
 
 private:
     void queue(Tag tag, ByteSpan payload) { outbound_.push_back(frame(tag, payload)); }
