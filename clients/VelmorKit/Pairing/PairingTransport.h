@@ -42,7 +42,7 @@ enum class PairingTransportEnding {
 
 /// Carries a pairing channel's raw bytes: it opens, delivers chunks, takes chunks and reports its
 /// end once. It knows nothing of the channel. Set the handlers before `start()`; they run on later
-/// turns of the main thread.
+/// turns of the main thread, except that a `send` that fails may report the close from within.
 class PairingTransport {
 public:
     virtual ~PairingTransport() = default;
