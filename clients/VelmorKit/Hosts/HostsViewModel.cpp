@@ -251,7 +251,13 @@ void HostsViewModel::rebuildRows() {
     rows = std::move(built);
 }
 
-const std::optional<Bytes>& HostsViewModel::pictureOf(const PairedHost& host) {
+std::optional<Bytes> HostsViewModel::pictureOf(const PairedHost& host) {
+    // A host that offers no picture has its old one deleted by the link without a new peer, once
+    // the app is in the foreground; so it is read each time, which costs a file that is missing.
+    if (host.machine->imageSha256.empty()) {
+        pictures_.erase(host.hostIdentityPublicKey);
+        return store_.picture(host.hostFingerprint);
+    }
     const auto [known, isNew] = pictures_.try_emplace(host.hostIdentityPublicKey);
     if (isNew)
         known->second = store_.picture(host.hostFingerprint);

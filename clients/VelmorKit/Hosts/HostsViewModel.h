@@ -61,8 +61,9 @@ public:
 
 private:
     void rebuildRows();
-    /// The host's picture, read from the store only when it may have changed.
-    const std::optional<Bytes>& pictureOf(const PairedHost& host);
+    /// The picture of a host with machine facts, read from the store only when it may have
+    /// changed.
+    std::optional<Bytes> pictureOf(const PairedHost& host);
     void changeHost(const Bytes& deviceId, const std::function<void(PairedHost&)>& change);
     void save();
     bool mergeWithStored();

@@ -67,7 +67,8 @@ TEST_F(Hosts, NicknamesAreTrimmedAndCut) {
 
 TEST_F(Hosts, ReadsAPictureAgainOnlyWhenItsPeerComesAgain) {
     PairedHost studio = paired(1, "studio");
-    studio.machine = MachineFacts{.modelName = "Mac mini"};
+    const Bytes digest(32, 0x5A);
+    studio.machine = MachineFacts{.modelName = "Mac mini", .imageSha256 = digest};
     store.stored = {studio, paired(2, "mini")};
     auto& hosts = make();
     const Bytes key = studio.hostIdentityPublicKey;
@@ -81,12 +82,18 @@ TEST_F(Hosts, ReadsAPictureAgainOnlyWhenItsPeerComesAgain) {
     }
     EXPECT_EQ(store.pictureReads, 1);
 
-    hosts.applyVerifiedPeer(Peer{.verifiedHostname = "studio", .machine = Machine{}}, key);
+    hosts.applyVerifiedPeer(
+        Peer{.verifiedHostname = "studio", .machine = Machine{.imageSha256 = digest}}, key);
     EXPECT_EQ(store.pictureReads, 2) << "a new picture comes with its peer";
     EXPECT_EQ(row().picture, Bytes{0x89});
     hosts.remove(key);
     hosts.add(studio);
     EXPECT_EQ(store.pictureReads, 3);
+
+    // Without a picture on offer, the link may delete the file at any time.
+    hosts.applyVerifiedPeer(Peer{.verifiedHostname = "studio", .machine = Machine{}}, key);
+    hosts.updatePresence(HostPresence::connected, key);
+    EXPECT_EQ(store.pictureReads, 5);
 }
 
 TEST_F(Hosts, PresenceKeepsTheFirstOfflineTimeAndTheRouteWhileTrying) {

@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include <functional>
 #include <set>
 
 namespace velmor::testing {
@@ -20,6 +21,8 @@ public:
     int saves = 0;
     int completions = 0;
     mutable int pictureReads = 0;
+    /// Where the pictures come from when set, as the file store shares the link's picture folder.
+    std::function<std::optional<Bytes>(std::string_view)> pictures;
 
     SystemResult<std::vector<PairedHost>> load() override {
         if (failingLoads > 0 && failingLoads-- > 0)
@@ -48,6 +51,8 @@ public:
     }
     std::optional<Bytes> picture(std::string_view hostId) const override {
         ++pictureReads;
+        if (pictures)
+            return pictures(hostId);
         return hostId == "FP-1" ? std::optional(Bytes{0x89}) : std::nullopt;
     }
 };

@@ -462,20 +462,24 @@ struct CountingPictures final : HostPictureCaching {
 /// A connected link whose peers reach the host list, as the application wires them, over a store
 /// that counts its saves.
 struct LinkIntoHostList : LinkFixture {
-    explicit LinkIntoHostList(const Machine& machine, std::optional<Bytes> cached = {}) {
+    explicit LinkIntoHostList(const Machine& machine, std::optional<Bytes> cached = {},
+                              bool foreground = true) {
         counted->held = std::move(cached);
         pictures = counted;
+        store.pictures = [this](std::string_view hostId) { return counted->picture(hostId); };
         host.greeting.host->peer->machine = machine;
         callbacks.onPeer = [this, record = callbacks.onPeer](const Peer& peer) {
             record(peer);
             hosts.applyVerifiedPeer(peer, testing::pairedHost().hostIdentityPublicKey);
         };
         make();
-        link->setForeground(true);
+        link->setForeground(foreground);
         link->start();
         reportPath(true);
         advertise(1);
     }
+
+    const HostsViewModel::Row& row() const { return hosts.rows.value().at(0); }
 
     static inline const Bytes advertised = toBytes("the picture the host advertises");
 
@@ -540,6 +544,22 @@ TEST(HostLink, TakesNoPictureWithoutARequest) {
     EXPECT_EQ(fixture.counted->held, advertised);
     EXPECT_EQ(fixture.peers.size(), 1u);
     EXPECT_EQ(fixture.store.saves, 1);
+}
+
+TEST(HostLink, ShowsNoPictureOnceTheHostStopsOfferingOne) {
+    // Met in the background, the host says it has no picture any more; the old one goes when the
+    // app comes to the foreground, and the host list must not keep showing it.
+    const Bytes& old = LinkIntoHostList::advertised;
+    LinkIntoHostList fixture(Machine{.modelName = "Mac mini"}, old, false);
+    ASSERT_EQ(fixture.peers.size(), 1u);
+    ASSERT_EQ(fixture.row().picture, old) << "nothing is deleted in the background";
+
+    fixture.link->setForeground(true);
+    fixture.pump();
+    ASSERT_EQ(fixture.counted->held, std::nullopt);
+    fixture.hosts.apply(CatalogSnapshot{}, testing::pairedHost().hostIdentityPublicKey);
+    EXPECT_EQ(fixture.row().picture, std::nullopt);
+    EXPECT_TRUE(fixture.host.bodies<HostImageRequest>().empty());
 }
 
 TEST(HostLink, RefusesAGreetingWithPaddedOrHiddenMachineFacts) {
