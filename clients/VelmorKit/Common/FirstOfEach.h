@@ -19,4 +19,14 @@ std::vector<T> firstOfEach(std::vector<T> items, Projection key) {
     return items;
 }
 
+/// How many different keys the items have: a list that repeats an id counts it once.
+template <class T, class Projection>
+std::size_t countOfEach(const std::vector<T>& items, Projection key) {
+    using Key = std::remove_cvref_t<std::invoke_result_t<Projection&, const T&>>;
+    std::set<Key> seen;
+    for (const T& item : items)
+        seen.insert(std::invoke(key, item));
+    return seen.size();
+}
+
 } // namespace velmor

@@ -1,6 +1,7 @@
 #include "VelmorKit/Hosts/HostsViewModel.h"
 
 #include "VelmorKit/Common/AppLog.h"
+#include "VelmorKit/Common/FirstOfEach.h"
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Text.h"
 #include "VelmorPlatform/UpdateGroup.h"
@@ -108,8 +109,12 @@ void HostsViewModel::apply(const CatalogSnapshot& snapshot, const Bytes& deviceI
     const Peer* peer = snapshot.host && snapshot.host->peer ? &*snapshot.host->peer : nullptr;
     if (peer && !peer->operatingSystem.empty())
         operatingSystems_[deviceId] = peer->operatingSystem;
-    snapshots_[deviceId] = {.sessionCount = static_cast<std::int64_t>(snapshot.sessions.size()),
-                            .workspaceCount = static_cast<std::int64_t>(snapshot.workspaces.size()),
+    // What a host lists twice counts once, as the workspace tree shows it once.
+    const auto counted = [](const auto& items, auto key) {
+        return static_cast<std::int64_t>(countOfEach(items, key));
+    };
+    snapshots_[deviceId] = {.sessionCount = counted(snapshot.sessions, &Session::sessionId),
+                            .workspaceCount = counted(snapshot.workspaces, &Workspace::workspaceId),
                             .duvidudVersion =
                                 peer ? std::optional(peer->appVersion) : std::nullopt};
     rebuildRows();

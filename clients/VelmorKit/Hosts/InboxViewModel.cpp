@@ -1,5 +1,6 @@
 #include "VelmorKit/Hosts/InboxViewModel.h"
 
+#include "VelmorKit/Common/FirstOfEach.h"
 #include "VelmorKit/Hosts/Wording.h"
 #include "VelmorPlatform/Text.h"
 
@@ -254,7 +255,7 @@ std::string InboxViewModel::subtitle() const {
     sourcesRevision_.value();
     std::size_t sessions = 0;
     for (const auto& [deviceId, source] : sources_)
-        sessions += source.sessions.size();
+        sessions += countOfEach(source.sessions, &Session::sessionId);
     const auto hosts = static_cast<std::int64_t>(readHosts_().size());
     return HostsWording::counted(hosts, "host") + " · " +
            HostsWording::counted(static_cast<std::int64_t>(sessions), "session");

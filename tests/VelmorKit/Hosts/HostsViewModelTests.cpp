@@ -136,17 +136,31 @@ TEST_F(Hosts, SnapshotsAndPeersFillTheRow) {
     store.stored = {paired(1, "studio")};
     auto& hosts = make();
     const Bytes key = paired(1).hostIdentityPublicKey;
-    const std::tuple<std::optional<Host>, std::size_t, std::vector<std::string>> cases[] = {
-        {Host{}, 1, {"1 session", "0 workspaces"}},
-        {Host{.peer = Peer{.operatingSystem = "Linux", .appVersion = ""}},
-         1,
-         {"1 session", "0 workspaces"}},
-        {Host{.peer = Peer{.appVersion = "1.2.0"}},
-         2,
-         {"2 sessions", "0 workspaces", "duvidud 1.2.0"}},
+    const Session one{"s1", "main"};
+    const Session two{"s2", "work"};
+    const Workspace app{"w1", "s1", "/src", "app"};
+    struct Case {
+        std::optional<Host> host;
+        std::vector<Session> sessions;
+        std::vector<Workspace> workspaces;
+        std::vector<std::string> chips;
     };
-    for (const auto& [host, sessions, chips] : cases) {
-        hosts.apply(CatalogSnapshot{.host = host, .sessions = std::vector<Session>(sessions)}, key);
+    const Case cases[] = {
+        {Host{}, {one}, {}, {"1 session", "0 workspaces"}},
+        {Host{.peer = Peer{.operatingSystem = "Linux", .appVersion = ""}},
+         {one},
+         {app},
+         {"1 session", "1 workspace"}},
+        {Host{.peer = Peer{.appVersion = "1.2.0"}},
+         {one, two},
+         {},
+         {"2 sessions", "0 workspaces", "duvidud 1.2.0"}},
+        // What a host lists twice counts once, as the workspace tree shows it once.
+        {Host{}, {one, one, two, one}, {app, app}, {"2 sessions", "1 workspace"}},
+    };
+    for (const auto& [host, sessions, workspaces, chips] : cases) {
+        hosts.apply(CatalogSnapshot{.host = host, .sessions = sessions, .workspaces = workspaces},
+                    key);
         std::vector<std::string> texts;
         for (const auto& chip : row().chips())
             texts.push_back(chip.text);

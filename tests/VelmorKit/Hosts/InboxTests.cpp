@@ -178,6 +178,10 @@ TEST_F(Inbox, ChipsHeaderAndSections) {
     apply(hostA, {needsYou("p1", 1)}, {agent("p1")});
     apply(hostB, {}, {});
     EXPECT_EQ(inbox.subtitle(), "1 host · 2 sessions");
+    // A session that a host lists twice counts once.
+    inbox.apply(hostB, {}, {{"s1", "main"}, {"s2", "work"}, {"s1", "main"}}, {}, {}, {});
+    EXPECT_EQ(inbox.subtitle(), "1 host · 3 sessions");
+    apply(hostB, {}, {});
     EXPECT_EQ(inbox.sections(false, false, false),
               (std::vector{InboxSection::needsYou, InboxSection::running}));
 
