@@ -23,6 +23,15 @@ bool hasKey(const PairedHost& host, const Bytes& deviceId) {
     return host.hostIdentityPublicKey == deviceId;
 }
 
+/// The length of a picture's SHA-256 digest.
+constexpr std::size_t digestLength = 32;
+
+/// A greeting's digest is checked only where a picture comes with it, so a host could pad it;
+/// facts whose digest can name no picture are not written with the host.
+bool canKeep(const Machine& machine) {
+    return machine.imageSha256.empty() || machine.imageSha256.size() == digestLength;
+}
+
 } // namespace
 
 HostsViewModel::HostsViewModel(PairedHostStoring& store, Clock now, SetAside setAside)
@@ -100,7 +109,7 @@ void HostsViewModel::applyVerifiedPeer(const Peer& peer, const Bytes& deviceId) 
     pictures_.erase(deviceId);
     changeHost(deviceId, [&](PairedHost& host) {
         host.verifiedHostname = peer.verifiedHostname;
-        if (peer.machine)
+        if (peer.machine && canKeep(*peer.machine))
             host.machine = MachineFacts::from(*peer.machine);
     });
 }

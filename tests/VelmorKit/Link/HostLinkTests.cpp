@@ -575,8 +575,6 @@ TEST(HostLink, RefusesAGreetingWithPaddedOrHiddenMachineFacts) {
         {Machine{.modelIdentifier = "Mac14,3\n"}, false},
         {Machine{.chip = "Apple\aM2"}, false},
         {Machine{.memory = "16\u200bGB"}, false},
-        // The digest is checked in the catalog, where the phone acts on it.
-        {Machine{.imageSha256 = Bytes(33)}, true},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(&each - cases);
@@ -586,6 +584,25 @@ TEST(HostLink, RefusesAGreetingWithPaddedOrHiddenMachineFacts) {
         EXPECT_EQ(fixture.store.stored.at(0).machine.has_value(), each.greets);
         EXPECT_EQ(fixture.link->connectionStatus().presence() == HostPresence::connected,
                   each.greets);
+    }
+}
+
+TEST(HostLink, KeepsNoMachineWhosePictureDigestIsPadded) {
+    // A greeting's digest is looked at only where a picture comes, so a padded one still
+    // connects; but it is not written into the paired-host file.
+    struct Case {
+        std::size_t digestBytes;
+        bool kept;
+    };
+    const Case cases[] = {{0, true}, {32, true}, {31, false}, {33, false}, {4 << 20, false}};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.digestBytes);
+        LinkIntoHostList fixture(
+            Machine{.modelName = "Mac mini", .imageSha256 = Bytes(each.digestBytes, 0x5A)});
+        EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+        EXPECT_EQ(fixture.peers.size(), 1u);
+        EXPECT_EQ(fixture.store.stored.at(0).machine.has_value(), each.kept);
+        EXPECT_EQ(fixture.row().machine.has_value(), each.kept);
     }
 }
 
