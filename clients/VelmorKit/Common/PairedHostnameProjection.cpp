@@ -89,6 +89,10 @@ SystemResult<> PairedHostnameProjection::republish(const std::vector<PairedHost>
         return std::unexpected(
             SystemError::posix(std::make_error_code(std::errc::illegal_byte_sequence)));
     }
+    // Every load republishes it, and the host detail loads on each catalog: a list that is already
+    // up to date is not written again.
+    if (const auto current = Files::read(*filePath_); current && *current == text)
+        return {};
     if (auto written = Files::writeAtomically(*filePath_, text); !written)
         return std::unexpected(SystemError::posix(written.error()));
     return {};

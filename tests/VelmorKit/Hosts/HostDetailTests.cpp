@@ -2,9 +2,16 @@
 #include "VelmorKit/Hosts/TamloCard.h"
 
 #include "MemoryHostStore.h"
+#include "VelmorCoreFFI/Functions.h"
+#include "VelmorKit/Pairing/PairedHostFileStore.h"
+#include "VelmorPlatform/Digest.h"
 #include "support/ManualScheduler.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmor::testing {
 namespace {
@@ -78,6 +85,36 @@ TEST_F(Detail, BindsTheSenderAndKeepsAnEarlierVerdict) {
     detail.maintenance.arm(HostMaintenanceViewModel::DaemonUpdateProposal{});
     detail.maintenance.confirm();
     EXPECT_EQ(sent, 1);
+}
+
+TEST(HostDetail, ReadsTheFilesOfEachSnapshotWithoutWritingThem) {
+    // The detail reloads the stored host on every catalog, and a host may send many.
+    TemporaryFolder folder;
+    TemporaryFolder group;
+    PairedHostFileStore store{folder.path("Velmor"), PairedHostnameProjection(group.path())};
+    const Bytes png = toBytes("the host's picture");
+    PairedHost studio = paired(1, "studio");
+    studio.machine = MachineFacts{.modelName = "Mac mini", .imageSha256 = sha256(png)};
+    ASSERT_TRUE(store.save({studio}));
+    ASSERT_TRUE(store.storePicture(png, sha256(png), studio.hostFingerprint));
+    // A second name holds the file as written: a file written again takes the name from it.
+    const std::string projection = group.path(PairedHostnameProjection::fileName);
+    const std::string held = group.path("held");
+    ASSERT_EQ(::link(projection.c_str(), held.c_str()), 0);
+    const auto links = [&] {
+        struct stat status {};
+        return ::stat(held.c_str(), &status) == 0 ? status.st_nlink : 0;
+    };
+
+    ManualScheduler scheduler;
+    HostDetailViewModel detail{studio.hostIdentityPublicKey, store, scheduler, [](Bytes) {}};
+    for (int each = 0; each < 20; ++each) {
+        const CatalogSnapshot sent{.snapshotSeq = static_cast<std::uint64_t>(each + 1)};
+        detail.apply(std::get<CatalogEvent>(decodeFrame(encodeFrame({1, CatalogEvent{sent}})).body)
+                         .snapshot.value());
+    }
+    EXPECT_EQ(detail.hero.value(), (HostDetailViewModel::HeroFacts{*studio.machine, png}));
+    EXPECT_EQ(links(), 2u) << "the hostname list stands as it was";
 }
 
 TEST(HostDetail, LabelsAProfileFromTheHostsHome) {
