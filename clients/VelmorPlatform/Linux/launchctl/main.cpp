@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
     const auto record = job.record();
     if (!record) {
         fmt::print(stderr, "launchctl: the record of {} is damaged\n", target);
-        return LaunchAgentTool::failed;
+        // Nobody can tell what to start until the job is loaded again, which the caller of a
+        // kickstart does for a job that isn't loaded.
+        return isKickstart ? LaunchAgentTool::jobNotLoaded : LaunchAgentTool::failed;
     }
     return isPrint ? print(*record) : exitStatus(job.kickstart());
 }

@@ -187,6 +187,22 @@ TEST_F(Installation, StopsTheServiceOfADamagedRecordAndStartsNoSecondOne) {
     EXPECT_FALSE(second.isRunning());
 }
 
+TEST_F(Installation, StartsTheServiceOfADamagedRecordAgainAtTheNextLaunch) {
+    ASSERT_TRUE(app.registerOnly());
+    const DetachedProcess first = process();
+    damageRecord();
+    ASSERT_TRUE(app.ensureDaemonServiceRunningIfRegistered());
+    const DetachedProcess second = process();
+    EXPECT_TRUE(second.id == first.id || !first.isRunning());
+
+    // Quit, then a launch that finds the record damaged.
+    ASSERT_TRUE(app.stopDaemonService());
+    ASSERT_TRUE(waitUntil([&] { return !second.isRunning(); }));
+    damageRecord();
+    ASSERT_TRUE(app.ensureDaemonServiceRunningIfRegistered());
+    EXPECT_TRUE(process().isRunning());
+}
+
 /// An earlier installation's job, which a real shell removes with the command that is shown.
 struct OtherInstallation : ::testing::Test {
     ~OtherInstallation() override { job.unload(); }
