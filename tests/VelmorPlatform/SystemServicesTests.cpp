@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <future>
 
 namespace velmor::testing {
 namespace {
@@ -130,9 +131,12 @@ TEST(LocalSocketInstance, HandsALaterCopyOverToTheOneThatRuns) {
         int handovers = 0;
         running.onHandover = [&] { ++handovers; };
         ASSERT_TRUE(running.claim());
-        LocalSocketInstance later(place);
-        EXPECT_FALSE(later.claim());
-        EXPECT_TRUE(waitUntil([&] { return handovers == 1; }));
+        // The later copy waits for the running one to answer from its event loop.
+        std::future<bool> later =
+            std::async(std::launch::async, [&] { return LocalSocketInstance(place).claim(); });
+        EXPECT_TRUE(waitUntil(
+            [&] { return handovers == 1 && later.wait_for(0s) == std::future_status::ready; }));
+        EXPECT_FALSE(later.get());
     }
     EXPECT_FALSE(Files::exists(place));
     LocalSocketInstance next(place);

@@ -134,6 +134,59 @@ TEST_F(SecondLaunch, HandsOverToTheFirstCopyWhichShowsItsPopoverAndKeepsTheServi
     EXPECT_EQ(service.call("host").at("pid"), servicePid);
 }
 
+TEST_F(SecondLaunch, RunsOnceTheCopyThatIsQuittingHasGone) {
+    ASSERT_TRUE(agent.register_());
+    StandIn service(Folders::home(), StandIn::StartedElsewhere{});
+    Tray tray;
+    launch(tray.address);
+    ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+
+    // The first copy is asked to quit, and held before its event loop could take a call.
+    const auto first = pid_t(velmor.processId());
+    ::kill(first, SIGTERM);
+    ::kill(first, SIGSTOP);
+    QProcess second;
+    second.setProcessEnvironment(velmor.processEnvironment());
+    std::string secondLog;
+    const auto secondLogged = [&](std::string_view text) {
+        secondLog += second.readAllStandardError().toStdString();
+        return secondLog.contains(text);
+    };
+    second.start(velmor.program(), {});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return secondLogged("handover_unanswered") || second.state() == QProcess::NotRunning;
+        },
+        20s));
+    ASSERT_EQ(second.state(), QProcess::Running) << secondLog;
+    ::kill(first, SIGCONT);
+    ASSERT_TRUE(velmor.waitForFinished(10'000));
+
+    ASSERT_TRUE(waitUntil([&] { return secondLogged("launch_refresh_started"); }, 20s))
+        << secondLog;
+    EXPECT_EQ(second.state(), QProcess::Running);
+    second.terminate();
+    EXPECT_TRUE(second.waitForFinished(10'000));
+}
+
+TEST_F(SecondLaunch, StartsAfterACopyThatCrashedLeavingItsLockAndSocket) {
+    ASSERT_TRUE(agent.register_());
+    StandIn service(Folders::home(), StandIn::StartedElsewhere{});
+    Tray tray;
+    launch(tray.address);
+    ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+    velmor.kill();
+    ASSERT_TRUE(velmor.waitForFinished(10'000));
+    const std::string folder = Files::join(Folders::state(), "example.velmor.mac");
+    ASSERT_TRUE(Files::exists(Files::join(folder, "instance.lock")));
+    ASSERT_TRUE(Files::exists(Files::join(folder, "instance.sock")));
+
+    log_.clear();
+    launch(tray.address);
+    ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+    EXPECT_EQ(logged("instance_handover_unanswered"), 0u);
+}
+
 /// A phone that pairs from what the menu shows.
 struct Pairing : OnTheMenu {
     /// Carries the phone's bytes to the host and back until neither has more to say.

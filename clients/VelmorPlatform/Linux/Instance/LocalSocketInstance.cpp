@@ -15,9 +15,14 @@ namespace {
 
 constexpr Logger logger("app");
 
-/// How long a later copy waits for the running one to take its call. The running copy takes it
-/// from its event loop, which never waits long.
+/// How long a later copy waits for the running one to take its call, and then to answer it. The
+/// running copy answers from its event loop, which never waits long.
 constexpr int handoverTimeLimitMs = 2000;
+/// How long a later copy waits for one that doesn't answer to let go of the lock: a copy that is
+/// quitting stops the service first, which takes at most a few seconds.
+constexpr int quittingTimeLimitMs = 5000;
+/// What the running copy answers a later one.
+constexpr char handoverAnswer = '\n';
 
 QString qtPath(const std::string& path) {
     return QString::fromStdString(path);
@@ -35,16 +40,12 @@ LocalSocketInstance::~LocalSocketInstance() {
 }
 
 bool LocalSocketInstance::claim() {
-    if (Files::createFolders(folder_))
-        ::chmod(folder_.c_str(), S_IRWXU);
+    makeFolder();
     lock_ = std::make_unique<QLockFile>(qtPath(path("instance.lock")));
     // Only a holder that has died gives up the lock, however long it has held it.
     lock_->setStaleLockTime(0);
-    if (!lock_->tryLock() && lock_->error() == QLockFile::LockFailedError) {
+    if (!lock_->tryLock() && lock_->error() == QLockFile::LockFailedError && !outlastQuitting()) {
         lock_.reset();
-        QLocalSocket call;
-        call.connectToServer(qtPath(path("instance.sock")));
-        call.waitForConnected(handoverTimeLimitMs);
         return false;
     }
 
@@ -53,14 +54,42 @@ bool LocalSocketInstance::claim() {
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QObject::connect(server_.get(), &QLocalServer::newConnection, [this] {
-        while (QLocalSocket* caller = server_->nextPendingConnection())
+        while (QLocalSocket* caller = server_->nextPendingConnection()) {
+            caller->write(&handoverAnswer, 1);
+            caller->flush();
             caller->deleteLater();
+        }
         if (onHandover)
             onHandover();
     });
     if (!server_->listen(qtPath(path("instance.sock"))))
         logger.error("instance_listen_failed error={}", server_->errorString().toStdString());
     return true;
+}
+
+void LocalSocketInstance::makeFolder() const {
+    if (Files::createFolders(folder_))
+        ::chmod(folder_.c_str(), S_IRWXU);
+}
+
+bool LocalSocketInstance::outlastQuitting() {
+    if (handOver())
+        return false;
+    // A copy that no longer answers is past its event loop, quitting. As it goes, it removes the
+    // folder too, which this copy then makes again.
+    logger.info("instance_handover_unanswered");
+    if (lock_->tryLock(quittingTimeLimitMs))
+        return true;
+    if (lock_->error() != QLockFile::UnknownError)
+        return false;
+    makeFolder();
+    return lock_->tryLock(quittingTimeLimitMs);
+}
+
+bool LocalSocketInstance::handOver() const {
+    QLocalSocket call;
+    call.connectToServer(qtPath(path("instance.sock")));
+    return call.waitForConnected(handoverTimeLimitMs) && call.waitForReadyRead(handoverTimeLimitMs);
 }
 
 std::string LocalSocketInstance::path(std::string_view name) const {
