@@ -111,16 +111,23 @@ TEST_F(Application, OpensThePopoverFromTheTrayAndClosesItWhenItLosesFocus) {
     }
 }
 
-struct SecondLaunch : Allowed {};
+struct SecondLaunch : Allowed {
+    /// Launches the first copy, with its service allowed and answering.
+    void launchFirst() {
+        ASSERT_TRUE(agent.register_());
+        service.emplace(Folders::home(), StandIn::StartedElsewhere{});
+        launch(tray.address);
+        ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+    }
+
+    Tray tray;
+    std::optional<StandIn> service;
+};
 
 TEST_F(SecondLaunch, HandsOverToTheFirstCopyWhichShowsItsPopoverAndKeepsTheService) {
-    ASSERT_TRUE(agent.register_());
-    StandIn service(Folders::home(), StandIn::StartedElsewhere{});
-    const int servicePid = service.call("host").at("pid");
-    Tray tray;
-    launch(tray.address);
+    ASSERT_NO_FATAL_FAILURE(launchFirst());
+    const int servicePid = service->call("host").at("pid");
     ASSERT_TRUE(waitUntil([&] { return !tray.item().isEmpty(); }, 20s)) << log();
-    ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
     EXPECT_EQ(logged("menu_opened"), 0u);
 
     QProcess second;
@@ -131,15 +138,11 @@ TEST_F(SecondLaunch, HandsOverToTheFirstCopyWhichShowsItsPopoverAndKeepsTheServi
     ASSERT_TRUE(waitUntil([&] { return logged("menu_opened") == 1; }, 20s)) << log();
     EXPECT_EQ(logged("handover_received"), 1u);
     EXPECT_EQ(velmor.state(), QProcess::Running);
-    EXPECT_EQ(service.call("host").at("pid"), servicePid);
+    EXPECT_EQ(service->call("host").at("pid"), servicePid);
 }
 
 TEST_F(SecondLaunch, RunsOnceTheCopyThatIsQuittingHasGone) {
-    ASSERT_TRUE(agent.register_());
-    StandIn service(Folders::home(), StandIn::StartedElsewhere{});
-    Tray tray;
-    launch(tray.address);
-    ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+    ASSERT_NO_FATAL_FAILURE(launchFirst());
 
     // The first copy is asked to quit, and held before its event loop could take a call.
     const auto first = pid_t(velmor.processId());
@@ -170,11 +173,7 @@ TEST_F(SecondLaunch, RunsOnceTheCopyThatIsQuittingHasGone) {
 }
 
 TEST_F(SecondLaunch, StartsAfterACopyThatCrashedLeavingItsLockAndSocket) {
-    ASSERT_TRUE(agent.register_());
-    StandIn service(Folders::home(), StandIn::StartedElsewhere{});
-    Tray tray;
-    launch(tray.address);
-    ASSERT_TRUE(waitUntil([&] { return logged("daemon_reachable=true") > 0; }, 20s)) << log();
+    ASSERT_NO_FATAL_FAILURE(launchFirst());
     velmor.kill();
     ASSERT_TRUE(velmor.waitForFinished(10'000));
     const std::string folder = Files::join(Folders::state(), "example.velmor.mac");
