@@ -197,6 +197,8 @@ TEST(RemoteChecks, AnAnswerMustBeTheOfferedDataChannel) {
         answer + "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:application0\r\n",
         answer + "a=candidate:1 1 tcp 1 192.0.2.2 9 typ host\r\n",
         // Lines that WebRTC's own reader would read otherwise.
+        answer + "a= candidate:1 1 tcp 1 192.0.2.2 9 typ host\r\n",
+        edited("a=mid:application0", "a= mid:other\r\na=mid:application0"),
         edited("c=IN", " m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nc=IN"),
         edited("a=setup:active", "a=setup:active\rm=audio 9 RTP/AVP 0"),
         edited("s=-", "s=-\r\n\r\nm=audio 9 RTP/AVP 0"),
@@ -212,7 +214,6 @@ TEST(RemoteChecks, ACandidateMustHaveTheStandardForm) {
         "candidate:1 1 udp 2130706431 192.0.2.9 9 typ host",
         "candidate:a+/Z 1 UDP 1 2001:db8::1 65535 typ srflx raddr 0.0.0.0 rport 0",
         "candidate:1 1 tcp 1 192.0.2.9 9 typ host tcptype passive generation 0",
-        "candidate:1 1 udp 1 0c4b1f7e-2d2c-4a38-9d1e-5a8f3b9e2c11.local 9 typ host",
         "candidate:1 2 udp 1 192.0.2.9 9 typ relay raddr 192.0.2.1 rport 3478",
         "candidate:1 1 udp 1 fe80::1%lan0 9 typ host",
     };
@@ -235,6 +236,12 @@ TEST(RemoteChecks, ACandidateMustHaveTheStandardForm) {
         "candidate:1 1 udp 1 192.0.2.9 65536 typ host",
         "candidate:1 1 udp 1 fe80::1%lan/0 9 typ host",
         "candidate:1 1 udp 1 evil_host 9 typ host",
+        // WebRTC looks up names, so a server could have the phone resolve names of its choice.
+        "candidate:1 1 udp 1 0c4b1f7e-2d2c-4a38-9d1e-5a8f3b9e2c11.local 9 typ host",
+        "candidate:1 1 udp 1 fe80::1%host.local 9 typ host",
+        "candidate:1 1 udp 1 192.0.2 9 typ host",
+        "candidate:1 1 udp 1 192.0.2.256 9 typ host",
+        "candidate:1 1 udp 1 192.0.2.9 9 typ srflx raddr host.local rport 1",
         "candidate:1 1 udp 1 192.0.2.9 9 typ srflx raddr",
         "candidate:1 1 udp 1 192.0.2.9 9 typ srflx raddr x/y rport 1",
         "candidate:1 1 udp 1 192.0.2.9 9 typ srflx raddr 1.2.3.4 rport 70000",

@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::string_view dataChannelProtocol = "UDP/DTLS/SCTP";
 constexpr std::string_view dataChannelFormat = "webrtc-datachannel";
-constexpr std::size_t longestHostName = 253;
+/// An IPv6 address with an interface name for its zone.
+constexpr std::size_t longestAddress = 64;
 
 /// One media section: its "m=" line, the values of its "a=mid" lines, and its candidates.
 struct Section {
@@ -26,7 +27,8 @@ bool isControl(char c) {
 
 /// The media sections, or nothing when a line is not "x=value". The description's own reader
 /// skips blanks, ends lines at a lone CR or a NUL and reads past lines it does not know, so
-/// anything that it could read otherwise than this reader is refused.
+/// anything that it could read otherwise than this reader is refused. It also skips the blanks
+/// in front of an attribute's name, so "a= mid:" is a mid to it, and here too.
 std::optional<std::vector<Section>> sectionsOf(std::string_view sdp) {
     std::vector<Section> sections;
     std::vector<std::string_view> lines = Text::split(sdp, '\n');
@@ -38,12 +40,16 @@ std::optional<std::vector<Section>> sectionsOf(std::string_view sdp) {
         if (line.size() < 2 || line[0] < 'a' || line[0] > 'z' || line[1] != '=' ||
             std::ranges::any_of(line, isControl))
             return std::nullopt;
+        const std::string_view value =
+            line.substr(std::min(line.find_first_not_of(' ', 2), line.size()));
         if (line.starts_with("m="))
             sections.push_back({line, {}, {}});
-        else if (line.starts_with("a=mid:") && !sections.empty())
-            sections.back().mids.push_back(line.substr(6));
-        else if (line.starts_with("a=candidate:") && !sections.empty())
-            sections.back().candidates.push_back(line.substr(2));
+        else if (!line.starts_with("a=") || sections.empty())
+            continue;
+        else if (value.starts_with("mid:"))
+            sections.back().mids.push_back(value.substr(4));
+        else if (value.starts_with("candidate:"))
+            sections.back().candidates.push_back(value);
     }
     return sections;
 }
@@ -71,17 +77,26 @@ bool consistsOf(std::string_view text, std::string_view allowed) {
     return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
 }
 
-/// An IPv4 address or a host name, which WebRTC may look up, or an IPv6 address and its zone.
+bool isIPv4(std::string_view text) {
+    const auto parts = Text::split(text, '.');
+    return parts.size() == 4 && std::ranges::all_of(parts, [](std::string_view part) {
+               return part.size() <= 3 && parsesAs<unsigned>(part, 0, 255);
+           });
+}
+
+/// An IPv4 address, or an IPv6 address and its zone. Not a host name: WebRTC looks names up,
+/// which would let the server have the phone resolve names of its choosing, and the candidates
+/// of an honest far end carry addresses.
 bool isAddress(std::string_view text) {
-    constexpr std::string_view nameCharacters = "0123456789abcdefghijklmnopqrstuvwxyz"
-                                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ-.";
-    if (text.size() > longestHostName)
+    constexpr std::string_view zoneCharacters = "0123456789abcdefghijklmnopqrstuvwxyz"
+                                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
+    if (text.size() > longestAddress)
         return false;
     if (!text.contains(':'))
-        return consistsOf(text, nameCharacters);
+        return isIPv4(text);
     const std::size_t zone = text.find('%');
     return consistsOf(text.substr(0, zone), "0123456789abcdefABCDEF:.") &&
-           (zone == std::string_view::npos || consistsOf(text.substr(zone + 1), nameCharacters));
+           (zone == std::string_view::npos || consistsOf(text.substr(zone + 1), zoneCharacters));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace velmor::WANRemoteChecks {
 WANResult<> checkAnswer(std::string_view offer, std::string_view answer);
 
 /// A candidate that is not the end marker, in the standard form: "candidate:", foundation,
-/// component, "udp" or "tcp", priority, an IP address or a host name, port, "typ" and a type,
+/// component, "udp" or "tcp", priority, an IP address, port, "typ" and a type,
 /// then pairs of names and values; a TCP candidate names its "tcptype".
 WANResult<> checkCandidate(const WANTrickleCandidate& candidate);
 
