@@ -28,4 +28,11 @@ inline std::size_t residentBytes() {
 #endif
 }
 
+/// How much the process has grown since it held `before`; nothing when it has given memory back
+/// meanwhile, which a plain difference would read as growth past any bound.
+inline std::size_t growthSince(std::size_t before) {
+    const std::size_t now = residentBytes();
+    return now > before ? now - before : 0;
+}
+
 } // namespace velmor::testing

@@ -103,9 +103,9 @@ TEST_F(PairingOverRealStacks, FailsOverARendezvousServerThatSendsPingsAndReadsNo
         host.call("host")["signaling_url"].get<std::string>());
     ASSERT_TRUE(waitUntil([&] {
         return holds<PairingPhaseCases::Failed>(session->phase()) ||
-               residentBytes() - before > floodGrowthBound;
+               growthSince(before) > floodGrowthBound;
     }));
-    EXPECT_LT(residentBytes() - before, floodGrowthBound);
+    EXPECT_LT(growthSince(before), floodGrowthBound);
     EXPECT_TRUE(holds<PairingPhaseCases::Failed>(session->phase()));
     EXPECT_TRUE(log.contains("the server leaves what is sent unread"));
     EXPECT_TRUE(waitUntil([&] { return host.call("web_flood")["running"] == false; }));

@@ -173,8 +173,8 @@ TEST_F(RelayTest, EndsASocketWhoseServerSendsPingsAndReadsNoPong) {
     host.call("shape_web", {{"flood", "pings"}});
     const std::size_t before = residentBytes();
     const auto socket = open(signalingURL("direct", "attempt-0123456789abcdef"));
-    ASSERT_TRUE(waitUntil([&] { return ending || residentBytes() - before > floodGrowthBound; }));
-    EXPECT_LT(residentBytes() - before, floodGrowthBound);
+    ASSERT_TRUE(waitUntil([&] { return ending || growthSince(before) > floodGrowthBound; }));
+    EXPECT_LT(growthSince(before), floodGrowthBound);
     ASSERT_TRUE(ending);
     EXPECT_THAT(ending->reason, HasSubstr("unread"));
     EXPECT_TRUE(waitUntil([&] { return host.call("web_flood")["running"] == false; }));

@@ -57,9 +57,9 @@ TEST_F(RelaySignaling, ClosesSignalingThatTheServerFloodsOnceConnected) {
     ASSERT_TRUE(waitUntil([&] {
         return host.call("web_flood")["writes"] > 0 &&
                (host.call("web_flood")["running"] == false ||
-                residentBytes() - before > floodGrowthBound);
+                growthSince(before) > floodGrowthBound);
     }));
-    EXPECT_LT(residentBytes() - before, floodGrowthBound);
+    EXPECT_LT(growthSince(before), floodGrowthBound);
     EXPECT_EQ(host.call("web_flood")["running"], false);
     EXPECT_TRUE((*outcome).value()->canSend());
     (*outcome).value()->cancel();
