@@ -5,6 +5,9 @@
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 
+#include <QCryptographicHash>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -101,6 +104,34 @@ TEST_F(WebSocketTest, EndsWhenTheServerSendsFasterThanMessagesAreHandedOn) {
     EXPECT_THAT(ending->reason, ::testing::HasSubstr("faster than it is read"));
     EXPECT_LE(events.size(), QtWebSocket::mostUnreadMessages + 2);
     EXPECT_TRUE(waitUntil([&] { return server.disconnections == 1; }));
+}
+
+TEST_F(WebSocketTest, EndsWithoutAMessageWhenTheServerDropsOutInsideAFrame) {
+    // A server that upgrades by hand, then sends a binary frame that announces 1,000 bytes,
+    // brings 10 and drops the connection.
+    QTcpServer raw;
+    ASSERT_TRUE(raw.listen(QHostAddress::LocalHost));
+    QObject::connect(&raw, &QTcpServer::newConnection, [&raw] {
+        QTcpSocket* connection = raw.nextPendingConnection();
+        QObject::connect(connection, &QIODevice::readyRead, [connection] {
+            const QByteArray request = connection->readAll();
+            const qsizetype at = request.indexOf("Sec-WebSocket-Key: ") + 19;
+            const QByteArray key = request.mid(at, request.indexOf("\r\n", at) - at);
+            const QByteArray accept =
+                QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                         QCryptographicHash::Sha1)
+                    .toBase64();
+            connection->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                              "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
+                              accept + "\r\n\r\n" + QByteArray("\x82\x7e\x03\xe8", 4) +
+                              QByteArray(10, 'a'));
+            connection->flush();
+            connection->abort();
+        });
+    });
+    const auto socket = open(fmt::format("ws://127.0.0.1:{}/v1/path", raw.serverPort()));
+    ASSERT_TRUE(waitUntil([&] { return ending.has_value(); }));
+    EXPECT_THAT(events, ::testing::ElementsAre("open", "end"));
 }
 
 TEST_F(WebSocketTest, ClosesWithTheGivenCodeAndSendsWhatWasQueuedFirst) {
