@@ -126,7 +126,9 @@ TEST_F(Coordinator, EndsAnOfferWhoseServiceDiedAndStartsTheServiceAgain) {
                 MacPairPhase(MacPairPhase::Ended{"duvidud stopped answering"}));
     EXPECT_EQ(app.route().name(), "pair");
 
-    // The status read that follows finds the service silent and kicks it, as an opening would.
+    // The service is started again at once, read as an opening would read it, and not kicked
+    // again while the back-off waits for it to come up.
+    EXPECT_EQ(agent.calls, "kick");
     ASSERT_EQ(client.waiting.size(), 1u);
     EXPECT_TRUE(holds<LocalRequestBody::Status>(client.requests.back()));
     answer(Reply::OutcomeUnknown{});
@@ -136,6 +138,42 @@ TEST_F(Coordinator, EndsAnOfferWhoseServiceDiedAndStartsTheServiceAgain) {
     answer(Reply::Status{});
     EXPECT_EQ(app.route().name(), "pair");
     EXPECT_FALSE(scheduler.hasPendingWork());
+}
+
+TEST_F(Coordinator, StartsAServiceThatDiesUnderThePairingScreenWhileTheBackOffWaitsForIt) {
+    // The launch's kick ends after the first read has found the service, so a back-off runs.
+    agent.state = LoginItemStatus::enabled;
+    app.runFirstLaunchSideEffectsIfSupportedLocation();
+    answer(Reply::Status{});
+    EXPECT_EQ(agent.calls, "kick");
+    app.startPairing();
+    answer(Reply::PairOffer{{.pairingId = "1",
+                             .phase = LocalPairPhase::waiting,
+                             .expiresAtUnixMs = unixMs(app.now()) + 600'000}});
+
+    // The service dies. The back-off's read stays out until its time-out, while both polls fail
+    // twice, and the read that the ended offer asks for joins it.
+    scheduler.advance(1s);
+    ASSERT_EQ(client.waiting.size(), 3u);
+    const auto backoffRead = std::ranges::find_if(
+        client.requests.end() - 3, client.requests.end(),
+        [](const auto& body) { return holds<LocalRequestBody::Status>(body); });
+    ASSERT_NE(backoffRead, client.requests.end());
+    std::size_t waitingRead = std::size_t(backoffRead - (client.requests.end() - 3));
+    for (const Duration next : {1s, 0s}) {
+        for (std::size_t index = client.waiting.size(); index-- > 0;) {
+            if (index != waitingRead)
+                client.answer(Reply::OutcomeUnknown{}, index);
+        }
+        waitingRead = 0;
+        scheduler.advance(next);
+    }
+    EXPECT_TRUE(app.pair().phase() ==
+                MacPairPhase(MacPairPhase::Ended{"duvidud stopped answering"}));
+    ASSERT_EQ(client.waiting.size(), 1u);
+    answer(Reply::OutcomeUnknown{});
+    EXPECT_EQ(agent.calls, "kick kick");
+    EXPECT_EQ(app.route().name(), "pair");
 }
 
 TEST_F(Coordinator, KeepsTheRevokeScreenUntilTheRevokeSucceeds) {

@@ -465,12 +465,11 @@ TEST_F(OnTheMenu, EndsThePairingOfAKilledServiceAndStartsTheServiceAgain) {
         << accessibility.described() << log();
     ASSERT_TRUE(waitUntil([&] { return service->isServing(); })) << log();
     EXPECT_NE(service->call("host")["pid"], killed);
-    EXPECT_TRUE(waitUntil([&] {
-        return loggedInOrder({"status_read_failed reason=outcome_unknown source=pairing_lost"}, 0);
-    })) << log();
     press("Done");
-    EXPECT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }))
-        << accessibility.described() << log();
+    EXPECT_TRUE(waitUntil([&] {
+        return shows("Pair an iPhone") && accessibility.find("duvidud running").has_value();
+    })) << accessibility.described()
+        << log();
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 

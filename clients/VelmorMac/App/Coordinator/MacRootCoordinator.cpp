@@ -29,9 +29,14 @@ MacRootCoordinator::MacRootCoordinator(Scheduler& scheduler, Dependencies depend
         registrationSucceeded(std::move(done));
     };
     pairingPoll_.onTick = [this](Date now) { now_ = now; };
-    // The pairing screen stays, so the service is read, and started if need be, as an opening of
-    // the menu would.
-    pair_.onServiceLost = [this] { monitor_.refreshDaemonState(MacServiceMonitor::pairingLost); };
+    // The pairing screen stays. Its reads have gone unanswered for a while, so the service is
+    // started again at once rather than after one more read's time-out. A back-off still waiting
+    // for an earlier start would keep the read from kicking it, so it ends, as an opening ends it.
+    pair_.onServiceLost = [this] {
+        monitor_.cancelStartupBackoff();
+        registrations_.kick();
+        monitor_.refreshDaemonState(MacServiceMonitor::pairingLost);
+    };
 }
 
 bool MacRootCoordinator::isInSupportedLocation() const {
