@@ -43,7 +43,9 @@ public:
     static constexpr Duration defaultPollInterval = 1s;
 
     /// Reads of the offer that may fail in a row, whichever poll made them, before the offer ends.
-    /// Two polls read it each interval, so this is about two seconds of silence.
+    /// Two polls read it, each an interval after its last read ended: two rounds. A read of a
+    /// socket that nobody listens on waits out the client's time-out, so a service that died
+    /// ends its offer after about two time-outs.
     static constexpr int failedPollsBeforeEnding = 4;
 
     /// The reason of an offer that ended because nothing answered its reads.
