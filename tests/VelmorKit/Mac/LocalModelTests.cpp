@@ -75,7 +75,7 @@ TEST_F(LocalModels, TellsAServiceThatAnswersWithoutAStatusFromOneThatIsSilent) {
          "duvidud refused to report its status: this menu app is too old", "refused"},
         {Reply::Refused{}, "duvidud refused to report its status", "refused"},
         {Reply::OutcomeUnknown{.replyRejected = true},
-         "duvidud answered, but its status failed Velmor's checks", "rejected_reply"},
+         "duvidud answered, but its status failed Velmor's checks", "outcome_unknown"},
         {Reply::Outcome{}, "duvidud answered, but its status failed Velmor's checks",
          "unexpected_response"},
         {Reply::OutcomeUnknown{}, std::nullopt, "outcome_unknown"},

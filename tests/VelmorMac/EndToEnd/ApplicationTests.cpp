@@ -499,7 +499,7 @@ TEST_F(OnTheMenu, SaysWhatAServiceThatAnswersWithoutAStatusSaid) {
     // The screen may change before the log's lines have come in.
     EXPECT_TRUE(waitUntil([&] {
         return loggedInOrder(
-            {"status_read_failed reason=refused", "status_read_failed reason=rejected_reply"}, 0);
+            {"status_read_failed reason=refused", "status_read_failed reason=outcome_unknown"}, 0);
     })) << log();
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }

@@ -22,8 +22,10 @@ std::uint32_t room(const MacLogin& login) {
 std::string_view failureReason(const LocalControlResult& result) {
     if (holds<LocalControlResult::Refused>(result))
         return "refused";
-    if (const auto* unknown = std::get_if<LocalControlResult::OutcomeUnknown>(&result))
-        return unknown->replyRejected ? "rejected_reply" : "outcome_unknown";
+    // A reply that failed the checks logs as any other unknown outcome; the screens tell them
+    // apart.
+    if (holds<LocalControlResult::OutcomeUnknown>(result))
+        return "outcome_unknown";
     return "unexpected_response";
 }
 
