@@ -1,5 +1,6 @@
-// Plays a signaling server to one relay connect: each line of the input is one message. The connect
-// must end exactly once, close its signaling socket, and stay within the candidate budget.
+// Plays a signaling server to one relay connect: each line of the input is one message, in which
+// "\n" stands for a line break, so that an answer can span its lines. The connect must end exactly
+// once, close its signaling socket, and stay within the candidate budget.
 
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
 #include "VelmorPlatform/Text.h"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::FakeWebSocket& server = *network.webSockets.front();
     server.open();
     for (const std::string_view line : Text::split(textOf({data, size}), '\n'))
-        server.deliver(toBytes(line));
+        server.deliver(toBytes(Text::replacing(line, "\\n", "\n")));
     scheduler.runUntilIdle();
     for (const auto& peer : network.peers)
         peer->connect();
