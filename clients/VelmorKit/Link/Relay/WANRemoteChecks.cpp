@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::string_view dataChannelProtocol = "UDP/DTLS/SCTP";
 constexpr std::string_view dataChannelFormat = "webrtc-datachannel";
+constexpr std::string_view midPrefix = "mid:";
+constexpr std::string_view candidatePrefix = "candidate:";
+constexpr unsigned largestPort = 65535;
 /// An IPv6 address with an interface name for its zone.
 constexpr std::size_t longestAddress = 64;
 
@@ -25,10 +28,10 @@ bool isControl(char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
 }
 
-/// The media sections, or nothing when a line is not "x=value". The description's own reader
-/// skips blanks, ends lines at a lone CR or a NUL and reads past lines it does not know, so
-/// anything that it could read otherwise than this reader is refused. It also skips the blanks
-/// in front of an attribute's name, so "a= mid:" is a mid to it, and here too.
+/// The media sections, or nothing when a line is not "x=value". WebRTC's own reader of a
+/// description skips blanks, ends lines at a lone CR or a NUL and reads past lines it does not
+/// know, so anything that it could read otherwise than this reader is refused. It also skips the
+/// blanks in front of an attribute's name, so "a= mid:" is a mid to it, and here too.
 std::optional<std::vector<Section>> sectionsOf(std::string_view sdp) {
     std::vector<Section> sections;
     std::vector<std::string_view> lines = Text::split(sdp, '\n');
@@ -46,9 +49,9 @@ std::optional<std::vector<Section>> sectionsOf(std::string_view sdp) {
             sections.push_back({line, {}, {}});
         else if (!line.starts_with("a=") || sections.empty())
             continue;
-        else if (value.starts_with("mid:"))
-            sections.back().mids.push_back(value.substr(4));
-        else if (value.starts_with("candidate:"))
+        else if (value.starts_with(midPrefix))
+            sections.back().mids.push_back(value.substr(midPrefix.size()));
+        else if (value.starts_with(candidatePrefix))
             sections.back().candidates.push_back(value);
     }
     return sections;
@@ -64,7 +67,7 @@ bool parsesAs(std::string_view text, Number least, Number most) {
 bool isDataChannel(std::string_view media) {
     const auto words = Text::split(media, ' ');
     return words.size() == 4 && words[0] == "m=application" &&
-           parsesAs<unsigned>(words[1], 1, 65535) && words[2] == dataChannelProtocol &&
+           parsesAs<unsigned>(words[1], 1, largestPort) && words[2] == dataChannelProtocol &&
            words[3] == dataChannelFormat;
 }
 
@@ -122,9 +125,10 @@ WANResult<> checkAnswer(std::string_view offer, std::string_view answer) {
 }
 
 WANResult<> checkCandidate(const WANTrickleCandidate& candidate) {
-    if (!candidate.candidate || !candidate.candidate->starts_with("candidate:"))
+    if (!candidate.candidate || !candidate.candidate->starts_with(candidatePrefix))
         return wanFailure(WANDirectError::transport);
-    const auto words = Text::split(std::string_view(*candidate.candidate).substr(10), ' ');
+    const auto words =
+        Text::split(std::string_view(*candidate.candidate).substr(candidatePrefix.size()), ' ');
     // Foundation, component, transport, priority, address, port, "typ", type, then pairs.
     if (words.size() < 8 || words.size() % 2 != 0 || !std::ranges::all_of(words, isToken))
         return wanFailure(WANDirectError::transport);
@@ -132,14 +136,14 @@ WANResult<> checkCandidate(const WANTrickleCandidate& candidate) {
     const bool isKnownTransport = transport == "udp" || transport == "tcp";
     if (!isKnownTransport || !parsesAs<unsigned>(words[1], 1, 256) ||
         !parsesAs<std::uint32_t>(words[3], 0, UINT32_MAX) || !isAddress(words[4]) ||
-        !parsesAs<unsigned>(words[5], 0, 65535) || words[6] != "typ")
+        !parsesAs<unsigned>(words[5], 0, largestPort) || words[6] != "typ")
         return wanFailure(WANDirectError::transport);
 
     bool namesTCPType = false;
     for (std::size_t at = 8; at < words.size(); at += 2) {
         if (words[at] == "raddr" && !isAddress(words[at + 1]))
             return wanFailure(WANDirectError::transport);
-        if (words[at] == "rport" && !parsesAs<unsigned>(words[at + 1], 0, 65535))
+        if (words[at] == "rport" && !parsesAs<unsigned>(words[at + 1], 0, largestPort))
             return wanFailure(WANDirectError::transport);
         namesTCPType = namesTCPType || words[at] == "tcptype";
     }

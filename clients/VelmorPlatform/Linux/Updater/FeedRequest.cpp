@@ -13,6 +13,8 @@ namespace {
 /// the request reads fills no more than this.
 constexpr qint64 socketBufferSize = 16 * 1024;
 
+constexpr int httpsPort = 443;
+
 /// All the bytes that one answer may take.
 constexpr std::size_t maximumAnswerSize = UpdateFeed::maximumSize + FeedRequest::maximumFramingSize;
 
@@ -52,7 +54,7 @@ QByteArray requestFor(const QUrl& url) {
     QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
     if (host.contains(':'))
         host = '[' + host + ']';
-    if (url.port(443) != 443)
+    if (url.port(httpsPort) != httpsPort)
         host += ':' + QByteArray::number(url.port());
     // Asking for the body as it is keeps the server from sending a small answer that inflates.
     return "GET " + target + " HTTP/1.1\r\nHost: " + host +
@@ -123,7 +125,7 @@ void FeedRequest::connectTo(const QUrl& url) {
                                       socket->sslHandshakeErrors().isEmpty();
             end(std::unexpected(Error{isUnreadable ? Failure::unreadable : failureOf(error)}));
         });
-    socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    socket->connectToHostEncrypted(url.host(), quint16(url.port(httpsPort)));
 }
 
 void FeedRequest::receive() {
