@@ -21,6 +21,9 @@ constexpr int handoverTimeLimitMs = 2000;
 /// How long a later copy waits for one that doesn't answer to let go of the lock: a copy that is
 /// quitting stops the service first, which takes at most a few seconds.
 constexpr int quittingTimeLimitMs = 5000;
+/// The names of the lock file and of the socket in the folder.
+constexpr std::string_view lockName = "instance.lock";
+constexpr std::string_view socketName = "instance.sock";
 /// What the running copy answers a later one.
 constexpr char handoverAnswer = '\n';
 
@@ -41,7 +44,7 @@ LocalSocketInstance::~LocalSocketInstance() {
 
 bool LocalSocketInstance::claim() {
     makeFolder();
-    lock_ = std::make_unique<QLockFile>(qtPath(path("instance.lock")));
+    lock_ = std::make_unique<QLockFile>(qtPath(path(lockName)));
     // Only a holder that has died gives up the lock, however long it has held it.
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock() && lock_->error() == QLockFile::LockFailedError && !outlastQuitting()) {
@@ -50,7 +53,7 @@ bool LocalSocketInstance::claim() {
     }
 
     // A socket left by a copy that died would refuse the listen.
-    QLocalServer::removeServer(qtPath(path("instance.sock")));
+    QLocalServer::removeServer(qtPath(path(socketName)));
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QObject::connect(server_.get(), &QLocalServer::newConnection, [this] {
@@ -62,7 +65,7 @@ bool LocalSocketInstance::claim() {
         if (onHandover)
             onHandover();
     });
-    if (!server_->listen(qtPath(path("instance.sock"))))
+    if (!server_->listen(qtPath(path(socketName))))
         logger.error("instance_listen_failed error={}", server_->errorString().toStdString());
     return true;
 }
@@ -88,7 +91,7 @@ bool LocalSocketInstance::outlastQuitting() {
 
 bool LocalSocketInstance::handOver() const {
     QLocalSocket call;
-    call.connectToServer(qtPath(path("instance.sock")));
+    call.connectToServer(qtPath(path(socketName)));
     return call.waitForConnected(handoverTimeLimitMs) && call.waitForReadyRead(handoverTimeLimitMs);
 }
 

@@ -19,7 +19,8 @@ struct Entry {
     bool isAlive = false;
 };
 
-/// Nothing once the process has been collected.
+/// The process of the id, alive or waiting to be collected; nothing once it has been collected,
+/// or when the system's record of it can't be read.
 std::optional<Entry> entry(pid_t id);
 
 /// Every process that is alive now.
@@ -28,7 +29,8 @@ std::vector<Entry> living();
 /// Whether a process of the group is alive.
 bool groupIsAlive(pid_t group);
 
-/// The process's environment and command line, for one of the user's own processes only.
+/// The process's environment and command line, one text a part. They can be read for the user's
+/// own processes only: another's, or one that has gone, gives none.
 std::vector<std::string> environment(pid_t id);
 std::vector<std::string> commandLine(pid_t id);
 
