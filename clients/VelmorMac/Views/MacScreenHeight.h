@@ -3,7 +3,7 @@
 #include <optional>
 
 /// How tall a screen of the popover may grow. A screen whose rows come from the service, and so
-/// have no number set, scrolls its rows beyond it and keeps its header and footer in sight.
+/// have no fixed count, scrolls its rows beyond it and keeps its header and footer in sight.
 namespace velmor::MacScreenHeight {
 
 /// The main screen's height without the panels of the desktop, or nothing without a screen.

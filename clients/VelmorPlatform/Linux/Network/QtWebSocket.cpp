@@ -20,6 +20,9 @@ std::optional<int> refusedStatus(const QString& error) {
     return match.hasMatch() ? std::optional(match.captured(1).toInt()) : std::nullopt;
 }
 
+/// The reason that ends a socket whose server leaves the backlog past `largestBacklog`.
+constexpr std::string_view unreadBacklog = "the server leaves what is sent unread";
+
 /// What waits to leave: Qt counts only what it hasn't encrypted yet as the socket's own.
 std::int64_t backlogOf(const QWebSocket& socket) {
     std::int64_t bytes = socket.bytesToWrite();
@@ -103,8 +106,7 @@ void QtWebSocket::start() {
         end(std::move(ending));
     });
     socket_->open(url);
-    watchBacklog(*socket, socket,
-                 lifetime_.guard([this] { cutOff("the server leaves what is sent unread"); }));
+    watchBacklog(*socket, socket, lifetime_.guard([this] { cutOff(std::string(unreadBacklog)); }));
 }
 
 void QtWebSocket::receive(Message message) {
@@ -128,7 +130,7 @@ bool QtWebSocket::send(ByteSpan bytes) {
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
                           static_cast<qsizetype>(bytes.size()));
     if (backlogOf(*socket_) + data.size() > largestBacklog) {
-        cutOff("the server leaves what is sent unread");
+        cutOff(std::string(unreadBacklog));
         return false;
     }
     return socket_->sendBinaryMessage(data) == data.size();
