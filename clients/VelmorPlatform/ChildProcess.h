@@ -28,11 +28,13 @@ struct TimeLimit {
 /// An error means that the child could not be started.
 using Result = SystemResult<Exit>;
 
-/// Blocks until the child has exited. One that outlasts `limit` is terminated.
+/// Blocks until the child has exited. One that outlasts `limit` is terminated, and killed when it
+/// outlasts a short grace too; its exit then says `overran`, with a status that is never 0.
 Result run(const std::string& executable, const std::vector<std::string>& arguments,
            std::optional<Duration> limit = std::nullopt);
 
-/// Returns at once and calls `done` from the event loop. One that outlasts `limit` is terminated.
+/// Returns at once and calls `done` from the event loop. A child that outlasts `limit` is ended
+/// as `run` ends it, on the limit's scheduler.
 void start(const std::string& executable, const std::vector<std::string>& arguments,
            Completion<Result> done, std::optional<TimeLimit> limit = std::nullopt);
 
