@@ -22,17 +22,27 @@ public:
     /// What one answer may take, beyond its body: the status line, the headers, and the framing of
     /// a chunked body.
     static constexpr std::size_t maximumFramingSize = 16 * 1024;
+    /// Redirects followed in one request; one more fails with `tooManyRedirects`.
     static constexpr int maximumRedirects = 5;
 
     enum class Failure {
+        /// The system could not reach the server, or lost the way to it.
         unreachable,
+        /// The handshake found fault with the server's certificate.
         untrusted,
+        /// The connection ended, or failed otherwise, before the answer was whole.
         endedEarly,
+        /// A server that speaks no TLS spoken here, or an answer that is not plain HTTP/1 or
+        /// whose body comes coded.
         unreadable,
+        /// The answer passed `UpdateFeed::maximumSize` and `maximumFramingSize` together.
         answerTooLarge,
+        /// The body passed `UpdateFeed::maximumSize`.
         feedTooLarge,
+        /// A redirect to an address that isn't https.
         insecureRedirect,
         tooManyRedirects,
+        /// An answer other than a success or a redirect that names where to.
         status,
     };
     struct Error {
