@@ -41,7 +41,7 @@ auto lookUp(const Map& map, std::string_view key) -> typename Map::mapped_type {
     return found == map.end() ? typename Map::mapped_type{} : found->second;
 }
 
-/// A decision request by its pane and request id.
+/// Hashes a decision request's key: its pane and its request id.
 struct RequestHash {
     std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
         const std::hash<std::string_view> hash;

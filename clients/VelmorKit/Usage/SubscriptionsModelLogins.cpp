@@ -72,8 +72,8 @@ struct SubscriptionsModel::HostBest {
     std::vector<std::string> profiles;
 };
 
-/// What the burning panes of one host look up, the first of each id, made once a read so that
-/// the work stays in proportion to the host's lists.
+/// What the burning panes of one host look up, the first of each id, made once for each read so
+/// that the work stays in proportion to the host's lists.
 struct SubscriptionsModel::HostLookups {
     explicit HostLookups(const Source& host) {
         for (const Tab& tab : host.tabs)
