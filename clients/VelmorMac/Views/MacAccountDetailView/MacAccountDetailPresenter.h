@@ -103,8 +103,9 @@ class MacAccountDetailPresenter final : public QObject {
     Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
 
 public:
-    /// `now` is read inside a binding, so one that reads an observable property is followed. The
-    /// screen grows to `MacScreenHeight::maximum()` of `screenVisibleHeight`.
+    /// `now` is read inside a binding, so one that reads an observable property is followed.
+    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
+    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
     MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login, std::function<Date()> now,
                               MacAccountActions actions,
                               std::optional<double> screenVisibleHeight = std::nullopt);

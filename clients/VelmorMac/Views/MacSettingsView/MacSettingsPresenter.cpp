@@ -1,9 +1,8 @@
 #include "VelmorMac/Views/MacSettingsView/MacSettingsPresenter.h"
 
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
-#include "VelmorMac/Views/MacSettingsRows/MacSettingsRows.h"
-
 #include "VelmorMac/Views/MacScreenHeight.h"
+#include "VelmorMac/Views/MacSettingsRows/MacSettingsRows.h"
 
 #include <algorithm>
 #include <utility>
