@@ -1,5 +1,7 @@
 #include "VelmorKit/Common/CatalogIndex.h"
 
+#include "VelmorKit/Common/FirstOfEach.h"
+
 #include <functional>
 #include <unordered_set>
 
@@ -15,13 +17,6 @@ Level indexed(const std::vector<Record>& records, Id id, Parent parent) {
             level.byParent[std::invoke(parent, record)].push_back(&record);
     }
     return level;
-}
-
-template <class Record>
-const Record* found(const std::unordered_map<std::string_view, const Record*>& byId,
-                    std::string_view id) {
-    const auto record = byId.find(id);
-    return record == byId.end() ? nullptr : record->second;
 }
 
 template <class Record>

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <set>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace velmor {
@@ -27,6 +29,25 @@ std::size_t countOfEach(const std::vector<T>& items, Projection key) {
     for (const T& item : items)
         seen.insert(std::invoke(key, item));
     return seen.size();
+}
+
+/// The first item of each key, by its key. The map points into the list, which must outlive it
+/// unchanged.
+template <class T, class Projection>
+std::unordered_map<std::string_view, const T*> firstByKey(const std::vector<T>& items,
+                                                          Projection key) {
+    std::unordered_map<std::string_view, const T*> map;
+    map.reserve(items.size());
+    for (const T& item : items)
+        map.try_emplace(std::invoke(key, item), &item);
+    return map;
+}
+
+/// The item that a map of `firstByKey` keeps for `key`; null for none.
+template <class T>
+const T* found(const std::unordered_map<std::string_view, const T*>& map, std::string_view key) {
+    const auto item = map.find(key);
+    return item == map.end() ? nullptr : item->second;
 }
 
 } // namespace velmor

@@ -15,30 +15,9 @@ namespace {
 
 constexpr std::string_view untitledPane = "Untitled pane";
 
-/// By the first occurrence of each key.
-template <class T, class Key, class Value>
-std::unordered_map<std::string_view, Value> firstBy(const std::vector<T>& items, Key key,
-                                                    Value (*value)(const T&)) {
-    std::unordered_map<std::string_view, Value> map;
-    for (const T& item : items)
-        map.try_emplace(std::invoke(key, item), value(item));
-    return map;
-}
-
-const Pane* itself(const Pane& pane) {
-    return &pane;
-}
-std::string_view nameOf(const Workspace& workspace) {
-    return workspace.name;
-}
-std::string_view workspaceOf(const Tab& tab) {
-    return tab.workspaceId;
-}
-
-template <class Map>
-auto lookUp(const Map& map, std::string_view key) -> typename Map::mapped_type {
-    const auto found = map.find(key);
-    return found == map.end() ? typename Map::mapped_type{} : found->second;
+/// The name of the workspace, the first of its id; empty for none.
+std::string_view nameOf(const Workspace* workspace) {
+    return workspace ? std::string_view(workspace->name) : std::string_view();
 }
 
 /// Hashes a decision request's key: its pane and its request id.
@@ -142,8 +121,8 @@ std::vector<InboxCard> InboxViewModel::cards() const {
     const auto inView = sourcesInView();
     for (std::size_t hostIndex = 0; hostIndex < inView.size(); ++hostIndex) {
         const auto& [deviceId, source] = inView[hostIndex];
-        const auto panes = firstBy(source->panes, &Pane::paneId, itself);
-        const auto workspaceNames = firstBy(source->workspaces, &Workspace::workspaceId, nameOf);
+        const auto panes = firstByKey(source->panes, &Pane::paneId);
+        const auto workspaces = firstByKey(source->workspaces, &Workspace::workspaceId);
         const std::string name = hostName(rows, *deviceId);
         // A decision request is asked once, however often the host lists it.
         std::unordered_set<std::pair<std::string_view, std::string_view>, RequestHash> requests;
@@ -152,7 +131,7 @@ std::vector<InboxCard> InboxViewModel::cards() const {
             if (item.kind != AttentionKind::needsYou ||
                 (!item.requestId.empty() && !requests.emplace(item.paneId, item.requestId).second))
                 continue;
-            const Pane* pane = lookUp(panes, item.paneId);
+            const Pane* pane = found(panes, item.paneId);
             ranked.emplace_back(
                 hostIndex,
                 InboxCard{.paneId = item.paneId,
@@ -160,7 +139,7 @@ std::vector<InboxCard> InboxViewModel::cards() const {
                           .deviceId = *deviceId,
                           .epoch = pane ? std::optional(pane->epoch) : std::nullopt,
                           .requestId = item.requestId,
-                          .workspaceName = std::string(lookUp(workspaceNames, item.workspaceId)),
+                          .workspaceName = std::string(nameOf(found(workspaces, item.workspaceId))),
                           .paneTitle = pane ? pane->title : "",
                           .hostName = name,
                           .engine = pane ? pane->engine : "",
@@ -196,8 +175,8 @@ std::vector<InboxRunningRow> InboxViewModel::runningRows(bool pinned) const {
     const auto& pins = pinnedIds_.value();
     std::vector<std::pair<std::optional<std::uint64_t>, InboxRunningRow>> timed;
     for (const auto& [deviceId, source] : sourcesInView()) {
-        const auto workspaceNames = firstBy(source->workspaces, &Workspace::workspaceId, nameOf);
-        const auto workspaceOfTab = firstBy(source->tabs, &Tab::tabId, workspaceOf);
+        const auto workspaces = firstByKey(source->workspaces, &Workspace::workspaceId);
+        const auto tabs = firstByKey(source->tabs, &Tab::tabId);
         const std::string name = hostName(rows, *deviceId);
         const std::string prefix = inboxHostKey(*deviceId) + ":";
         std::unordered_map<std::string_view, bool> seen;
@@ -207,9 +186,9 @@ std::vector<InboxRunningRow> InboxViewModel::runningRows(bool pinned) const {
             if (pins.contains(prefix + pane.paneId) != pinned)
                 continue;
             // A pane whose tab is missing has no workspace, even beside one with an empty id.
-            const auto tab = workspaceOfTab.find(pane.tabId);
+            const Tab* tab = found(tabs, pane.tabId);
             const std::string_view workspaceName =
-                tab == workspaceOfTab.end() ? "" : lookUp(workspaceNames, tab->second);
+                tab ? nameOf(found(workspaces, tab->workspaceId)) : "";
             timed.emplace_back(pane.lastAssistantMessageAtUnixMs,
                                InboxRunningRow{.deviceId = *deviceId,
                                                .paneId = pane.paneId,

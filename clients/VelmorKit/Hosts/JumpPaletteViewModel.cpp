@@ -20,20 +20,10 @@ constexpr std::array allSections = {Palette::Section::panes, Palette::Section::w
 
 using HostsWording::joinedNonEmpty;
 
-/// By the first entry of each key, the one whose row is shown.
+/// The name of the record, the first of its id, whose row is shown; empty for none.
 template <class T>
-std::unordered_map<std::string_view, std::string_view>
-firstBy(const std::vector<T>& items, std::string T::*key, std::string T::*value) {
-    std::unordered_map<std::string_view, std::string_view> map;
-    for (const T& item : items)
-        map.try_emplace(item.*key, item.*value);
-    return map;
-}
-
-std::string_view lookUp(const std::unordered_map<std::string_view, std::string_view>& map,
-                        std::string_view key) {
-    const auto found = map.find(key);
-    return found == map.end() ? std::string_view() : found->second;
+std::string_view nameOf(const T* record) {
+    return record ? std::string_view(record->name) : std::string_view();
 }
 
 void appendRows(std::vector<Palette::Row>& rows, const Bytes& deviceId, const auto& source) {
@@ -56,8 +46,7 @@ void appendRows(std::vector<Palette::Row>& rows, const Bytes& deviceId, const au
                         .systemImage = "folder",
                         .target = Palette::SessionTarget{deviceId, session.sessionId}});
     }
-    const auto workspaceNames =
-        firstBy(source.workspaces, &Workspace::workspaceId, &Workspace::name);
+    const auto workspaces = firstByKey(source.workspaces, &Workspace::workspaceId);
     for (const Workspace& workspace : source.workspaces) {
         const std::string& place = workspace.path.empty() ? workspace.name : workspace.path;
         rows.push_back({.kind = Palette::Kind::workspace,
@@ -68,18 +57,17 @@ void appendRows(std::vector<Palette::Row>& rows, const Bytes& deviceId, const au
                         .systemImage = "folder",
                         .target = Palette::WorkspaceTarget{deviceId, workspace.workspaceId}});
     }
-    const auto workspaceOfTab = firstBy(source.tabs, &Tab::tabId, &Tab::workspaceId);
+    const auto tabs = firstByKey(source.tabs, &Tab::tabId);
     for (const Tab& tab : source.tabs) {
-        rows.push_back(
-            {.kind = Palette::Kind::tab,
-             .section = Palette::Section::workspaces,
-             .title = tab.name,
-             .subtitle = tab.name,
-             .breadcrumb = joinedNonEmpty({host, lookUp(workspaceNames, tab.workspaceId)}, " · "),
-             .systemImage = "rectangle.split.2x1",
-             .target = Palette::TabTarget{deviceId, tab.tabId}});
+        rows.push_back({.kind = Palette::Kind::tab,
+                        .section = Palette::Section::workspaces,
+                        .title = tab.name,
+                        .subtitle = tab.name,
+                        .breadcrumb = joinedNonEmpty(
+                            {host, nameOf(found(workspaces, tab.workspaceId))}, " · "),
+                        .systemImage = "rectangle.split.2x1",
+                        .target = Palette::TabTarget{deviceId, tab.tabId}});
     }
-    const auto tabNames = firstBy(source.tabs, &Tab::tabId, &Tab::name);
     std::unordered_set<std::string_view> needingYou;
     for (const Attention& item : source.attention) {
         if (item.kind == AttentionKind::needsYou)
@@ -87,10 +75,10 @@ void appendRows(std::vector<Palette::Row>& rows, const Bytes& deviceId, const au
     }
     for (const Pane& pane : source.panes) {
         // A pane whose tab is missing has no workspace, even beside one with an empty id.
-        const auto ownTab = workspaceOfTab.find(pane.tabId);
+        const Tab* ownTab = found(tabs, pane.tabId);
         const std::string_view workspace =
-            ownTab == workspaceOfTab.end() ? "" : lookUp(workspaceNames, ownTab->second);
-        const std::string_view tab = lookUp(tabNames, pane.tabId);
+            ownTab ? nameOf(found(workspaces, ownTab->workspaceId)) : "";
+        const std::string_view tab = nameOf(ownTab);
         rows.push_back(
             {.kind = Palette::Kind::pane,
              .section = Palette::Section::panes,

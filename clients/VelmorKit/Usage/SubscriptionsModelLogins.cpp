@@ -3,6 +3,7 @@
 
 #include "VelmorKit/Usage/SubscriptionsModel.h"
 
+#include "VelmorKit/Common/FirstOfEach.h"
 #include "VelmorKit/Common/UsageGrammar.h"
 #include "VelmorPlatform/Encoding.h"
 #include "VelmorPlatform/Text.h"
@@ -75,22 +76,13 @@ struct SubscriptionsModel::HostBest {
 /// What the burning panes of one host look up, the first of each id, made once for each read so
 /// that the work stays in proportion to the host's lists.
 struct SubscriptionsModel::HostLookups {
-    explicit HostLookups(const Source& host) {
-        for (const Tab& tab : host.tabs)
-            tabs.try_emplace(tab.tabId, &tab);
-        for (const Workspace& workspace : host.workspaces)
-            workspaces.try_emplace(workspace.workspaceId, &workspace);
+    explicit HostLookups(const Source& host)
+        : tabs(firstByKey(host.tabs, &Tab::tabId)),
+          workspaces(firstByKey(host.workspaces, &Workspace::workspaceId)) {
         for (const Attention& item : host.attention) {
             if (item.kind == AttentionKind::needsYou)
                 waiting.try_emplace(item.paneId, &item);
         }
-    }
-
-    template <class T>
-    static const T* find(const std::unordered_map<std::string_view, const T*>& map,
-                         std::string_view id) {
-        const auto found = map.find(id);
-        return found == map.end() ? nullptr : found->second;
     }
 
     std::unordered_map<std::string_view, const Tab*> tabs;
@@ -228,10 +220,9 @@ std::vector<SubscriptionPane> SubscriptionsModel::burningPanes(
                 !accountKeys->second.contains(*pane.usageAccountId) ||
                 !listed.insert(pane.paneId).second)
                 continue;
-            const Tab* tab = HostLookups::find(lookup.tabs, pane.tabId);
-            const Workspace* workspace =
-                tab ? HostLookups::find(lookup.workspaces, tab->workspaceId) : nullptr;
-            const Attention* attention = HostLookups::find(lookup.waiting, pane.paneId);
+            const Tab* tab = found(lookup.tabs, pane.tabId);
+            const Workspace* workspace = tab ? found(lookup.workspaces, tab->workspaceId) : nullptr;
+            const Attention* attention = found(lookup.waiting, pane.paneId);
             burning.push_back({
                 .deviceId = deviceId,
                 .paneId = pane.paneId,
