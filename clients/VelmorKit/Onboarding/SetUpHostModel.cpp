@@ -61,7 +61,7 @@ std::optional<SetUpHostModel::Platform> setUpHostPlatform(std::string_view rawVa
     if (rawValue == "mac")
         return Platform::mac;
     if (rawValue == "linux")
-        return Platform::linux;
+        return Platform::linuxHost;
     return std::nullopt;
 }
 

@@ -13,8 +13,9 @@ namespace velmor {
 /// The texts of the host set-up screen: how to install the service on a Mac or a Linux host and
 /// how to start pairing from it, and what the screen says for every platform.
 struct SetUpHostModel {
-    enum class Platform { mac, linux };
-    static constexpr std::array allPlatforms{Platform::mac, Platform::linux};
+    /// Not `linux`, which the GNU dialects of C++ define as a macro.
+    enum class Platform { mac, linuxHost };
+    static constexpr std::array allPlatforms{Platform::mac, Platform::linuxHost};
 
     Platform platform = Platform::mac;
 

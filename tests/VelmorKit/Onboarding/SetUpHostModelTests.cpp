@@ -11,13 +11,13 @@ using Platform = SetUpHostModel::Platform;
 
 TEST(SetUpHostModel, PlatformsAreBuiltFromTheirIdsAlone) {
     EXPECT_EQ(setUpHostPlatform("mac"), Platform::mac);
-    EXPECT_EQ(setUpHostPlatform("linux"), Platform::linux);
+    EXPECT_EQ(setUpHostPlatform("linux"), Platform::linuxHost);
     for (const auto* text : {"Mac", "Linux", "", "macos", " mac"})
         EXPECT_EQ(setUpHostPlatform(text), std::nullopt) << text;
-    EXPECT_EQ(SetUpHostModel::allPlatforms, (std::array{Platform::mac, Platform::linux}));
+    EXPECT_EQ(SetUpHostModel::allPlatforms, (std::array{Platform::mac, Platform::linuxHost}));
     EXPECT_EQ(label(Platform::mac), "Mac");
-    EXPECT_EQ(label(Platform::linux), "Linux");
-    EXPECT_EQ(rawValue(Platform::linux), "linux");
+    EXPECT_EQ(label(Platform::linuxHost), "Linux");
+    EXPECT_EQ(rawValue(Platform::linuxHost), "linux");
 }
 
 TEST(SetUpHostModel, SwitchingThePlatformChangesEveryPlatformText) {
@@ -29,7 +29,7 @@ TEST(SetUpHostModel, SwitchingThePlatformChangesEveryPlatformText) {
     EXPECT_EQ(model.pairCommand(), "Pair an iPhone");
     EXPECT_EQ(model.pairCaption(), "a QR and its fingerprint · valid for 2 minutes");
 
-    model.platform = Platform::linux;
+    model.platform = Platform::linuxHost;
     EXPECT_EQ(model.title(), "Set up your Linux host");
     EXPECT_EQ(model.installCommand(),
               "curl -fsSL https://" + std::string(Identifiers::webDomain) + "/install.sh | sh");

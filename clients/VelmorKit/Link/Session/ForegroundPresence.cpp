@@ -16,7 +16,7 @@ void ForegroundPresence::publishIfEligible() {
     const auto transport = session_.decisionRelayTransport();
     if (!transport || transportId_ == transport)
         return;
-    if (session_.emit(ClientPresence{true}, *transport)) {
+    if (session_.writeBody(ClientPresence{true}, *transport)) {
         transportId_ = transport;
     } else {
         locallyForeground_ = false;
@@ -30,7 +30,7 @@ bool ForegroundPresence::withdraw() {
     const auto transport = session_.decisionRelayTransport();
     if (!transport || transport != published)
         return true;
-    return session_.emit(ClientPresence{false}, *transport).has_value();
+    return session_.writeBody(ClientPresence{false}, *transport).has_value();
 }
 
 void ForegroundPresence::reset() {
@@ -47,7 +47,7 @@ ForegroundPresence::attemptResumeCompletion(bool initialDecisionsComplete) {
         locallyForeground_, initialDecisionsComplete, seq);
     if (!transportId)
         return std::nullopt;
-    const auto written = session_.emit(FrameBody::ForegroundResumeComplete{}, *transportId);
+    const auto written = session_.writeBody(FrameBody::ForegroundResumeComplete{}, *transportId);
     continuity_.recordForegroundResumeCompletionWrite(*transportId, seq, written == seq);
     return written;
 }

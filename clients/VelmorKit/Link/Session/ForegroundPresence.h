@@ -23,7 +23,7 @@ public:
         /// decisions.
         std::function<std::optional<std::uint64_t>()> decisionRelayTransport;
         /// Numbers a body and writes it on one transport; its sequence number when it was written.
-        std::function<std::optional<std::uint64_t>(FrameBody, std::uint64_t transportId)> emit;
+        std::function<std::optional<std::uint64_t>(FrameBody, std::uint64_t transportId)> writeBody;
         /// The number that the next frame will carry.
         std::function<std::uint64_t()> nextSeq;
         /// The session was closed for good.

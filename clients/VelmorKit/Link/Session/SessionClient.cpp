@@ -21,13 +21,14 @@ SessionClient::SessionClient(std::string deviceId, std::string clientVersion,
       sendFrame_(std::move(sendFrame)),
       closeAuthenticatedConnection_(std::move(closeAuthenticatedConnection)),
       continuity_(std::make_unique<ClientSessionContinuity>()),
-      presence_(
-          *continuity_,
-          {.decisionRelayTransport = [this] { return decisionRelayTransport(); },
-           .emit = [this](FrameBody body,
-                          std::uint64_t transportId) { return emit(std::move(body), transportId); },
-           .nextSeq = [this] { return nextSeq_; },
-           .isClosed = [this] { return didCloseAuthenticatedConnection_; }}),
+      presence_(*continuity_,
+                {.decisionRelayTransport = [this] { return decisionRelayTransport(); },
+                 .writeBody =
+                     [this](FrameBody body, std::uint64_t transportId) {
+                         return writeBody(std::move(body), transportId);
+                     },
+                 .nextSeq = [this] { return nextSeq_; },
+                 .isClosed = [this] { return didCloseAuthenticatedConnection_; }}),
       terminals_(std::move(terminalAttachments),
                  {.send = [this](FrameBody body) { return send(std::move(body)); },
                   .closeUntrusted = [this] { closeForUntrustedTerminalFailure(); }}) {}
@@ -65,12 +66,12 @@ void SessionClient::connect(std::uint64_t transportId, SendFrame sendFrame,
                       .supportedProtocolMax = protocolVersion,
                       .decisionRelaySupported = true,
                       .foregroundResumeBarrierSupported = true};
-    if (!emit(hello, transportId))
+    if (!writeBody(hello, transportId))
         closeForUntrustedTerminalFailure();
 }
 
-std::optional<std::uint64_t> SessionClient::emit(FrameBody body,
-                                                 std::optional<std::uint64_t> transportId) {
+std::optional<std::uint64_t> SessionClient::writeBody(FrameBody body,
+                                                      std::optional<std::uint64_t> transportId) {
     if (!transportId)
         transportId = continuity_->commandTransport();
     if (!transportId)
@@ -90,11 +91,11 @@ std::optional<std::uint64_t> SessionClient::send(FrameBody body) {
     if (holds<FrameBody::ForegroundResumeComplete>(body))
         return std::nullopt;
     if (isConnected() && continuity_->commandTransport())
-        return emit(std::move(body));
+        return writeBody(std::move(body));
     if (holds<State::AwaitingSessionReady>(state()) && holds<FrameBody::UpdateDaemon>(body)) {
         for (const auto& [id, transport] : transports_) {
             if (transport.maintenanceOnly)
-                return emit(std::move(body), id);
+                return writeBody(std::move(body), id);
         }
     }
     return std::nullopt;
@@ -172,7 +173,7 @@ void SessionClient::acceptHelloAck(std::uint64_t transportId, const HelloAck& ac
     VelmorTrace::mark("hello_ack", traceHost);
     if (holds<State::AwaitingHelloAck>(state()))
         state_ = State::AwaitingSessionReady{};
-    if (!emit(greeted.open, transportId))
+    if (!writeBody(greeted.open, transportId))
         closeForUntrustedTerminalFailure();
 }
 
@@ -200,7 +201,7 @@ void SessionClient::acceptBarrier(std::uint64_t transportId, const TransportBarr
         return closeForUntrustedTerminalFailure();
     }
     // The commit goes to the candidate, which need not be the transport that fenced.
-    if (commit && !emit(commit->commit, commit->transportId))
+    if (commit && !writeBody(commit->commit, commit->transportId))
         closeForUntrustedTerminalFailure();
 }
 

@@ -190,8 +190,8 @@ private:
 
     /// Writes a body on one transport, or on the command transport when none is named. Numbers it
     /// first: a failed write leaves a gap in the numbering.
-    std::optional<std::uint64_t> emit(FrameBody body,
-                                      std::optional<std::uint64_t> transportId = std::nullopt);
+    std::optional<std::uint64_t> writeBody(FrameBody body,
+                                           std::optional<std::uint64_t> transportId = std::nullopt);
 
     /// The command transport, while connected, when its host relays decisions.
     std::optional<std::uint64_t> decisionRelayTransport() const;

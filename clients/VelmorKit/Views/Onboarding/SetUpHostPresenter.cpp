@@ -17,7 +17,7 @@ SetUpHostPresenter::SetUpHostPresenter(Scheduler& scheduler, Actions actions,
             scheduler, SetUpHostModel{platform}.installCommand(),
             "setUpHost.install." + std::string(rawValue(platform)), pasteboard, feedback);
     pairCommand_ = std::make_unique<VelmorCodeBlockPresenter>(
-        scheduler, std::string(SetUpHostModel{Platform::linux}.pairCommand()),
+        scheduler, std::string(SetUpHostModel{Platform::linuxHost}.pairCommand()),
         "setUpHost.pair.linux", pasteboard, feedback);
 }
 

@@ -572,7 +572,7 @@ TEST(SetUpHostView, SwitchesEveryPlatformTextAndCopiesItsCommands) {
     EXPECT_EQ(accessibleOf(view.find("onboarding.step"))->text(QAccessible::Name), "Step 1 of 2");
 
     view.click(*view.find("setUpHost.platform.linux"));
-    EXPECT_EQ(presenter.model().platform, SetUpHostModel::Platform::linux);
+    EXPECT_EQ(presenter.model().platform, SetUpHostModel::Platform::linuxHost);
     view.save("set-up-linux");
     EXPECT_FALSE(view.find("setUpHost.pair.mac")->isVisible());
     EXPECT_EQ(view.find("setUpHost.install.linux.command")->property("text").toString(),
