@@ -34,7 +34,8 @@ endfunction()
 
 # Lets `target` and whoever links it include the current folder by its path below the top-level
 # folder ("wire/codec.h", "VelmorKit/Link/HostLink.h"). The include directory holds a link to this
-# one folder, so including from a folder that is not linked fails the build.
+# one folder, so including from a folder that is not linked fails the build. An installation lays
+# the headers out by the same paths (cmake/Package.cmake).
 function(velmor_expose_folder target)
     file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     string(REGEX MATCH "/.*" path ${path})
@@ -42,7 +43,9 @@ function(velmor_expose_folder target)
     cmake_path(GET path PARENT_PATH parent)
     file(MAKE_DIRECTORY ${root}${parent})
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}${path} SYMBOLIC)
-    target_include_directories(${target} PUBLIC ${root})
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
+    set_target_properties(${target} PROPERTIES
+        VELMOR_FOLDER ${CMAKE_CURRENT_SOURCE_DIR} VELMOR_INCLUDE_PATH ${path})
 endfunction()
 
 # velmor_library(<target> [PUBLIC <library>...] [PRIVATE <library>...])
@@ -52,6 +55,8 @@ function(velmor_library target)
     velmor_folder_sources(sources)
     add_library(${target} STATIC ${sources})
     velmor_expose_folder(${target})
+    # Said here rather than by the toolchain alone, so that it reaches whoever links the library.
+    target_compile_features(${target} PUBLIC cxx_std_23)
     target_link_libraries(${target} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
 endfunction()
 
@@ -70,7 +75,8 @@ function(velmor_generate target module)
         DEPENDS ${inputs}
         COMMENT "Generating the sources of ${target}")
     target_sources(${target} PRIVATE ${outputs})
-    target_include_directories(${target} PUBLIC ${folder})
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${folder}>)
+    set_target_properties(${target} PROPERTIES VELMOR_GENERATED_FOLDER ${folder})
 endfunction()
 
 # velmor_automoc(<target>)
