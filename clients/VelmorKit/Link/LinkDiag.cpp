@@ -3,6 +3,7 @@
 #include "VelmorKit/Common/VelmorTrace.h"
 #include "VelmorPlatform/FileDescriptor.h"
 #include "VelmorPlatform/Files.h"
+#include "VelmorPlatform/Log.h"
 
 #include <QStandardPaths>
 #include <fmt/core.h>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -22,6 +24,10 @@ namespace {
 
 constexpr std::string_view fileName = "hostlink-diagnostics.log";
 constexpr std::size_t mostWaitingLines = 4096;
+constexpr Logger trail("host-link");
+
+std::atomic<bool> toStandardError = false;
+std::atomic<bool> toFile = false;
 
 /// As in "2027-01-15 08:00:00.250", in local time.
 std::string timestamp() {
@@ -157,13 +163,23 @@ void LinkDiagFile::append(std::string_view message) {
     writer_->append(message);
 }
 
-void LinkDiag::log(std::string_view message) {
-    const std::string line = fmt::format("[host-link] {}\n", message);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+void LinkDiag::setOutputs(Outputs outputs) {
+    toStandardError = outputs.standardError;
+    toFile = outputs.file;
+}
 
-    static const std::unique_ptr<LinkDiagFile> file = fileInDocuments();
-    if (file)
-        file->append(message);
+void LinkDiag::log(std::string_view message) {
+    trail.debug("{}", message);
+    if (toStandardError) {
+        const std::string line = fmt::format("[host-link] {}\n", message);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    if (toFile) {
+        // Made at the first line that is to reach it, so that a quiet process never touches it.
+        static const std::unique_ptr<LinkDiagFile> file = fileInDocuments();
+        if (file)
+            file->append(message);
+    }
 }
 
 } // namespace velmor

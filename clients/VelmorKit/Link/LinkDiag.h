@@ -7,11 +7,27 @@
 
 namespace velmor {
 
-/// The diagnostic trail of the host links, which a user can hand over after a connection problem.
+/// The diagnostic trail of the host links, which a user can hand over after a connection problem:
+/// a line for each step of discovery, dialing and the relay, and for each frame that a session
+/// routes.
 namespace LinkDiag {
 
-/// Writes the message to standard error, and a moment later to "hostlink-diagnostics.log" in the
-/// user's Documents folder. Safe on any thread.
+/// Where the trail goes besides the log. An embedding application is quiet unless it asks: the
+/// lines reach its log sink at debug level (standard error with VELMOR_LOG=debug) and nothing
+/// else.
+struct Outputs {
+    /// Each line as "[host-link] " and the message, on standard error as it is logged.
+    bool standardError = false;
+    /// "hostlink-diagnostics.log" in the user's Documents folder, emptied by the first line of each
+    /// launch.
+    bool file = false;
+};
+
+/// Takes effect from the next line on. Safe on any thread.
+void setOutputs(Outputs outputs);
+
+/// Writes the message to the log at debug level, and to the outputs that are on. Returns at once;
+/// the file is written a moment later. Safe on any thread.
 void log(std::string_view message);
 
 } // namespace LinkDiag

@@ -2,6 +2,7 @@
 #include "VelmorKit/Link/LinkDiag.h"
 #include "VelmorPlatform/FileDescriptor.h"
 #include "VelmorPlatform/Files.h"
+#include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/Network/FakeNetwork.h"
 #include "support/TemporaryFolder.h"
@@ -131,6 +132,28 @@ TEST(LinkDiagFile, WritesNothingThroughALinkOrAPipeAtItsName) {
     replaceAfterALine([&] { ASSERT_EQ(::rename(folder.path("pipe").c_str(), log.c_str()), 0); });
     char byte = 0;
     EXPECT_EQ(::read(pipe.get(), &byte, 1), 0);
+}
+
+// An embedding application hears of the trail in its log alone, until it asks for the others.
+TEST(LinkDiag, WritesStandardErrorAndTheFileOnlyWhenAsked) {
+    const testing::TemporaryHome home;
+    ASSERT_TRUE(Files::createFolders(home.path("Documents")));
+    const std::string file = home.path("Documents/hostlink-diagnostics.log");
+    const testing::LogCapture log;
+
+    ::testing::internal::CaptureStderr();
+    LinkDiag::log("frame: quiet");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(log.contains("frame: quiet"));
+
+    LinkDiag::setOutputs({.standardError = true, .file = true});
+    ::testing::internal::CaptureStderr();
+    LinkDiag::log("frame: heard");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[host-link] frame: heard\n");
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return Files::read(file).value_or("").contains("frame: heard"); }));
+    EXPECT_FALSE(Files::read(file).value().contains("quiet"));
+    LinkDiag::setOutputs({});
 }
 
 } // namespace
