@@ -12,6 +12,8 @@ namespace velmor {
 namespace {
 
 constexpr std::string_view budgetExhausted = "Message not sent. Review saved drafts to free space.";
+/// A message whose draft alone outgrows the budget, which no saved draft stands in the way of.
+constexpr std::string_view beyondBudget = "Message not sent. It is too long to keep as a draft.";
 constexpr std::string_view reattachMedia = "Reattach missing attachments before sending.";
 
 /// What ends the host's bracketed paste early, and what no terminal paste may carry.
@@ -155,6 +157,10 @@ bool ChatComposer::submitRich(std::string_view text, const std::vector<std::stri
         return false;
     const std::string kept = originalDraft.value_or(std::string(text));
     const std::size_t size = recoverySize(kept, assetIDs);
+    if (size > maxRecoveryBytes) {
+        lastError_ = std::string(beyondBudget);
+        return false;
+    }
     if (recoveryDrafts_.value().size() >= maxRecoveryDrafts ||
         recoveryBytes_ + size > maxRecoveryBytes) {
         lastError_ = std::string(budgetExhausted);

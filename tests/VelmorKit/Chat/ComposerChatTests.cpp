@@ -248,6 +248,20 @@ TEST_F(ComposerChatTests, TheByteBudgetCountsTheKeptText) {
     EXPECT_FALSE(composer.lastError());
 }
 
+// Freeing saved drafts can't make room for a draft larger than the whole budget, with saved
+// drafts or without.
+TEST_F(ComposerChatTests, ADraftBeyondTheWholeBudgetIsNotBlamedOnSavedDrafts) {
+    rich();
+    const std::string beyond(ChatComposer::maxRecoveryBytes + 1, 'x');
+    const auto written = sent.bodies.size();
+    EXPECT_FALSE(composer.submit("short", {}, beyond, [] { return true; }));
+    EXPECT_EQ(composer.lastError(), "Message not sent. It is too long to keep as a draft.");
+    saveRecoveryDraft("saved");
+    EXPECT_FALSE(composer.submit("short", {}, beyond, [] { return true; }));
+    EXPECT_EQ(composer.lastError(), "Message not sent. It is too long to keep as a draft.");
+    EXPECT_EQ(sent.bodies.size(), written);
+}
+
 TEST_F(ComposerChatTests, MissingMediaBlocksUntilItsTokenIsGone) {
     composer.setDraft("see [image 1]");
     composer.requireMediaReattachment({"[image 1]", "[image 2]"});
