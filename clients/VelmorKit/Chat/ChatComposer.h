@@ -55,7 +55,9 @@ public:
     /// written; in rich mode it stays until the host confirms.
     bool submitDraft(const std::vector<std::string>& assetIDs);
     /// Sends `text`; `originalDraft` is the draft it was made from when the two differ. True when
-    /// the frame was written.
+    /// the frame was written. In rich mode the core's guard refuses a text over 65,536 bytes or
+    /// more than 16 attachments, silently; the recovery budget refuses a send that would pass
+    /// `maxRecoveryDrafts` or `maxRecoveryBytes`, and says so in `lastError`.
     bool submit(std::string_view text, const std::vector<std::string>& assetIDs,
                 const std::optional<std::string>& originalDraft,
                 DraftIdentityTest draftIdentityMatches);

@@ -142,7 +142,11 @@ public:
     /// Writes one frame: its sequence number, or nothing when it was not written.
     std::optional<std::uint64_t> send(FrameBody body);
 
-    // Terminal calls, gated by the foreground and a writable transport.
+    // Terminal calls, gated by the foreground and a writable transport. A size is valid with 1 to
+    // 512 rows and 1 to 1024 columns, at most 262,144 cells: the core's guard takes any other given
+    // to `beginTerminal` or `resumeTerminal` for a broken contract and ends the whole session, and
+    // one given to `sendTerminalResize` ends that attachment. A lost session loses every
+    // attachment with it; nothing attaches again until the application asks.
 
     std::optional<TerminalAttachmentRoute> beginTerminal(std::string_view paneId,
                                                          std::uint64_t epoch, std::uint32_t rows,

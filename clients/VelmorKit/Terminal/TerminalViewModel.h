@@ -59,13 +59,17 @@ public:
                       Functions functions, Duration returnToNewestTimeout);
 
     /// Opens a new attachment at the surface's size; false when not writable, already attached or
-    /// finished, or when the request could not be written (a reconnect period then begins).
+    /// finished, or when the request could not be written (a reconnect period then begins). The
+    /// model never calls it by itself: after each loss of the attachment, the link's session
+    /// included, the application calls it again once the link is writable. A size outside 1 to
+    /// 512 rows and 1 to 1024 columns, or over 262,144 cells, ends the session (see `HostLink`).
     bool subscribe(std::uint32_t rows, std::uint32_t cols);
     /// Every frame received from the host.
     void receive(const WireFrame& frame);
     /// A result the caller already obtained from the guard.
     void receiveValidated(const SessionClient::TerminalFrameResult& result);
     void setTransportWritable(bool writable);
+    /// Sends the size while live; one out of the bounds of `subscribe` ends the attachment.
     void surfaceResized(std::uint32_t rows, std::uint32_t cols);
     /// Bytes typed into the surface. False, sending nothing, unless live and writable, and for
     /// empty input or input over `maximumInputBytes`.
