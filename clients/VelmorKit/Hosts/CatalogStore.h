@@ -12,6 +12,7 @@ namespace velmor {
 /// The latest catalog of one host, a field at a time, so that a view redraws only when a field it
 /// reads has changed. Each snapshot replaces the state whole: the store keeps no history, merges
 /// nothing and doesn't compare sequence numbers, so the last snapshot applied wins.
+/// Main thread only.
 class CatalogStore {
 public:
     /// Copies the snapshot's fields. Observers see all the changes of one call at once, and only

@@ -11,6 +11,7 @@ namespace velmor {
 
 /// One paired host's detail: its service, multiplexer, roots and engines from its snapshots, its
 /// machine from the store, and its maintenance. Once the host is forgotten, snapshots are ignored.
+/// Main thread only.
 class HostDetailViewModel {
 public:
     struct HeroFacts {

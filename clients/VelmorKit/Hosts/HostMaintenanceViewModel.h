@@ -15,6 +15,7 @@ namespace velmor {
 /// arms a proposal and then confirms it; one request is in flight at a time. A request is done
 /// only once the host has acknowledged exactly its frame and then sent a newer catalog snapshot.
 /// One whose fate can't be proven ends as "Outcome unknown" and is never sent again by itself.
+/// Main thread only.
 class HostMaintenanceViewModel {
 public:
     static constexpr Duration outcomeDeadline = 60s;

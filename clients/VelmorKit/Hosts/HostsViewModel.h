@@ -14,7 +14,7 @@ namespace velmor {
 /// verified host, and adding, renaming and forgetting hosts. It keeps the hosts in the store and
 /// learns what is live about them from the caller; it never talks to a host. Every per-host entry
 /// is keyed by the host's identity key, which the interface calls its device id. Store failures
-/// never reach the caller: the list in memory keeps each change.
+/// never reach the caller: the list in memory keeps each change. Main thread only.
 class HostsViewModel {
 public:
     using Row = HostsRow;

@@ -15,7 +15,7 @@ namespace velmor {
 /// One list across every paired host: the items that need the user, and the agent panes that run,
 /// pinned or not. Each host's catalog lists are pushed in; the host rows are pulled from the host
 /// list on each read. Every list is derived afresh on each read, so it is never stale. Pins last
-/// in the user's defaults.
+/// in the user's defaults. Main thread only.
 class InboxViewModel {
 public:
     static constexpr std::string_view pinnedRowsKey = "inbox.pinnedRows";

@@ -12,7 +12,7 @@
 namespace velmor {
 
 /// The quick switcher: one search over every host, session, workspace, tab and pane of every
-/// paired host. The rows most recently opened come first, then the rest by title.
+/// paired host. The rows most recently opened come first, then the rest by title. Main thread only.
 class JumpPaletteViewModel {
 public:
     static constexpr std::string_view footer =

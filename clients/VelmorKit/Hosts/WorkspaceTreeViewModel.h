@@ -12,7 +12,7 @@ namespace velmor {
 /// Everything the paired hosts run, as one tree: host, session, workspace, tab, pane. The caller
 /// hands in each host's catalog lists, chat summaries and repository replies; every change
 /// rebuilds the whole tree in the lists' own order, with nothing sorted. The first record of an id
-/// stands for it, so that a host's tree is never larger than its catalog.
+/// stands for it, so that a host's tree is never larger than its catalog. Main thread only.
 class WorkspaceTreeViewModel {
 public:
     /// The key of a tab selection.

@@ -12,7 +12,7 @@ namespace velmor {
 /// Remembers two milestones of the first run across launches (a first pane attached, the
 /// notification prompt answered) and decides from them whether the first-pane card still shows.
 /// Each milestone is read once at construction and written the first time it happens; none is
-/// ever cleared.
+/// ever cleared. Main thread only.
 class FirstPaneModel {
 public:
     /// The message shown once, when the first pane attaches.

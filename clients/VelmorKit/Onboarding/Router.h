@@ -60,7 +60,7 @@ using NavigationPath = std::vector<Route>;
 enum class ModalMotionPath { compactSpring, crossfade };
 
 /// The phone's one navigation stack. Screens push by editing the path; storing an equal path
-/// notifies nobody, while an edit in place always notifies.
+/// notifies nobody, while an edit in place always notifies. Main thread only.
 class Router {
 public:
     /// The current path; read inside a binding, it makes the binding follow the path.

@@ -43,7 +43,7 @@ struct SetupFacts {
 };
 
 /// The rows of the set-up card, one for each thing not yet set up, recomputed whole from the facts
-/// each time. The card shows while there is a row.
+/// each time. The card shows while there is a row. Main thread only.
 class SetupCardViewModel {
 public:
     struct ActionCases {

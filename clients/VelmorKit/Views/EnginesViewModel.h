@@ -47,7 +47,7 @@ struct EngineCardFacts {
 };
 
 /// The engines of one host, as its last catalog snapshot lists them. Asks the host to read them
-/// again; the next snapshot applied, whatever brought it, answers that request.
+/// again; the next snapshot applied, whatever brought it, answers that request. Main thread only.
 class EnginesViewModel {
 public:
     EnginesViewModel(std::string hostname, FrameSender send);
