@@ -168,16 +168,13 @@ ChatMarkdownDocument::Block ChatMarkdownDocument::block(std::size_t index) const
     const Index firstSpan = index == 0 ? 0 : blocks_[index - 1].spanEnd;
     std::size_t begin = firstSpan == 0 ? 0 : spans_[firstSpan - 1].end;
     const PresentationIntent around = intent(packed.innermost);
-    const auto address = [&](Index string) {
-        return string == none ? std::nullopt : std::optional(strings_[string]);
-    };
     Block made;
     for (Index span = firstSpan; span < packed.spanEnd; ++span) {
         const Style& style = styles_[spans_[span].style];
         made.text.append(std::string_view(characters_).substr(begin, spans_[span].end - begin),
                          {.inlineIntents = style.inlineIntents,
-                          .link = address(style.link),
-                          .imageURL = address(style.imageURL),
+                          .link = stringAt(style.link),
+                          .imageURL = stringAt(style.imageURL),
                           .presentationIntent = around});
         begin = spans_[span].end;
     }
@@ -241,6 +238,10 @@ PresentationIntent ChatMarkdownDocument::intent(Index innermost) const {
                                                 : std::optional(strings_[component.languageHint])});
     }
     return made;
+}
+
+std::optional<std::string> ChatMarkdownDocument::stringAt(Index string) const {
+    return string == none ? std::nullopt : std::optional(strings_[string]);
 }
 
 } // namespace velmor

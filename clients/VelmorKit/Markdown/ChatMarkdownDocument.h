@@ -171,6 +171,8 @@ private:
     /// The block's kind, lists, quote and marker, from the blocks around it.
     void classify(Block& block, Index innermost, bool showsMarker) const;
     PresentationIntent intent(Index innermost) const;
+    /// The string at `string` of `strings_`; none for `none`.
+    std::optional<std::string> stringAt(Index string) const;
 
     std::string characters_;
     std::vector<Packed> blocks_;
