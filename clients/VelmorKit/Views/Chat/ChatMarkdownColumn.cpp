@@ -1,0 +1,279 @@
+#include "VelmorKit/Views/Chat/ChatMarkdownColumn.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <algorithm>
+
+namespace velmor {
+namespace {
+
+/// Views made near the screen may stand elsewhere than measured only when the measure was wrong;
+/// the layout settles within this many passes, and otherwise waits for the next change.
+constexpr int settlingPasses = 3;
+
+} // namespace
+
+ChatMarkdownColumn::ChatMarkdownColumn(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents, false);
+}
+
+ChatMarkdownColumn::~ChatMarkdownColumn() {
+    for (QMetaObject::Connection& connection : modelConnections_)
+        disconnect(connection);
+    for (QMetaObject::Connection& connection : ancestorConnections_)
+        disconnect(connection);
+    for (Row& row : rows_)
+        delete row.view;
+    delete measurer_;
+}
+
+void ChatMarkdownColumn::setModel(QAbstractItemModel* model) {
+    if (model_ == model)
+        return;
+    for (QMetaObject::Connection& connection : modelConnections_)
+        disconnect(connection);
+    modelConnections_.clear();
+    model_ = model;
+    if (model) {
+        using Model = QAbstractItemModel;
+        const auto whole = [this] { reset(); };
+        modelConnections_ = {
+            connect(model, &Model::modelReset, this, whole),
+            connect(model, &Model::layoutChanged, this, whole),
+            connect(model, &Model::rowsMoved, this, whole),
+            connect(model, &Model::rowsInserted, this,
+                    [this](const QModelIndex&, int first, int last) { insertRows(first, last); }),
+            connect(model, &Model::rowsRemoved, this,
+                    [this](const QModelIndex&, int first, int last) { removeRows(first, last); }),
+            connect(model, &Model::dataChanged, this,
+                    [this](const QModelIndex& first, const QModelIndex& last) {
+                        changeRows(first.row(), last.row());
+                    }),
+            connect(model, &QObject::destroyed, this, [this] { setModel(nullptr); }),
+        };
+    }
+    reset();
+    Q_EMIT modelChanged();
+}
+
+void ChatMarkdownColumn::setDelegate(QQmlComponent* delegate) {
+    if (delegate_ == delegate)
+        return;
+    delegate_ = delegate;
+    delete std::exchange(measurer_, nullptr);
+    reset();
+    Q_EMIT delegateChanged();
+}
+
+void ChatMarkdownColumn::setTextScale(double textScale) {
+    if (textScale_ == textScale)
+        return;
+    textScale_ = textScale;
+    invalidateMeasures();
+    Q_EMIT textScaleChanged();
+}
+
+void ChatMarkdownColumn::componentComplete() {
+    QQuickItem::componentComplete();
+    followAncestors();
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width())
+        invalidateMeasures();
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemParentHasChanged || change == ItemSceneChange) {
+        followAncestors();
+        scheduleLayout();
+    }
+}
+
+void ChatMarkdownColumn::reset() {
+    for (Row& row : rows_)
+        discard(row.view);
+    rows_ =
+        std::vector<Row>(model_ && delegate_ ? static_cast<std::size_t>(model_->rowCount()) : 0);
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::insertRows(int first, int last) {
+    rows_.insert(rows_.begin() + first, static_cast<std::size_t>(last - first + 1), Row{});
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::removeRows(int first, int last) {
+    for (int row = first; row <= last; ++row)
+        discard(rows_[static_cast<std::size_t>(row)].view);
+    rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::changeRows(int first, int last) {
+    for (auto row = static_cast<std::size_t>(first); row <= static_cast<std::size_t>(last); ++row) {
+        // A view takes its block's new value and tells of its new height itself.
+        if (rows_[row].view)
+            rows_[row].view->setProperty("block", blockAt(row));
+        else
+            rows_[row].measured = false;
+    }
+    scheduleLayout();
+}
+
+QVariant ChatMarkdownColumn::blockAt(std::size_t row) const {
+    static const QByteArray role = "block";
+    return model_->data(model_->index(static_cast<int>(row), 0), model_->roleNames().key(role));
+}
+
+QQuickItem* ChatMarkdownColumn::make(std::size_t row, QQuickItem* parent) {
+    QQmlContext* context = delegate_->creationContext();
+    QObject* object = delegate_->beginCreate(context ? context : qmlContext(this));
+    auto* view = qobject_cast<QQuickItem*>(object);
+    if (!view) {
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    delegate_->setInitialProperties(view, {{"block", blockAt(row)}});
+    view->setParentItem(parent);
+    view->setWidth(width());
+    delegate_->completeCreate();
+    return view;
+}
+
+void ChatMarkdownColumn::discard(QQuickItem* view) {
+    if (!view)
+        return;
+    view->setParentItem(nullptr);
+    view->deleteLater();
+    --madeCount_;
+    Q_EMIT madeCountChanged();
+}
+
+void ChatMarkdownColumn::measure(std::size_t index) {
+    Row& row = rows_[index];
+    row.measured = true;
+    if (row.view) {
+        row.height = row.view->height();
+        return;
+    }
+    // The measuring view stands in no window, so nothing draws it or speaks it.
+    if (!measurer_) {
+        measurer_ = make(index, nullptr);
+    } else {
+        measurer_->setWidth(width());
+        measurer_->setProperty("block", blockAt(index));
+    }
+    row.height = measurer_ ? measurer_->height() : 0;
+}
+
+void ChatMarkdownColumn::invalidateMeasures() {
+    for (Row& row : rows_)
+        row.measured = row.view != nullptr;
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::updatePolish() {
+    if (!delegate_ || rows_.empty()) {
+        tops_.assign(1, 0);
+        setImplicitHeight(0);
+        return;
+    }
+    for (int pass = 0; pass < settlingPasses; ++pass) {
+        for (std::size_t row = 0; row < rows_.size(); ++row)
+            if (!rows_[row].measured || rows_[row].view)
+                measure(row);
+        tops_.resize(rows_.size() + 1);
+        tops_[0] = 0;
+        for (std::size_t row = 0; row < rows_.size(); ++row)
+            tops_[row + 1] = tops_[row] + rows_[row].height;
+        setImplicitHeight(tops_.back());
+        const int made = madeCount_;
+        makeViewsNearScreen();
+        if (madeCount_ == made)
+            break;
+    }
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        if (QQuickItem* view = rows_[row].view) {
+            view->setPosition({0, tops_[row]});
+            view->setWidth(width());
+        }
+    }
+}
+
+void ChatMarkdownColumn::makeViewsNearScreen() {
+    const auto [first, last] = rowsNearScreen();
+    // Views stand in the order of their blocks, which screen readers follow.
+    QQuickItem* following = nullptr;
+    for (std::size_t row = last; row < rows_.size() && !following; ++row)
+        following = rows_[row].view;
+    for (std::size_t row = last; row-- > first;) {
+        if (rows_[row].view) {
+            following = rows_[row].view;
+            continue;
+        }
+        QQuickItem* view = make(row, this);
+        if (!view)
+            continue;
+        if (following)
+            view->stackBefore(following);
+        rows_[row].view = view;
+        following = view;
+        connect(view, &QQuickItem::heightChanged, this, &ChatMarkdownColumn::scheduleLayout);
+        ++madeCount_;
+        Q_EMIT madeCountChanged();
+    }
+}
+
+std::pair<std::size_t, std::size_t> ChatMarkdownColumn::rowsNearScreen() const {
+    const QQuickWindow* shown = window();
+    if (!shown || !isVisible())
+        return {0, 0};
+    QRectF area = mapRectFromScene(QRectF(QPointF(), shown->size()));
+    for (const QQuickItem* ancestor = parentItem(); ancestor; ancestor = ancestor->parentItem())
+        if (ancestor->clip())
+            area &= mapRectFromItem(ancestor, ancestor->boundingRect());
+    if (area.isEmpty())
+        return {0, 0};
+    const double top = area.top() - readyMargin;
+    const double bottom = area.bottom() + readyMargin;
+    // Row i covers tops_[i] up to tops_[i + 1].
+    const auto first = std::upper_bound(tops_.begin() + 1, tops_.end(), top) - (tops_.begin() + 1);
+    const auto last = std::lower_bound(tops_.begin(), tops_.end() - 1, bottom) - tops_.begin();
+    return {static_cast<std::size_t>(first), static_cast<std::size_t>(std::max(first, last))};
+}
+
+void ChatMarkdownColumn::followAncestors() {
+    for (QMetaObject::Connection& connection : ancestorConnections_)
+        disconnect(connection);
+    ancestorConnections_.clear();
+    const auto layout = [this] { scheduleLayout(); };
+    for (QQuickItem* ancestor = parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        ancestorConnections_.push_back(connect(ancestor, &QQuickItem::xChanged, this, layout));
+        ancestorConnections_.push_back(connect(ancestor, &QQuickItem::yChanged, this, layout));
+        ancestorConnections_.push_back(connect(ancestor, &QQuickItem::widthChanged, this, layout));
+        ancestorConnections_.push_back(connect(ancestor, &QQuickItem::heightChanged, this, layout));
+        ancestorConnections_.push_back(connect(ancestor, &QQuickItem::parentChanged, this, [this] {
+            followAncestors();
+            scheduleLayout();
+        }));
+    }
+    if (QQuickWindow* shown = window()) {
+        ancestorConnections_.push_back(connect(shown, &QWindow::widthChanged, this, layout));
+        ancestorConnections_.push_back(connect(shown, &QWindow::heightChanged, this, layout));
+    }
+}
+
+void ChatMarkdownColumn::scheduleLayout() {
+    if (isComponentComplete())
+        polish();
+}
+
+} // namespace velmor
