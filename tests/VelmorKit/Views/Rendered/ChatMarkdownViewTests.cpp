@@ -459,6 +459,7 @@ TEST(ChatMarkdownView, MakesTheViewsOfTheBlocksNearTheScreenOnly) {
 
         // Scrolled to its end, the message shows its last block where it ends.
         message.scrollTo(message.height() - 800);
+        message.view.save("end of " + std::string(nameOf(shape)));
         const auto views = blockViews(message.view);
         EXPECT_LE(views.size(), 2 * made) << nameOf(shape);
         const QQuickItem* last = views.back();
