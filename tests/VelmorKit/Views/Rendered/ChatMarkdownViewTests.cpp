@@ -364,6 +364,13 @@ TEST(ChatMarkdownView, KeepsTheViewsOfBlocksThatStayWhileTheMessageGrows) {
     ASSERT_EQ(prose.size(), 2u);
     EXPECT_EQ(documentOf(prose[0]).toPlainText(), "Intro, now longer");
     EXPECT_EQ(documentOf(prose[1]).toPlainText(), "Done.");
+
+    // Blocks that go take their views with them, and what stays closes up.
+    blocks->setDocument(ChatMarkdownDocument("Intro, now longer\n\nDone."));
+    view.render();
+    EXPECT_EQ(view.find("Chat copy code"), nullptr);
+    ASSERT_EQ(texts(view).size(), 2u);
+    EXPECT_EQ(texts(view)[1]->mapToItem(view.find("markdown"), {}).y(), prose[0]->height() + 12);
 }
 
 TEST(ChatMarkdownView, DrawsAListNestedDeeperThanTheMessageIsWide) {
