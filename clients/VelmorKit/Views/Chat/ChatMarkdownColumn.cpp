@@ -93,6 +93,9 @@ void ChatMarkdownColumn::itemChange(ItemChange change, const ItemChangeData& val
     if (change == ItemParentHasChanged || change == ItemSceneChange) {
         followAncestors();
         scheduleLayout();
+    } else if (change == ItemVisibleHasChanged) {
+        // A column hidden, or under a hidden item, makes no views until it shows.
+        scheduleLayout();
     }
 }
 

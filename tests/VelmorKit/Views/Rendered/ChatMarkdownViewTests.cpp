@@ -477,6 +477,32 @@ TEST(ChatMarkdownView, MakesTheViewsOfTheBlocksNearTheScreenOnly) {
     }
 }
 
+TEST(ChatMarkdownView, MakesNoViewsWhileHidden) {
+    ChatMarkdownBlocks blocks;
+    blocks.setDocument(ChatMarkdownDocument(markdownOf(MarkdownShape::paragraphs, 3'000)));
+    RenderedView view(R"(
+        import QtQuick
+        import VelmorKitViews
+        Item {
+            id: root
+            required property var document
+            width: 390; height: 800
+            ChatMarkdownView {
+                objectName: "markdown"; visible: false; width: 358; document: root.document
+            }
+        })",
+                      {{"document", QVariant::fromValue<QObject*>(&blocks)}}, {},
+                      [](QQmlEngine& engine) { useKitViewsModule(engine, markImages()); });
+    view.render();
+    EXPECT_TRUE(blockViews(view).empty());
+    // Its height is known all the same.
+    EXPECT_GT(view.find("markdown")->height(), 800);
+
+    view.find("markdown")->setVisible(true);
+    view.render();
+    EXPECT_FALSE(blockViews(view).empty());
+}
+
 // Blocks are measured before their views are made, as exactly as the views then stand.
 TEST(ChatMarkdownView, PlacesEachBlockWhereTheWholeMessageDrawnAtOnceHasIt) {
     std::string text = longDocument;
