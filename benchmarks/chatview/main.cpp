@@ -15,7 +15,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -88,15 +90,21 @@ int main(int argc, char** argv) {
         {"list", MarkdownShape::listItems},
         {"table", MarkdownShape::table},
     };
-    std::map<std::string, bench::Case> cases;
+    std::map<std::string, bench::Case> cases{
+        {"words/10x", showing(window, MarkdownShape::words, testing::largestMarkdownText)}};
     for (const auto& [name, shape] : shapes) {
         cases.emplace(std::string(name) + "/1x", showing(window, shape, smallText));
         cases.emplace(std::string(name) + "/10x",
                       showing(window, shape, testing::largestMarkdownText));
     }
     const auto times = bench::medians(cases);
-    for (const auto& [name, shape] : shapes)
-        bench::reportAtMost(
-            std::string("chat_view_") + name + "_growth",
-            times.at(std::string(name) + "/10x") / times.at(std::string(name) + "/1x"), 8);
+    double worst = 0;
+    for (const auto& [name, shape] : shapes) {
+        const double large = times.at(std::string(name) + "/10x");
+        bench::reportAtMost(std::string("chat_view_") + name + "_growth",
+                            large / times.at(std::string(name) + "/1x"), 7.5);
+        worst = std::max(worst, large / times.at("words/10x"));
+    }
+    // The shape with the most blocks for its text against one paragraph of plain words as long.
+    bench::reportAtMost("chat_view_blocks_over_prose", worst, 8);
 }

@@ -4,17 +4,9 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-#include <algorithm>
+#include <utility>
 
 namespace velmor {
-namespace {
-
-/// Views made near the screen may stand elsewhere than measured only when the measure was wrong;
-/// the layout settles within this many passes, and otherwise waits for the next change.
-constexpr int settlingPasses = 3;
-
-} // namespace
-
 ChatMarkdownColumn::ChatMarkdownColumn(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, false);
 }
@@ -163,10 +155,6 @@ void ChatMarkdownColumn::discard(QQuickItem* view) {
 void ChatMarkdownColumn::measure(std::size_t index) {
     Row& row = rows_[index];
     row.measured = true;
-    if (row.view) {
-        row.height = row.view->height();
-        return;
-    }
     // The measuring view stands in no window, so nothing draws it or speaks it.
     if (!measurer_) {
         measurer_ = make(index, nullptr);
@@ -184,25 +172,30 @@ void ChatMarkdownColumn::invalidateMeasures() {
 }
 
 void ChatMarkdownColumn::updatePolish() {
-    if (!delegate_ || rows_.empty()) {
-        tops_.assign(1, 0);
-        setImplicitHeight(0);
-        return;
+    const std::optional<Span> near = nearScreen();
+    std::vector<std::size_t> made;
+    tops_.assign(1, 0);
+    tops_.reserve(rows_.size() + 1);
+    // Top down, so that each block's place is known before it is tried against the screen. A
+    // block that begins there has its view made at once rather than being measured first.
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const double top = tops_.back();
+        const auto reaches = [&](double bottom) {
+            return near && top < near->bottom && bottom > near->top;
+        };
+        Row& entry = rows_[row];
+        if (!entry.view && reaches(top + 1) && makeView(row))
+            made.push_back(row);
+        if (!entry.view && !entry.measured)
+            measure(row);
+        if (!entry.view && reaches(top + entry.height) && makeView(row))
+            made.push_back(row);
+        if (entry.view)
+            entry.height = entry.view->height();
+        tops_.push_back(top + entry.height);
     }
-    for (int pass = 0; pass < settlingPasses; ++pass) {
-        for (std::size_t row = 0; row < rows_.size(); ++row)
-            if (!rows_[row].measured || rows_[row].view)
-                measure(row);
-        tops_.resize(rows_.size() + 1);
-        tops_[0] = 0;
-        for (std::size_t row = 0; row < rows_.size(); ++row)
-            tops_[row + 1] = tops_[row] + rows_[row].height;
-        setImplicitHeight(tops_.back());
-        const int made = madeCount_;
-        makeViewsNearScreen();
-        if (madeCount_ == made)
-            break;
-    }
+    setImplicitHeight(tops_.back());
+    stackInOrder(made);
     for (std::size_t row = 0; row < rows_.size(); ++row) {
         if (QQuickItem* view = rows_[row].view) {
             view->setPosition({0, tops_[row]});
@@ -211,46 +204,50 @@ void ChatMarkdownColumn::updatePolish() {
     }
 }
 
-void ChatMarkdownColumn::makeViewsNearScreen() {
-    const auto [first, last] = rowsNearScreen();
-    // Views stand in the order of their blocks, which screen readers follow.
+bool ChatMarkdownColumn::makeView(std::size_t row) {
+    QQuickItem* view = make(row, this);
+    if (!view)
+        return false;
+    rows_[row].view = view;
+    rows_[row].measured = true;
+    connect(view, &QQuickItem::heightChanged, this, &ChatMarkdownColumn::scheduleLayout);
+    ++madeCount_;
+    Q_EMIT madeCountChanged();
+    return true;
+}
+
+void ChatMarkdownColumn::stackInOrder(const std::vector<std::size_t>& made) {
+    if (made.empty())
+        return;
+    // Each new view goes before the view of the nearest block after it.
     QQuickItem* following = nullptr;
-    for (std::size_t row = last; row < rows_.size() && !following; ++row)
+    for (std::size_t row = made.back() + 1; row < rows_.size() && !following; ++row)
         following = rows_[row].view;
-    for (std::size_t row = last; row-- > first;) {
-        if (rows_[row].view) {
-            following = rows_[row].view;
-            continue;
-        }
-        QQuickItem* view = make(row, this);
+    auto next = made.rbegin();
+    for (std::size_t row = made.back() + 1; row-- > made.front();) {
+        QQuickItem* view = rows_[row].view;
         if (!view)
             continue;
-        if (following)
-            view->stackBefore(following);
-        rows_[row].view = view;
+        if (next != made.rend() && *next == row) {
+            if (following)
+                view->stackBefore(following);
+            ++next;
+        }
         following = view;
-        connect(view, &QQuickItem::heightChanged, this, &ChatMarkdownColumn::scheduleLayout);
-        ++madeCount_;
-        Q_EMIT madeCountChanged();
     }
 }
 
-std::pair<std::size_t, std::size_t> ChatMarkdownColumn::rowsNearScreen() const {
+std::optional<ChatMarkdownColumn::Span> ChatMarkdownColumn::nearScreen() const {
     const QQuickWindow* shown = window();
     if (!shown || !isVisible())
-        return {0, 0};
+        return std::nullopt;
     QRectF area = mapRectFromScene(QRectF(QPointF(), shown->size()));
     for (const QQuickItem* ancestor = parentItem(); ancestor; ancestor = ancestor->parentItem())
         if (ancestor->clip())
             area &= mapRectFromItem(ancestor, ancestor->boundingRect());
     if (area.isEmpty())
-        return {0, 0};
-    const double top = area.top() - readyMargin;
-    const double bottom = area.bottom() + readyMargin;
-    // Row i covers tops_[i] up to tops_[i + 1].
-    const auto first = std::upper_bound(tops_.begin() + 1, tops_.end(), top) - (tops_.begin() + 1);
-    const auto last = std::lower_bound(tops_.begin(), tops_.end() - 1, bottom) - tops_.begin();
-    return {static_cast<std::size_t>(first), static_cast<std::size_t>(std::max(first, last))};
+        return std::nullopt;
+    return Span{.top = area.top() - readyMargin, .bottom = area.bottom() + readyMargin};
 }
 
 void ChatMarkdownColumn::followAncestors() {

@@ -8,7 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <cstddef>
-#include <utility>
+#include <optional>
 #include <vector>
 
 namespace velmor {
@@ -19,8 +19,9 @@ namespace velmor {
 /// of views.
 ///
 /// A block whose view is not made yet is measured by one view kept aside for that, which takes
-/// each such block in turn, so its place is exact before its view exists. A view once made stays
-/// for as long as its block does, with its state (a selection, a code block's "Copied").
+/// each such block in turn, so its place is exact before its view exists; a block that begins
+/// near the screen gets its view without being measured first. A view once made stays for as
+/// long as its block does, with its state (a selection, a code block's "Copied").
 ///
 /// The delegate is made with the required property `block`, a row's "block" role, and gets its
 /// new value when the row changes. The column sets each view's position and width; the view's
@@ -74,16 +75,26 @@ private:
     void removeRows(int first, int last);
     void changeRows(int first, int last);
 
+    struct Span {
+        double top = 0;
+        double bottom = 0;
+    };
+
     QVariant blockAt(std::size_t row) const;
-    /// A view of the row's block, with `parent` as its parent item.
+    /// A view of the row's block, with `parent` as its parent item; null if it can't be made.
     QQuickItem* make(std::size_t row, QQuickItem* parent);
+    /// Makes the row's view in the column. False when it can't be made.
+    bool makeView(std::size_t row);
     /// Lets go of a view, later, since the change that drops it may come from within it.
     void discard(QQuickItem* view);
     void measure(std::size_t row);
-    void makeViewsNearScreen();
     void invalidateMeasures();
-    /// The rows from the first to past the last that lie within `readyMargin` of the screen.
-    std::pair<std::size_t, std::size_t> rowsNearScreen() const;
+    /// Stands the views just made, rows in ascending order, in the order of their blocks, which
+    /// screen readers follow.
+    void stackInOrder(const std::vector<std::size_t>& made);
+    /// Where the column lies within `readyMargin` of the screen, in its own coordinates; none
+    /// while it is hidden or off screen.
+    std::optional<Span> nearScreen() const;
     /// Follows the items that carry this one, whose moves move it on the screen.
     void followAncestors();
     void scheduleLayout();
