@@ -148,8 +148,6 @@ void ChatMarkdownColumn::discard(QQuickItem* view) {
         return;
     view->setParentItem(nullptr);
     view->deleteLater();
-    --madeCount_;
-    Q_EMIT madeCountChanged();
 }
 
 void ChatMarkdownColumn::measure(std::size_t index) {
@@ -211,8 +209,6 @@ bool ChatMarkdownColumn::makeView(std::size_t row) {
     rows_[row].view = view;
     rows_[row].measured = true;
     connect(view, &QQuickItem::heightChanged, this, &ChatMarkdownColumn::scheduleLayout);
-    ++madeCount_;
-    Q_EMIT madeCountChanged();
     return true;
 }
 

@@ -33,8 +33,6 @@ class ChatMarkdownColumn : public QQuickItem {
     Q_PROPERTY(QQmlComponent* delegate READ delegate WRITE setDelegate NOTIFY delegateChanged)
     /// The size of the views' text, whose change measures every block again.
     Q_PROPERTY(double textScale MEMBER textScale_ WRITE setTextScale NOTIFY textScaleChanged)
-    /// How many block views exist, the measuring one aside.
-    Q_PROPERTY(int madeCount READ madeCount NOTIFY madeCountChanged)
 
 public:
     /// Points beyond each edge of the screen within which views are made before they show.
@@ -48,13 +46,11 @@ public:
     QQmlComponent* delegate() const { return delegate_; }
     void setDelegate(QQmlComponent* delegate);
     void setTextScale(double textScale);
-    int madeCount() const { return madeCount_; }
 
 Q_SIGNALS:
     void modelChanged();
     void delegateChanged();
     void textScaleChanged();
-    void madeCountChanged();
 
 protected:
     void componentComplete() override;
@@ -108,8 +104,6 @@ private:
     std::vector<double> tops_;
     QQuickItem* measurer_ = nullptr;
     double textScale_ = 1;
-    int madeCount_ = 0;
-    bool measuring_ = false;
 };
 
 } // namespace velmor
