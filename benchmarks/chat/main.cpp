@@ -1,10 +1,14 @@
 // What one appended item costs a long transcript against a short one: the display guard, the row,
-// its inline markdown and the row index, from the frame to the shown row.
+// its inline markdown and the row index, from the frame to the shown row. And what a row keeps of
+// its parsed markdown, for each byte of its text, in the shape that costs the most.
 
 #include "VelmorKit/Chat/ChatViewModel.h"
 #include "harness/figures.h"
 #include "harness/idle_scheduler.h"
+#include "support/MarkdownShapes.h"
+#include "support/ResidentMemory.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -98,10 +102,24 @@ bench::Case appending(std::uint64_t rows) {
     };
 }
 
+/// The bytes that a row keeps of its parsed markdown for each byte of its text, the most of any
+/// shape at the largest text.
+double keptPerByte() {
+    double worst = 0;
+    for (const testing::MarkdownShape shape : testing::markdownShapes) {
+        const std::string text = testing::markdownOf(shape, testing::largestMarkdownText);
+        const std::size_t before = testing::allocatedBytes();
+        const auto document = std::make_shared<const ChatMarkdownDocument>(text);
+        worst = std::max(worst, double(testing::allocatedBytes() - before) / double(text.size()));
+    }
+    return worst;
+}
+
 } // namespace
 
 int main() {
     const auto times =
         bench::medians({{"append/125", appending(125)}, {"append/8000", appending(8000)}});
     bench::reportAtMost("chat_append_growth", times.at("append/8000") / times.at("append/125"), 3);
+    bench::reportAtMost("chat_markdown_kept", keptPerByte(), 30);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <fstream>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -33,6 +34,17 @@ inline std::size_t residentBytes() {
 inline std::size_t growthSince(std::size_t before) {
     const std::size_t now = residentBytes();
     return now > before ? now - before : 0;
+}
+
+/// The bytes that the process has allocated and not freed, on every thread: what the objects alive
+/// now hold, whatever the allocator keeps for later.
+inline std::size_t allocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 totals = mallinfo2();
+    return totals.uordblks + totals.hblkhd;
+#endif
 }
 
 } // namespace velmor::testing

@@ -3,11 +3,12 @@
 #include "VelmorKit/Markdown/AttributedText.h"
 #include "VelmorPlatform/Variant.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace velmor {
@@ -40,9 +41,18 @@ struct ChatMarkdownBlockKind
 
 /// One markdown text of the chat as a flat list of blocks: paragraphs, headings, code blocks and
 /// rules, each with the lists and quotes around it. A plain value, built on any thread.
+///
+/// A transcript keeps a document for as long as its row lives, and a table cell or a short
+/// paragraph is a block of two or three characters, so the document keeps its blocks packed: the
+/// characters once, a few bytes a block and a run, each enclosing block and each style once. A
+/// `Block` is made from them when it is read. Under 30 bytes a character are kept for any text,
+/// and a few for prose.
 class ChatMarkdownDocument {
 public:
     using BlockKind = ChatMarkdownBlockKind;
+
+    /// Only this much of a longer markdown is read: the packed blocks count in 32 bits.
+    static constexpr std::size_t largestMarkdown = std::size_t{1} << 30;
 
     struct Block {
         /// The identity of the innermost block around the text, unique within the document; 0 for
@@ -62,20 +72,114 @@ public:
         bool operator==(const Block&) const = default;
     };
 
+    /// The blocks in document order, each made when it is read. Hold a `Block` by value: a
+    /// reference into one that a read returned ends with that statement.
+    class Blocks {
+    public:
+        class Iterator {
+        public:
+            using iterator_category = std::input_iterator_tag;
+            using value_type = Block;
+            using difference_type = std::ptrdiff_t;
+
+            Iterator() = default;
+            Block operator*() const { return (*blocks_)[index_]; }
+            Iterator& operator++() {
+                ++index_;
+                return *this;
+            }
+            Iterator operator++(int) {
+                Iterator before = *this;
+                ++index_;
+                return before;
+            }
+            bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+        private:
+            friend class Blocks;
+            Iterator(const Blocks* blocks, std::size_t index) : blocks_(blocks), index_(index) {}
+            const Blocks* blocks_ = nullptr;
+            std::size_t index_ = 0;
+        };
+
+        std::size_t size() const;
+        bool empty() const { return size() == 0; }
+        /// The block at `index`, which must be below `size()`.
+        Block operator[](std::size_t index) const;
+        /// The same, but throws `std::out_of_range` for an index past the end.
+        Block at(std::size_t index) const;
+        Block front() const { return (*this)[0]; }
+        Block back() const { return (*this)[size() - 1]; }
+        Iterator begin() const { return {this, 0}; }
+        Iterator end() const { return {this, size()}; }
+
+    private:
+        friend class ChatMarkdownDocument;
+        explicit Blocks(const ChatMarkdownDocument& document) : document_(&document) {}
+        const ChatMarkdownDocument* document_;
+    };
+
     /// Parses `markdown`. A markdown that the parser refuses, or that parses to no characters
     /// (white space alone), becomes one paragraph of the text as written; an empty one has no
     /// blocks.
     explicit ChatMarkdownDocument(std::string_view markdown);
 
-    const std::vector<Block>& blocks() const { return blocks_; }
+    /// Valid while the document lives and is not assigned to.
+    Blocks blocks() const { return Blocks(*this); }
 
+    /// Documents of equal blocks are packed alike, so this compares the blocks.
     bool operator==(const ChatMarkdownDocument&) const = default;
 
 private:
-    static Block block(AttributedText text, const PresentationIntent& intent,
-                       std::unordered_set<std::int64_t>& seenListItems);
+    using Index = std::uint32_t;
+    static constexpr Index none = ~Index{0};
 
-    std::vector<Block> blocks_;
+    /// An enclosing block, as `PresentationIntent::Component` with the block around it.
+    struct Enclosing {
+        std::int64_t identity = 0;
+        std::int64_t value = 0;
+        Index enclosing = none;
+        /// Into `strings_`.
+        Index languageHint = none;
+        PresentationIntent::Kind kind = PresentationIntent::Kind::paragraph;
+        bool operator==(const Enclosing&) const = default;
+    };
+    /// Inline attributes, the presentation intent aside; the addresses index `strings_`.
+    struct Style {
+        Index link = none;
+        Index imageURL = none;
+        InlineIntents inlineIntents;
+        bool operator==(const Style&) const = default;
+    };
+    struct Span {
+        /// Where the run's characters end.
+        Index end = 0;
+        Index style = 0;
+        bool operator==(const Span&) const = default;
+    };
+    struct Packed {
+        /// Past the block's last span.
+        Index spanEnd = 0;
+        /// The innermost enclosing block, or `none`.
+        Index innermost = none;
+        bool showsMarker = false;
+        bool operator==(const Packed&) const = default;
+    };
+    class Packer;
+
+    Block block(std::size_t index) const;
+    /// The block's kind, lists, quote and marker, from the blocks around it.
+    void classify(Block& block, Index innermost, bool showsMarker) const;
+    PresentationIntent intent(Index innermost) const;
+    /// The string at `string` of `strings_`; none for `none`.
+    std::optional<std::string> stringAt(Index string) const;
+
+    std::string characters_;
+    std::vector<Packed> blocks_;
+    std::vector<Span> spans_;
+    std::vector<Style> styles_;
+    std::vector<Enclosing> enclosing_;
+    std::vector<std::string> strings_;
 };
 
 } // namespace velmor

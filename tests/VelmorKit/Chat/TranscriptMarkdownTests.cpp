@@ -1,5 +1,7 @@
 #include "TranscriptFixture.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
+#include "support/MarkdownShapes.h"
+#include "support/ResidentMemory.h"
 #include "support/WaitUntil.h"
 
 namespace velmor::testing {
@@ -108,6 +110,31 @@ TEST_F(TranscriptMarkdown, RefreshQueuesUnparsedRowsForTheNextShownChange) {
     answer({assistantItem("a", 1, paragraph(5000))});
     scheduler.runUntilIdle();
     EXPECT_TRUE(row(0).document);
+}
+
+// A row keeps its parsed markdown as long as it lives, and a host may fill every row of a
+// generation with the largest text of the worst shape.
+TEST_F(TranscriptMarkdown, KeepsASmallMultipleOfTheTextParsed) {
+    // Bytes kept for each byte of text, at most: in any shape, and in plain prose.
+    constexpr double anyShape = 30;
+    constexpr double prose = 3;
+    open({});
+    std::uint64_t index = 0;
+    // What the transcript holds for a row of the text, and its parse once it is done. A user's
+    // text is never parsed.
+    const auto held = [&](const std::string& text, bool parsed) {
+        const std::size_t before = allocatedBytes();
+        const std::string id = std::to_string(++index);
+        event({parsed ? assistantItem(id, index, text) : userItem(id, index, text)});
+        scheduler.runUntilIdle();
+        EXPECT_EQ(row(index - 1).document != nullptr, parsed);
+        return double(allocatedBytes() - before);
+    };
+    for (const MarkdownShape shape : markdownShapes) {
+        const std::string text = markdownOf(shape, largestMarkdownText);
+        const double kept = (held(text, true) - held(text, false)) / double(text.size());
+        EXPECT_LE(kept, shape == MarkdownShape::words ? prose : anyShape) << nameOf(shape);
+    }
 }
 
 /// The parse on the worker threads of the real scheduler, which revisions, a reload and the end of

@@ -95,7 +95,7 @@ TEST(ChatMarkdownDocument, KeepsTheInlineAttributesAndTheIntentInTheText) {
     const Document document("Some **bold** and [a link](https://velmor.example/x) and "
                             "[no link](javascript:alert(1)) and `code`.");
     ASSERT_EQ(document.blocks().size(), 1u);
-    const AttributedText& text = document.blocks()[0].text;
+    const AttributedText text = document.blocks()[0].text;
 
     const auto attributesOf = [&](std::string_view part) {
         const std::size_t at = text.characters().find(part);

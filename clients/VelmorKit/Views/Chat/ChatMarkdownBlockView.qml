@@ -43,35 +43,40 @@ Item {
         x: blockView.block.leadingInset
         y: blockView.block.topInset + blockView.sharedBaseline - baselineOffset
         width: Math.max(16, implicitWidth)
-        text: blockView.block.marker
+        // A space where there is no marker: an empty text is a line taller than its font and would
+        // stand lower under the first block of the item.
+        text: blockView.block.marker === "" ? " " : blockView.block.marker
         horizontalAlignment: Text.AlignRight
         Accessible.ignored: true
     }
 
-    // Holds the one view of the block's kind; the others are never made.
-    Column {
+    // Holds the one view of the block's kind; the others are never made. A new block of the same
+    // kind keeps the view and only changes what it shows. Its height follows the view at once,
+    // with no layout pass, so that a block view that stands in no window measures a block.
+    Item {
         id: body
 
         x: blockView.contentX
         y: blockView.block.topInset + blockView.sharedBaseline - blockView.firstBaseline
         width: blockView.width - blockView.contentX
+        implicitHeight: childrenRect.height
 
         Repeater {
-            model: blockView.isProse ? [blockView.block] : []
+            model: blockView.isProse ? 1 : 0
 
             ChatMarkdownText {
                 id: prose
 
-                required property var modelData
-
                 // Ends at its last line's text: the spacing below it belongs to no line.
                 height: implicitHeight - blockView.block.lineSpacing
                 width: body.width
-                richText: prose.modelData.richText
-                readingLabel: prose.modelData.readingLabel
-                textStyle: prose.modelData.textStyle
-                isHeading: prose.modelData.isHeading
-                color: VelmorSemanticColor[prose.modelData.color]
+                // When the block turns into another kind, this view reads it once more before it
+                // goes, and finds none of its own fields.
+                richText: blockView.block.richText ?? ""
+                readingLabel: blockView.block.readingLabel ?? ""
+                textStyle: blockView.block.textStyle ?? VelmorTextStyle.body
+                isHeading: blockView.block.isHeading ?? false
+                color: VelmorSemanticColor[blockView.block.color ?? "text"]
                 onLinkActivated: link => blockView.linkActivated(link)
 
                 Binding {
@@ -83,18 +88,17 @@ Item {
         }
 
         Repeater {
-            model: blockView.kind === "code" ? [blockView.block] : []
+            model: blockView.kind === "code" ? 1 : 0
 
             ChatCodeBlockView {
                 id: codeBlock
 
-                required property var modelData
-
                 width: body.width
-                code: codeBlock.modelData.code
-                codeRichText: codeBlock.modelData.codeRichText
-                language: codeBlock.modelData.language
-                lineSpacing: codeBlock.modelData.lineSpacing
+                // As for prose, when the block turns into another kind.
+                code: blockView.block.code ?? ""
+                codeRichText: blockView.block.codeRichText ?? ""
+                language: blockView.block.language ?? ""
+                lineSpacing: blockView.block.lineSpacing
                 onCopy: code => blockView.copy(code)
 
                 Binding {

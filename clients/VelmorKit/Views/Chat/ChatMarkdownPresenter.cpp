@@ -162,10 +162,13 @@ QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t fir
 
 QVariantList toVariant(const ChatMarkdownDocument& document) {
     QVariantList list;
-    const auto& blocks = document.blocks();
+    const auto blocks = document.blocks();
+    if (blocks.empty())
+        return list;
     list.reserve(static_cast<qsizetype>(blocks.size()));
+    const std::int64_t firstBlockId = blocks.front().id;
     for (const auto& block : blocks)
-        list.append(toVariant(block, blocks.front().id));
+        list.append(toVariant(block, firstBlockId));
     return list;
 }
 

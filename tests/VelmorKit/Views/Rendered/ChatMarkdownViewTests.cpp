@@ -4,6 +4,7 @@
 #include "VelmorKit/Views/Chat/ChatMarkdownBlocks.h"
 #include "VelmorKit/Views/Chat/ChatMarkdownPresenter.h"
 #include "VelmorKit/Views/VelmorKitViewsModule.h"
+#include "support/MarkdownShapes.h"
 #include "support/View/RenderedView.h"
 
 #include <QAccessible>
@@ -363,6 +364,13 @@ TEST(ChatMarkdownView, KeepsTheViewsOfBlocksThatStayWhileTheMessageGrows) {
     ASSERT_EQ(prose.size(), 2u);
     EXPECT_EQ(documentOf(prose[0]).toPlainText(), "Intro, now longer");
     EXPECT_EQ(documentOf(prose[1]).toPlainText(), "Done.");
+
+    // Blocks that go take their views with them, and what stays closes up.
+    blocks->setDocument(ChatMarkdownDocument("Intro, now longer\n\nDone."));
+    view.render();
+    EXPECT_EQ(view.find("Chat copy code"), nullptr);
+    ASSERT_EQ(texts(view).size(), 2u);
+    EXPECT_EQ(texts(view)[1]->mapToItem(view.find("markdown"), {}).y(), prose[0]->height() + 12);
 }
 
 TEST(ChatMarkdownView, DrawsAListNestedDeeperThanTheMessageIsWide) {
@@ -401,6 +409,129 @@ TEST(ChatMarkdownView, ScrollsWhenDraggedOverItsText) {
     QTest::mouseRelease(view.window(), Qt::LeftButton, {}, QPoint(100, 100));
     QCoreApplication::processEvents();
     EXPECT_GT(view.root()->property("contentY").toDouble(), 100);
+}
+
+// A message in a transcript that shows 800 points of it, as wide as in `markdownView`.
+constexpr const char* scrolledView = R"(
+    import QtQuick
+    import VelmorKitViews
+    Flickable {
+        id: root
+        required property var document
+        width: 390; height: 800
+        contentHeight: view.height
+        ChatMarkdownView { id: view; objectName: "markdown"; width: 358; document: root.document }
+    })";
+
+struct ScrolledMessage {
+    std::unique_ptr<ChatMarkdownBlocks> blocks;
+    RenderedView view;
+
+    void scrollTo(double contentY) {
+        view.root()->setProperty("contentY", contentY);
+        view.render();
+    }
+    double height() const { return view.find("markdown")->height(); }
+};
+
+ScrolledMessage scrolled(const std::string& text) {
+    auto blocks = std::make_unique<ChatMarkdownBlocks>();
+    blocks->setDocument(ChatMarkdownDocument(text));
+    const QVariantMap required{{"document", QVariant::fromValue<QObject*>(blocks.get())}};
+    return {std::move(blocks), RenderedView(scrolledView, required, {}, [](QQmlEngine& engine) {
+                useKitViewsModule(engine, markImages());
+            })};
+}
+
+// The views of blocks below the message, in the order they stand in.
+std::vector<QQuickItem*> blockViews(const RenderedView& view) {
+    std::vector<QQuickItem*> found;
+    for (QQuickItem* item : view.find("markdown")->childItems())
+        if (QString(item->metaObject()->className()).startsWith("ChatMarkdownBlockView"))
+            found.push_back(item);
+    return found;
+}
+
+TEST(ChatMarkdownView, MakesTheViewsOfTheBlocksNearTheScreenOnly) {
+    for (const MarkdownShape shape : markdownShapes) {
+        const std::string large = markdownOf(shape, largestMarkdownText);
+        auto message = scrolled(large);
+        message.scrollTo(0);
+        const std::size_t made = blockViews(message.view).size();
+        // A screenful and a margin around it, however long the message.
+        EXPECT_LE(made, 100u) << nameOf(shape);
+        auto shorter = scrolled(large.substr(0, large.size() / 10));
+        shorter.scrollTo(0);
+        EXPECT_EQ(made, blockViews(shorter.view).size()) << nameOf(shape);
+
+        // Scrolled to its end, the message shows its last block where it ends.
+        message.scrollTo(message.height() - 800);
+        message.view.save("end of " + std::string(nameOf(shape)));
+        const auto views = blockViews(message.view);
+        EXPECT_LE(views.size(), 2 * made) << nameOf(shape);
+        const QQuickItem* last = views.back();
+        EXPECT_EQ(last->y() + last->height(), message.height()) << nameOf(shape);
+        EXPECT_EQ(last->property("block").toMap(),
+                  toVariant(ChatMarkdownDocument(large)).back().toMap())
+            << nameOf(shape);
+    }
+}
+
+TEST(ChatMarkdownView, MakesNoViewsWhileHidden) {
+    ChatMarkdownBlocks blocks;
+    blocks.setDocument(ChatMarkdownDocument(markdownOf(MarkdownShape::paragraphs, 3'000)));
+    RenderedView view(R"(
+        import QtQuick
+        import VelmorKitViews
+        Item {
+            id: root
+            required property var document
+            width: 390; height: 800
+            ChatMarkdownView {
+                objectName: "markdown"; visible: false; width: 358; document: root.document
+            }
+        })",
+                      {{"document", QVariant::fromValue<QObject*>(&blocks)}}, {},
+                      [](QQmlEngine& engine) { useKitViewsModule(engine, markImages()); });
+    view.render();
+    EXPECT_TRUE(blockViews(view).empty());
+    // Its height is known all the same.
+    EXPECT_GT(view.find("markdown")->height(), 800);
+
+    view.find("markdown")->setVisible(true);
+    view.render();
+    EXPECT_FALSE(blockViews(view).empty());
+}
+
+// Blocks are measured before their views are made, as exactly as the views then stand.
+TEST(ChatMarkdownView, PlacesEachBlockWhereTheWholeMessageDrawnAtOnceHasIt) {
+    std::string text = longDocument;
+    for (int part = 0; part < 12; ++part)
+        text += "\n\n" + std::string(longDocument) + "\n\n```sh\nmake " + std::to_string(part) +
+                "\n```\n\n- an item\n  - " + std::string(std::size_t(part) * 40, 'w') + " x";
+    auto whole = markdown(text);
+    auto message = scrolled(text);
+    const auto drawn = blockViews(whole.view);
+    ASSERT_EQ(drawn.size(), ChatMarkdownDocument(text).blocks().size());
+    for (const double scale : {1.0, 1.5}) {
+        for (auto* engine : {&whole.view.engine(), &message.view.engine()})
+            engine->singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, "VelmorType"))
+                ->setProperty("textScale", scale);
+        whole.view.render();
+        message.scrollTo(0);
+        EXPECT_EQ(message.height(), whole.view.find("markdown")->height()) << scale;
+        // Scrolled down by half a screen at a time, and then back up.
+        for (double y = 0; y < message.height(); y += 400)
+            message.scrollTo(y);
+        message.scrollTo(message.height() / 2);
+        const auto views = blockViews(message.view);
+        ASSERT_EQ(views.size(), drawn.size()) << scale;
+        // The views stand in the order of their blocks, which screen readers follow.
+        for (std::size_t index = 0; index < views.size(); ++index) {
+            EXPECT_EQ(views[index]->y(), drawn[index]->y()) << index;
+            EXPECT_EQ(views[index]->height(), drawn[index]->height()) << index;
+        }
+    }
 }
 
 TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {

@@ -1,0 +1,275 @@
+#include "VelmorKit/Views/Chat/ChatMarkdownColumn.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <utility>
+
+namespace velmor {
+ChatMarkdownColumn::ChatMarkdownColumn(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents, false);
+}
+
+ChatMarkdownColumn::~ChatMarkdownColumn() {
+    for (QMetaObject::Connection& connection : modelConnections_)
+        disconnect(connection);
+    for (QMetaObject::Connection& connection : ancestorConnections_)
+        disconnect(connection);
+    for (Row& row : rows_)
+        delete row.view;
+    delete measurer_;
+}
+
+void ChatMarkdownColumn::setModel(QAbstractItemModel* model) {
+    if (model_ == model)
+        return;
+    for (QMetaObject::Connection& connection : modelConnections_)
+        disconnect(connection);
+    modelConnections_.clear();
+    model_ = model;
+    if (model) {
+        using Model = QAbstractItemModel;
+        const auto whole = [this] { reset(); };
+        modelConnections_ = {
+            connect(model, &Model::modelReset, this, whole),
+            connect(model, &Model::layoutChanged, this, whole),
+            connect(model, &Model::rowsMoved, this, whole),
+            connect(model, &Model::rowsInserted, this,
+                    [this](const QModelIndex&, int first, int last) { insertRows(first, last); }),
+            connect(model, &Model::rowsRemoved, this,
+                    [this](const QModelIndex&, int first, int last) { removeRows(first, last); }),
+            connect(model, &Model::dataChanged, this,
+                    [this](const QModelIndex& first, const QModelIndex& last) {
+                        changeRows(first.row(), last.row());
+                    }),
+            connect(model, &QObject::destroyed, this, [this] { setModel(nullptr); }),
+        };
+    }
+    reset();
+    Q_EMIT modelChanged();
+}
+
+void ChatMarkdownColumn::setDelegate(QQmlComponent* delegate) {
+    if (delegate_ == delegate)
+        return;
+    delegate_ = delegate;
+    delete std::exchange(measurer_, nullptr);
+    reset();
+    Q_EMIT delegateChanged();
+}
+
+void ChatMarkdownColumn::setTextScale(double textScale) {
+    if (textScale_ == textScale)
+        return;
+    textScale_ = textScale;
+    invalidateMeasures();
+    Q_EMIT textScaleChanged();
+}
+
+void ChatMarkdownColumn::componentComplete() {
+    QQuickItem::componentComplete();
+    followAncestors();
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width())
+        invalidateMeasures();
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemParentHasChanged || change == ItemSceneChange) {
+        followAncestors();
+        scheduleLayout();
+    } else if (change == ItemVisibleHasChanged) {
+        // A column hidden, or under a hidden item, makes no views until it shows.
+        scheduleLayout();
+    }
+}
+
+void ChatMarkdownColumn::reset() {
+    for (Row& row : rows_)
+        discard(row.view);
+    rows_ =
+        std::vector<Row>(model_ && delegate_ ? static_cast<std::size_t>(model_->rowCount()) : 0);
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::insertRows(int first, int last) {
+    rows_.insert(rows_.begin() + first, static_cast<std::size_t>(last - first + 1), Row{});
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::removeRows(int first, int last) {
+    for (int row = first; row <= last; ++row)
+        discard(rows_[static_cast<std::size_t>(row)].view);
+    rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::changeRows(int first, int last) {
+    for (auto row = static_cast<std::size_t>(first); row <= static_cast<std::size_t>(last); ++row) {
+        // A view takes its block's new value and tells of its new height itself.
+        if (rows_[row].view)
+            rows_[row].view->setProperty("block", blockAt(row));
+        else
+            rows_[row].measured = false;
+    }
+    scheduleLayout();
+}
+
+QVariant ChatMarkdownColumn::blockAt(std::size_t row) const {
+    static const QByteArray role = "block";
+    return model_->data(model_->index(static_cast<int>(row), 0), model_->roleNames().key(role));
+}
+
+QQuickItem* ChatMarkdownColumn::make(std::size_t row, QQuickItem* parent) {
+    QQmlContext* context = delegate_->creationContext();
+    QObject* object = delegate_->beginCreate(context ? context : qmlContext(this));
+    auto* view = qobject_cast<QQuickItem*>(object);
+    if (!view) {
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    delegate_->setInitialProperties(view, {{"block", blockAt(row)}});
+    view->setParentItem(parent);
+    view->setWidth(width());
+    delegate_->completeCreate();
+    return view;
+}
+
+void ChatMarkdownColumn::discard(QQuickItem* view) {
+    if (!view)
+        return;
+    view->setParentItem(nullptr);
+    view->deleteLater();
+}
+
+void ChatMarkdownColumn::measure(std::size_t index) {
+    Row& row = rows_[index];
+    row.measured = true;
+    // The measuring view stands in no window, so nothing draws it or speaks it.
+    if (!measurer_) {
+        measurer_ = make(index, nullptr);
+    } else {
+        measurer_->setWidth(width());
+        measurer_->setProperty("block", blockAt(index));
+    }
+    row.height = measurer_ ? measurer_->height() : 0;
+}
+
+void ChatMarkdownColumn::invalidateMeasures() {
+    for (Row& row : rows_)
+        row.measured = row.view != nullptr;
+    scheduleLayout();
+}
+
+void ChatMarkdownColumn::updatePolish() {
+    const std::optional<Span> near = nearScreen();
+    std::vector<std::size_t> made;
+    tops_.assign(1, 0);
+    tops_.reserve(rows_.size() + 1);
+    // Top down, so that each block's place is known before it is tried against the screen. A
+    // block that begins there has its view made at once rather than being measured first.
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const double top = tops_.back();
+        const auto reaches = [&](double bottom) {
+            return near && top < near->bottom && bottom > near->top;
+        };
+        Row& entry = rows_[row];
+        if (!entry.view && reaches(top + 1) && makeView(row))
+            made.push_back(row);
+        if (!entry.view && !entry.measured)
+            measure(row);
+        if (!entry.view && reaches(top + entry.height) && makeView(row))
+            made.push_back(row);
+        if (entry.view)
+            entry.height = entry.view->height();
+        tops_.push_back(top + entry.height);
+    }
+    setImplicitHeight(tops_.back());
+    stackInOrder(made);
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        if (QQuickItem* view = rows_[row].view) {
+            view->setPosition({0, tops_[row]});
+            view->setWidth(width());
+        }
+    }
+}
+
+bool ChatMarkdownColumn::makeView(std::size_t row) {
+    QQuickItem* view = make(row, this);
+    if (!view)
+        return false;
+    rows_[row].view = view;
+    rows_[row].measured = true;
+    connect(view, &QQuickItem::heightChanged, this, &ChatMarkdownColumn::scheduleLayout);
+    return true;
+}
+
+void ChatMarkdownColumn::stackInOrder(const std::vector<std::size_t>& made) {
+    if (made.empty())
+        return;
+    // Each new view goes before the view of the nearest block after it.
+    QQuickItem* following = nullptr;
+    for (std::size_t row = made.back() + 1; row < rows_.size() && !following; ++row)
+        following = rows_[row].view;
+    auto next = made.rbegin();
+    for (std::size_t row = made.back() + 1; row-- > made.front();) {
+        QQuickItem* view = rows_[row].view;
+        if (!view)
+            continue;
+        if (next != made.rend() && *next == row) {
+            if (following)
+                view->stackBefore(following);
+            ++next;
+        }
+        following = view;
+    }
+}
+
+std::optional<ChatMarkdownColumn::Span> ChatMarkdownColumn::nearScreen() const {
+    const QQuickWindow* shown = window();
+    if (!shown || !isVisible())
+        return std::nullopt;
+    QRectF area = mapRectFromScene(QRectF(QPointF(), shown->size()));
+    for (const QQuickItem* ancestor = parentItem(); ancestor; ancestor = ancestor->parentItem())
+        if (ancestor->clip())
+            area &= mapRectFromItem(ancestor, ancestor->boundingRect());
+    if (area.isEmpty())
+        return std::nullopt;
+    return Span{.top = area.top() - readyMargin, .bottom = area.bottom() + readyMargin};
+}
+
+void ChatMarkdownColumn::followAncestors() {
+    for (QMetaObject::Connection& connection : ancestorConnections_)
+        disconnect(connection);
+    ancestorConnections_.clear();
+    const auto layout = [this] { scheduleLayout(); };
+    for (QQuickItem* ancestor = parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        ancestorConnections_.push_back(connect(ancestor, &QQuickItem::xChanged, this, layout));
+        ancestorConnections_.push_back(connect(ancestor, &QQuickItem::yChanged, this, layout));
+        ancestorConnections_.push_back(connect(ancestor, &QQuickItem::widthChanged, this, layout));
+        ancestorConnections_.push_back(connect(ancestor, &QQuickItem::heightChanged, this, layout));
+        ancestorConnections_.push_back(connect(ancestor, &QQuickItem::parentChanged, this, [this] {
+            followAncestors();
+            scheduleLayout();
+        }));
+    }
+    if (QQuickWindow* shown = window()) {
+        ancestorConnections_.push_back(connect(shown, &QWindow::widthChanged, this, layout));
+        ancestorConnections_.push_back(connect(shown, &QWindow::heightChanged, this, layout));
+    }
+}
+
+void ChatMarkdownColumn::scheduleLayout() {
+    if (isComponentComplete())
+        polish();
+}
+
+} // namespace velmor
