@@ -240,11 +240,31 @@ TEST_F(PairScreen, AnOfferEndsOnceItsServiceIsKilledOrRefusesIt) {
     view.save("ended-refused");
 }
 
-/// Texts that no service of ours sends, to see that nothing overflows.
-TEST(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
+/// The pairing screen over a model whose requests the test answers, with offers that it shapes.
+struct PairScreenEdges : ::testing::Test {
+    /// Answers the model's first request for the offer, or its next read of it.
+    void answer(const LocalPairOffer& offer) {
+        if (holds<Phase::Idle>(pair.phase()))
+            pair.start();
+        else
+            pair.refreshOnce();
+        scheduler.runUntilIdle();
+        client.answer(LocalControlResult::PairOffer{offer});
+    }
+
+    void refuseConfirmation(std::string message) {
+        pair.confirm();
+        scheduler.runUntilIdle();
+        client.answer(LocalControlResult::Refused{.message = std::move(message)});
+    }
+
     ManualScheduler scheduler;
     ScriptedControlClient client;
     MacPairModel pair{scheduler, client};
+};
+
+/// Texts that no service of ours sends, to see that nothing overflows.
+TEST_F(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
     QProperty<Date> now{dateFromUnixSeconds(1'800'000'000)};
     MacPairPresenter presenter{scheduler,
                                pair,
@@ -257,9 +277,7 @@ TEST(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
                          .manualCode = "ABCD-EFGH-JKLM-NPQR-STUV-WXYZ",
                          .expiresAtUnixMs = UINT64_MAX,
                          .hostFingerprint = std::string(64, 'e')};
-    pair.start();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::PairOffer{offer});
+    answer(offer);
     RenderedView view =
         macView(pairView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
     view.save("waiting-extreme");
@@ -270,12 +288,8 @@ TEST(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
                       "<b>bold</b>"};
     offer.deviceFingerprint = std::string(64, 'd');
     offer.deviceLabel = "<b>Ada</b> <img src=\"http://velmor.example/a.png\">";
-    pair.refreshOnce();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::PairOffer{offer});
-    pair.confirm();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::Refused{.message = "the phone's fingerprint changed"});
+    answer(offer);
+    refuseConfirmation("the phone's fingerprint changed");
     view.save("confirm-extreme");
     EXPECT_EQ(view.root()->width(), 340);
     // Only the host name gives way; words and fingerprints wrap whole.
@@ -293,18 +307,13 @@ TEST(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
 }
 
 /// This Mac's row keeps its host line when the host name is empty, as its spoken label does.
-TEST(PairScreenEdges, NamesThisMacOnItsHostLineEvenWithoutAHostName) {
-    ManualScheduler scheduler;
-    ScriptedControlClient client;
-    MacPairModel pair{scheduler, client};
+TEST_F(PairScreenEdges, NamesThisMacOnItsHostLineEvenWithoutAHostName) {
     MacPairPresenter presenter{
         scheduler, pair, "", [] { return dateFromUnixSeconds(1'800'000'000); }, {}};
-    pair.start();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::PairOffer{{.pairingId = "p",
-                                                 .phase = LocalPairPhase::confirm,
-                                                 .hostFingerprint = "hostprint",
-                                                 .deviceFingerprint = "phoneprint"}});
+    answer({.pairingId = "p",
+            .phase = LocalPairPhase::confirm,
+            .hostFingerprint = "hostprint",
+            .deviceFingerprint = "phoneprint"});
     RenderedView view =
         macView(pairView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
     view.save("confirm-no-host-name");
@@ -319,10 +328,7 @@ TEST(PairScreenEdges, NamesThisMacOnItsHostLineEvenWithoutAHostName) {
 
 /// On a small scaled screen the middle scrolls, the QR tile keeps its size and is read whole, and
 /// each phase's actions stay in sight.
-TEST(PairScreenEdges, FitsASmallScaledScreenWithItsActionsInSight) {
-    ManualScheduler scheduler;
-    ScriptedControlClient client;
-    MacPairModel pair{scheduler, client};
+TEST_F(PairScreenEdges, FitsASmallScaledScreenWithItsActionsInSight) {
     MacPairPresenter presenter{
         scheduler, pair, "studio.local",         [] { return dateFromUnixSeconds(1'800'000'000); },
         {},        {},   smallScaledScreenHeight};
@@ -331,9 +337,7 @@ TEST(PairScreenEdges, FitsASmallScaledScreenWithItsActionsInSight) {
                          .qrPayload = "velmor1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
                          .manualCode = "ABCD-EFGH-JKLM-NP",
                          .expiresAtUnixMs = 1'800'000'100'000};
-    pair.start();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::PairOffer{offer});
+    answer(offer);
     RenderedView view =
         macView(pairView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
     view.save("waiting-small-screen");
@@ -362,12 +366,8 @@ TEST(PairScreenEdges, FitsASmallScaledScreenWithItsActionsInSight) {
                       "unquestionably"};
     offer.hostFingerprint = std::string(64, 'e');
     offer.deviceFingerprint = std::string(64, 'd');
-    pair.refreshOnce();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::PairOffer{offer});
-    pair.confirm();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::Refused{.message = "the phone's fingerprint changed"});
+    answer(offer);
+    refuseConfirmation("the phone's fingerprint changed");
     view.save("confirm-small-screen");
     EXPECT_DOUBLE_EQ(view.root()->height(), height);
     EXPECT_LE(bottomIn(view, *view.find("mac.pair.confirm")), height - 16);
