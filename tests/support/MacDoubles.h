@@ -57,7 +57,12 @@ struct FakeLoginService final : MacLoginService {
 /// The application service and the update model over doubles. The service's own commands are noted
 /// among the agent's calls.
 struct MacServices : MacHooksRemover, MacAppUpdater {
-    void removeHooks(Completion<Result> done) override { done(hooksRemoval); }
+    void removeHooks(Completion<Result> done) override {
+        if (holdsHooksRemoval)
+            heldHooksRemoval = std::move(done);
+        else
+            done(hooksRemoval);
+    }
     bool hasStarted() const override { return updaterStarted; }
     void checkForUpdates() override {}
 
@@ -74,6 +79,9 @@ struct MacServices : MacHooksRemover, MacAppUpdater {
     FakeLoginService loginItem;
     std::optional<MacOtherServiceConflict> conflict;
     Result hooksRemoval;
+    /// Keeps the hooks' removal waiting until the test calls `heldHooksRemoval`.
+    bool holdsHooksRemoval = false;
+    Completion<Result> heldHooksRemoval;
     bool updaterStarted = false;
 
     MacAppService appService{

@@ -72,6 +72,7 @@ void MacPopover::load() {
             root_.openSignal("occlusionVisible");
     });
     connect(view_.get(), &QWindow::activeChanged, this, [this] { activeChanged(); });
+    connect(model_.get(), &MacRootViewModel::closeRequested, this, [this] { putAway(); });
     markFirstFrames();
     view_->installEventFilter(this);
 }
@@ -106,6 +107,14 @@ void MacPopover::open(std::optional<QRect> anchor) {
 void MacPopover::close() {
     if (view_)
         view_->hide();
+}
+
+void MacPopover::putAway() {
+    if (style_ == Style::besideTrayIcon)
+        return close();
+    // Closing the window quits, which also stops the service; set aside, it comes back as a
+    // window does, and its next activation counts as an opening.
+    view_->showMinimized();
 }
 
 void MacPopover::showNotice(const QString& title, const QString& message) {

@@ -15,7 +15,8 @@ class MacRootViewModel;
 
 /// The window that holds the root view. Beside a tray icon it is a borderless panel that closes
 /// when it loses focus; without a tray it is an ordinary window, and each time it becomes active
-/// again counts as an opening. QML is loaded at the first opening, not before.
+/// again counts as an opening. Escape on a screen without Back or Cancel puts the popover away.
+/// QML is loaded at the first opening, not before.
 class MacPopover final : public QObject {
 public:
     enum class Style { besideTrayIcon, window };
@@ -35,6 +36,9 @@ public:
     /// Opens beside `anchor`, the tray icon's place on the screen, or where the window was.
     void open(std::optional<QRect> anchor = std::nullopt);
     void close();
+    /// What Escape on the menu does: closes the panel, or minimizes the window, since closing
+    /// that quits.
+    void putAway();
 
     /// Shows a message in a small window of its own, in place of one that shows still.
     void showNotice(const QString& title, const QString& message);

@@ -21,6 +21,9 @@ Item {
 
     implicitWidth: Math.max(minimumWidth, screenWidth) + 2 * margin
     implicitHeight: Math.max(minimumHeight, screenHeight) + margin + bottomMargin
+    // Escape reaches here from whichever control has the focus, once, for every screen.
+    focus: true
+    Keys.onEscapePressed: presenter.escape()
 
     MacPopoverPanel {
         anchors.fill: parent

@@ -25,6 +25,11 @@ QUrl MacRootViewModel::screenView() const {
     return found == screens_.end() ? QUrl() : QUrl(QString::fromStdString(found->second.view));
 }
 
+void MacRootViewModel::escape() {
+    if (!root_.escape())
+        Q_EMIT closeRequested();
+}
+
 void MacRootViewModel::showScreen() {
     shown_ = root_.screen();
     shownRoute_ = route_.value();

@@ -28,9 +28,14 @@ public:
     QObject* screenPresenter() const { return presenter_.get(); }
     double containerRadius() const { return radius_.value(); }
 
+    /// Escape: the shown screen's Back or Cancel, or, on a screen without them, `closeRequested`.
+    Q_INVOKABLE void escape();
+
 Q_SIGNALS:
     void screenChanged();
     void containerRadiusChanged();
+    /// Escape on the menu, or on another screen that nothing leads back from.
+    void closeRequested();
 
 private:
     void showScreen();

@@ -58,7 +58,7 @@ std::unique_ptr<QObject> pair(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
     return std::make_unique<MacPairPresenter>(
         root.scheduler(), app.pair(), app.hostName(), [&app] { return app.now(); },
-        root.pairActions(), copyToPasteboard);
+        root.pairActions(), copyToPasteboard, MacScreenHeight::mainScreenVisibleHeight());
 }
 
 std::unique_ptr<QObject> setup(MacRootView& root) {
@@ -74,7 +74,7 @@ std::unique_ptr<QObject> setup(MacRootView& root) {
                                   .replacementFailure = root.replacementFailure(),
                                   .isRegistering = app.isRegistering()};
         },
-        root.setupActions(), copyToPasteboard);
+        root.setupActions(), copyToPasteboard, MacScreenHeight::mainScreenVisibleHeight());
 }
 
 std::unique_ptr<QObject> remove(MacRootView& root) {
@@ -88,7 +88,7 @@ std::unique_ptr<QObject> remove(MacRootView& root) {
                 .installedHooks = root.installedHooks(),
                 .removedLeavingHooks = app.removedLeavingHooks()};
         },
-        root.removeActions());
+        root.removeActions(), MacScreenHeight::mainScreenVisibleHeight());
 }
 
 std::unique_ptr<QObject> revoke(MacRootView& root) {
@@ -101,7 +101,7 @@ std::unique_ptr<QObject> revoke(MacRootView& root) {
                                                           .failureMessage =
                                                               app.revokeFailureMessage(device)};
         },
-        root.revokeActions());
+        root.revokeActions(), MacScreenHeight::mainScreenVisibleHeight());
 }
 
 } // namespace

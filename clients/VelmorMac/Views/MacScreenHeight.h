@@ -2,8 +2,8 @@
 
 #include <optional>
 
-/// How tall a screen of the popover may grow. A screen whose rows come from the service, and so
-/// have no fixed count, scrolls its rows beyond it and keeps its header and footer in sight.
+/// How tall a screen of the popover may grow. Every screen stops there and scrolls what lies
+/// between its header and its actions, so that both stay in sight on a small or scaled screen.
 namespace velmor::MacScreenHeight {
 
 /// The main screen's height without the panels of the desktop, or nothing without a screen.

@@ -149,5 +149,70 @@ TEST_F(RootView, NamesTheInstalledHooksThatARemovalWithoutThemLeaves) {
     EXPECT_EQ(terminations, 1);
 }
 
+TEST_F(RootView, EscapeLeadsBackFromEveryScreenBelowTheMenu) {
+    open({.snapshot = {.usageAccounts = {account("a", 100)}}, .devices = {{.deviceId = "a"}}});
+    const MacLogin login = app.menu().logins().at(0);
+    const MacPairedDevice phone = app.menu().pairedDevices().at(0);
+    ASSERT_EQ(view.screen(), "menu");
+    EXPECT_FALSE(view.escape()) << "the menu leaves closing to the popover";
+
+    for (const MacRoute& route :
+         std::vector<MacRoute>{MacRoute::Account{login}, MacRoute::Settings{}, MacRoute::Remove{},
+                               MacRoute::Revoke{phone}}) {
+        app.setRoute(route);
+        EXPECT_TRUE(view.escape()) << route.name();
+        EXPECT_EQ(view.screen(), "menu") << route.name();
+    }
+    EXPECT_TRUE(log.contains("route_changed from=revoke to=menu reason=revoke"));
+
+    app.setRoute(MacRoute::Setup{});
+    EXPECT_FALSE(view.escape()) << "nothing leads back from the checklist";
+    EXPECT_EQ(view.screen(), "setup");
+}
+
+TEST_F(RootView, EscapeLeavesAnOfferAsBackDoes) {
+    view.menuActions().onPair();
+    answer(Reply::PairOffer{{.pairingId = "1", .phase = LocalPairPhase::waiting}});
+    ASSERT_EQ(view.screen(), "pair");
+    EXPECT_TRUE(view.escape());
+    EXPECT_EQ(view.screen(), "menu");
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(holds<MacPairPhase::Waiting>(app.pair().phase()));
+    for (const LocalRequestBody& request : client.requests)
+        EXPECT_FALSE(holds<LocalRequestBody::PairCancel>(request));
+}
+
+TEST_F(RootView, EscapeWaitsForARevokeOrARemovalThatRuns) {
+    open({.devices = {{.deviceId = "a"}}});
+    const MacPairedDevice phone = app.menu().pairedDevices().at(0);
+    view.menuActions().onRevoke(phone);
+    view.revokeActions().onConfirm();
+    ASSERT_TRUE(view.isRevoking(phone));
+    EXPECT_TRUE(view.escape());
+    EXPECT_EQ(view.screen(), "revoke");
+    answer(Reply::Refused{.message = "no"});
+    EXPECT_TRUE(view.escape());
+    EXPECT_EQ(view.screen(), "menu");
+
+    view.menuActions().onOpenRemove();
+    holdsHooksRemoval = true;
+    view.removeActions().onConfirm();
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(app.isRemoving());
+    EXPECT_TRUE(view.escape());
+    EXPECT_EQ(view.screen(), "remove");
+
+    // After a removal that had to leave the hooks, the screen offers only to quit.
+    heldHooksRemoval(std::unexpected(MacHooksRemovalError{"not now"}));
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(app.removalFailure());
+    holdsHooksRemoval = false;
+    view.removeActions().onConfirmLeavingHooks();
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(app.removedLeavingHooks());
+    EXPECT_FALSE(view.escape());
+    EXPECT_EQ(terminations, 0);
+}
+
 } // namespace
 } // namespace velmor::testing

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QtTest/QTest>
 
 namespace velmor::testing {
 namespace {
@@ -99,6 +100,39 @@ TEST_F(RootViewQml, MakesTheScreenAnewForAnotherLogin) {
               "b@velmor.example");
     app.setRoute(MacRoute::Pair{});
     EXPECT_EQ(presenterName(), "");
+}
+
+TEST_F(RootViewQml, EscapeLeadsBackOrAsksToClose) {
+    RenderedView view(
+        "import VelmorMac.Shell\nMacRootView {}",
+        {{"presenter", QVariant::fromValue<QObject*>(&model)}, {"margin", 0}, {"bottomMargin", 0}});
+    int closings = 0;
+    QObject::connect(&model, &MacRootViewModel::closeRequested, [&closings] { ++closings; });
+    app.setRoute(MacRoute::Account{{.engine = "codex", .accountId = "a"}});
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_EQ(app.route().name(), "menu");
+    EXPECT_EQ(closings, 0);
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_EQ(closings, 1);
+}
+
+TEST_F(RootViewQml, EscapeOnTheMenuPutsThePopoverAway) {
+    app.setRoute(MacRoute::Menu{});
+    for (const auto style : {MacPopover::Style::besideTrayIcon, MacPopover::Style::window}) {
+        MacPopover popover(root, screens, useMacViewsModule, style);
+        int quits = 0;
+        popover.onCloseRequested = [&quits] { ++quits; };
+        popover.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popover.view()));
+        QTest::keyClick(popover.view(), Qt::Key_Escape);
+        if (style == MacPopover::Style::besideTrayIcon) {
+            EXPECT_FALSE(popover.isOpen());
+        } else {
+            // Closing the window would quit.
+            EXPECT_EQ(popover.view()->visibility(), QWindow::Minimized);
+            EXPECT_EQ(quits, 0);
+        }
+    }
 }
 
 /// A presenter that follows the name of the route, as a screen follows the models that it reads,

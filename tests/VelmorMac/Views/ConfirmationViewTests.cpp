@@ -2,6 +2,7 @@
 #include "MenuFixtures.h"
 #include "VelmorMac/Views/MacConfirmations/MacRemoveConfirmationPresenter.h"
 #include "VelmorMac/Views/MacConfirmations/MacRevokeConfirmationPresenter.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "support/View/DisabledChanges.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,44 @@ TEST_F(MacRemoveConfirmationView, GoesOnWithoutTheHooksAndThenOffersOnlyToQuit) 
     EXPECT_EQ(quits, 1);
 }
 
+TEST_F(MacRemoveConfirmationView, FitsASmallScaledScreenWithItsButtonsInSight) {
+    MacRemoveConfirmationPresenter small{[this] { return inputs.value(); },
+                                         {.onCancel = [this] { ++cancels; }},
+                                         smallScaledScreenHeight};
+    RenderedView shown =
+        macView("import VelmorMacViews\nMacRemoveConfirmationView {}", presenting(small));
+    inputs =
+        RemoveInputs{.pairedDeviceCount = 3,
+                     .failure = MacRemovalOutcome{{}, MacRemovalFailure{Step::hooks, "not now"}},
+                     .isBlockedByHookInstall = true,
+                     .installedHooks = {"Claude", "Codex (.codex)"}};
+    shown.save("small-screen");
+    const double height = MacScreenHeight::maximum(smallScaledScreenHeight);
+    EXPECT_DOUBLE_EQ(shown.root()->height(), height);
+    QQuickItem* scroll = shown.find("mac.remove.scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+    EXPECT_LE(bottomIn(shown, *shown.find("mac.remove.confirm")), height - 16);
+    EXPECT_GE(shown.find("mac.remove.blockedByHookInstall")->mapToItem(shown.root(), QPointF()).y(),
+              scroll->y() + scroll->height())
+        << "the note stays beside the button that it explains";
+
+    // The failure card's own button lies below the fold until Tab reaches it.
+    inputs =
+        RemoveInputs{.pairedDeviceCount = 3,
+                     .failure = MacRemovalOutcome{{}, MacRemovalFailure{Step::hooks, "not now"}},
+                     .installedHooks = {"Claude", "Codex (.codex)"}};
+    QQuickItem* withoutHooks = shown.find("mac.remove.withoutHooks");
+    EXPECT_FALSE(showsWhole(*scroll, *withoutHooks));
+    shown.pressKey(Qt::Key_Tab);
+    ASSERT_EQ(shown.focusedItem(), withoutHooks);
+    EXPECT_TRUE(showsWhole(*scroll, *withoutHooks));
+    shown.save("small-screen-without-hooks-focused");
+    shown.pressKey(Qt::Key_Tab);
+    shown.pressKey(Qt::Key_Space);
+    EXPECT_EQ(cancels, 1);
+}
+
 struct MacRevokeConfirmationView : ::testing::Test {
     QProperty<RevokeInputs> inputs{RevokeInputs{.device = deviceNamed("")}};
     int cancels = 0;
@@ -148,6 +187,29 @@ TEST_F(MacRevokeConfirmationView, WaitsWhileTheRevokeRunsAndShowsItsFailure) {
     view.save("failed-long");
     view.click(*view.find("mac.revoke.cancel"));
     EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(MacRevokeConfirmationView, FitsASmallScaledScreenWithItsButtonsInSight) {
+    MacRevokeConfirmationPresenter small{[this] { return inputs.value(); },
+                                         {.onConfirm = [this] { ++confirms; }},
+                                         smallScaledScreenHeight};
+    RenderedView shown =
+        macView("import VelmorMacViews\nMacRevokeConfirmationView {}", presenting(small));
+    std::string message;
+    for (int sentence = 0; sentence < 12; ++sentence)
+        message += "the service refused: device dev-Pocket is not paired with this host. ";
+    inputs = RevokeInputs{.device = deviceNamed("Pocket"), .failureMessage = message};
+    shown.save("small-screen");
+    const double height = MacScreenHeight::maximum(smallScaledScreenHeight);
+    EXPECT_DOUBLE_EQ(shown.root()->height(), height);
+    QQuickItem* scroll = shown.find("mac.revoke.scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+    EXPECT_LE(bottomIn(shown, *shown.find("mac.revoke.confirm")), height - 16);
+    shown.pressKey(Qt::Key_Tab);
+    shown.pressKey(Qt::Key_Tab);
+    shown.pressKey(Qt::Key_Space);
+    EXPECT_EQ(confirms, 1);
 }
 
 TEST_F(MacRevokeConfirmationView, TellsAssistiveTechnologiesThatItsButtonsWaitForTheRevoke) {

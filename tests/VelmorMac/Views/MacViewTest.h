@@ -18,6 +18,20 @@ inline RenderedView macView(std::string_view source, const QVariantMap& required
     return RenderedView(source, required, size, [](QQmlEngine& engine) { useEngineMarks(engine); });
 }
 
+/// The usable height of a 1024 × 600 screen at 125 %, in points: 480 less a desktop's top bar.
+constexpr double smallScaledScreenHeight = 448;
+
+/// Where the item's lower edge lies in the view, in points.
+inline double bottomIn(const RenderedView& view, const QQuickItem& item) {
+    return item.mapToItem(view.root(), QPointF(0, item.height())).y();
+}
+
+/// Whether the item shows whole within the scroll area's frame, as it is scrolled now.
+inline bool showsWhole(const QQuickItem& scroll, const QQuickItem& item) {
+    const double top = item.mapToItem(&scroll, QPointF()).y();
+    return top >= 0 && top + item.height() <= scroll.height();
+}
+
 inline QAccessibleInterface* accessibleOf(QQuickItem* item) {
     QAccessible::setActive(true);
     return QAccessible::queryAccessibleInterface(item);

@@ -4,6 +4,7 @@
 #include "VelmorCoreFFI/Functions.h"
 #include "VelmorKit/Mac/Local/LocalSocketControlClient.h"
 #include "VelmorMac/Views/MacPairView/MacPairPresenter.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorPlatform/Linux/PosixUnixSocket.h"
 #include "VelmorPlatform/Text.h"
 #include "peer/StandIn.h"
@@ -65,6 +66,13 @@ struct PairScreen : ::testing::Test {
                 return;
             reply = service.exchange(pipe, *frame);
         }
+    }
+
+    /// What a screen reader says of the item that holds the focus, without a key pressed.
+    static std::string focusedName(RenderedView& view) {
+        QQuickItem* focused = view.focusedItem();
+        QAccessibleInterface* element = focused ? accessibleOf(focused) : nullptr;
+        return element ? element->text(QAccessible::Name).toStdString() : "";
     }
 
     std::vector<std::string> accessibleNames(RenderedView& view, int tabs) {
@@ -180,6 +188,7 @@ TEST_F(PairScreen, ReachesEveryControlByTabAndCopiesTheRawCode) {
     view.click(*view.find("mac.pair.cancel"));
     ASSERT_TRUE(pumpUntil([&] { return holds<Phase::Ended>(pair.phase()); }));
     EXPECT_EQ(presenter.subtitle(), "cancelled");
+    EXPECT_EQ(focusedName(view), "Back, Pairing ended, cancelled");
     view.save("ended-cancelled");
     std::vector<std::string> names = accessibleNames(view, 2);
     std::ranges::sort(names);
@@ -195,7 +204,10 @@ TEST_F(PairScreen, AnExpiredOfferSaysSo) {
     view.save("waiting-at-zero");
     pair.expire(now.value());
     EXPECT_EQ(presenter.subtitle(), "expired");
+    EXPECT_EQ(focusedName(view), "Back, Pairing ended, expired");
     view.save("ended-expired");
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(backs, 1) << "the outcome leads back";
 }
 
 TEST_F(PairScreen, AnOfferEndsOnceItsServiceIsKilledOrRefusesIt) {
@@ -211,8 +223,8 @@ TEST_F(PairScreen, AnOfferEndsOnceItsServiceIsKilledOrRefusesIt) {
     EXPECT_EQ(presenter.subtitle(), "duvidud stopped answering");
     EXPECT_EQ(presenter.layout(), "ended");
     view.save("ended-service-killed");
-    EXPECT_EQ(accessibleNames(view, 1),
-              std::vector<std::string>{"Back, Pairing ended, duvidud stopped answering"});
+    EXPECT_EQ(focusedName(view), "Back, Pairing ended, duvidud stopped answering");
+    EXPECT_EQ(accessibleNames(view, 1), std::vector<std::string>{"Done"});
 
     service.start();
     service.call("misbehave", {{"mode", "refuse"},
@@ -220,17 +232,39 @@ TEST_F(PairScreen, AnOfferEndsOnceItsServiceIsKilledOrRefusesIt) {
                                {"message", "that pairing is no longer open"}});
     pair.start();
     ASSERT_TRUE(pumpUntil([&] { return holds<Phase::Waiting>(pair.phase()); }));
+    EXPECT_EQ(accessibleNames(view, 2).back(), "Copy pairing code");
     scheduler.advance(MacPairModel::defaultPollInterval);
     ASSERT_TRUE(pumpUntil([&] { return holds<Phase::Ended>(pair.phase()); }));
     EXPECT_EQ(presenter.subtitle(), "that pairing is no longer open");
+    EXPECT_EQ(focusedName(view), "Back, Pairing ended, that pairing is no longer open");
     view.save("ended-refused");
 }
 
-/// Texts that no service of ours sends, to see that nothing overflows.
-TEST(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
+/// The pairing screen over a model whose requests the test answers, with offers that it shapes.
+struct PairScreenEdges : ::testing::Test {
+    /// Answers the model's first request for the offer, or its next read of it.
+    void answer(const LocalPairOffer& offer) {
+        if (holds<Phase::Idle>(pair.phase()))
+            pair.start();
+        else
+            pair.refreshOnce();
+        scheduler.runUntilIdle();
+        client.answer(LocalControlResult::PairOffer{offer});
+    }
+
+    void refuseConfirmation(std::string message) {
+        pair.confirm();
+        scheduler.runUntilIdle();
+        client.answer(LocalControlResult::Refused{.message = std::move(message)});
+    }
+
     ManualScheduler scheduler;
     ScriptedControlClient client;
     MacPairModel pair{scheduler, client};
+};
+
+/// Texts that no service of ours sends, to see that nothing overflows.
+TEST_F(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
     QProperty<Date> now{dateFromUnixSeconds(1'800'000'000)};
     MacPairPresenter presenter{scheduler,
                                pair,
@@ -243,9 +277,7 @@ TEST(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
                          .manualCode = "ABCD-EFGH-JKLM-NPQR-STUV-WXYZ",
                          .expiresAtUnixMs = UINT64_MAX,
                          .hostFingerprint = std::string(64, 'e')};
-    pair.start();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::PairOffer{offer});
+    answer(offer);
     RenderedView view =
         macView(pairView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
     view.save("waiting-extreme");
@@ -256,12 +288,8 @@ TEST(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
                       "<b>bold</b>"};
     offer.deviceFingerprint = std::string(64, 'd');
     offer.deviceLabel = "<b>Ada</b> <img src=\"http://velmor.example/a.png\">";
-    pair.refreshOnce();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::PairOffer{offer});
-    pair.confirm();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::Refused{.message = "the phone's fingerprint changed"});
+    answer(offer);
+    refuseConfirmation("the phone's fingerprint changed");
     view.save("confirm-extreme");
     EXPECT_EQ(view.root()->width(), 340);
     // Only the host name gives way; words and fingerprints wrap whole.
@@ -279,18 +307,13 @@ TEST(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
 }
 
 /// This Mac's row keeps its host line when the host name is empty, as its spoken label does.
-TEST(PairScreenEdges, NamesThisMacOnItsHostLineEvenWithoutAHostName) {
-    ManualScheduler scheduler;
-    ScriptedControlClient client;
-    MacPairModel pair{scheduler, client};
+TEST_F(PairScreenEdges, NamesThisMacOnItsHostLineEvenWithoutAHostName) {
     MacPairPresenter presenter{
         scheduler, pair, "", [] { return dateFromUnixSeconds(1'800'000'000); }, {}};
-    pair.start();
-    scheduler.runUntilIdle();
-    client.answer(LocalControlResult::PairOffer{{.pairingId = "p",
-                                                 .phase = LocalPairPhase::confirm,
-                                                 .hostFingerprint = "hostprint",
-                                                 .deviceFingerprint = "phoneprint"}});
+    answer({.pairingId = "p",
+            .phase = LocalPairPhase::confirm,
+            .hostFingerprint = "hostprint",
+            .deviceFingerprint = "phoneprint"});
     RenderedView view =
         macView(pairView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
     view.save("confirm-no-host-name");
@@ -301,6 +324,56 @@ TEST(PairScreenEdges, NamesThisMacOnItsHostLineEvenWithoutAHostName) {
             shown.push_back(item->property("text").toString().toStdString());
     EXPECT_EQ(shown, std::vector<std::string>{"this Mac · "});
     EXPECT_EQ(presenter.hostFingerprintLabel(), "this Mac ·  fingerprint SHA256 hostprint");
+}
+
+/// On a small scaled screen the middle scrolls, the QR tile keeps its size and is read whole, and
+/// each phase's actions stay in sight.
+TEST_F(PairScreenEdges, FitsASmallScaledScreenWithItsActionsInSight) {
+    MacPairPresenter presenter{
+        scheduler, pair, "studio.local",         [] { return dateFromUnixSeconds(1'800'000'000); },
+        {},        {},   smallScaledScreenHeight};
+    LocalPairOffer offer{.pairingId = "p",
+                         .phase = LocalPairPhase::waiting,
+                         .qrPayload = "velmor1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+                         .manualCode = "ABCD-EFGH-JKLM-NP",
+                         .expiresAtUnixMs = 1'800'000'100'000};
+    answer(offer);
+    RenderedView view =
+        macView(pairView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
+    view.save("waiting-small-screen");
+    const double height = MacScreenHeight::maximum(smallScaledScreenHeight);
+    EXPECT_DOUBLE_EQ(view.root()->height(), height);
+    QQuickItem* scroll = view.find("mac.pair.scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+    EXPECT_LE(bottomIn(view, *view.find("mac.pair.cancel")), height - 16);
+    EXPECT_EQ(readQRCodes(view.render(1)), std::vector{offer.qrPayload});
+
+    // Tab brings the copy button, below the fold, into sight, and then reaches Cancel.
+    std::vector<QQuickItem*> focused;
+    for (int tab = 0; tab < 3; ++tab) {
+        view.pressKey(Qt::Key_Tab);
+        focused.push_back(view.focusedItem());
+    }
+    ASSERT_EQ(focused[1]->property("accessibleName"), "Copy pairing code");
+    EXPECT_EQ(focused[2]->objectName(), "mac.pair.cancel");
+    view.pressKey(Qt::Key_Backtab);
+    EXPECT_TRUE(showsWhole(*scroll, *focused[1]));
+    view.save("waiting-small-screen-copy-focused");
+
+    offer.phase = LocalPairPhase::confirm;
+    offer.sasWords = {"extraordinarily", "incomprehensibilities", "counterrevolutionaries",
+                      "unquestionably"};
+    offer.hostFingerprint = std::string(64, 'e');
+    offer.deviceFingerprint = std::string(64, 'd');
+    answer(offer);
+    refuseConfirmation("the phone's fingerprint changed");
+    view.save("confirm-small-screen");
+    EXPECT_DOUBLE_EQ(view.root()->height(), height);
+    EXPECT_LE(bottomIn(view, *view.find("mac.pair.confirm")), height - 16);
+    EXPECT_GE(view.find("mac.pair.confirmRefusal")->mapToItem(view.root(), QPointF()).y(),
+              scroll->y() + scroll->height())
+        << "the refusal stays beside the buttons";
 }
 
 } // namespace

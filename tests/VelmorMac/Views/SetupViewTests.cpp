@@ -1,5 +1,6 @@
 #include "MacViewTest.h"
 #include "SetupFixtures.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacSetupView/MacSetupPresenter.h"
 
 #include <QClipboard>
@@ -234,6 +235,35 @@ TEST_F(SetupScreen, ShowsTheChecklistsLaterStatesAsGiven) {
     });
     view.save("setup-long-texts");
     EXPECT_EQ(view.root()->width(), 340);
+}
+
+TEST_F(SetupScreen, FitsASmallScaledScreenAndScrollsToTheFocusedControl) {
+    MacSetupPresenter small{[this] { return inputs.value(); },
+                            {.onGet = [this] { calls.push_back("get"); }},
+                            {},
+                            smallScaledScreenHeight};
+    change([](MacSetupInputs& shown) {
+        shown.screen = screen(reachableService(TamloPresence::absent));
+        shown.tamloActionMessage = "tamlo install failed: brew exited with status 1 after "
+                                   "reporting that the formula is not available on this system";
+        shown.updateBanner = "Velmor 2.0 is available";
+    });
+    RenderedView view = macView(setupView, {{"presenter", QVariant::fromValue<QObject*>(&small)}});
+    view.save("setup-small-screen");
+    const double height = MacScreenHeight::maximum(smallScaledScreenHeight);
+    EXPECT_DOUBLE_EQ(view.root()->height(), height);
+    QQuickItem* scroll = shown(view, "mac.setup.scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+    EXPECT_GE(scroll->y(), shown(view, "mac.setup.statusChip")->height() + 16)
+        << "below the header";
+
+    EXPECT_EQ(tabThrough(view, 3), (std::vector<std::string>{"Copy brew install tamlo",
+                                                             "Install Tamlo", "Get the update"}));
+    EXPECT_TRUE(showsWhole(*scroll, *view.focusedItem()));
+    view.save("setup-small-screen-update-focused");
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(calls, std::vector<std::string>{"get"});
 }
 
 } // namespace

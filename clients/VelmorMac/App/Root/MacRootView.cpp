@@ -23,6 +23,39 @@ void MacRootView::openSignal(std::string_view source) {
     openings_.push_back(scheduler_.post([this] { app_.onMenuOpened(); }));
 }
 
+bool MacRootView::escape() {
+    return match(
+        app_.route(), [](const MacRoute::Menu&) { return false; },
+        [](const MacRoute::Setup&) { return false; },
+        [this](const MacRoute::Account& account) {
+            notify(accountActions(account.login).onBack);
+            return true;
+        },
+        [this](const MacRoute::Settings&) {
+            notify(settingsActions().onBack);
+            return true;
+        },
+        // Back, not Cancel: the offer stays, so a phone that is scanning it isn't cut off.
+        [this](const MacRoute::Pair&) {
+            notify(pairActions().onBack);
+            return true;
+        },
+        // A removal that runs can't be called back, and only this screen tells how it ends. After
+        // one that left the hooks, quitting is all that is left.
+        [this](const MacRoute::Remove&) {
+            if (app_.removedLeavingHooks())
+                return false;
+            if (!app_.isRemoving())
+                notify(removeActions().onCancel);
+            return true;
+        },
+        [this](const MacRoute::Revoke& revoke) {
+            if (!isRevoking(revoke.device))
+                notify(revokeActions().onCancel);
+            return true;
+        });
+}
+
 std::optional<std::string> MacRootView::updateBanner() const {
     const auto& inputs = app_.updateInputs();
     return inputs ? app_.updateModel().bannerMessage(*inputs) : std::nullopt;

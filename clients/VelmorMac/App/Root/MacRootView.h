@@ -43,6 +43,11 @@ public:
     void openSignal(std::string_view source);
     void closed() { app_.onMenuClosed(); }
 
+    /// Escape on the shown screen: what its Back or Cancel does, never a step that can't be taken
+    /// back, and nothing while that button waits (a revoke or a removal under way). Returns false
+    /// on a screen with neither, the menu and the setup checklist, which the popover closes over.
+    bool escape();
+
     // The inputs that the screens don't read from the models themselves.
 
     std::optional<std::string> updateBanner() const;

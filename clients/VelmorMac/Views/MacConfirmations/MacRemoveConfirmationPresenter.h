@@ -28,6 +28,7 @@ class MacRemoveConfirmationPresenter final : public QObject {
     Q_PROPERTY(QString withoutHooksNote READ withoutHooksNote NOTIFY changed)
     Q_PROPERTY(bool isRemoved READ isRemoved NOTIFY changed)
     Q_PROPERTY(QString leftBehindNote READ leftBehindNote NOTIFY changed)
+    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
 
 public:
     struct Inputs {
@@ -51,7 +52,10 @@ public:
     };
 
     /// The root view reads `inputs` again whenever an observed value in it changes.
-    MacRemoveConfirmationPresenter(std::function<Inputs()> inputs, Actions actions);
+    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
+    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    MacRemoveConfirmationPresenter(std::function<Inputs()> inputs, Actions actions,
+                                   std::optional<double> screenVisibleHeight = std::nullopt);
 
     /// What the removal does, with the phones it unpairs.
     static QString bodyCopy(std::int64_t pairedDeviceCount);
@@ -73,6 +77,8 @@ public:
     QString withoutHooksNote() const { return state_.value().withoutHooksNote; }
     bool isRemoved() const { return state_.value().isRemoved; }
     QString leftBehindNote() const { return state_.value().leftBehindNote; }
+
+    double maximumHeight() const { return maximumHeight_; }
 
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void confirm();
@@ -100,6 +106,7 @@ private:
 
     std::function<Inputs()> inputs_;
     Actions actions_;
+    double maximumHeight_;
     MacScreenState<State> state_;
 };
 

@@ -14,184 +14,211 @@ Item {
     required property MacRemoveConfirmationPresenter presenter
 
     implicitWidth: 340
-    implicitHeight: column.implicitHeight + 32
+    implicitHeight: Math.min(title.implicitHeight + 12 + middle.implicitHeight + 12
+                             + actions.implicitHeight + 32, presenter.maximumHeight)
     Accessible.role: Accessible.Grouping
 
-    ColumnLayout {
-        id: column
+    // The title and the buttons stay put; what lies between scrolls once the screen is at its
+    // tallest.
+    VelmorText {
+        id: title
 
         x: 16
         y: 16
         width: 308
-        spacing: 12
+        text: qsTr("Remove Velmor from this Mac")
+        textStyle: VelmorTextStyle.sheetTitle
+        wrapMode: Text.Wrap
+    }
 
-        VelmorText {
-            text: qsTr("Remove Velmor from this Mac")
-            textStyle: VelmorTextStyle.sheetTitle
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
-        VelmorText {
-            objectName: "body"
-            visible: !remove.presenter.isRemoved
-            text: remove.presenter.bodyCopy
-            textStyle: VelmorTextStyle.body
-            color: VelmorSemanticColor.muted
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
+    MacScrollArea {
+        id: scroll
 
-        // What the removal does.
-        Item {
-            visible: !remove.presenter.isRemoved
-            implicitHeight: effects.implicitHeight + 28
-            Layout.fillWidth: true
+        objectName: "mac.remove.scroll"
+        y: title.y + title.height + 12
+        width: remove.width
+        height: Math.max(0, actions.y - 12 - y)
+        contentHeight: middle.implicitHeight
 
-            VelmorMaterial {
-                anchors.fill: parent
-                recipe: VelmorMaterialRecipe.glassCard
+        ColumnLayout {
+            id: middle
+
+            x: 16
+            width: 308
+            spacing: 12
+
+            VelmorText {
+                objectName: "body"
+                visible: !remove.presenter.isRemoved
+                text: remove.presenter.bodyCopy
+                textStyle: VelmorTextStyle.body
+                color: VelmorSemanticColor.muted
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
             }
-            ColumnLayout {
-                id: effects
 
-                x: 14
-                y: 14
-                width: parent.width - 28
-                spacing: 8
+            // What the removal does.
+            Item {
+                visible: !remove.presenter.isRemoved
+                implicitHeight: effects.implicitHeight + 28
+                Layout.fillWidth: true
 
-                Repeater {
-                    model: remove.presenter.effects
+                VelmorMaterial {
+                    anchors.fill: parent
+                    recipe: VelmorMaterialRecipe.glassCard
+                }
+                ColumnLayout {
+                    id: effects
 
-                    RowLayout {
-                        id: effect
+                    x: 14
+                    y: 14
+                    width: parent.width - 28
+                    spacing: 8
 
-                        required property string modelData
+                    Repeater {
+                        model: remove.presenter.effects
 
-                        spacing: 8
-                        Layout.fillWidth: true
+                        RowLayout {
+                            id: effect
 
-                        VelmorText {
-                            text: qsTr("•")
-                            textStyle: VelmorTextStyle.metaSmall
-                            Layout.alignment: Qt.AlignTop
-                        }
-                        VelmorText {
-                            text: effect.modelData
-                            textStyle: VelmorTextStyle.metaSmall
-                            wrapMode: Text.Wrap
+                            required property string modelData
+
+                            spacing: 8
                             Layout.fillWidth: true
+
+                            VelmorText {
+                                text: qsTr("•")
+                                textStyle: VelmorTextStyle.metaSmall
+                                Layout.alignment: Qt.AlignTop
+                            }
+                            VelmorText {
+                                text: effect.modelData
+                                textStyle: VelmorTextStyle.metaSmall
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
                         }
                     }
                 }
             }
+
+            // Where the last removal stopped.
+            Item {
+                objectName: "mac.remove.failure"
+                visible: remove.presenter.hasFailure
+                implicitHeight: failure.implicitHeight + 28
+                Layout.fillWidth: true
+                Accessible.role: Accessible.Grouping
+
+                ContinuousRectangle {
+                    anchors.fill: parent
+                    radius: 14
+                    color: VelmorSemanticColor.redSoft
+                }
+                ColumnLayout {
+                    id: failure
+
+                    x: 14
+                    y: 14
+                    width: parent.width - 28
+                    spacing: 8
+
+                    VelmorText {
+                        text: qsTr("Couldn't remove Velmor")
+                        textStyle: VelmorTextStyle.body
+                        font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
+                        color: VelmorSemanticColor.red
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    VelmorText {
+                        objectName: "mac.remove.failureMessage"
+                        text: remove.presenter.failureMessage
+                        textStyle: VelmorTextStyle.metaSmall
+                        color: VelmorSemanticColor.red
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    VelmorText {
+                        objectName: "mac.remove.remainingSteps"
+                        visible: remove.presenter.remainingSteps.length > 0
+                        text: remove.presenter.remainingSteps
+                        textStyle: VelmorTextStyle.metaSmall
+                        color: VelmorSemanticColor.muted
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    // Only the service can take the hooks out, so without it the rest may go alone.
+                    VelmorText {
+                        objectName: "mac.remove.withoutHooksNote"
+                        visible: remove.presenter.withoutHooksNote.length > 0
+                        text: remove.presenter.withoutHooksNote
+                        textStyle: VelmorTextStyle.metaSmall
+                        color: VelmorSemanticColor.text2
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    MacPillButtonStyle {
+                        objectName: "mac.remove.withoutHooks"
+                        visible: remove.presenter.withoutHooksNote.length > 0
+                        text: qsTr("Remove without the hooks")
+                        enabled: !remove.presenter.isBlockedByHookInstall
+                        fill: VelmorSemanticColor.redSoft
+                        foreground: VelmorSemanticColor.red
+                        onClicked: remove.presenter.confirmLeavingHooks()
+                    }
+                }
+            }
+
+            // What a removal without the hooks left.
+            Item {
+                objectName: "mac.remove.leftBehind"
+                visible: remove.presenter.isRemoved
+                implicitHeight: leftBehind.implicitHeight + 28
+                Layout.fillWidth: true
+                Accessible.role: Accessible.Grouping
+
+                VelmorMaterial {
+                    anchors.fill: parent
+                    recipe: VelmorMaterialRecipe.glassCard
+                }
+                ColumnLayout {
+                    id: leftBehind
+
+                    x: 14
+                    y: 14
+                    width: parent.width - 28
+                    spacing: 8
+
+                    VelmorText {
+                        text: qsTr("Velmor is removed from this Mac")
+                        textStyle: VelmorTextStyle.body
+                        font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    VelmorText {
+                        objectName: "mac.remove.leftBehindNote"
+                        text: remove.presenter.leftBehindNote
+                        textStyle: VelmorTextStyle.metaSmall
+                        color: VelmorSemanticColor.muted
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+            }
         }
+    }
 
-        // Where the last removal stopped.
-        Item {
-            objectName: "mac.remove.failure"
-            visible: remove.presenter.hasFailure
-            implicitHeight: failure.implicitHeight + 28
-            Layout.fillWidth: true
-            Accessible.role: Accessible.Grouping
+    ColumnLayout {
+        id: actions
 
-            ContinuousRectangle {
-                anchors.fill: parent
-                radius: 14
-                color: VelmorSemanticColor.redSoft
-            }
-            ColumnLayout {
-                id: failure
+        x: 16
+        y: remove.height - 16 - height
+        width: 308
+        spacing: 12
 
-                x: 14
-                y: 14
-                width: parent.width - 28
-                spacing: 8
-
-                VelmorText {
-                    text: qsTr("Couldn't remove Velmor")
-                    textStyle: VelmorTextStyle.body
-                    font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
-                    color: VelmorSemanticColor.red
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-                VelmorText {
-                    objectName: "mac.remove.failureMessage"
-                    text: remove.presenter.failureMessage
-                    textStyle: VelmorTextStyle.metaSmall
-                    color: VelmorSemanticColor.red
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-                VelmorText {
-                    objectName: "mac.remove.remainingSteps"
-                    visible: remove.presenter.remainingSteps.length > 0
-                    text: remove.presenter.remainingSteps
-                    textStyle: VelmorTextStyle.metaSmall
-                    color: VelmorSemanticColor.muted
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-                // Only the service can take the hooks out, so without it the rest may go alone.
-                VelmorText {
-                    objectName: "mac.remove.withoutHooksNote"
-                    visible: remove.presenter.withoutHooksNote.length > 0
-                    text: remove.presenter.withoutHooksNote
-                    textStyle: VelmorTextStyle.metaSmall
-                    color: VelmorSemanticColor.text2
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-                MacPillButtonStyle {
-                    objectName: "mac.remove.withoutHooks"
-                    visible: remove.presenter.withoutHooksNote.length > 0
-                    text: qsTr("Remove without the hooks")
-                    enabled: !remove.presenter.isBlockedByHookInstall
-                    fill: VelmorSemanticColor.redSoft
-                    foreground: VelmorSemanticColor.red
-                    onClicked: remove.presenter.confirmLeavingHooks()
-                }
-            }
-        }
-
-        // What a removal without the hooks left.
-        Item {
-            objectName: "mac.remove.leftBehind"
-            visible: remove.presenter.isRemoved
-            implicitHeight: leftBehind.implicitHeight + 28
-            Layout.fillWidth: true
-            Accessible.role: Accessible.Grouping
-
-            VelmorMaterial {
-                anchors.fill: parent
-                recipe: VelmorMaterialRecipe.glassCard
-            }
-            ColumnLayout {
-                id: leftBehind
-
-                x: 14
-                y: 14
-                width: parent.width - 28
-                spacing: 8
-
-                VelmorText {
-                    text: qsTr("Velmor is removed from this Mac")
-                    textStyle: VelmorTextStyle.body
-                    font: VelmorType.font(VelmorTextStyle.body, Font.DemiBold, VelmorType.textScale)
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-                VelmorText {
-                    objectName: "mac.remove.leftBehindNote"
-                    text: remove.presenter.leftBehindNote
-                    textStyle: VelmorTextStyle.metaSmall
-                    color: VelmorSemanticColor.muted
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-            }
-        }
-
+        // Beside the button that it explains.
         VelmorText {
             objectName: "mac.remove.blockedByHookInstall"
             visible: remove.presenter.isBlockedByHookInstall
@@ -201,7 +228,6 @@ Item {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-
         RowLayout {
             visible: !remove.presenter.isRemoved
             spacing: 8

@@ -1,13 +1,15 @@
 #include "VelmorMac/Views/MacConfirmations/MacRevokeConfirmationPresenter.h"
 
 #include "VelmorMac/Views/MacLocalized.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorPlatform/QtText.h"
 
 namespace velmor {
 
-MacRevokeConfirmationPresenter::MacRevokeConfirmationPresenter(std::function<Inputs()> inputs,
-                                                               Actions actions)
+MacRevokeConfirmationPresenter::MacRevokeConfirmationPresenter(
+    std::function<Inputs()> inputs, Actions actions, std::optional<double> screenVisibleHeight)
     : inputs_(std::move(inputs)), actions_(std::move(actions)),
+      maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
       state_([this] { return present(); }, [this] { Q_EMIT changed(); }) {}
 
 QString MacRevokeConfirmationPresenter::line(const MacPairedDevice& device) {

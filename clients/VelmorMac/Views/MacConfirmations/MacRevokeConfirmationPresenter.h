@@ -21,6 +21,7 @@ class MacRevokeConfirmationPresenter final : public QObject {
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
     Q_PROPERTY(bool hasFailure READ hasFailure NOTIFY changed)
     Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY changed)
+    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
 
 public:
     struct Inputs {
@@ -39,7 +40,10 @@ public:
     };
 
     /// The root view reads `inputs` again whenever an observed value in it changes.
-    MacRevokeConfirmationPresenter(std::function<Inputs()> inputs, Actions actions);
+    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
+    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    MacRevokeConfirmationPresenter(std::function<Inputs()> inputs, Actions actions,
+                                   std::optional<double> screenVisibleHeight = std::nullopt);
 
     /// "<name> · SHA256:<prefix>… loses access to this Mac immediately."
     static QString line(const MacPairedDevice& device);
@@ -51,6 +55,8 @@ public:
     QString failureMessage() const { return state_.value().failureMessage.value_or(QString()); }
 
     /// Neither acts while a revoke is under way.
+    double maximumHeight() const { return maximumHeight_; }
+
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void confirm();
 
@@ -71,6 +77,7 @@ private:
 
     std::function<Inputs()> inputs_;
     Actions actions_;
+    double maximumHeight_;
     MacScreenState<State> state_;
 };
 

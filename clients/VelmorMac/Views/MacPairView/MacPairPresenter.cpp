@@ -1,6 +1,7 @@
 #include "VelmorMac/Views/MacPairView/MacPairPresenter.h"
 
 #include "VelmorKit/Common/Pasteboard.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorPlatform/Saturating.h"
 #include "VelmorPlatform/Text.h"
 
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace velmor {
 namespace {
@@ -127,16 +129,20 @@ MacPairScreen MacPairScreen::of(const MacPairModel& pair, const std::string& hos
 
 MacPairPresenter::MacPairPresenter(Scheduler& scheduler, MacPairModel& pair, std::string hostName,
                                    std::function<Date()> now, Actions actions,
-                                   std::function<void(const std::string&)> copy)
+                                   std::function<void(const std::string&)> copy,
+                                   std::optional<double> screenVisibleHeight)
     : scheduler_(scheduler), pair_(pair), actions_(std::move(actions)),
       copy_(copy ? std::move(copy) : copyToPasteboard),
+      maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
       screen_([this, hostName = std::move(hostName),
                now = std::move(now)] { return MacPairScreen::of(pair_, hostName, now()); },
               [this] {
-                  returnOnceWhenPaired();
                   Q_EMIT changed();
+                  followLayout();
               }) {
-    returnOnceWhenPaired();
+    // A screen that opens on an old phase has nothing new to tell, but still leaves a pairing
+    // that is done.
+    followLayout();
 }
 
 QString MacPairPresenter::layout() const {
@@ -155,13 +161,17 @@ void MacPairPresenter::copyManualCode() {
     copy_(pair_.manualCode());
 }
 
-void MacPairPresenter::returnOnceWhenPaired() {
+void MacPairPresenter::followLayout() {
     // Each arrival at the paired layout returns once. The root view may destroy this presenter in
     // `onBack`, so the call waits for a turn of its own.
     const Layout layout = screen().layout;
-    if (layout == Layout::paired && shownLayout_ != Layout::paired)
+    const std::optional<Layout> before = std::exchange(shownLayout_, layout);
+    if (before == layout)
+        return;
+    if (layout == Layout::paired)
         returnToMenu_ = scheduler_.post([this] { notify(actions_.onBack); });
-    shownLayout_ = layout;
+    else if (layout == Layout::ended && before)
+        Q_EMIT outcomeShown();
 }
 
 } // namespace velmor

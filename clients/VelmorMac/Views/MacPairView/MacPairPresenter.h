@@ -63,7 +63,8 @@ struct MacPairScreen {
 };
 
 /// The pairing screen's texts, flags and actions. The texts follow the model and the clock; when
-/// the pairing is done the screen returns to the menu by itself, once, on a later turn.
+/// the pairing is done the screen returns to the menu by itself, once, on a later turn, and when
+/// the offer ends otherwise the screen is told to bring its outcome to the user's attention.
 class MacPairPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -86,6 +87,7 @@ class MacPairPresenter : public QObject {
     Q_PROPERTY(QString deviceFingerprint READ deviceFingerprint NOTIFY changed)
     Q_PROPERTY(QString deviceFingerprintLabel READ deviceFingerprintLabel NOTIFY changed)
     Q_PROPERTY(QString confirmRefusal READ confirmRefusal NOTIFY changed)
+    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
 
 public:
     struct Actions {
@@ -98,9 +100,12 @@ public:
     };
 
     /// `now` is read in a binding, so a clock that is observable moves the countdown.
+    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
+    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
     MacPairPresenter(Scheduler& scheduler, MacPairModel& pair, std::string hostName,
                      std::function<Date()> now, Actions actions,
-                     std::function<void(const std::string&)> copy = {});
+                     std::function<void(const std::string&)> copy = {},
+                     std::optional<double> screenVisibleHeight = std::nullopt);
 
     const MacPairScreen& screen() const { return screen_.value(); }
 
@@ -127,6 +132,7 @@ public:
     }
     /// Empty while the last confirmation has not been refused.
     QString confirmRefusal() const { return text(screen().confirmRefusal.value_or("")); }
+    double maximumHeight() const { return maximumHeight_; }
 
     Q_INVOKABLE void back() { notify(actions_.onBack); }
     Q_INVOKABLE void cancel() { notify(actions_.onCancel); }
@@ -136,15 +142,19 @@ public:
 
 Q_SIGNALS:
     void changed();
+    /// The offer has just ended, after `changed` has shown why; once for each arrival.
+    void outcomeShown();
 
 private:
     static QString text(const std::string& value) { return QString::fromStdString(value); }
-    void returnOnceWhenPaired();
+    /// Acts on an arrival at the paired or the ended layout.
+    void followLayout();
 
     Scheduler& scheduler_;
     MacPairModel& pair_;
     Actions actions_;
     std::function<void(const std::string&)> copy_;
+    double maximumHeight_;
     MacScreenState<MacPairScreen> screen_;
     /// The layout last seen; none before the first.
     std::optional<MacPairScreen::Layout> shownLayout_;

@@ -12,7 +12,6 @@ Item {
 
     required property MacPairPresenter presenter
 
-
     // Turns while the offer is on its way; still when motion is held or nothing shows.
     component Spinner: Item {
         implicitWidth: 280
@@ -79,306 +78,352 @@ Item {
         }
     }
 
-    implicitWidth: 340
-    implicitHeight: column.implicitHeight + 32
+    // What lies between the header and the phase's actions scrolls once the screen is at its
+    // tallest, so that the actions stay in sight. The QR tile keeps its size and is scrolled, not
+    // shrunk, so that a camera still reads it.
+    readonly property bool hasMiddle: presenter.layout === "idle" || presenter.layout === "waiting"
+                                      || presenter.layout === "confirm"
+    readonly property bool hasActions: presenter.layout !== "idle" && presenter.layout !== "paired"
 
-    ColumnLayout {
-        id: column
+    implicitWidth: 340
+    implicitHeight: Math.min(header.implicitHeight + (hasMiddle ? 20 + middle.implicitHeight : 0)
+                             + (hasActions ? 12 + actions.implicitHeight : 0) + 32,
+                             presenter.maximumHeight)
+
+    // When the pairing ends, its outcome takes the focus, so that a screen reader tells it: the
+    // header's back button names it.
+    Connections {
+        target: view.presenter
+        function onOutcomeShown() { back.forceActiveFocus(); }
+    }
+
+    // The header of every phase.
+    RowLayout {
+        id: header
 
         x: 16
         y: 16
         width: 308
-        spacing: view.presenter.layout === "ended" ? 12 : 20
+        spacing: 8
 
-        // The header of every phase.
-        RowLayout {
+        MacNavBackButton {
+            id: back
+
+            accessibilityTitle: view.presenter.spokenTitle
             spacing: 8
+            titleRow: VelmorText {
+                text: view.presenter.title
+                textStyle: VelmorTextStyle.macNavTitle
+            }
+            subtitleRow: VelmorText {
+                text: view.presenter.subtitle
+                textStyle: VelmorTextStyle.macHostLine
+                color: VelmorSemanticColor.muted
+                elide: Text.ElideMiddle
+            }
             Layout.fillWidth: true
+            onBack: view.presenter.back()
+        }
+        ContinuousRectangle {
+            visible: view.presenter.step.length > 0
+            // The spacer between the back button and the chip is at least 8 long.
+            Layout.leftMargin: 8
+            implicitWidth: stepText.implicitWidth + 14
+            implicitHeight: 18
+            radius: VelmorShape.capsule
+            color: VelmorSemanticColor.chip
 
-            MacNavBackButton {
-                accessibilityTitle: view.presenter.spokenTitle
-                spacing: 8
-                titleRow: VelmorText {
-                    text: view.presenter.title
-                    textStyle: VelmorTextStyle.macNavTitle
-                }
-                subtitleRow: VelmorText {
-                    text: view.presenter.subtitle
-                    textStyle: VelmorTextStyle.macHostLine
-                    color: VelmorSemanticColor.muted
-                    elide: Text.ElideMiddle
-                }
-                Layout.fillWidth: true
-                onBack: view.presenter.back()
-            }
-            ContinuousRectangle {
-                visible: view.presenter.step.length > 0
-                // The spacer between the back button and the chip is at least 8 long.
-                Layout.leftMargin: 8
-                implicitWidth: stepText.implicitWidth + 14
-                implicitHeight: 18
-                radius: VelmorShape.capsule
-                color: VelmorSemanticColor.chip
+            VelmorText {
+                id: stepText
 
-                VelmorText {
-                    id: stepText
-
-                    anchors.centerIn: parent
-                    text: view.presenter.step
-                    textStyle: VelmorTextStyle.macDetail
-                    color: VelmorSemanticColor.muted
-                }
+                anchors.centerIn: parent
+                text: view.presenter.step
+                textStyle: VelmorTextStyle.macDetail
+                color: VelmorSemanticColor.muted
             }
         }
+    }
 
-        Spinner {
-            visible: view.presenter.layout === "idle"
-            Layout.alignment: Qt.AlignHCenter
-        }
+    MacScrollArea {
+        id: scroll
 
-        // The offer, waiting for a phone.
+        objectName: "mac.pair.scroll"
+        visible: view.hasMiddle
+        y: header.y + header.height + 20
+        width: view.width
+        height: Math.max(0, (view.hasActions ? actions.y - 12 : view.height - 16) - y)
+        contentHeight: middle.implicitHeight
+
         ColumnLayout {
-            visible: view.presenter.layout === "waiting"
-            spacing: 12
-            Layout.fillWidth: true
+            id: middle
 
-            MacPairQRView {
-                payload: view.presenter.qrPayload
+            x: 16
+            width: 308
+            spacing: 12
+
+            Spinner {
+                visible: view.presenter.layout === "idle"
                 Layout.alignment: Qt.AlignHCenter
-                Accessible.role: Accessible.Graphic
-                Accessible.name: qsTr("QR code to pair an iPhone")
             }
-            MacPairCountdown {
-                visible: view.presenter.hasCountdown
-                time: view.presenter.countdownTime
-                fraction: view.presenter.countdownFraction
-                Layout.fillWidth: true
-            }
-            Item {
-                implicitHeight: 32
+
+            // The offer, waiting for a phone.
+            ColumnLayout {
+                visible: view.presenter.layout === "waiting"
+                spacing: 12
                 Layout.fillWidth: true
 
-                // The outline is the inner half of a 1-point stroke, as the clip to the capsule
-                // leaves it.
-                ContinuousRectangle {
-                    anchors.fill: parent
-                    radius: VelmorShape.capsule
-                    color: MacBoardRawColor.manualCodePill
-                    borderColor: VelmorSemanticColor.line
-                    borderWidth: 0.5
+                MacPairQRView {
+                    payload: view.presenter.qrPayload
+                    Layout.alignment: Qt.AlignHCenter
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: qsTr("QR code to pair an iPhone")
                 }
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 14
-                    anchors.rightMargin: 8
-                    spacing: 8
-
-                    VelmorText {
-                        text: qsTr("or type")
-                        textStyle: VelmorTextStyle.macCaption
-                        color: VelmorSemanticColor.muted
-                    }
-                    VelmorText {
-                        text: view.presenter.manualCode
-                        textStyle: VelmorTextStyle.macManualCode
-                        color: VelmorSemanticColor.text
-                        minimumScale: 0.7
-                        elide: Text.ElideRight
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
-                    }
-                    // The spacer: with the row's spacing it keeps the code 16 from the button.
-                    Item {
-                        Layout.fillWidth: true
-                    }
-                    VelmorButton {
-                        id: copyCode
-
-                        accessibleName: qsTr("Copy pairing code")
-                        pressedScale: 1
-                        implicitWidth: 22
-                        implicitHeight: 22
-                        contentItem: Item {
-                            VelmorSymbol {
-                                anchors.centerIn: parent
-                                width: 12
-                                height: 12
-                                name: "doc.on.doc"
-                                color: VelmorSemanticColor.text
-                            }
-                        }
-                        background: ContinuousRectangle {
-                            radius: VelmorShape.capsule
-                            color: VelmorSemanticColor.chip
-                        }
-                        onClicked: view.presenter.copyManualCode()
-                    }
+                MacPairCountdown {
+                    visible: view.presenter.hasCountdown
+                    time: view.presenter.countdownTime
+                    fraction: view.presenter.countdownFraction
+                    Layout.fillWidth: true
                 }
-            }
-            MacPairFlowRow {
-                Layout.fillWidth: true
-                Layout.leftMargin: 14
-                Layout.rightMargin: 14
-            }
-            MacPairFooterRow {
-                Layout.fillWidth: true
-                onCancel: view.presenter.cancel()
-            }
-        }
+                Item {
+                    implicitHeight: 32
+                    Layout.fillWidth: true
 
-        // A phone has answered: the words to compare, both fingerprints and this Mac's approval.
-        ColumnLayout {
-            visible: view.presenter.layout === "confirm"
-            spacing: 12
-            Layout.fillWidth: true
-
-            Item {
-                implicitHeight: words.implicitHeight + 32
-                Layout.fillWidth: true
-
-                MacBoardCard {
-                    anchors.fill: parent
-                    radius: 16
-                }
-                Column {
-                    id: words
-
-                    x: 14
-                    y: 16
-                    width: parent.width - 28
-                    spacing: 12
-
-                    VelmorText {
-                        objectName: "mac.pair.sasWords"
-                        width: parent.width
-                        text: view.presenter.sasWords
-                        textStyle: VelmorTextStyle.monoLarge
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 1000000
-                    }
-                    VelmorText {
-                        width: parent.width
-                        text: qsTr("pairing words · not secret · compare on iPhone")
-                        textStyle: VelmorTextStyle.macDetail
-                        color: VelmorSemanticColor.muted
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 1000000
-                    }
-                    Item {
-                        width: parent.width
-                        implicitHeight: prints.implicitHeight + 20
-
-                        ContinuousRectangle {
-                            anchors.fill: parent
-                            radius: 12
-                            color: VelmorSemanticColor.code
-                        }
-                        Column {
-                            id: prints
-
-                            x: 12
-                            y: 10
-                            width: parent.width - 24
-                            spacing: 8
-
-                            FingerprintRow {
-                                width: parent.width
-                                label: qsTr("this Mac")
-                                showsHostLine: true
-                                hostName: view.presenter.hostName
-                                fingerprint: view.presenter.hostFingerprint
-                                accessibilityLabel: view.presenter.hostFingerprintLabel
-                            }
-                            FingerprintRow {
-                                width: parent.width
-                                label: view.presenter.deviceName
-                                fingerprint: view.presenter.deviceFingerprint
-                                accessibilityLabel: view.presenter.deviceFingerprintLabel
-                            }
-                        }
-                    }
-                    VelmorText {
-                        width: parent.width
-                        visible: view.presenter.confirmRefusal.length > 0
-                        text: view.presenter.confirmRefusal
-                        textStyle: VelmorTextStyle.macDetail
-                        color: VelmorSemanticColor.red
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 1000000
+                    // The outline is the inner half of a 1-point stroke, as the clip to the capsule
+                    // leaves it.
+                    ContinuousRectangle {
+                        anchors.fill: parent
+                        radius: VelmorShape.capsule
+                        color: MacBoardRawColor.manualCodePill
+                        borderColor: VelmorSemanticColor.line
+                        borderWidth: 0.5
                     }
                     RowLayout {
-                        width: parent.width
-                        spacing: 12
-
-                        MacPillButtonStyle {
-                            objectName: "mac.pair.cancel"
-                            text: qsTr("Cancel")
-                            fill: VelmorSemanticColor.chip
-                            foreground: VelmorSemanticColor.text
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            Layout.minimumHeight: 40
-                            onClicked: view.presenter.cancel()
-                        }
-                        MacPillButtonStyle {
-                            objectName: "mac.pair.confirm"
-                            text: qsTr("Confirm")
-                            fill: VelmorSemanticColor.accent
-                            foreground: VelmorSemanticColor.onAccent
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            Layout.minimumHeight: 40
-                            onClicked: view.presenter.confirm()
-                        }
-                    }
-                }
-            }
-            Item {
-                implicitHeight: note.implicitHeight + 24
-                Layout.fillWidth: true
-
-                MacBoardCard {
-                    anchors.fill: parent
-                    radius: 14
-                }
-                Row {
-                    id: note
-
-                    x: 14
-                    y: 12
-                    width: parent.width - 28
-                    spacing: 12
-
-                    VelmorSymbol {
-                        width: 16
-                        height: 16
-                        name: "hand.point.up.left"
-                        color: VelmorSemanticColor.text2
-                    }
-                    Column {
-                        width: note.width - 16 - note.spacing
-                        spacing: 2
+                        anchors.fill: parent
+                        anchors.leftMargin: 14
+                        anchors.rightMargin: 8
+                        spacing: 8
 
                         VelmorText {
+                            text: qsTr("or type")
+                            textStyle: VelmorTextStyle.macCaption
+                            color: VelmorSemanticColor.muted
+                        }
+                        VelmorText {
+                            text: view.presenter.manualCode
+                            textStyle: VelmorTextStyle.macManualCode
+                            color: VelmorSemanticColor.text
+                            minimumScale: 0.7
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
+                        }
+                        // The spacer: with the row's spacing it keeps the code 16 from the button.
+                        Item {
+                            Layout.fillWidth: true
+                        }
+                        VelmorButton {
+                            id: copyCode
+
+                            accessibleName: qsTr("Copy pairing code")
+                            pressedScale: 1
+                            implicitWidth: 22
+                            implicitHeight: 22
+                            contentItem: Item {
+                                VelmorSymbol {
+                                    anchors.centerIn: parent
+                                    width: 12
+                                    height: 12
+                                    name: "doc.on.doc"
+                                    color: VelmorSemanticColor.text
+                                }
+                            }
+                            background: ContinuousRectangle {
+                                radius: VelmorShape.capsule
+                                color: VelmorSemanticColor.chip
+                            }
+                            onClicked: view.presenter.copyManualCode()
+                        }
+                    }
+                }
+                MacPairFlowRow {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                }
+            }
+
+            // A phone has answered: the words to compare, both fingerprints and this Mac's approval.
+            ColumnLayout {
+                visible: view.presenter.layout === "confirm"
+                spacing: 12
+                Layout.fillWidth: true
+
+                Item {
+                    implicitHeight: words.implicitHeight + 32
+                    Layout.fillWidth: true
+
+                    MacBoardCard {
+                        anchors.fill: parent
+                        radius: 16
+                    }
+                    Column {
+                        id: words
+
+                        x: 14
+                        y: 16
+                        width: parent.width - 28
+                        spacing: 12
+
+                        VelmorText {
+                            objectName: "mac.pair.sasWords"
                             width: parent.width
-                            text: qsTr("Confirm is this Mac's own approval")
-                            textStyle: VelmorTextStyle.macSmallTitle
+                            text: view.presenter.sasWords
+                            textStyle: VelmorTextStyle.monoLarge
                             wrapMode: Text.Wrap
                             maximumLineCount: 1000000
                         }
                         VelmorText {
                             width: parent.width
-                            text: qsTr("the same fresh human step as typing y after velmord pair; nothing pairs until you tap it")
+                            text: qsTr("pairing words · not secret · compare on iPhone")
                             textStyle: VelmorTextStyle.macDetail
                             color: VelmorSemanticColor.muted
                             wrapMode: Text.Wrap
                             maximumLineCount: 1000000
                         }
+                        Item {
+                            width: parent.width
+                            implicitHeight: prints.implicitHeight + 20
+
+                            ContinuousRectangle {
+                                anchors.fill: parent
+                                radius: 12
+                                color: VelmorSemanticColor.code
+                            }
+                            Column {
+                                id: prints
+
+                                x: 12
+                                y: 10
+                                width: parent.width - 24
+                                spacing: 8
+
+                                FingerprintRow {
+                                    width: parent.width
+                                    label: qsTr("this Mac")
+                                    showsHostLine: true
+                                    hostName: view.presenter.hostName
+                                    fingerprint: view.presenter.hostFingerprint
+                                    accessibilityLabel: view.presenter.hostFingerprintLabel
+                                }
+                                FingerprintRow {
+                                    width: parent.width
+                                    label: view.presenter.deviceName
+                                    fingerprint: view.presenter.deviceFingerprint
+                                    accessibilityLabel: view.presenter.deviceFingerprintLabel
+                                }
+                            }
+                        }
+                    }
+                }
+                Item {
+                    implicitHeight: note.implicitHeight + 24
+                    Layout.fillWidth: true
+
+                    MacBoardCard {
+                        anchors.fill: parent
+                        radius: 14
+                    }
+                    Row {
+                        id: note
+
+                        x: 14
+                        y: 12
+                        width: parent.width - 28
+                        spacing: 12
+
+                        VelmorSymbol {
+                            width: 16
+                            height: 16
+                            name: "hand.point.up.left"
+                            color: VelmorSemanticColor.text2
+                        }
+                        Column {
+                            width: note.width - 16 - note.spacing
+                            spacing: 2
+
+                            VelmorText {
+                                width: parent.width
+                                text: qsTr("Confirm is this Mac's own approval")
+                                textStyle: VelmorTextStyle.macSmallTitle
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 1000000
+                            }
+                            VelmorText {
+                                width: parent.width
+                                text: qsTr("the same fresh human step as typing y after velmord pair; nothing pairs until you tap it")
+                                textStyle: VelmorTextStyle.macDetail
+                                color: VelmorSemanticColor.muted
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 1000000
+                            }
+                        }
                     }
                 }
             }
         }
+    }
 
+    // The phase's actions.
+    ColumnLayout {
+        id: actions
+
+        visible: view.hasActions
+        x: 16
+        y: view.height - 16 - height
+        width: 308
+        spacing: 12
+
+        MacPairFooterRow {
+            visible: view.presenter.layout === "waiting"
+            Layout.fillWidth: true
+            onCancel: view.presenter.cancel()
+        }
+        VelmorText {
+            objectName: "mac.pair.confirmRefusal"
+            visible: view.presenter.layout === "confirm" && view.presenter.confirmRefusal.length > 0
+            text: view.presenter.confirmRefusal
+            textStyle: VelmorTextStyle.macDetail
+            color: VelmorSemanticColor.red
+            wrapMode: Text.Wrap
+            maximumLineCount: 1000000
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            visible: view.presenter.layout === "confirm"
+            spacing: 12
+            Layout.fillWidth: true
+
+            MacPillButtonStyle {
+                objectName: "mac.pair.cancel"
+                text: qsTr("Cancel")
+                fill: VelmorSemanticColor.chip
+                foreground: VelmorSemanticColor.text
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.minimumHeight: 40
+                onClicked: view.presenter.cancel()
+            }
+            MacPillButtonStyle {
+                objectName: "mac.pair.confirm"
+                text: qsTr("Confirm")
+                fill: VelmorSemanticColor.accent
+                foreground: VelmorSemanticColor.onAccent
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.minimumHeight: 40
+                onClicked: view.presenter.confirm()
+            }
+        }
         MacPillButtonStyle {
             visible: view.presenter.layout === "ended"
             text: qsTr("Done")

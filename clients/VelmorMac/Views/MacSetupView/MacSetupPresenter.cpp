@@ -2,6 +2,7 @@
 
 #include "VelmorKit/Common/Pasteboard.h"
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 
 #include <fmt/format.h>
 
@@ -132,8 +133,10 @@ MacSetupContent MacSetupContent::of(const MacSetupInputs& inputs) {
 }
 
 MacSetupPresenter::MacSetupPresenter(std::function<MacSetupInputs()> inputs, Actions actions,
-                                     std::function<void(const std::string&)> copy)
+                                     std::function<void(const std::string&)> copy,
+                                     std::optional<double> screenVisibleHeight)
     : actions_(std::move(actions)), copy_(copy ? std::move(copy) : copyToPasteboard),
+      maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
       content_([inputs = std::move(inputs)] { return MacSetupContent::of(inputs()); },
                [this] { announce(); }) {
     shownSteps_ = content().steps;

@@ -93,6 +93,7 @@ class MacSetupPresenter : public QObject {
     Q_PROPERTY(bool hasUpdateBanner READ hasUpdateBanner NOTIFY changed)
     Q_PROPERTY(QString updateBanner READ updateBanner NOTIFY changed)
     Q_PROPERTY(QString currentVersion READ currentVersion NOTIFY changed)
+    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
 
 public:
     struct Actions {
@@ -106,8 +107,11 @@ public:
     };
 
     /// `inputs` is read in a binding, so inputs taken from observable state are followed.
+    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
+    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
     MacSetupPresenter(std::function<MacSetupInputs()> inputs, Actions actions,
-                      std::function<void(const std::string&)> copy = {});
+                      std::function<void(const std::string&)> copy = {},
+                      std::optional<double> screenVisibleHeight = std::nullopt);
 
     const MacSetupContent& content() const { return content_.value(); }
 
@@ -125,6 +129,7 @@ public:
     bool hasUpdateBanner() const { return content().updateBanner.has_value(); }
     QString updateBanner() const { return text(content().updateBanner.value_or("")); }
     QString currentVersion() const { return text(content().currentVersion); }
+    double maximumHeight() const { return maximumHeight_; }
 
     Q_INVOKABLE void openLoginItemsSettings() { notify(actions_.onOpenLoginItemsSettings); }
     Q_INVOKABLE void showInFinder() { notify(actions_.onShowInFinder); }
@@ -146,6 +151,7 @@ private:
 
     Actions actions_;
     std::function<void(const std::string&)> copy_;
+    double maximumHeight_;
     MacScreenState<MacSetupContent> content_;
     std::vector<MacSetupContent::Step> shownSteps_;
 };

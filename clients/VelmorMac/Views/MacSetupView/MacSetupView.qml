@@ -123,178 +123,198 @@ Item {
 
     readonly property string section: presenter.section
 
+    // A service that was turned off shows nothing; the main menu tells of it.
+    readonly property bool shows: section !== "serviceTurnedOff"
+
     implicitWidth: 340
-    implicitHeight: (column.visible ? column.implicitHeight : 0) + 32
+    implicitHeight: shows ? Math.min(header.implicitHeight + 12 + middle.implicitHeight + 32,
+                                     presenter.maximumHeight)
+                          : 32
 
-    ColumnLayout {
-        id: column
+    // The header stays put; the checklist below it scrolls once the screen is at its tallest.
+    SetupHeader {
+        id: header
 
+        visible: view.shows
         x: 16
         y: 16
         width: 308
-        spacing: 12
-        visible: view.section !== "serviceTurnedOff"
+        title: view.presenter.title
+        hostName: view.presenter.hostName
+        suffix: view.presenter.suffix
+    }
 
-        SetupHeader {
-            title: view.presenter.title
-            hostName: view.presenter.hostName
-            suffix: view.presenter.suffix
-            Layout.fillWidth: true
-        }
+    MacScrollArea {
+        id: scroll
 
-        Card {
-            visible: view.section === "moveToApplications"
-            padding: 14
+        objectName: "mac.setup.scroll"
+        visible: view.shows
+        y: header.y + header.height + 12
+        width: view.width
+        height: Math.max(0, view.height - 16 - y)
+        contentHeight: middle.implicitHeight
+
+        ColumnLayout {
+            id: middle
+
+            x: 16
+            width: 308
             spacing: 12
 
-            SetupNotice {
-                title: qsTr("Runs from Applications only")
-                detail: qsTr("macOS opened a temporary copy")
-                icon: "exclamationmark"
-                Layout.fillWidth: true
-            }
-            MacCodeBlock {
-                text: "/Applications/Velmor.app"
-            }
-            MacFullWidthPrimaryButton {
-                title: qsTr("Show Velmor in Finder")
-                identifier: "mac.setup.showInFinder"
-                onClicked: view.presenter.showInFinder()
-            }
-            Footnote {
-                text: qsTr("drag it into Applications, then open it from there")
-            }
-        }
+            Card {
+                visible: view.section === "moveToApplications"
+                padding: 14
+                spacing: 12
 
-        Card {
-            visible: view.section === "allowInLoginItems"
-            padding: 14
-
-            MacSetupStepRow {
-                readonly property var step: view.presenter.steps[0] ?? {}
-
-                number: step.number ?? ""
-                title: step.title ?? ""
-                detail: step.detail ?? ""
-                detailWraps: step.detailWraps ?? false
-                stepState: step.state ?? ""
-                accessibilityLabel: step.accessibilityLabel ?? ""
-                identifier: step.identifier ?? ""
-            }
-            MacCodeBlock {
-                text: qsTr("General › Login Items › Velmor")
-            }
-            MacFullWidthPrimaryButton {
-                title: view.presenter.registrationTitle
-                identifier: "mac.setup.openLoginItems"
-                enabled: !view.presenter.isRegistering
-                Layout.topMargin: 8
-                Layout.bottomMargin: 8
-                onClicked: view.presenter.openLoginItemsSettings()
-            }
-            MacServiceRegistrationFailureRow {
-                visible: view.presenter.registrationFailure.length > 0
-                message: view.presenter.registrationFailure
-            }
-            Footnote {
-                text: qsTr("checked again each time you open this menu")
-            }
-            MacBoardRule {
-                Layout.topMargin: 8
-                Layout.bottomMargin: 8
-            }
-            MacSetupStepRow {
-                readonly property var step: view.presenter.steps[1] ?? {}
-
-                number: step.number ?? ""
-                title: step.title ?? ""
-                detail: step.detail ?? ""
-                detailWraps: step.detailWraps ?? false
-                stepState: step.state ?? ""
-                accessibilityLabel: step.accessibilityLabel ?? ""
-                identifier: step.identifier ?? ""
-            }
-        }
-
-        Card {
-            visible: view.section === "setup"
-
-            Repeater {
-                model: view.section === "setup" ? view.presenter.steps : []
-
-                ColumnLayout {
-                    id: group
-
-                    required property var modelData
-
-                    spacing: 0
+                SetupNotice {
+                    title: qsTr("Runs from Applications only")
+                    detail: qsTr("macOS opened a temporary copy")
+                    icon: "exclamationmark"
                     Layout.fillWidth: true
+                }
+                MacCodeBlock {
+                    text: "/Applications/Velmor.app"
+                }
+                MacFullWidthPrimaryButton {
+                    title: qsTr("Show Velmor in Finder")
+                    identifier: "mac.setup.showInFinder"
+                    onClicked: view.presenter.showInFinder()
+                }
+                Footnote {
+                    text: qsTr("drag it into Applications, then open it from there")
+                }
+            }
 
-                    MacSetupStepRow {
-                        number: group.modelData.number
-                        title: group.modelData.title
-                        detail: group.modelData.detail
-                        detailWraps: group.modelData.detailWraps
-                        stepState: group.modelData.state
-                        accessibilityLabel: group.modelData.accessibilityLabel
-                        identifier: group.modelData.identifier
-                    }
+            Card {
+                visible: view.section === "allowInLoginItems"
+                padding: 14
 
-                    // Allowing the service in the background.
-                    MacFullWidthPrimaryButton {
-                        visible: group.modelData.action === "registration"
-                        title: view.presenter.registrationTitle
-                        identifier: "mac.setup.openLoginItems"
-                        enabled: !view.presenter.isRegistering
-                        Layout.leftMargin: 14
-                        Layout.rightMargin: 14
-                        Layout.bottomMargin: 8
-                        onClicked: view.presenter.openLoginItemsSettings()
-                    }
-                    MacServiceRegistrationFailureRow {
-                        visible: group.modelData.action === "registration"
-                                 && view.presenter.registrationFailure.length > 0
-                        message: view.presenter.registrationFailure
-                        Layout.leftMargin: 14
-                        Layout.rightMargin: 14
-                        Layout.bottomMargin: 8
-                    }
+                MacSetupStepRow {
+                    readonly property var step: view.presenter.steps[0] ?? {}
 
-                    MacTamloGuidanceView {
-                        visible: group.modelData.action === "tamloGuidance"
-                        command: view.presenter.tamloCommand
-                        outcomeMessage: view.presenter.tamloOutcome
-                        hasOutcome: view.presenter.hasTamloOutcome
+                    number: step.number ?? ""
+                    title: step.title ?? ""
+                    detail: step.detail ?? ""
+                    detailWraps: step.detailWraps ?? false
+                    stepState: step.state ?? ""
+                    accessibilityLabel: step.accessibilityLabel ?? ""
+                    identifier: step.identifier ?? ""
+                }
+                MacCodeBlock {
+                    text: qsTr("General › Login Items › Velmor")
+                }
+                MacFullWidthPrimaryButton {
+                    title: view.presenter.registrationTitle
+                    identifier: "mac.setup.openLoginItems"
+                    enabled: !view.presenter.isRegistering
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 8
+                    onClicked: view.presenter.openLoginItemsSettings()
+                }
+                MacServiceRegistrationFailureRow {
+                    visible: view.presenter.registrationFailure.length > 0
+                    message: view.presenter.registrationFailure
+                }
+                Footnote {
+                    text: qsTr("checked again each time you open this menu")
+                }
+                MacBoardRule {
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 8
+                }
+                MacSetupStepRow {
+                    readonly property var step: view.presenter.steps[1] ?? {}
+
+                    number: step.number ?? ""
+                    title: step.title ?? ""
+                    detail: step.detail ?? ""
+                    detailWraps: step.detailWraps ?? false
+                    stepState: step.state ?? ""
+                    accessibilityLabel: step.accessibilityLabel ?? ""
+                    identifier: step.identifier ?? ""
+                }
+            }
+
+            Card {
+                visible: view.section === "setup"
+
+                Repeater {
+                    model: view.section === "setup" ? view.presenter.steps : []
+
+                    ColumnLayout {
+                        id: group
+
+                        required property var modelData
+
+                        spacing: 0
                         Layout.fillWidth: true
-                        Layout.leftMargin: 14
-                        Layout.rightMargin: 14
-                        Layout.bottomMargin: 8
-                        onInstallTamlo: view.presenter.installTamlo()
-                        onCopyCommand: view.presenter.copyTamloCommand()
-                    }
 
-                    MacFullWidthPrimaryButton {
-                        visible: group.modelData.action === "pair"
-                        title: qsTr("Pair an iPhone")
-                        identifier: "mac.setup.pairAnIPhone"
-                        Layout.leftMargin: 14
-                        Layout.rightMargin: 14
-                        Layout.bottomMargin: 8
-                        onClicked: view.presenter.pair()
-                    }
+                        MacSetupStepRow {
+                            number: group.modelData.number
+                            title: group.modelData.title
+                            detail: group.modelData.detail
+                            detailWraps: group.modelData.detailWraps
+                            stepState: group.modelData.state
+                            accessibilityLabel: group.modelData.accessibilityLabel
+                            identifier: group.modelData.identifier
+                        }
 
-                    MacBoardRule {
-                        visible: group.modelData.ruleBelow
+                        // Allowing the service in the background.
+                        MacFullWidthPrimaryButton {
+                            visible: group.modelData.action === "registration"
+                            title: view.presenter.registrationTitle
+                            identifier: "mac.setup.openLoginItems"
+                            enabled: !view.presenter.isRegistering
+                            Layout.leftMargin: 14
+                            Layout.rightMargin: 14
+                            Layout.bottomMargin: 8
+                            onClicked: view.presenter.openLoginItemsSettings()
+                        }
+                        MacServiceRegistrationFailureRow {
+                            visible: group.modelData.action === "registration"
+                                     && view.presenter.registrationFailure.length > 0
+                            message: view.presenter.registrationFailure
+                            Layout.leftMargin: 14
+                            Layout.rightMargin: 14
+                            Layout.bottomMargin: 8
+                        }
+
+                        MacTamloGuidanceView {
+                            visible: group.modelData.action === "tamloGuidance"
+                            command: view.presenter.tamloCommand
+                            outcomeMessage: view.presenter.tamloOutcome
+                            hasOutcome: view.presenter.hasTamloOutcome
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 14
+                            Layout.rightMargin: 14
+                            Layout.bottomMargin: 8
+                            onInstallTamlo: view.presenter.installTamlo()
+                            onCopyCommand: view.presenter.copyTamloCommand()
+                        }
+
+                        MacFullWidthPrimaryButton {
+                            visible: group.modelData.action === "pair"
+                            title: qsTr("Pair an iPhone")
+                            identifier: "mac.setup.pairAnIPhone"
+                            Layout.leftMargin: 14
+                            Layout.rightMargin: 14
+                            Layout.bottomMargin: 8
+                            onClicked: view.presenter.pair()
+                        }
+
+                        MacBoardRule {
+                            visible: group.modelData.ruleBelow
+                        }
                     }
                 }
             }
-        }
 
-        MacUpdateRow {
-            visible: view.section === "setup" && view.presenter.hasUpdateBanner
-            message: view.presenter.updateBanner
-            currentVersion: view.presenter.currentVersion
-            onGetUpdate: view.presenter.getUpdate()
+            MacUpdateRow {
+                visible: view.section === "setup" && view.presenter.hasUpdateBanner
+                message: view.presenter.updateBanner
+                currentVersion: view.presenter.currentVersion
+                onGetUpdate: view.presenter.getUpdate()
+            }
         }
     }
 }
