@@ -28,10 +28,14 @@ public:
         setup,
         /// Resolving the endpoint and trying its addresses.
         preparing,
-        /// There is no way to the peer for now; the connection carries on when one appears.
+        /// There is no way to the peer for now; the connection carries on when one appears. A
+        /// ready connection waits while what it sent goes unacknowledged for a few seconds, and
+        /// is ready again at the next acknowledgement; it goes on moving bytes meanwhile.
         waiting,
         ready,
-        /// Final: refused, not resolved, reset or timed out.
+        /// Final: refused, not resolved, reset or timed out. With keepalive, a connection times
+        /// out once the peer has been silent, or left what was sent unacknowledged, for the
+        /// keepalive's whole span (idle, then each probe's interval).
         failed,
         /// Final: after `cancel()`.
         cancelled,

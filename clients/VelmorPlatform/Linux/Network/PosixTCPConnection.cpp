@@ -51,6 +51,7 @@ NetworkEndpoint endpointOf(const sockaddr_storage& storage) {
 PosixTCPConnection::PosixTCPConnection(Environment environment, NetworkEndpoint endpoint,
                                        TCPOptions options)
     : environment_(std::move(environment)), endpoint_(std::move(endpoint)), options_(options),
+      stallWatch_(environment_.scheduler, [this](bool stalled) { reportStall(stalled); }),
       events_(environment_.scheduler) {}
 
 PosixTCPConnection::~PosixTCPConnection() {
@@ -159,6 +160,10 @@ PosixTCPConnection::Outcome PosixTCPConnection::beginConnect(const Address& addr
         setOption(socket_.get(), IPPROTO_TCP, TCP_KEEPIDLE, keepalive->idle / 1s);
         setOption(socket_.get(), IPPROTO_TCP, TCP_KEEPINTVL, keepalive->interval / 1s);
         setOption(socket_.get(), IPPROTO_TCP, TCP_KEEPCNT, keepalive->count);
+        // Linux sends no keepalive probe while sent data waits for its acknowledgement, and would
+        // retransmit it for many minutes: unacknowledged data gets the same span as silence.
+        const Duration span = keepalive->idle + keepalive->count * keepalive->interval;
+        setOption(socket_.get(), IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(span / 1ms));
     }
     if (::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&address.storage),
                   address.length) == 0)
@@ -229,6 +234,16 @@ void PosixTCPConnection::report(State state) {
     });
 }
 
+void PosixTCPConnection::reportStall(bool stalled) {
+    if (state_ != State::ready)
+        return;
+    logger.info("{} endpoint={}", stalled ? "tcp_stalled" : "tcp_moving", endpoint_.description());
+    events_.post([this, state = stalled ? State::waiting : State::ready] {
+        reported_ = state;
+        notify(onState, state);
+    });
+}
+
 void PosixTCPConnection::receive(std::size_t maximumLength, Completion<Received> done) {
     if (state_ == State::cancelled)
         return;
@@ -278,8 +293,10 @@ void PosixTCPConnection::writeNow() {
         const Bytes& first = unsent_.front();
         const ssize_t count = TEMP_FAILURE_RETRY(::send(socket_.get(), first.data() + sentOfFirst_,
                                                         first.size() - sentOfFirst_, MSG_NOSIGNAL));
-        if (count < 0 && errno == EAGAIN)
+        if (count < 0 && errno == EAGAIN) {
+            stallWatch_.watch(socket_.get());
             return whenReady(writable_, QSocketNotifier::Write, [this] { writeNow(); });
+        }
         if (count < 0)
             return fail(errorText(errno));
         sentOfFirst_ += count;
@@ -290,6 +307,7 @@ void PosixTCPConnection::writeNow() {
         }
     }
     writable_ = {};
+    stallWatch_.watch(socket_.get());
 }
 
 void PosixTCPConnection::whenReady(Readiness& readiness, int type, std::function<void()> work) {
@@ -348,6 +366,7 @@ void PosixTCPConnection::stopWatching() {
     connectDeadline_.cancel();
     resolution_.reset();
     pathChanges_.reset();
+    stallWatch_.stop();
 }
 
 void PosixTCPConnection::handOver() {

@@ -5,6 +5,7 @@
 #include "VelmorPlatform/Linux/Network/Interfaces.h"
 #include "VelmorPlatform/Linux/Network/LaterEvents.h"
 #include "VelmorPlatform/Linux/Network/SocketDrains.h"
+#include "VelmorPlatform/Linux/Network/TCPStallWatch.h"
 #include "VelmorPlatform/Network/TCPConnection.h"
 
 #include <sys/socket.h>
@@ -23,7 +24,11 @@ using ServiceResolver = std::function<std::shared_ptr<void>(const NetworkEndpoin
                                                             Completion<ServiceResolution>)>;
 
 /// A TCP connection over a non-blocking socket that Qt's event loop watches. It tries the
-/// endpoint's addresses one after another.
+/// endpoint's addresses one after another. Once ready, it reports `waiting` while what it sent
+/// goes unacknowledged and the kernel retransmits (`TCPStallWatch`), and `ready` again when an
+/// acknowledgement comes; bytes go on moving meanwhile. With keepalive, data left unacknowledged
+/// for the keepalive's whole span fails the connection, as a peer that stays silent that long
+/// does.
 class PosixTCPConnection final : public TCPConnection {
 public:
     /// Bytes queued beyond what the kernel has taken. A peer that leaves more unread fails.
@@ -63,6 +68,8 @@ private:
     void waitForPath();
     void fail(std::string reason);
     void report(State state);
+    /// Tells the owner of a ready connection that it stalled, or moves again.
+    void reportStall(bool stalled);
 
     /// Waits for the socket to become readable or writable, then runs its work on a turn of its
     /// own, since the work may destroy the notifier.
@@ -83,7 +90,8 @@ private:
     Environment environment_;
     NetworkEndpoint endpoint_;
     TCPOptions options_;
-    /// The state that the connection is in, and the one that its owner last heard of.
+    /// The state that the connection is in, and the one that its owner last heard of. A stalled
+    /// connection stays ready here, and is reported as waiting.
     State state_ = State::setup;
     State reported_ = State::setup;
     std::optional<NetworkEndpoint> remoteEndpoint_;
@@ -107,6 +115,7 @@ private:
     std::deque<Bytes> unsent_;
     std::size_t sentOfFirst_ = 0;
     std::size_t queued_ = 0;
+    TCPStallWatch stallWatch_;
 
     LaterEvents events_;
     Lifetime lifetime_;

@@ -3,6 +3,7 @@
 #include "SandboxFixture.h"
 
 #include "VelmorPlatform/Linux/Network/AvahiConnection.h"
+#include "support/PortStall.h"
 
 #include <gmock/gmock.h>
 
@@ -175,6 +176,49 @@ TEST_F(LANTest, TellsOfPathChangesAndOfAConnectionWhoseAddressWentAway) {
     ASSERT_EQ(::system("ip address add 192.0.2.1/24 dev lan0"), 0);
     ASSERT_TRUE(waitUntil([&] { return updates.back().isSatisfied && viability.size() == 2; }));
     EXPECT_EQ(viability.back(), true);
+}
+
+TEST_F(LANTest, ReportsAConnectionWhoseBytesGoUnacknowledgedAsWaitingAndFailsItAfterItsKeepalive) {
+    // A keepalive of a short span, which unacknowledged bytes get as a silent host does.
+    const TCPOptions options{.keepalive = {{.idle = 2s, .interval = 1s, .count = 4}}};
+    const std::uint16_t port = hostFacts["port"];
+    struct Dialled {
+        std::unique_ptr<TCPConnection> connection;
+        std::vector<State> states;
+    };
+    const auto dial = [&](Dialled& dialled) {
+        dialled.connection =
+            network.makeTCPConnection(NetworkEndpoint::HostPort{"192.0.2.1", port}, options);
+        dialled.connection->onState = [&](State state) { dialled.states.push_back(state); };
+        dialled.connection->start();
+        ASSERT_TRUE(waitUntil([&] { return dialled.connection->state() == State::ready; }));
+        // As the link does, it waits for the host all the while.
+        dialled.connection->receive(1, [](TCPConnection::Received) {});
+    };
+    const auto greetIntoTheStall = [&](Dialled& dialled) {
+        for (Bytes& frame : outbound(*reconnect()))
+            dialled.connection->send(std::move(frame));
+        ASSERT_TRUE(waitUntil([&] { return dialled.connection->state() != State::ready; }));
+    };
+
+    // One that stalls for a moment is ready again once the host acknowledges what it sent.
+    Dialled moving;
+    dial(moving);
+    std::optional<PortStall> stall(port);
+    greetIntoTheStall(moving);
+    stall->lift();
+    ASSERT_TRUE(waitUntil([&] { return moving.connection->state() == State::ready; }));
+    EXPECT_EQ(moving.states,
+              (std::vector{State::preparing, State::ready, State::waiting, State::ready}));
+
+    // One that stays stalled fails.
+    Dialled stuck;
+    dial(stuck);
+    stall.emplace(port);
+    greetIntoTheStall(stuck);
+    ASSERT_TRUE(waitUntil([&] { return stuck.connection->state() == State::failed; }));
+    EXPECT_EQ(stuck.states,
+              (std::vector{State::preparing, State::ready, State::waiting, State::failed}));
 }
 
 } // namespace

@@ -10,16 +10,20 @@
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
 #include "support/NoPictureCache.h"
+#include "support/PortStall.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 #include <gmock/gmock.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace velmor::testing {
@@ -425,6 +429,129 @@ TEST_F(RelayStops, FreeTheConnectionOfEachRelaySessionThatTheHostDrops) {
     }
     link->stop();
     EXPECT_TRUE(waitUntil([&] { return isAllReturned(); }, 20s)) << returned();
+}
+
+} // namespace
+} // namespace velmor::testing
+
+namespace velmor::testing {
+namespace {
+
+/// A phone typing into a link over the LAN whose path then stalls, with the relay standing by.
+class StalledLAN : public HostLinkOverRealStacks {
+protected:
+    /// A frame that the link took, named by the folder that it asks for.
+    struct Typed {
+        std::string path;
+        /// The losses of the session that the link had reported when it took the frame.
+        std::size_t lossesBefore;
+    };
+
+    /// The span after which the connection's keepalive gives a silent host up.
+    static constexpr Duration keepaliveSpan = 15s + 3 * 5s;
+    static constexpr Duration typingInterval = 200ms;
+    /// How soon what the link took reaches the host once a path carries packets.
+    static constexpr Duration deliveryLimit = 10s;
+
+    void SetUp() override {
+        HostLinkOverRealStacks::SetUp();
+        if (IsSkipped())
+            return;
+        link = makeLink();
+        link->setForeground(true);
+        link->start();
+        ASSERT_TRUE(waitUntil([&] {
+            return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link);
+        })) << describe(*link);
+        type();
+    }
+
+    void TearDown() override {
+        typing.cancel();
+        if (link)
+            link->stop();
+        HostLinkOverRealStacks::TearDown();
+    }
+
+    /// Offers the link a frame now and then each `typingInterval`, as a phone does while its user
+    /// types, and keeps those that it takes.
+    void type() {
+        const std::string path = fmt::format("/typed/{}", ++offered);
+        if (link->send(BrowseDir{.path = path}))
+            typed.push_back({path, losses()});
+        typing = scheduler.after(typingInterval, [this] { type(); });
+    }
+
+    std::size_t losses() const { return std::ranges::count(presences, HostPresence::unreachable); }
+
+    /// The folders that the host was asked for, over any connection and session.
+    std::set<std::string> arrived() {
+        std::set<std::string> paths;
+        for (const auto& frame : host.call("phone_frames", {{"kind", "browse_dir"}}))
+            paths.insert(frame["browse_dir"]["path"].get<std::string>());
+        return paths;
+    }
+
+    /// The frames taken that the host has not seen, although no loss was reported after them.
+    std::vector<std::string> silentlyLost() {
+        const auto seen = arrived();
+        std::vector<std::string> lost;
+        for (const Typed& frame : typed) {
+            if (!seen.contains(frame.path) && frame.lossesBefore == losses())
+                lost.push_back(frame.path);
+        }
+        return lost;
+    }
+
+    /// Stalls the LAN, and gives how long the link took to stop saying that the LAN carries it.
+    Duration stallUntilNoticed() {
+        const std::size_t typedBefore = typed.size();
+        stall.emplace(host.call("host")["port"].get<int>());
+        const Instant stalled = scheduler.now();
+        EXPECT_TRUE(waitUntil([&] { return !isConnectedBy(*link, HostConnectionRoute::lan); },
+                              keepaliveSpan));
+        const Duration noticed = scheduler.now() - stalled;
+        EXPECT_GT(typed.size(), typedBefore) << "nothing was typed into the stall";
+        return noticed;
+    }
+
+    std::shared_ptr<HostLink> link;
+    Task typing;
+    int offered = 0;
+    std::vector<Typed> typed;
+    std::optional<PortStall> stall;
+};
+
+TEST_F(StalledLAN, NoticesTheStallAndDeliversWhatItTookOnceTheLANCarriesPacketsAgain) {
+    const Duration noticed = stallUntilNoticed();
+    EXPECT_LT(noticed, keepaliveSpan);
+    RecordProperty("noticed_ms", std::to_string(noticed / 1ms));
+
+    stall->lift();
+    const Instant lifted = scheduler.now();
+    EXPECT_TRUE(waitUntil([&] { return isLive(*link) && silentlyLost().empty(); }, deliveryLimit))
+        << "the host never saw " << fmt::format("{}", silentlyLost()) << "; " << describe(*link);
+    RecordProperty("delivered_ms", std::to_string((scheduler.now() - lifted) / 1ms));
+    // The stall was short, so the session was kept: nothing was reported lost.
+    EXPECT_EQ(losses(), 0u);
+}
+
+TEST_F(StalledLAN, MovesToTheRelayWhileTheLANStaysStalledAndReportsWhatItCouldNotDeliver) {
+    const Duration noticed = stallUntilNoticed();
+    EXPECT_LT(noticed, keepaliveSpan);
+    const Instant stalled = scheduler.now() - noticed;
+
+    // The relay carries packets all along, so the link goes on over it.
+    ASSERT_TRUE(waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::relay); }))
+        << describe(*link);
+    RecordProperty("noticed_ms", std::to_string(noticed / 1ms));
+    RecordProperty("moved_ms", std::to_string((scheduler.now() - stalled) / 1ms));
+    RecordProperty("sessions_lost", std::to_string(losses()));
+    const std::size_t typedBefore = typed.size();
+    EXPECT_TRUE(waitUntil([&] { return typed.size() > typedBefore + 5 && silentlyLost().empty(); },
+                          deliveryLimit))
+        << "the host never saw " << fmt::format("{}", silentlyLost()) << "; " << describe(*link);
+    EXPECT_TRUE(link->connectionStatus().route() == HostConnectionRoute::relay);
 }
 
 } // namespace

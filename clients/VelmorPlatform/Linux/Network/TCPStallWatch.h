@@ -1,0 +1,72 @@
+#pragma once
+
+#include "VelmorPlatform/Scheduler.h"
+
+#include <functional>
+#include <optional>
+
+namespace velmor {
+
+/// Tells when a connected TCP socket stops getting what it sent acknowledged, and when it gets
+/// acknowledgements again. Keepalive can't: Linux sends no probe while sent data waits for its
+/// acknowledgement, and goes on retransmitting that data, further and further apart, for many
+/// minutes. The watch asks the kernel about the socket once a second while anything is
+/// outstanding, and not at all while nothing is.
+class TCPStallWatch {
+public:
+    /// Nothing acknowledged for this long, while the kernel retransmits, is a stall.
+    static constexpr Duration stallAfter = 3s;
+    static constexpr Duration lookInterval = 1s;
+
+    /// What one look at a socket found.
+    struct Look {
+        /// Bytes wait in the kernel to be sent or acknowledged.
+        bool isOutstanding = false;
+        /// Since the last acknowledgement came.
+        Duration sinceAcknowledgement{};
+        /// The kernel retransmitted, or probed, and heard nothing back.
+        bool isBackingOff = false;
+    };
+
+    /// Judges the looks at one connection, one after another, apart from the kernel. A connection
+    /// stalls once nothing has been acknowledged for `stallAfter` while something was outstanding
+    /// all that time and the kernel backs off; it moves again at the first acknowledgement that
+    /// comes afterwards, or once nothing is outstanding.
+    class Judge {
+    public:
+        /// Something was written at `now`; outstanding, it has waited since the first such write.
+        void wrote(Instant now);
+        /// Takes a look made at `now`, and gives whether the connection is stalled.
+        bool judge(const Look& look, Instant now);
+        bool isStalled() const { return stalledAt_.has_value(); }
+        /// Something is outstanding, which may yet stall, or whose stall may end.
+        bool wantsAnotherLook() const { return outstandingSince_.has_value(); }
+        void reset() { *this = {}; }
+
+    private:
+        std::optional<Instant> outstandingSince_;
+        std::optional<Instant> stalledAt_;
+    };
+
+    /// `onChange` hears true when a stall begins and false when it ends, on a turn of its own.
+    TCPStallWatch(Scheduler& scheduler, std::function<void(bool stalled)> onChange)
+        : scheduler_(scheduler), onChange_(std::move(onChange)) {}
+
+    /// Looks at the connected `socket` from a moment on, for as long as anything is outstanding.
+    /// Call it after each write; it does nothing while a look is due already.
+    void watch(int socket);
+    /// Stops looking and forgets a stall, without telling of its end.
+    void stop();
+    bool isStalled() const { return judge_.isStalled(); }
+
+private:
+    void look();
+
+    Scheduler& scheduler_;
+    std::function<void(bool)> onChange_;
+    int socket_ = -1;
+    Judge judge_;
+    Task nextLook_;
+};
+
+} // namespace velmor

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace velmor::testing {
+
+/// Drops every TCP segment to or from one port as it arrives, as a path that carries nothing
+/// does, until it is lifted or destroyed; other packets pass. For the network sandbox, whose
+/// network of its own holds the rule.
+class PortStall {
+public:
+    explicit PortStall(int port) {
+        nft(fmt::format("add table inet stall; "
+                        "add chain inet stall input {{ type filter hook input priority 0; }}; "
+                        "add rule inet stall input tcp dport {0} drop; "
+                        "add rule inet stall input tcp sport {0} drop",
+                        port));
+    }
+    PortStall(const PortStall&) = delete;
+    PortStall& operator=(const PortStall&) = delete;
+    ~PortStall() { lift(); }
+
+    void lift() {
+        if (std::exchange(isOn_, false))
+            nft("delete table inet stall");
+    }
+
+private:
+    static void nft(const std::string& script) {
+        EXPECT_EQ(std::system(fmt::format("nft '{}'", script).c_str()), 0) << script;
+    }
+
+    bool isOn_ = true;
+};
+
+} // namespace velmor::testing
