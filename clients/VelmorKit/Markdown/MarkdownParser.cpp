@@ -270,7 +270,8 @@ std::string lowercasedAscii(std::string_view text) {
 } // namespace
 
 std::optional<AttributedText> parse(std::string_view markdown) {
-    if (!MarkdownBounds::nestingFits(markdown))
+    if (!MarkdownBounds::nestingFits(markdown) || !MarkdownBounds::htmlFits(markdown) ||
+        !MarkdownBounds::imagesFit(markdown))
         return std::nullopt;
     const Tree tree = parsedTree(markdown);
     if (!tree)
