@@ -6,11 +6,22 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
-#include <algorithm>
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+// The library marks the characters of a parser's inline extensions (strikethrough's "~") in a
+// global table at the start of each parse's inlines, and unmarks them at the end, whatever parse on
+// another thread is reading the table meanwhile. This definition takes the place of the library's
+// for the library's own calls, which go through the dynamic linker, and does nothing: the
+// characters are marked once, when the extensions are registered, the table is never written again,
+// and parses on several threads need not take turns. Every parser here attaches the same inline
+// extension.
+extern "C" [[gnu::visibility("default")]] void
+cmark_manage_extensions_special_characters(cmark_parser*, int) {}
 
 namespace velmor::MarkdownParser {
 namespace {
@@ -35,11 +46,27 @@ struct Extensions {
     cmark_syntax_extension* strikethrough;
 };
 
+using ManageCharacters = void (*)(cmark_parser*, int);
+
+// Marks the characters of the parser's inline extensions for good, with the library's own
+// definition. Without it no parse would read them as marked, so the process stops.
+void markCharacters(cmark_parser* parser) {
+    const auto library = reinterpret_cast<ManageCharacters>(
+        dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
+    if (!library || library == &cmark_manage_extensions_special_characters)
+        std::abort();
+    library(parser, 1);
+}
+
 const Extensions& extensions() {
     static const Extensions registered = [] {
         cmark_gfm_core_extensions_ensure_registered();
-        return Extensions{.table = cmark_find_syntax_extension("table"),
-                          .strikethrough = cmark_find_syntax_extension("strikethrough")};
+        const Extensions found{.table = cmark_find_syntax_extension("table"),
+                               .strikethrough = cmark_find_syntax_extension("strikethrough")};
+        const std::unique_ptr<cmark_parser, FreeParser> parser(cmark_parser_new(0));
+        cmark_parser_attach_syntax_extension(parser.get(), found.strikethrough);
+        markCharacters(parser.get());
+        return found;
     }();
     return registered;
 }
@@ -47,10 +74,6 @@ const Extensions& extensions() {
 Tree parsedTree(std::string_view markdown) {
     const Extensions& found = extensions();
     const bool tables = MarkdownBounds::tablesFit(markdown);
-    // Each parse adds its extensions' characters to a global table while it reads the inlines,
-    // and takes them out again when it ends, under the feet of any parse running beside it.
-    static std::mutex turns;
-    const std::lock_guard turn(turns);
     const std::unique_ptr<cmark_parser, FreeParser> parser(
         cmark_parser_new(CMARK_OPT_VALIDATE_UTF8));
     if (tables)
