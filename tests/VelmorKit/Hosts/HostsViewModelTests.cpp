@@ -1,4 +1,5 @@
 #include "VelmorKit/Hosts/HostsViewModel.h"
+#include "VelmorKit/Hosts/Wording.h"
 #include "VelmorKit/Pairing/PairedHostFileStore.h"
 
 #include "MemoryHostStore.h"
@@ -138,6 +139,8 @@ TEST(HostsRow, KeepsTwoRightToLeftNamesOnTheirSidesOfTheSeparator) {
     row.verifiedHostname = "\u05D0";
     row.operatingSystem = "\u05D1";
     EXPECT_TRUE(readsLeftToRight(row.monoLine(), " \u00B7 ")) << row.monoLine();
+    const std::string joined = HostsWording::joinedNonEmpty({"\u05D0", "", "\u05D1"}, " \u00B7 ");
+    EXPECT_TRUE(readsLeftToRight(joined, " \u00B7 ")) << joined;
 }
 
 TEST_F(Hosts, SnapshotsAndPeersFillTheRow) {
