@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,13 +16,18 @@
 
 // The library marks the characters of a parser's inline extensions (strikethrough's "~") in a
 // global table at the start of each parse's inlines, and unmarks them at the end, whatever parse on
-// another thread is reading the table meanwhile. This definition takes the place of the library's
-// for the library's own calls, which go through the dynamic linker, and does nothing: the
-// characters are marked once, when the extensions are registered, the table is never written again,
-// and parses on several threads need not take turns. Every parser here attaches the same inline
-// extension.
-extern "C" [[gnu::visibility("default")]] void
-cmark_manage_extensions_special_characters(cmark_parser*, int) {}
+// another thread is reading the table meanwhile. This definition, exported as the library's header
+// declares it, takes the place of the library's for the library's own calls, which go through the
+// dynamic linker, and leaves the table alone: the characters are marked once, when the extensions
+// are registered, the table is never written again, and parses on several threads need not take
+// turns. Every parser here attaches the same inline extension.
+namespace {
+std::atomic<bool> libraryCallsReachHere = false;
+} // namespace
+
+extern "C" void cmark_manage_extensions_special_characters(cmark_parser*, int) {
+    libraryCallsReachHere.store(true, std::memory_order_relaxed);
+}
 
 namespace velmor::MarkdownParser {
 namespace {
@@ -49,13 +55,19 @@ struct Extensions {
 using ManageCharacters = void (*)(cmark_parser*, int);
 
 // Marks the characters of the parser's inline extensions for good, with the library's own
-// definition. Without it no parse would read them as marked, so the process stops.
+// definition, and parses with it once to see that the library's calls come to the definition above.
+// Without either, parses would read the characters unmarked or spoil each other's, so the process
+// stops at its first parse.
 void markCharacters(cmark_parser* parser) {
     const auto library = reinterpret_cast<ManageCharacters>(
         dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
     if (!library || library == &cmark_manage_extensions_special_characters)
         std::abort();
     library(parser, 1);
+    cmark_parser_feed(parser, "~", 1);
+    cmark_node_free(cmark_parser_finish(parser));
+    if (!libraryCallsReachHere.load(std::memory_order_relaxed))
+        std::abort();
 }
 
 const Extensions& extensions() {
