@@ -34,6 +34,76 @@ std::string asciiLowercased(std::string_view text) {
     return result;
 }
 
+bool turnsDirection(UChar32 scalar) {
+    switch (u_charDirection(scalar)) {
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+    case U_ARABIC_NUMBER:
+    case U_LEFT_TO_RIGHT_EMBEDDING:
+    case U_RIGHT_TO_LEFT_EMBEDDING:
+    case U_LEFT_TO_RIGHT_OVERRIDE:
+    case U_RIGHT_TO_LEFT_OVERRIDE:
+    case U_POP_DIRECTIONAL_FORMAT:
+    case U_LEFT_TO_RIGHT_ISOLATE:
+    case U_RIGHT_TO_LEFT_ISOLATE:
+    case U_FIRST_STRONG_ISOLATE:
+    case U_POP_DIRECTIONAL_ISOLATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// The directional controls that a text opens and has not closed yet, innermost last, as the
+/// bidirectional algorithm matches them: a pop (U+202C) closes an embedding or override but never
+/// reaches past an isolate, and an isolate's end (U+2069) closes the innermost isolate with all
+/// that was opened within it.
+class OpenDirections {
+public:
+    /// Whether the scalar goes into the wrap: false for an end of isolate that nothing opened.
+    bool read(UChar32 scalar) {
+        switch (u_charDirection(scalar)) {
+        case U_LEFT_TO_RIGHT_EMBEDDING:
+        case U_RIGHT_TO_LEFT_EMBEDDING:
+        case U_LEFT_TO_RIGHT_OVERRIDE:
+        case U_RIGHT_TO_LEFT_OVERRIDE:
+            open_.push_back(false);
+            return true;
+        case U_LEFT_TO_RIGHT_ISOLATE:
+        case U_RIGHT_TO_LEFT_ISOLATE:
+        case U_FIRST_STRONG_ISOLATE:
+            open_.push_back(true);
+            ++isolates_;
+            return true;
+        case U_POP_DIRECTIONAL_FORMAT:
+            if (!open_.empty() && !open_.back())
+                open_.pop_back();
+            return true;
+        case U_POP_DIRECTIONAL_ISOLATE:
+            if (isolates_ == 0)
+                return false;
+            while (!open_.back())
+                open_.pop_back();
+            open_.pop_back();
+            --isolates_;
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    /// Closes what is open, innermost first.
+    void close(std::string& text) {
+        for (; !open_.empty(); open_.pop_back())
+            text += open_.back() ? "\u2069" : "\u202C";
+        isolates_ = 0;
+    }
+
+private:
+    std::vector<bool> open_; // true for an isolate, false for an embedding or override
+    std::size_t isolates_ = 0;
+};
+
 icu::StringPiece piece(std::string_view text) {
     return {text.data(), static_cast<std::int32_t>(text.size())};
 }
@@ -175,6 +245,32 @@ bool containsControlOrFormat(std::string_view text) {
             return true;
     }
     return false;
+}
+
+std::string isolated(std::string_view text) {
+    bool turns = false;
+    for (std::size_t offset = 0; !turns && offset < text.size();)
+        turns = turnsDirection(nextScalar(text, offset));
+    if (!turns)
+        return std::string(text);
+    constexpr std::string_view begin = "\u2068";
+    constexpr std::string_view end = "\u2069";
+    std::string result(begin);
+    OpenDirections open;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t start = offset;
+        const UChar32 scalar = nextScalar(text, offset);
+        const std::string_view bytes = text.substr(start, offset - start);
+        // A paragraph's end ends every isolate, so each line has a wrap of its own.
+        if (scalar >= 0 && u_charDirection(scalar) == U_BLOCK_SEPARATOR) {
+            open.close(result);
+            result.append(end).append(bytes).append(begin);
+        } else if (scalar < 0 || open.read(scalar)) {
+            result += bytes;
+        }
+    }
+    open.close(result);
+    return result.append(end);
 }
 
 std::string_view trimmed(std::string_view text) {

@@ -31,6 +31,14 @@ bool isWhitespace(std::string_view character);
 /// Whether a scalar is of the general category Cc or Cf.
 bool containsControlOrFormat(std::string_view text);
 
+/// A text from elsewhere, such as a host's, ready to be put among the phone's own words. When it
+/// holds right-to-left characters or directional controls, each of its lines comes wrapped in
+/// U+2068 … U+2069, with the embeddings, overrides and isolates that it leaves open closed before
+/// the U+2069, and without any U+2069 that would close the wrap itself early; so it can't change
+/// the direction of the words around it. Its characters are otherwise unchanged, and any other text
+/// is returned as it is.
+std::string isolated(std::string_view text);
+
 /// The text without white space and line breaks at either end.
 std::string_view trimmed(std::string_view text);
 

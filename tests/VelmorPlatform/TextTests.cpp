@@ -1,5 +1,6 @@
 #include "VelmorPlatform/Encoding.h"
 #include "VelmorPlatform/Text.h"
+#include "support/Bidi.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,50 @@ TEST(Text, SurvivesIllFormedBytes) {
     EXPECT_EQ(Text::repaired("a\xff\xe2\x82"), "a\ufffd\ufffd");
     EXPECT_EQ(Text::characters("\xf0\x9f").size(), 1u);
     EXPECT_EQ(Text::trimmed(" \xff "), "\xff");
+}
+
+// The text without the directional controls, which show nothing of their own.
+std::string shown(std::string_view text) {
+    std::string result(text);
+    for (const char* control :
+         {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"})
+        result = Text::replacing(result, control, "");
+    return result;
+}
+
+TEST(Text, IsolatesAHostsTextFromTheWordsAroundIt) {
+    constexpr std::string_view words = " on build-box";
+    const std::pair<const char*, const char*> cases[] = {
+        {"RLO", "Restart\u202E"},
+        {"RLE", "Restart\u202B"},
+        {"LRO", "\u202DRestart"},
+        {"LRE", "\u202ARestart"},
+        {"RLI", "Restart\u2067"},
+        {"LRI", "Restart\u2066 \u05D0"},
+        {"FSI", "\u2068\u05D0 Restart"},
+        {"right to left", "\u05D0\u05D1 1"},
+        {"stray PDF", "\u202C\u202E\u202C\u202C\u202E"},
+        {"stray PDI", "\u2069\u202E"},
+        {"PDI past an override", "\u2067\u202E\u2069\u202E"},
+        {"PDF within an isolate", "\u202E\u2067\u202C\u202E"},
+        {"many", "\u202E\u202B\u2067\u202D\u2068\u202A"},
+        {"line breaks", "a\u202E\nb\u202E\r\nc\u2029\u202E"},
+        {"ill-formed", "\u202E\xff"},
+    };
+    for (const auto& [name, host] : cases) {
+        const std::string isolated = Text::isolated(host);
+        EXPECT_FALSE(readsLeftToRight(host + std::string(words), words)) << name;
+        EXPECT_TRUE(readsLeftToRight(isolated + std::string(words), words)) << name;
+        EXPECT_TRUE(readsLeftToRight("Denied " + isolated + std::string(words), "Denied ")) << name;
+        EXPECT_EQ(shown(isolated), shown(host)) << name;
+    }
+    EXPECT_EQ(Text::isolated("Restart\u202E"), "\u2068Restart\u202E\u202C\u2069");
+    EXPECT_EQ(Text::isolated("\u2069\u05D0"), "\u2068\u05D0\u2069");
+    EXPECT_EQ(Text::isolated("\u0661"), "\u2068\u0661\u2069");
+
+    // A text that turns no direction stays as it is.
+    for (const char* host : {"", "build-box", "codex 0.154.0", "e\u0301 \u00B7 \u2014", "\xff"})
+        EXPECT_EQ(Text::isolated(host), host);
 }
 
 TEST(Text, IgnoresCaseAndCompositionButNotAccents) {

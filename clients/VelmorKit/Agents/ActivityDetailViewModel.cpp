@@ -1,6 +1,7 @@
 #include "VelmorKit/Agents/ActivityDetailViewModel.h"
 
 #include "VelmorKit/Agents/ActivityViewModel.h"
+#include "VelmorPlatform/Text.h"
 
 namespace velmor {
 namespace {
@@ -21,9 +22,10 @@ ActivityDetailViewModel::ActivityDetailViewModel(JournalEntry journalEntry, std:
     const std::string verb = ActivityViewModel::verb(entry);
     const std::string at = timestamp(entry, calendar);
     headerTitle = verb;
-    headerSubtitle = entry.target + std::string(separator) + at;
-    cardTitle = verb + " on " + verifiedHostname;
-    cardSubtitle = entry.target + std::string(separator) + entry.outcome;
+    const std::string target = Text::isolated(entry.target);
+    headerSubtitle = target + std::string(separator) + at;
+    cardTitle = verb + " on " + Text::isolated(verifiedHostname);
+    cardSubtitle = target + std::string(separator) + Text::isolated(entry.outcome);
     journalFields = {{"op", entry.op},
                      {"target", entry.target},
                      {"device", entry.deviceId},

@@ -24,6 +24,8 @@ struct ActivityDetailViewModel {
 
     JournalEntry entry;
     std::string verifiedHostname;
+    /// Where these put the host's texts among the phone's words, they are isolated
+    /// (`Text::isolated`).
     std::string headerTitle;
     std::string headerSubtitle;
     std::string cardTitle;

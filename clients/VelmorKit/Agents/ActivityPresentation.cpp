@@ -88,7 +88,7 @@ std::string ActivityViewModel::verb(const JournalEntry& entry) {
         return entry.outcome == "deny" ? "Denied" : "Decision";
     }
     const auto found = verbs.find(entry.op);
-    return found == verbs.end() ? wordsOf(entry.op) : std::string(found->second);
+    return found == verbs.end() ? Text::isolated(wordsOf(entry.op)) : std::string(found->second);
 }
 
 std::string ActivityViewModel::glyph(const JournalEntry& entry) {
@@ -99,11 +99,11 @@ std::string ActivityViewModel::title(const JournalEntry& entry) {
     std::string title = verb(entry);
     const bool succeeded = entry.outcome == "ok";
     if (entry.op == "start_agent" && succeeded)
-        return title + " " + entry.target;
+        return title + " " + Text::isolated(entry.target);
     if (entry.op == "upload" && succeeded && entry.target.starts_with('/')) {
         // A path of slashes alone names no file.
         const std::string_view file = lastComponent(entry.target);
-        return file.empty() ? title : title + " " + std::string(file);
+        return file.empty() ? title : title + " " + Text::isolated(file);
     }
     return title + std::string(lookup(titleNouns, entry.op, ""));
 }
@@ -126,7 +126,7 @@ std::string ActivityViewModel::actor(const JournalEntry& entry, std::string_view
         return "this iPhone";
     if (std::ranges::find(hostActorTokens, entry.deviceId) != std::end(hostActorTokens))
         return "the host";
-    return std::string(Text::prefix(entry.deviceId, 8));
+    return Text::isolated(Text::prefix(entry.deviceId, 8));
 }
 
 ActivityRowPresentation ActivityViewModel::row(const JournalEntry& entry,

@@ -109,7 +109,8 @@ public:
     static std::vector<ActivityDayGroup> dayGroups(const std::vector<JournalEntry>& entries,
                                                    Date now, const Calendar& calendar);
 
-    // The words of a row, by the journal's vocabulary; unknown values still read.
+    // The words of a row, by the journal's vocabulary; unknown values still read. The host's words
+    // that they take up are isolated (`Text::isolated`), so that they can't turn the phone's round.
     static std::string verb(const JournalEntry& entry);
     static std::string glyph(const JournalEntry& entry);
     /// The time of day, in the user's locale.

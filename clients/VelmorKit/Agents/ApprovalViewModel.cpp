@@ -1,5 +1,6 @@
 #include "VelmorKit/Agents/ApprovalViewModel.h"
 
+#include "VelmorPlatform/Text.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
 #include <memory>
@@ -12,9 +13,9 @@ std::string ApprovalUnavailableReason::label() const {
     return match(
         *this,
         [](const UnverifiedEngine& engine) {
-            std::string label = engine.engine;
+            std::string label = Text::isolated(engine.engine);
             if (!engine.version.empty())
-                label += " " + engine.version;
+                label += " " + Text::isolated(engine.version);
             return label + " \u00B7 not verified for approvals";
         },
         [](const NoRelay&) { return std::string("Host relays no approval for this request"); },

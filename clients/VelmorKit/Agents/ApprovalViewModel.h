@@ -42,7 +42,7 @@ struct ApprovalUnavailableReason
             ApprovalUnavailableReasonCases::UnknownHost> {
     using Union::Union;
 
-    /// The text shown to the user.
+    /// The text shown to the user, the host's engine and version in it isolated (`Text::isolated`).
     std::string label() const;
 
     /// Judges an attention item without a model: nothing for anything but a permission request,

@@ -2,6 +2,7 @@
 
 #include "VelmorKit/Common/AgeTexts.h"
 #include "VelmorKit/Hosts/Wording.h"
+#include "VelmorPlatform/Text.h"
 
 #include <fmt/core.h>
 
@@ -27,7 +28,9 @@ std::string HostsRow::displayName() const {
 std::string HostsRow::monoLine() const {
     if (!isVerified())
         return hostFingerprint;
-    return operatingSystem.empty() ? verifiedHostname : verifiedHostname + " · " + operatingSystem;
+    if (operatingSystem.empty())
+        return verifiedHostname;
+    return Text::isolated(verifiedHostname) + " · " + Text::isolated(operatingSystem);
 }
 
 std::optional<std::string> HostsRow::offlineBadge(Date now) const {

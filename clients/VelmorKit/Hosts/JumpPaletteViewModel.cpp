@@ -52,7 +52,7 @@ void appendRows(std::vector<Palette::Row>& rows, const Bytes& deviceId, const au
         rows.push_back({.kind = Palette::Kind::workspace,
                         .section = Palette::Section::workspaces,
                         .title = workspace.name,
-                        .subtitle = workspace.name + " · " + place,
+                        .subtitle = Text::isolated(workspace.name) + " · " + Text::isolated(place),
                         .breadcrumb = host,
                         .systemImage = "folder",
                         .target = Palette::WorkspaceTarget{deviceId, workspace.workspaceId}});

@@ -1,5 +1,6 @@
 #include "VelmorKit/Hosts/TamloCard.h"
 
+#include "VelmorPlatform/Text.h"
 #include "VelmorPlatform/Variant.h"
 
 namespace velmor {
@@ -28,8 +29,9 @@ TamloCard::BoardCopy TamloCard::boardCopy() const {
                                                .installCommand = missing.installCommand};
                           },
                           [](const TamloBelowFloor& below) {
-                              return BoardCopy{.title = "Tamlo " + below.found +
-                                                        " is below the floor " + below.floor,
+                              return BoardCopy{.title = "Tamlo " + Text::isolated(below.found) +
+                                                        " is below the floor " +
+                                                        Text::isolated(below.floor),
                                                .subtitle = "upgrade to continue using Velmor here",
                                                .installCommand = below.installCommand,
                                                .statusChip = "outdated",

@@ -17,7 +17,7 @@ std::string HostsWording::joinedNonEmpty(std::initializer_list<std::string_view>
     std::vector<std::string> kept;
     for (const std::string_view part : parts) {
         if (!part.empty())
-            kept.emplace_back(part);
+            kept.push_back(Text::isolated(part));
     }
     return Text::joined(kept, separator);
 }

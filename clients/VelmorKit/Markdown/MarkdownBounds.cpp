@@ -5,11 +5,20 @@
 namespace velmor::MarkdownBounds {
 namespace {
 
+// The position of the first character at or after `from` that `wanted` accepts, or the text's
+// size. `find_first_of` searches its whole set for each character, which took longer than
+// parsing the plain words of a 32 KiB text.
+template <class Wanted>
+std::size_t findFrom(std::string_view text, std::size_t from, Wanted wanted) {
+    return static_cast<std::size_t>(std::find_if(text.begin() + from, text.end(), wanted) -
+                                    text.begin());
+}
+
 // Calls `visit` with each line of the text, without its line break: "\n", "\r\n" or "\r".
 template <class Visit>
 void forEachLine(std::string_view text, Visit visit) {
     while (!text.empty()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        const std::size_t end = findFrom(text, 0, [](char c) { return c == '\r' || c == '\n'; });
         visit(text.substr(0, end));
         std::size_t next = end;
         if (next < text.size())
@@ -42,6 +51,40 @@ Opening opening(std::string_view line) {
     return found;
 }
 
+bool isBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The openings of raw HTML whose end the parser looks for in the rest of the paragraph.
+struct HtmlSearches {
+    std::size_t instructions = 0;
+    std::size_t declarations = 0;
+    std::size_t sections = 0;
+
+    std::size_t open() const { return instructions + declarations + sections; }
+
+    // Reads the character at `at`: the end of some searches or the opening of one.
+    void read(std::string_view line, std::size_t at) {
+        const std::string_view rest = line.substr(at);
+        if (rest.starts_with("?>")) // the "?" of a "<?" just before is no end of it
+            instructions = at > 0 && line[at - 1] == '<' ? 1 : 0;
+        if (rest.starts_with('>'))
+            declarations = 0;
+        if (rest.starts_with("]]>"))
+            sections = 0;
+        if (rest.starts_with("<?"))
+            ++instructions;
+        else if (rest.starts_with("<![CDATA["))
+            ++sections;
+        else if (rest.size() > 2 && rest.starts_with("<!") && isAsciiLetter(rest[2]))
+            ++declarations;
+    }
+};
+
 } // namespace
 
 bool tablesFit(std::string_view markdown) {
@@ -69,6 +112,59 @@ bool nestingFits(std::string_view markdown) {
             area += depth * characters;
         if (characters == 0)
             depth = 0;
+    });
+    return fits;
+}
+
+bool htmlFits(std::string_view markdown) {
+    std::size_t searched = 0;
+    HtmlSearches searches;
+    bool fits = true;
+    forEachLine(markdown, [&](std::string_view line) {
+        if (isBlank(line))
+            searches = {};
+        // Every search still open looks through each character, its opening's included, and the
+        // line's break.
+        std::size_t read = 0;
+        const auto lookThrough = [&](std::size_t upTo) {
+            const std::size_t open = searches.open();
+            const std::size_t characters = upTo - read;
+            if (open > 0 && characters > (largestHtmlSearch - searched) / open)
+                fits = false;
+            else
+                searched += open * characters;
+            read = upTo;
+        };
+        const auto readable = [](char c) { return c == '<' || c == '?' || c == '>' || c == ']'; };
+        for (std::size_t at = findFrom(line, 0, readable); fits && at < line.size();
+             at = findFrom(line, at + 1, readable)) {
+            lookThrough(at);
+            searches.read(line, at);
+        }
+        if (fits)
+            lookThrough(line.size() + 1);
+    });
+    return fits;
+}
+
+bool imagesFit(std::string_view markdown) {
+    std::size_t walked = 0;
+    std::size_t images = 0;
+    bool fits = true;
+    forEachLine(markdown, [&](std::string_view line) {
+        if (isBlank(line))
+            images = 0;
+        // An image that its "]" closes is still counted, which only ever counts more.
+        const auto bracket = [](char c) { return c == '!' || c == ']'; };
+        for (std::size_t at = findFrom(line, 0, bracket); fits && at < line.size();
+             at = findFrom(line, at + 1, bracket)) {
+            if (line[at] == '!')
+                images += line.substr(at).starts_with("![") ? 1 : 0;
+            else if (images > largestImageWalk - walked)
+                fits = false;
+            else
+                walked += images;
+        }
     });
     return fits;
 }

@@ -6,11 +6,28 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
-#include <algorithm>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+// The library marks the characters of a parser's inline extensions (strikethrough's "~") in a
+// global table at the start of each parse's inlines, and unmarks them at the end, whatever parse on
+// another thread is reading the table meanwhile. This definition, exported as the library's header
+// declares it, takes the place of the library's for the library's own calls, which go through the
+// dynamic linker, and leaves the table alone: the characters are marked once, when the extensions
+// are registered, the table is never written again, and parses on several threads need not take
+// turns. Every parser here attaches the same inline extension.
+namespace {
+std::atomic<bool> libraryCallsReachHere = false;
+} // namespace
+
+extern "C" void cmark_manage_extensions_special_characters(cmark_parser*, int) {
+    libraryCallsReachHere.store(true, std::memory_order_relaxed);
+}
 
 namespace velmor::MarkdownParser {
 namespace {
@@ -35,11 +52,33 @@ struct Extensions {
     cmark_syntax_extension* strikethrough;
 };
 
+using ManageCharacters = void (*)(cmark_parser*, int);
+
+// Marks the characters of the parser's inline extensions for good, with the library's own
+// definition, and parses with it once to see that the library's calls come to the definition above.
+// Without either, parses would read the characters unmarked or spoil each other's, so the process
+// stops at its first parse.
+void markCharacters(cmark_parser* parser) {
+    const auto library = reinterpret_cast<ManageCharacters>(
+        dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
+    if (!library || library == &cmark_manage_extensions_special_characters)
+        std::abort();
+    library(parser, 1);
+    cmark_parser_feed(parser, "~", 1);
+    cmark_node_free(cmark_parser_finish(parser));
+    if (!libraryCallsReachHere.load(std::memory_order_relaxed))
+        std::abort();
+}
+
 const Extensions& extensions() {
     static const Extensions registered = [] {
         cmark_gfm_core_extensions_ensure_registered();
-        return Extensions{.table = cmark_find_syntax_extension("table"),
-                          .strikethrough = cmark_find_syntax_extension("strikethrough")};
+        const Extensions found{.table = cmark_find_syntax_extension("table"),
+                               .strikethrough = cmark_find_syntax_extension("strikethrough")};
+        const std::unique_ptr<cmark_parser, FreeParser> parser(cmark_parser_new(0));
+        cmark_parser_attach_syntax_extension(parser.get(), found.strikethrough);
+        markCharacters(parser.get());
+        return found;
     }();
     return registered;
 }
@@ -47,10 +86,6 @@ const Extensions& extensions() {
 Tree parsedTree(std::string_view markdown) {
     const Extensions& found = extensions();
     const bool tables = MarkdownBounds::tablesFit(markdown);
-    // Each parse adds its extensions' characters to a global table while it reads the inlines,
-    // and takes them out again when it ends, under the feet of any parse running beside it.
-    static std::mutex turns;
-    const std::lock_guard turn(turns);
     const std::unique_ptr<cmark_parser, FreeParser> parser(
         cmark_parser_new(CMARK_OPT_VALIDATE_UTF8));
     if (tables)
@@ -270,7 +305,8 @@ std::string lowercasedAscii(std::string_view text) {
 } // namespace
 
 std::optional<AttributedText> parse(std::string_view markdown) {
-    if (!MarkdownBounds::nestingFits(markdown))
+    if (!MarkdownBounds::nestingFits(markdown) || !MarkdownBounds::htmlFits(markdown) ||
+        !MarkdownBounds::imagesFit(markdown))
         return std::nullopt;
     const Tree tree = parsedTree(markdown);
     if (!tree)

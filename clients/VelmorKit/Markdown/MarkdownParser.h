@@ -16,9 +16,9 @@ namespace velmor::MarkdownParser {
 /// - a thematic break is one "—";
 /// - an image is its alternative text, which carries the image's address;
 /// - a link keeps its address only when `opens` allows it; otherwise its text is plain.
-/// Beyond `MarkdownBounds::largestTableArea` tables read as paragraphs, and beyond its nesting
-/// area the text is refused. Ill-formed UTF-8 reads as U+FFFD. Any thread may call it: the parser
-/// keeps some state of its extensions in globals, so parses take turns.
+/// Beyond `MarkdownBounds::largestTableArea` tables read as paragraphs, and beyond its other bounds
+/// the text is refused. Ill-formed UTF-8 reads as U+FFFD. Any number of threads may call it at
+/// once, and none waits for another.
 std::optional<AttributedText> parse(std::string_view markdown);
 
 /// Whether a link may open: an http, https or mailto address.

@@ -1,6 +1,7 @@
 #include "VelmorKit/Onboarding/FirstPaneCard.h"
 
 #include "VelmorKit/Common/CatalogIndex.h"
+#include "VelmorPlatform/Text.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -114,7 +115,8 @@ std::vector<FirstPaneCard::Row> FirstPaneCard::rows() const {
 
 Row FirstPaneCard::pairedRow() const {
     const auto& name = host.verifiedHostname.empty() ? host.displayName : host.verifiedHostname;
-    return {"paired", "desktopcomputer", "Paired", name + " \u00b7 verified by you", State::done};
+    return {"paired", "desktopcomputer", "Paired", Text::isolated(name) + " \u00b7 verified by you",
+            State::done};
 }
 
 Row FirstPaneCard::tamloRow() const {
@@ -123,19 +125,20 @@ Row FirstPaneCard::tamloRow() const {
         tamlo,
         [](const Tamlo::Running& running) {
             return Row{"tamlo", "waveform.path.ecg", "Tamlo running",
-                       running.version.empty()
-                           ? std::string("capability floor ok")
-                           : "Tamlo " + running.version + " \u00b7 capability floor ok",
+                       running.version.empty() ? std::string("capability floor ok")
+                                               : "Tamlo " + Text::isolated(running.version) +
+                                                     " \u00b7 capability floor ok",
                        State::done};
         },
         [&](const Tamlo::Missing&) {
             return Row{"tamlo", "shippingbox", "Install Tamlo",
-                       "not on " + host.displayName + std::string(inCardBelow), State::pending};
+                       "not on " + Text::isolated(host.displayName) + std::string(inCardBelow),
+                       State::pending};
         },
         [&](const Tamlo::BelowFloor& below) {
             return Row{"tamlo", "shippingbox", "Upgrade Tamlo",
-                       below.found + " is below the floor " + below.floor +
-                           std::string(inCardBelow),
+                       Text::isolated(below.found) + " is below the floor " +
+                           Text::isolated(below.floor) + std::string(inCardBelow),
                        State::pending};
         },
         [](const Tamlo::AwaitingSnapshot&) {
@@ -156,20 +159,20 @@ Row FirstPaneCard::stepRow() const {
     return match(
         step,
         [&](const Step::OpenPane& open) {
-            return row(
-                "terminal", "Open a pane",
-                joinFacts({open.needsYou ? "needs you" : "", open.title, open.workspaceName}));
+            return row("terminal", "Open a pane",
+                       joinFacts({open.needsYou ? "needs you" : "", Text::isolated(open.title),
+                                  Text::isolated(open.workspaceName)}));
         },
         [&](const Step::AwaitingSnapshot&) {
             return row("terminal", "Open a pane", "the host's first snapshot picks this step");
         },
         [&](const Step::StartFirstAgent&) {
             return row("folder.badge.plus", "Start your first agent",
-                       "no panes on " + host.displayName + " yet");
+                       "no panes on " + Text::isolated(host.displayName) + " yet");
         },
         [&](const Step::StartInTamlo&) {
             return row("folder.badge.plus", "Start your first agent",
-                       "no sessions on " + host.displayName +
+                       "no sessions on " + Text::isolated(host.displayName) +
                            " yet \u00b7 start one in Tamlo on the Mac, it shows up on its own");
         },
         [&](const Step::InstallTamlo&) {
@@ -190,7 +193,8 @@ std::optional<FirstPaneCard::Action> FirstPaneCard::action() const {
 
 std::optional<std::string> FirstPaneCard::actionTitle() const {
     if (const auto* open = std::get_if<Step::OpenPane>(&step))
-        return open->title.empty() ? std::string("Open pane") : "Open " + open->title;
+        return open->title.empty() ? std::string("Open pane")
+                                   : "Open " + Text::isolated(open->title);
     if (holds<Step::StartFirstAgent>(step))
         return "New workspace";
     return std::nullopt;

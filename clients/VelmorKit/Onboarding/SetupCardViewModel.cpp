@@ -1,6 +1,7 @@
 #include "VelmorKit/Onboarding/SetupCardViewModel.h"
 
 #include "VelmorPlatform/Encoding.h"
+#include "VelmorPlatform/Text.h"
 
 #include <algorithm>
 
@@ -37,7 +38,7 @@ const HookProfile* firstIn(const SetupFacts::Host& host, HookInstallState state)
 
 void addHostRows(const SetupFacts::Host& host, std::vector<Row>& rows) {
     const auto hexId = Hex::encode(host.id);
-    const auto& name = host.verifiedHostname;
+    const std::string name = Text::isolated(host.verifiedHostname);
     const bool anyAwaitingTrust = std::ranges::any_of(host.hookProfiles, awaitsTrust);
 
     if (!anyRaisesAttention(host) && !anyAwaitingTrust) {
@@ -46,7 +47,7 @@ void addHostRows(const SetupFacts::Host& host, std::vector<Row>& rows) {
         if (profile) {
             const std::string_view stateWord = launchOnly ? "launch only" : "not installed";
             rows.push_back(row("hooks." + hexId, "Hooks are not installed",
-                               profile->profilePath + std::string(separator) +
+                               Text::isolated(profile->profilePath) + std::string(separator) +
                                    std::string(stateWord) + std::string(separator) + name,
                                "Install", "Install hooks", Action::Engines{host.id}));
         }
@@ -57,8 +58,9 @@ void addHostRows(const SetupFacts::Host& host, std::vector<Row>& rows) {
     if (host.tamlo && host.tamlo->state)
         if (const auto* below = std::get_if<TamloStateValue::BelowFloor>(&*host.tamlo->state))
             rows.push_back(row("tamlo." + hexId, "Tamlo below floor",
-                               below->belowFloor.found + " found \u00b7 floor " +
-                                   below->belowFloor.floor + std::string(separator) + name,
+                               Text::isolated(below->belowFloor.found) + " found \u00b7 floor " +
+                                   Text::isolated(below->belowFloor.floor) +
+                                   std::string(separator) + name,
                                "Update", "Update Tamlo", Action::Tamlo{host.id}));
 }
 
@@ -81,9 +83,10 @@ void addNotificationRows(const SetupFacts& facts, std::vector<Row>& rows) {
     }
     for (const auto& host : facts.hosts)
         if (!host.pushEnabled && anyRaisesAttention(host))
-            rows.push_back(row("push." + Hex::encode(host.id), "Notifications are off",
-                               "registered per host \u00b7 " + host.verifiedHostname, "Turn on",
-                               "Turn on notifications", Action::NotificationSettings{}));
+            rows.push_back(
+                row("push." + Hex::encode(host.id), "Notifications are off",
+                    "registered per host \u00b7 " + Text::isolated(host.verifiedHostname),
+                    "Turn on", "Turn on notifications", Action::NotificationSettings{}));
 }
 
 } // namespace

@@ -234,11 +234,13 @@ NotificationServiceDelivery::content(const NotificationLockScreenDisplay& displa
         result.categoryIdentifier = waitingCategory;
         result.interruptionLevel = Level::active;
         result.playsDefaultSound = true;
-        kind = engine + " needs your approval";
+        kind = Text::isolated(engine) + " needs your approval";
     } else if (metadata.category == "done") {
         result.categoryIdentifier = doneCategory;
         result.interruptionLevel = Level::passive;
-        kind = shown.pane.empty() ? engine + " finished" : engine + " finished " + shown.pane;
+        kind = Text::isolated(engine) + " finished";
+        if (!shown.pane.empty())
+            kind += " " + Text::isolated(shown.pane);
     } else {
         result.categoryIdentifier = unavailableCategory;
         result.interruptionLevel = Level::passive;
@@ -250,7 +252,8 @@ NotificationServiceDelivery::content(const NotificationLockScreenDisplay& displa
                                  ? *verifiedHostname
                                  : std::string(unverifiedHost);
     const std::string summary = plainSummary ? plainSummary(shown.summary) : shown.summary;
-    result.body = host + " \u00b7 " + (summary.empty() ? kind : summary);
+    result.body =
+        Text::isolated(host) + " \u00b7 " + (summary.empty() ? kind : Text::isolated(summary));
     result.threadIdentifier = metadata.threadId;
     result.userInfo = {{std::string(userInfoKey), route(display)}};
     return result;

@@ -66,6 +66,8 @@ public:
     /// The service's time is running out: the open push gets the generic notification now.
     void expire();
 
+    /// The notification of a decrypted display. The host's texts that its body puts among the
+    /// phone's words are isolated (`Text::isolated`); the title and subtitle are the host's alone.
     static NotificationContent content(const NotificationLockScreenDisplay& display,
                                        const std::optional<std::string>& verifiedHostname,
                                        const PlainSummary& plainSummary);

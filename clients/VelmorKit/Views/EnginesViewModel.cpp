@@ -1,6 +1,7 @@
 #include "VelmorKit/Views/EnginesViewModel.h"
 
 #include "VelmorPlatform/Files.h"
+#include "VelmorPlatform/Text.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
 #include <fmt/format.h>
@@ -51,7 +52,10 @@ std::string EngineCardFacts::versionLine() const {
     if (isShell)
         return "your shell \u00B7 no hook surface";
     std::vector<std::string> parts{
-        engine.version.empty() ? binary : fmt::format("{} {}", binary, engine.version), "your log"};
+        engine.version.empty()
+            ? Text::isolated(binary)
+            : fmt::format("{} {}", Text::isolated(binary), Text::isolated(engine.version)),
+        "your log"};
     if (!hooks.empty())
         parts.emplace_back("hooks");
     return fmt::format("{}", fmt::join(parts, " \u00B7 "));

@@ -43,7 +43,7 @@ std::optional<std::string> paneSubtitle(std::string_view mode, std::string_view 
         placeInTree && !placeInTree->empty() ? std::string_view(*placeInTree) : hostName;
     if (place.empty())
         return std::string(mode);
-    return fmt::format("{}{}{}", mode, separator, place);
+    return fmt::format("{}{}{}", mode, separator, Text::isolated(place));
 }
 
 bool hasCompacted(const std::optional<ChatActivity>& activity) {
@@ -105,7 +105,7 @@ std::vector<VelmorChip> terminalChips(std::string_view verifiedHostname, std::st
         chips.push_back(compactedChip());
     if (!verifiedHostname.empty())
         chips.push_back({.identifier = "terminal.chip.verified",
-                         .title = fmt::format("{} verified", verifiedHostname),
+                         .title = fmt::format("{} verified", Text::isolated(verifiedHostname)),
                          .leading = VelmorChip::Symbol{"checkmark.shield"},
                          .fill = VelmorChipFill::sage,
                          .typography = VelmorTextStyle::monoSmall,

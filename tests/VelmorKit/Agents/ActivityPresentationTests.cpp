@@ -1,6 +1,8 @@
 #include "VelmorKit/Agents/ActivityDetailViewModel.h"
 #include "VelmorKit/Agents/ActivityViewModel.h"
 
+#include "support/Bidi.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -141,6 +143,20 @@ TEST(ActivityDetail, MakesItsTextsFromTheEntry) {
     EXPECT_TRUE(bare.headerSubtitle.starts_with(dot));
     EXPECT_TRUE(bare.cardSubtitle.starts_with(dot));
     EXPECT_EQ(bare.cardTitle, "Paired on ");
+}
+
+TEST(ActivityDetail, KeepsTheHostsTextsFromTurningThePhonesWordsRound) {
+    // An operation, a target, an outcome, a device and a host name of the host's, each leaving an
+    // override open.
+    JournalEntry journal = entry("restart\u202E", "ok\u202E", "claude\u202E");
+    journal.deviceId = "device\u202E";
+    const ActivityDetailViewModel detail(journal, "build-box\u202E", newYork);
+    EXPECT_TRUE(readsLeftToRight(detail.cardTitle, " on ")) << detail.cardTitle;
+    EXPECT_TRUE(readsLeftToRight(detail.cardSubtitle, dot)) << detail.cardSubtitle;
+    EXPECT_TRUE(readsLeftToRight(detail.headerSubtitle, dot)) << detail.headerSubtitle;
+
+    const std::string meta = Model::row(journal, "", newYork).meta;
+    EXPECT_TRUE(readsLeftToRight(meta, meta.substr(meta.find(dot)))) << meta;
 }
 
 TEST(ActivityDetail, JudgesTheOutcome) {

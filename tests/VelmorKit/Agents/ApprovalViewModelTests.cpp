@@ -1,5 +1,6 @@
 #include "VelmorKit/Agents/ApprovalViewModel.h"
 
+#include "support/Bidi.h"
 #include "support/ManualScheduler.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,16 @@ TEST(ApprovalReason, ReadsItsLabel) {
         EXPECT_EQ(reason.label(), label);
     EXPECT_NE(Reason(Reason::UnverifiedEngine{"codex", "1"}),
               Reason(Reason::UnverifiedEngine{"codex", "2"}));
+}
+
+TEST(ApprovalReason, KeepsTheHostsEngineFromTurningTheLabelRound) {
+    for (const Reason::UnverifiedEngine& engine :
+         {Reason::UnverifiedEngine{"codex\u202E", ""},
+          Reason::UnverifiedEngine{"codex", "0.154.0\u202E"},
+          Reason::UnverifiedEngine{"\u05D0", "\u2067"}}) {
+        const std::string label = Reason(engine).label();
+        EXPECT_TRUE(readsLeftToRight(label, " \u00B7 not verified for approvals")) << label;
+    }
 }
 
 TEST(ApprovalReason, JudgesAnItemWithoutAModel) {

@@ -1,3 +1,4 @@
+#include "HeldParse.h"
 #include "TranscriptFixture.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "support/MarkdownShapes.h"
@@ -165,6 +166,28 @@ TEST_F(TranscriptMarkdownOnThreads, RevisionsAndAReloadMeetARunningParse) {
 
     // The model goes while a parse is still running.
     event({assistantItem("c", 1, paragraph(3), 3)});
+}
+
+TEST_F(TranscriptMarkdownOnThreads, AShortRowParsesWhileAParseOnAnotherThreadIsUnderWay) {
+    // Held on a worker thread in the middle of the library's inlines, where a long row's parse
+    // spends its time.
+    const auto held = std::make_shared<HeldParse>();
+    std::optional<bool> struck;
+    const Task background =
+        scheduler.offload([held] { return held->struck(); }, [&](bool found) { struck = found; });
+    EXPECT_TRUE(waitUntil([&] { return held->isHeld(); }));
+
+    open({assistantItem("short", 1, "~~done~~ **now**")});
+    held->letGo();
+    const auto& row = model.rows().at(0);
+    ASSERT_TRUE(row.document);
+    const AttributedText& text = row.document->blocks().at(0).text;
+    EXPECT_EQ(text.characters(), "done now");
+    EXPECT_EQ(text.runs().at(0).attributes.inlineIntents, InlineIntent::strikethrough);
+
+    // Nor did the row's parse take the strikethrough away from the one on the worker thread.
+    ASSERT_TRUE(waitUntil([&] { return struck.has_value(); }));
+    EXPECT_TRUE(*struck);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "VelmorKit/Hosts/HostsViewModel.h"
+#include "VelmorKit/Hosts/Wording.h"
 #include "VelmorKit/Pairing/PairedHostFileStore.h"
 
 #include "MemoryHostStore.h"
 #include "VelmorPlatform/Files.h"
+#include "support/Bidi.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryFolder.h"
 
@@ -130,6 +132,15 @@ TEST_F(Hosts, PresenceKeepsTheFirstOfflineTimeAndTheRouteWhileTrying) {
     hosts.add(paired(2, "mini"));
     EXPECT_EQ(row(1).connection, HostConnectionStatus(HostPresence::connected, std::nullopt));
     EXPECT_EQ(hosts.subtitle(), "2 paired · 2 connected");
+}
+
+TEST(HostsRow, KeepsTwoRightToLeftNamesOnTheirSidesOfTheSeparator) {
+    HostsRow row;
+    row.verifiedHostname = "\u05D0";
+    row.operatingSystem = "\u05D1";
+    EXPECT_TRUE(readsLeftToRight(row.monoLine(), " \u00B7 ")) << row.monoLine();
+    const std::string joined = HostsWording::joinedNonEmpty({"\u05D0", "", "\u05D1"}, " \u00B7 ");
+    EXPECT_TRUE(readsLeftToRight(joined, " \u00B7 ")) << joined;
 }
 
 TEST_F(Hosts, SnapshotsAndPeersFillTheRow) {

@@ -212,6 +212,64 @@ TEST(ChatMarkdownDocument, RefusesTextNestedSoDeepThatParsingItWouldTakeLong) {
     EXPECT_FALSE(MarkdownBounds::nestingFits(std::string(1024, '\t') + std::string(1025, 'a')));
 }
 
+// `unit` repeated after `opening` up to the size of the largest chat item.
+std::string filled(std::string opening, std::string_view unit) {
+    while (opening.size() + unit.size() <= 32'768)
+        opening += unit;
+    return opening;
+}
+
+TEST(ChatMarkdownDocument, RefusesOpeningsThatTheParserWouldSearchPastForLong) {
+    // Each took the parser from 40 to 190 ms.
+    const std::string refused[] = {
+        filled("a", "<?"),
+        filled("a ", "<!A "),
+        filled("a ", "<![CDATA["),
+        filled("", "![[]()"),
+    };
+    for (const std::string& markdown : refused) {
+        const Document document(markdown);
+        ASSERT_EQ(document.blocks().size(), 1u) << markdown.substr(0, 20);
+        EXPECT_EQ(document.blocks()[0].id, 0) << markdown.substr(0, 20);
+        EXPECT_EQ(document.blocks()[0].text, AttributedText(markdown));
+    }
+
+    // A message as agents write them, at the size of the largest item, is read whole.
+    constexpr std::string_view message =
+        "## Build\n\nThe feed starts `<?xml version=\"1.0\"?>` and the page <!DOCTYPE html>; "
+        "a <![CDATA[x < y]]> section, ![the chart](https://velmor.example/c.png) and "
+        "[the log](https://velmor.example/log), ~~old~~ *new*.\n\n"
+        "1. one\n2. two\n\n> quoted <?php echo 1; ?>\n\n| a | b |\n|---|---|\n| c | d |\n\n"
+        "```xml\n<?xml version=\"1.0\"?>\n<![CDATA[ unclosed\n```\n\n";
+    const std::size_t blocks = Document(message).blocks().size();
+    const std::string messages = filled(std::string(message), message);
+    EXPECT_EQ(Document(messages).blocks().size(), messages.size() / message.size() * blocks);
+}
+
+TEST(ChatMarkdownDocument, BoundsTheSearchesForTheEndOfRawHtmlAndTheWalksOverOpenImages) {
+    constexpr std::size_t html = MarkdownBounds::largestHtmlSearch;
+    // An opening is counted from its "<" to its line's break.
+    EXPECT_TRUE(MarkdownBounds::htmlFits("<?" + std::string(html - 3, 'a')));
+    EXPECT_FALSE(MarkdownBounds::htmlFits("<?" + std::string(html - 2, 'a')));
+    EXPECT_FALSE(MarkdownBounds::htmlFits("<!A" + std::string(html, 'a')));
+    EXPECT_FALSE(MarkdownBounds::htmlFits("<![CDATA[" + std::string(html, 'a')));
+    EXPECT_FALSE(MarkdownBounds::htmlFits("a\n<?\n" + std::string(html, 'a')));
+    // Its end, or a blank line, ends its search; "<?>" is no end of its own "<?".
+    EXPECT_TRUE(MarkdownBounds::htmlFits("<?a?>" + std::string(html, 'a')));
+    EXPECT_FALSE(MarkdownBounds::htmlFits("<?>" + std::string(html, 'a')));
+    EXPECT_TRUE(MarkdownBounds::htmlFits("<!A >" + std::string(html, 'a')));
+    EXPECT_TRUE(MarkdownBounds::htmlFits("<![CDATA[]]>" + std::string(html, 'a')));
+    EXPECT_TRUE(MarkdownBounds::htmlFits("<?\n \t\n" + std::string(html, 'a')));
+    EXPECT_TRUE(MarkdownBounds::htmlFits("<!-- " + std::string(html, 'a')));
+
+    constexpr std::size_t images = MarkdownBounds::largestImageWalk;
+    EXPECT_TRUE(MarkdownBounds::imagesFit("![" + std::string(images, ']')));
+    EXPECT_FALSE(MarkdownBounds::imagesFit("![" + std::string(images + 1, ']')));
+    EXPECT_FALSE(MarkdownBounds::imagesFit("![![" + std::string(images / 2 + 1, ']')));
+    EXPECT_TRUE(MarkdownBounds::imagesFit("![\n\n" + std::string(images + 1, ']')));
+    EXPECT_TRUE(MarkdownBounds::imagesFit("[" + std::string(images + 1, ']')));
+}
+
 TEST(PresentationIntent, LetsGoOfAChainTooLongForAStack) {
     PresentationIntent intent;
     for (std::int64_t identity = 1; identity <= 1'000'000; ++identity)

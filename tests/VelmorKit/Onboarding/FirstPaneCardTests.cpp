@@ -1,6 +1,7 @@
 #include "VelmorKit/Onboarding/FirstPaneCard.h"
 
 #include "VelmorCoreFFI/Functions.h"
+#include "support/Bidi.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,18 @@ TamloState tamlo(TamloStateValue state) {
     TamloState record;
     record.state = std::move(state);
     return record;
+}
+
+TEST(FirstPaneCard, KeepsTheHostsNamesFromTurningItsWordsRound) {
+    const Card::Host host{{0xab, 0x01}, "\u05D0\u202E", "\u05D1\u202E"};
+    const auto paired = Card::derive(host, std::nullopt).rows()[0].caption;
+    EXPECT_TRUE(testing::readsLeftToRight(paired, " \u00b7 verified by you")) << paired;
+
+    CatalogSnapshot snapshot = received(tree());
+    snapshot.tamlo = tamlo(TamloStateValue::Missing{});
+    const auto missing = Card::derive(host, snapshot).rows()[1].caption;
+    EXPECT_TRUE(testing::readsLeftToRight(missing, " \u00b7 the command is in the card below"))
+        << missing;
 }
 
 TEST(FirstPaneCard, WithoutASnapshotWaitsForTheFirstOne) {

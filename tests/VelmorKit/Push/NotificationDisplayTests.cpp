@@ -4,6 +4,7 @@
 #include "VelmorPlatform/Encoding.h"
 #include "VelmorPlatform/Files.h"
 #include "peer/StandIn.h"
+#include "support/Bidi.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryFolder.h"
 
@@ -247,6 +248,25 @@ TEST_F(DeliveryFixture, BuildsTheTextsFromTheOpenedDisplay) {
           std::optional(std::string(256, 'a')), std::optional<std::string>("a\nb")})
         EXPECT_EQ(NotificationServiceDelivery::content(unavailable, name, plain).body,
                   "host unverified \u00b7 Tamlo is unavailable");
+}
+
+TEST_F(DeliveryFixture, KeepsTheHostsTextsFromTurningThePhonesWordsRound) {
+    // An override that the host leaves open, and right-to-left names on both sides of a separator,
+    // which would otherwise read as one right-to-left run.
+    NotificationLockScreenDisplay display{
+        .content = {.pane = "\u05D1 pane\u202E", .engine = "codex\u202E"},
+        .metadata = {.category = "done"}};
+    const auto plain = [](std::string_view text) { return std::string(text); };
+    const std::string done = NotificationServiceDelivery::content(display, "studio", plain).body;
+    EXPECT_TRUE(testing::readsLeftToRight(done, " finished ")) << done;
+    display.metadata.category = "waiting_for_you";
+    const std::string waiting = NotificationServiceDelivery::content(display, "studio", plain).body;
+    EXPECT_TRUE(testing::readsLeftToRight(waiting, " needs your approval")) << waiting;
+
+    display.content.summary = "\u05D2 summary";
+    const std::string body = NotificationServiceDelivery::content(display, "\u05D0", plain).body;
+    EXPECT_TRUE(testing::readsLeftToRight(body, " \u00b7 ")) << body;
+    EXPECT_NE(body.find("\u05D2 summary"), std::string::npos);
 }
 
 /// The envelope of a push that the stand-in sealed, as the host puts it into the push.

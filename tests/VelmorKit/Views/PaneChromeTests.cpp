@@ -1,4 +1,5 @@
 #include "VelmorKit/Views/VelmorPaneChrome.h"
+#include "support/Bidi.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,11 @@ TEST(PaneChrome, SubtitlesNameTheModeAndThePlace) {
     EXPECT_EQ(chrome::terminalSubtitle("studio", ""), "Term · studio");
     EXPECT_EQ(chrome::chatSubtitle("studio", std::nullopt), "Chat · studio");
     EXPECT_EQ(chrome::chatSubtitle("", std::nullopt), "Chat");
+}
+
+TEST(PaneChrome, KeepsTheHostsNameFromTurningTheChipRound) {
+    const auto chips = chrome::terminalChips("\u05D0\u202E", "x", std::nullopt);
+    EXPECT_TRUE(readsLeftToRight(chips.back().title, " verified")) << chips.back().title;
 }
 
 TEST(PaneChrome, TerminalChipsNameTheEngineAndTheVerifiedHost) {

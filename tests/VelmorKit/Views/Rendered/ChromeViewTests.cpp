@@ -10,8 +10,11 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QGuiApplication>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace velmor::testing {
@@ -59,6 +62,29 @@ constexpr const char* chipRows = R"(
             }
         }
     })";
+
+// Whether Qt's text layout, as a label lays out `text`, draws the characters of its last `part`
+// from left to right.
+bool drawnLeftToRight(std::string_view text, std::string_view part) {
+    const QString whole = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const qsizetype begin =
+        whole.lastIndexOf(QString::fromUtf8(part.data(), qsizetype(part.size())));
+    QTextLayout layout(whole, QGuiApplication::font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<qreal> xs;
+    for (qsizetype at = begin; at <= begin + qsizetype(part.size()); ++at)
+        xs.push_back(line.cursorToX(int(at)));
+    return std::ranges::adjacent_find(xs, std::greater_equal<>()) == xs.end();
+}
+
+TEST(VelmorChipRow, DrawsTheHostsNameWithoutTurningTheChipRound) {
+    constexpr std::string_view host = "\u05D0\u202E";
+    EXPECT_FALSE(drawnLeftToRight(std::string(host) + " verified", " verified"));
+    const auto chips = chrome::terminalChips(host, "x", std::nullopt);
+    EXPECT_TRUE(drawnLeftToRight(chips.back().title, " verified"));
+}
 
 TEST(VelmorChipRow, DrawsThePaneChipsAndLetsOnlyChoicesBeTapped) {
     const QVariantList rows{
