@@ -4,6 +4,7 @@
 #include "VelmorKit/Chat/ChatComposerFiles.h"
 #include "VelmorKit/Chat/ChatComposerVoice.h"
 #include "VelmorKit/Chat/HarnessComposer.h"
+#include "VelmorPlatform/Lifetime.h"
 
 #include <QProperty>
 
@@ -189,6 +190,7 @@ private:
     /// Sequence numbers of the terminal-mode sends since the last disconnect.
     std::set<std::uint64_t> sentSeqs_;
     ChatComposerFiles files_;
+    Lifetime lifetime_;
     /// Last, so that its recognizer is cancelled while the rest of the composer still stands.
     ChatComposerVoice voice_;
 };

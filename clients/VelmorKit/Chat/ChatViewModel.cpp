@@ -69,7 +69,11 @@ void ChatViewModel::loadOlderPage(std::uint32_t count) {
 
 void ChatViewModel::sendPage(const ChatSubscribe& request) {
     const UpdateGroup group;
+    // The sender may free the model, which then records nothing.
+    const auto alive = lifetime_.watch();
     const std::optional<std::uint64_t> sequence = send_(FrameBody(request));
+    if (!alive)
+        return;
     if (!sequence) {
         projection_.requestFailed();
         applyRefreshRequired();

@@ -3,6 +3,7 @@
 #include "VelmorCoreFFI/ClientChatProjection.h"
 #include "VelmorKit/Chat/ChatTranscriptRow.h"
 #include "VelmorKit/Common/FrameSender.h"
+#include "VelmorPlatform/Lifetime.h"
 #include "VelmorPlatform/Scheduler.h"
 
 #include <QProperty>
@@ -175,6 +176,7 @@ private:
     std::shared_ptr<std::atomic<bool>> markdownStop_;
     RowIndices rowIndices_;
     std::unordered_map<ChatRowIdentity, Row, ChatRowIdentityHash> pendingMarkdown_;
+    Lifetime lifetime_;
 };
 
 } // namespace velmor

@@ -1,5 +1,7 @@
 #include "VelmorKit/Chat/HarnessComposer.h"
 
+#include "VelmorPlatform/UpdateGroup.h"
+
 namespace velmor {
 namespace {
 
@@ -145,11 +147,15 @@ void HarnessComposer::discover(std::string_view query) {
     if (isPending_.value())
         return;
     if (canRequest()) {
+        // The sender, or an observer of the catalog, may free the composer: observers hear of
+        // the changes once it is done with them.
+        const UpdateGroup group;
+        const auto alive = lifetime_.watch();
         entries_ = std::vector<HarnessEntry>();
         truncated_ = false;
         discoveryQuery_ = std::string(query);
         discoveryState_ = HarnessDiscoveryState::loading;
-        if (!request(HarnessRequestKind::discover, query, {}) &&
+        if (!request(HarnessRequestKind::discover, query, {}) && alive &&
             discoveryState_.value() == HarnessDiscoveryState::loading)
             discoveryState_ = HarnessDiscoveryState::refused;
         return;
@@ -199,8 +205,10 @@ bool HarnessComposer::activate(const HarnessEntry& entry, TerminalAction onTermi
         return false;
     terminalAction_ = std::move(onTerminal);
     actionTerminalRoute_ = terminalRoute_;
+    const auto alive = lifetime_.watch();
     if (!request(HarnessRequestKind::begin, entry.id, {})) {
-        dropAction();
+        if (alive)
+            dropAction();
         return false;
     }
     return true;
@@ -222,6 +230,10 @@ bool HarnessComposer::request(HarnessRequestKind kind, std::string_view actionId
                               std::vector<HarnessValue> values) {
     if (!canRequest())
         return false;
+    // The sender, or an observer of what the request changed, may free the composer: observers
+    // hear of the changes once it is done with them.
+    const UpdateGroup group;
+    const auto alive = lifetime_.watch();
     std::optional<HarnessRequest> prepared;
     try {
         if (hasHealthyState())
@@ -242,6 +254,8 @@ bool HarnessComposer::request(HarnessRequestKind kind, std::string_view actionId
     refreshAdmission();
 
     const std::optional<std::uint64_t> sequence = send_(FrameBody(std::move(*prepared)));
+    if (!alive)
+        return sequence.has_value();
     bool recorded = false;
     if (sequence) {
         try {
@@ -339,7 +353,13 @@ void HarnessComposer::continueBegin(const HarnessReply& reply) {
         detail_ = std::nullopt;
         refreshAdmission();
     }
-    if (!transportWritable_ || routeChanged || !action(interaction->terminalCommand))
+    if (!transportWritable_ || routeChanged) {
+        detail_ = std::string(commandDidNotOpen);
+        return;
+    }
+    // The action types into the pane's terminal, whose owner may free the composer meanwhile.
+    const auto alive = lifetime_.watch();
+    if (!action(interaction->terminalCommand) && alive)
         detail_ = std::string(commandDidNotOpen);
 }
 

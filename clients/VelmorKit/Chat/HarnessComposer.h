@@ -3,6 +3,7 @@
 #include "VelmorCoreFFI/ClientHarnessSession.h"
 #include "VelmorKit/Chat/HarnessCategory.h"
 #include "VelmorKit/Common/FrameSender.h"
+#include "VelmorPlatform/Lifetime.h"
 #include "VelmorPlatform/Scheduler.h"
 
 #include <QProperty>
@@ -116,6 +117,7 @@ private:
     TerminalAction terminalAction_;
     std::optional<MediaRoute> actionTerminalRoute_;
     Task responseDeadline_;
+    Lifetime lifetime_;
 };
 
 } // namespace velmor

@@ -1,6 +1,7 @@
 #include "VelmorKit/Chat/ChatComposer.h"
 
 #include "ComposerFixtures.h"
+#include "support/FreeingSender.h"
 
 namespace velmor {
 namespace {
@@ -221,6 +222,70 @@ TEST_F(ComposerChatTests, MayBeFreedByAnObserverOfTheEndOfItsPane) {
         owned->receive(frame(ending(sent.lastSequence())));
         EXPECT_FALSE(owned);
     }
+}
+
+// The link's send may run the application's connection callbacks, which may close the pane.
+TEST_F(ComposerChatTests, MayBeFreedByTheSenderOfItsMessage) {
+    for (const bool isRich : {false, true}) {
+        for (const std::optional<std::uint64_t> written :
+             {std::optional<std::uint64_t>(3), std::optional<std::uint64_t>()}) {
+            std::unique_ptr<ChatComposer> owned;
+            owned =
+                std::make_unique<ChatComposer>(scheduler, std::string(paneId), paneEpoch, "claude",
+                                               "/srv/app", freeingSender(owned, written));
+            if (isRich)
+                owned->bind(readyState());
+            owned->setDraft("a");
+            EXPECT_EQ(owned->submitDraft({}), written.has_value()) << "rich: " << isRich;
+            EXPECT_FALSE(owned);
+        }
+    }
+}
+
+// Its harness and its workspace browsing write through the same sender, and a terminal action
+// types into a terminal whose owner may close the pane.
+TEST_F(ComposerChatTests, MayBeFreedByTheSenderOfItsHarnessOrBrowsing) {
+    const HarnessEntry form{.id = "form",
+                            .token = "/config",
+                            .kind = HarnessEntryKind::command,
+                            .activation = HarnessActivation::openInteraction};
+    const std::function<void(ChatComposer&)> acts[] = {
+        [](ChatComposer& composer) { composer.harness().discover(""); },
+        [&](ChatComposer& composer) {
+            composer.harness().activate(form, [](std::string_view) { return true; });
+        },
+        [](ChatComposer& composer) { composer.browseAtFiles("src"); },
+    };
+    for (const auto& act : acts) {
+        for (const std::optional<std::uint64_t> written :
+             {std::optional<std::uint64_t>(3), std::optional<std::uint64_t>()}) {
+            std::unique_ptr<ChatComposer> owned;
+            owned =
+                std::make_unique<ChatComposer>(scheduler, std::string(paneId), paneEpoch, "claude",
+                                               "/srv/app", freeingSender(owned, written));
+            owned->bind(readyState());
+            act(*owned);
+            EXPECT_FALSE(owned);
+        }
+    }
+
+    std::unique_ptr<ChatComposer> owned = std::make_unique<ChatComposer>(
+        scheduler, std::string(paneId), paneEpoch, "claude", "/srv/app", sent.sender());
+    owned->harness().bindTerminal(MediaRoute{std::string(paneId), paneEpoch, "", 0, 9});
+    ASSERT_TRUE(owned->harness().activate(form, [&](std::string_view) {
+        owned.reset();
+        return false;
+    }));
+    HarnessReply reply;
+    reply.inReplyTo = sent.lastSequence();
+    reply.terminalRoute = sent.last<HarnessRequest>().terminalRoute;
+    reply.interaction = HarnessInteraction{.id = "form-1",
+                                           .revision = 1,
+                                           .status = HarnessInteractionStatus::terminalRequired,
+                                           .terminalCommand = "/config",
+                                           .terminalImmediate = true};
+    owned->receive(frame(reply));
+    EXPECT_FALSE(owned);
 }
 
 TEST_F(ComposerChatTests, TheRecoveryBudgetRefusesBeforeSending) {
