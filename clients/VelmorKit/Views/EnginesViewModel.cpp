@@ -71,8 +71,10 @@ void EnginesViewModel::apply(const CatalogSnapshot& snapshot) {
 }
 
 std::optional<std::uint64_t> EnginesViewModel::refresh() {
+    // The sender may free the model, which then shows nothing.
+    const auto alive = lifetime_.watch();
     auto sequence = send_(FrameBody::RefreshEngines{});
-    if (sequence)
+    if (alive && sequence)
         isRefreshing_ = true;
     return sequence;
 }
