@@ -38,7 +38,7 @@ ChatComposer::ChatComposer(Scheduler& scheduler, std::string paneId, std::uint64
                            std::string engine, std::string workspaceRoot, FrameSender send,
                            std::unique_ptr<ChatVoiceRecognizer> voiceRecognizer)
     : scheduler_(scheduler), paneId_(std::move(paneId)), epoch_(epoch), engine_(std::move(engine)),
-      send_(std::move(send)), harness_(scheduler, paneId_, epoch_, send_),
+      send_(requireSender(std::move(send))), harness_(scheduler, paneId_, epoch_, send_),
       submission_(paneId_, epoch_), files_(std::move(workspaceRoot), send_),
       voice_(ChatComposerVoice::Pane{
                  .isListenable = [this] { return isPresented_ && isTransportWritable_.value(); },

@@ -6,7 +6,7 @@
 namespace velmor {
 
 ChatComposerFiles::ChatComposerFiles(std::string workspaceRoot, FrameSender send)
-    : send_(std::move(send)), workspaceRoot_(std::move(workspaceRoot)) {}
+    : send_(requireSender(std::move(send))), workspaceRoot_(std::move(workspaceRoot)) {}
 
 void ChatComposerFiles::forgetRequest() {
     pendingSeq_.reset();

@@ -21,8 +21,8 @@ ChatRowIdentity identityOf(const ChatItem& item, std::uint64_t generation) {
 
 ChatViewModel::ChatViewModel(std::string paneId, std::uint64_t epoch, FrameSender send,
                              Scheduler& scheduler)
-    : paneId_(std::move(paneId)), epoch_(epoch), send_(std::move(send)), scheduler_(scheduler),
-      projection_(paneId_, epoch_) {}
+    : paneId_(std::move(paneId)), epoch_(epoch), send_(requireSender(std::move(send))),
+      scheduler_(scheduler), projection_(paneId_, epoch_) {}
 
 ChatViewModel::~ChatViewModel() {
     cancelMarkdown();

@@ -33,7 +33,7 @@ bool droppedInteraction(HarnessInteractionStatus status) {
 
 HarnessComposer::HarnessComposer(Scheduler& scheduler, std::string paneId, std::uint64_t epoch,
                                  FrameSender send)
-    : scheduler_(scheduler), send_(std::move(send)), session_(paneId, epoch) {}
+    : scheduler_(scheduler), send_(requireSender(std::move(send))), session_(paneId, epoch) {}
 
 bool HarnessComposer::hasHealthyState() const {
     return state_ && isUsable(state_->health);

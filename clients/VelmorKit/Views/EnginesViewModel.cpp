@@ -62,7 +62,7 @@ std::string EngineCardFacts::installedChip() const {
 }
 
 EnginesViewModel::EnginesViewModel(std::string hostname, FrameSender send)
-    : hostname_(std::move(hostname)), send_(std::move(send)) {}
+    : hostname_(std::move(hostname)), send_(requireSender(std::move(send))) {}
 
 void EnginesViewModel::apply(const CatalogSnapshot& snapshot) {
     const UpdateGroup together;

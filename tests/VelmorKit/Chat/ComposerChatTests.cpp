@@ -1,4 +1,5 @@
 #include "VelmorKit/Chat/ChatComposer.h"
+#include "VelmorKit/Chat/ChatViewModel.h"
 
 #include "ComposerFixtures.h"
 #include "support/FreeingSender.h"
@@ -286,6 +287,17 @@ TEST_F(ComposerChatTests, MayBeFreedByTheSenderOfItsHarnessOrBrowsing) {
                                            .terminalImmediate = true};
     owned->receive(frame(reply));
     EXPECT_FALSE(owned);
+}
+
+// A model without a way to its host could only fail at its first send, so it fails where it is
+// made.
+TEST_F(ComposerChatTests, ChatModelsRefuseAnEmptySenderWhereItIsGiven) {
+    EXPECT_THROW(ChatComposer(scheduler, std::string(paneId), paneEpoch, "claude", "/srv/app", {}),
+                 std::invalid_argument);
+    EXPECT_THROW(ChatViewModel(std::string(paneId), paneEpoch, {}, scheduler),
+                 std::invalid_argument);
+    EXPECT_THROW(HarnessComposer(scheduler, std::string(paneId), paneEpoch, {}),
+                 std::invalid_argument);
 }
 
 TEST_F(ComposerChatTests, TheRecoveryBudgetRefusesBeforeSending) {

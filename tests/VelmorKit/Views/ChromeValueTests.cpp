@@ -179,6 +179,10 @@ TEST(EnginesViewModel, MayBeFreedByTheSenderOfARefresh) {
     }
 }
 
+TEST(EnginesViewModel, RefusesAnEmptySenderWhereItIsGiven) {
+    EXPECT_THROW(EnginesViewModel("studio", {}), std::invalid_argument);
+}
+
 TEST(PopsToRoot, EmptiesTheStackOnEachChangeOfTheTokenButNotOnTheFirstValue) {
     QProperty<int> token(4);
     int pops = 0;
