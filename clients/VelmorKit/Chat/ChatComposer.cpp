@@ -219,11 +219,9 @@ void ChatComposer::receive(const WireFrame& frame) {
     // A frame may end the pane; the composer's observers hear of all it changed once the composer
     // is done with it, as one of them may free the composer.
     const UpdateGroup group;
-    // The harness may send, or run a terminal action, either of which may free the composer.
-    const auto alive = lifetime_.watch();
+    // The harness may send, or run a terminal action, either of which may free the composer; it
+    // does so only for a harness reply, which the composer itself doesn't look at.
     harness_.receive(frame);
-    if (!alive)
-        return;
     std::visit(
         [this]<class Body>(const Body& body) {
             if constexpr (std::is_same_v<Body, Ack>)
