@@ -12,6 +12,12 @@ using Status = ChatSubmissionStatus;
 
 class ComposerChatTests : public ComposerTest {
 protected:
+    /// A harness command that opens an interaction.
+    const HarnessEntry form{.id = "form",
+                            .token = "/config",
+                            .kind = HarnessEntryKind::command,
+                            .activation = HarnessActivation::openInteraction};
+
     ChatComposer& rich() {
         composer.bind(readyState());
         return composer;
@@ -225,9 +231,25 @@ TEST_F(ComposerChatTests, MayBeFreedByAnObserverOfTheEndOfItsPane) {
     }
 }
 
-// The link's send may run the application's connection callbacks, which may close the pane.
-TEST_F(ComposerChatTests, MayBeFreedByTheSenderOfItsMessage) {
-    for (const bool isRich : {false, true}) {
+// The link's send may run the application's connection callbacks, which may close the pane. The
+// harness and the workspace browsing write through the same sender.
+TEST_F(ComposerChatTests, MayBeFreedByTheSenderOfAnyOfItsRequests) {
+    const auto sendDraft = [](ChatComposer& composer, bool written) {
+        composer.setDraft("a");
+        EXPECT_EQ(composer.submitDraft({}), written);
+    };
+    const std::pair<bool, std::function<void(ChatComposer&, bool)>> acts[] = {
+        {false, sendDraft},
+        {true, sendDraft},
+        {true, [](ChatComposer& composer, bool) { composer.harness().discover(""); }},
+        {true,
+         [&](ChatComposer& composer, bool written) {
+             EXPECT_EQ(composer.harness().activate(form, [](std::string_view) { return true; }),
+                       written);
+         }},
+        {true, [](ChatComposer& composer, bool) { composer.browseAtFiles("src"); }},
+    };
+    for (const auto& [isRich, act] : acts) {
         for (const std::optional<std::uint64_t> written :
              {std::optional<std::uint64_t>(3), std::optional<std::uint64_t>()}) {
             std::unique_ptr<ChatComposer> owned;
@@ -236,40 +258,14 @@ TEST_F(ComposerChatTests, MayBeFreedByTheSenderOfItsMessage) {
                                                "/srv/app", freeingSender(owned, written));
             if (isRich)
                 owned->bind(readyState());
-            owned->setDraft("a");
-            EXPECT_EQ(owned->submitDraft({}), written.has_value()) << "rich: " << isRich;
+            act(*owned, written.has_value());
             EXPECT_FALSE(owned);
         }
     }
 }
 
-// Its harness and its workspace browsing write through the same sender, and a terminal action
-// types into a terminal whose owner may close the pane.
-TEST_F(ComposerChatTests, MayBeFreedByTheSenderOfItsHarnessOrBrowsing) {
-    const HarnessEntry form{.id = "form",
-                            .token = "/config",
-                            .kind = HarnessEntryKind::command,
-                            .activation = HarnessActivation::openInteraction};
-    const std::function<void(ChatComposer&)> acts[] = {
-        [](ChatComposer& composer) { composer.harness().discover(""); },
-        [&](ChatComposer& composer) {
-            composer.harness().activate(form, [](std::string_view) { return true; });
-        },
-        [](ChatComposer& composer) { composer.browseAtFiles("src"); },
-    };
-    for (const auto& act : acts) {
-        for (const std::optional<std::uint64_t> written :
-             {std::optional<std::uint64_t>(3), std::optional<std::uint64_t>()}) {
-            std::unique_ptr<ChatComposer> owned;
-            owned =
-                std::make_unique<ChatComposer>(scheduler, std::string(paneId), paneEpoch, "claude",
-                                               "/srv/app", freeingSender(owned, written));
-            owned->bind(readyState());
-            act(*owned);
-            EXPECT_FALSE(owned);
-        }
-    }
-
+// A terminal action types into a terminal whose owner may close the pane.
+TEST_F(ComposerChatTests, MayBeFreedByItsHarnessesTerminalAction) {
     std::unique_ptr<ChatComposer> owned = std::make_unique<ChatComposer>(
         scheduler, std::string(paneId), paneEpoch, "claude", "/srv/app", sent.sender());
     owned->harness().bindTerminal(MediaRoute{std::string(paneId), paneEpoch, "", 0, 9});
