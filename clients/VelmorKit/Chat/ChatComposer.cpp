@@ -111,6 +111,7 @@ bool ChatComposer::submitDraft(const std::vector<std::string>& assetIDs) {
 bool ChatComposer::submit(std::string_view text, const std::vector<std::string>& assetIDs,
                           const std::optional<std::string>& originalDraft,
                           DraftIdentityTest draftIdentityMatches) {
+    scheduler_.requireOwnThread();
     // The sender, or an observer of what the send changed, may free the composer: observers hear
     // of the changes once it is done with them.
     const UpdateGroup group;

@@ -35,6 +35,7 @@ const std::vector<ChatViewModel::Row>& ChatViewModel::rows() const {
 }
 
 void ChatViewModel::loadNewest(std::uint32_t count) {
+    scheduler_.requireOwnThread();
     ChatSubscribe request;
     try {
         request = projection_.requestPage(0, count);
@@ -45,6 +46,7 @@ void ChatViewModel::loadNewest(std::uint32_t count) {
 }
 
 void ChatViewModel::reloadLatest(std::uint32_t count) {
+    scheduler_.requireOwnThread();
     ChatSubscribe request;
     try {
         request = projection_.requestReload(count);
@@ -55,6 +57,7 @@ void ChatViewModel::reloadLatest(std::uint32_t count) {
 }
 
 void ChatViewModel::loadOlderPage(std::uint32_t count) {
+    scheduler_.requireOwnThread();
     const std::optional<std::uint64_t> oldest = oldestHistoryIndex();
     if (!hasMoreBefore_.value() || !oldest)
         return;
@@ -330,6 +333,7 @@ void ChatViewModel::disconnect() {
 }
 
 void ChatViewModel::unsubscribe() {
+    scheduler_.requireOwnThread();
     send_(FrameBody(Unsubscribe{.paneId = paneId_, .epoch = 0, .attachmentId = 0}));
 }
 

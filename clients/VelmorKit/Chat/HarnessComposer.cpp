@@ -144,6 +144,7 @@ void HarnessComposer::disconnect() {
 }
 
 void HarnessComposer::discover(std::string_view query) {
+    scheduler_.requireOwnThread();
     if (isPending_.value())
         return;
     if (canRequest()) {
@@ -201,6 +202,7 @@ void HarnessComposer::begin(const HarnessEntry& entry, std::string_view argument
 }
 
 bool HarnessComposer::activate(const HarnessEntry& entry, TerminalAction onTerminal) {
+    scheduler_.requireOwnThread();
     if (!canRequest() || entry.activation != HarnessActivation::openInteraction)
         return false;
     terminalAction_ = std::move(onTerminal);
@@ -228,6 +230,7 @@ void HarnessComposer::cancel() {
 
 bool HarnessComposer::request(HarnessRequestKind kind, std::string_view actionId,
                               std::vector<HarnessValue> values) {
+    scheduler_.requireOwnThread();
     if (!canRequest())
         return false;
     // The sender, or an observer of what the request changed, may free the composer: observers

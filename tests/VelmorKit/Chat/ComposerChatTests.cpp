@@ -4,6 +4,8 @@
 #include "ComposerFixtures.h"
 #include "support/FreeingSender.h"
 
+#include <thread>
+
 namespace velmor {
 namespace {
 
@@ -283,6 +285,35 @@ TEST_F(ComposerChatTests, MayBeFreedByItsHarnessesTerminalAction) {
                                            .terminalImmediate = true};
     owned->receive(frame(reply));
     EXPECT_FALSE(owned);
+}
+
+// A send asked for on another thread fails at once and leaves the chat as it was.
+TEST_F(ComposerChatTests, ChatModelsRefuseASendFromAnotherThread) {
+    ChatViewModel transcript(std::string(paneId), paneEpoch, sent.sender(), scheduler);
+    rich().setDraft("a");
+    const std::function<void()> sends[] = {
+        [&] { composer.submitDraft({}); },
+        [&] { composer.browseAtFiles("src"); },
+        [&] { composer.harness().discover(""); },
+        [&] { transcript.loadNewest(50); },
+    };
+    for (const auto& send : sends) {
+        std::string refusal;
+        std::thread([&] {
+            try {
+                send();
+            } catch (const std::logic_error& error) {
+                refusal = error.what();
+            }
+        }).join();
+        EXPECT_NE(refusal.find("must be called on the main thread"), std::string::npos);
+    }
+    EXPECT_TRUE(sent.bodies.empty());
+    EXPECT_EQ(composer.harness().discoveryState(), HarnessDiscoveryState::idle);
+    EXPECT_TRUE(composer.submitDraft({}));
+    transcript.loadNewest(50);
+    EXPECT_TRUE(transcript.isLoading());
+    EXPECT_EQ(sent.bodies.size(), 2u);
 }
 
 // A model without a way to its host could only fail at its first send, so it fails where it is
