@@ -42,10 +42,9 @@ private:
     std::weak_ptr<Entry> entry_;
 };
 
-/// The one source of time and deferred work. It belongs to the main thread, the one that makes it,
-/// and so does everything that takes it: a call from another thread throws `std::logic_error`.
-/// Work starts on a later turn, never inside the call that asked for it, by deadline and then in
-/// the order asked.
+/// The one source of time and deferred work. It belongs to the main thread, the one that makes it:
+/// work asked for on another thread throws `std::logic_error`. Work starts on a later turn, never
+/// inside the call that asked for it, by deadline and then in the order asked.
 class Scheduler {
 public:
     Scheduler();
