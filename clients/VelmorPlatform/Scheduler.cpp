@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace velmor {
@@ -52,7 +54,15 @@ Scheduler::~Scheduler() {
         take(*queue_->entries.begin()->second);
 }
 
+void Scheduler::requireOwnThread(std::source_location call) const {
+    if (std::this_thread::get_id() != thread_) [[unlikely]]
+        throw std::logic_error(std::string(call.function_name()) +
+                               " was called on another thread; it must be called on the main "
+                               "thread, the one that made the scheduler");
+}
+
 Task Scheduler::after(Duration delay, Work work) {
+    requireOwnThread();
     const Instant start = now();
     return enqueue(start + std::clamp(delay, Duration::zero(), never - start), std::move(work));
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
+#include <thread>
 
 namespace velmor {
 
@@ -40,12 +42,18 @@ private:
     std::weak_ptr<Entry> entry_;
 };
 
-/// The one source of time and deferred work. It belongs to the main thread. Work starts on a later
-/// turn, never inside the call that asked for it, by deadline and then in the order asked.
+/// The one source of time and deferred work. It belongs to the main thread, the one that makes it:
+/// work asked for on another thread throws `std::logic_error`. Work starts on a later turn, never
+/// inside the call that asked for it, by deadline and then in the order asked.
 class Scheduler {
 public:
     Scheduler();
     virtual ~Scheduler();
+
+    /// Throws `std::logic_error`, naming `call` and the main thread, unless it runs on the thread
+    /// that made the scheduler. The entry points of whatever takes a scheduler check with it, so
+    /// that a call from another thread fails at once rather than racing the main thread.
+    void requireOwnThread(std::source_location call = std::source_location::current()) const;
 
     virtual Instant now() const = 0;
     virtual Date wallClock() const = 0;
@@ -86,6 +94,7 @@ private:
     Work take(Task::Entry& entry);
 
     std::unique_ptr<Queue> queue_;
+    const std::thread::id thread_ = std::this_thread::get_id();
 };
 
 } // namespace velmor

@@ -132,6 +132,27 @@ TEST(CoreCall, TurnsEachStatusIntoItsError) {
     EXPECT_EQ(thrownBy(call(7, {1, 1, &mustNotBeFreed})).kind, Kind::unexpectedCallStatusCode);
 }
 
+// No allocator could meet these sizes; the core refuses them through the status, as it does sizes
+// beyond the largest integer, instead of stopping the process.
+TEST(CoreCall, SeesEveryImpossibleBufferSizeRefused) {
+    const std::uint64_t sizes[] = {(std::uint64_t{1} << 47) + 1, std::uint64_t{1} << 60,
+                                   std::uint64_t{1} << 63, ~std::uint64_t{0}};
+    for (const std::uint64_t size : sizes) {
+        const auto allocation = thrownBy([&] {
+            makeCoreCall(
+                [&](CallStatus* status) { return velmor_core_buffer_alloc(size, status); });
+        });
+        EXPECT_EQ(allocation.kind, Kind::corePanic);
+        EXPECT_EQ(allocation.errorDescription(), "capacity overflow") << size;
+        const auto growth = thrownBy([&] {
+            makeCoreCall([&](CallStatus* status) {
+                return velmor_core_buffer_reserve(buffer("01"), size - 1, status);
+            });
+        });
+        EXPECT_EQ(growth.errorDescription(), "capacity overflow") << size;
+    }
+}
+
 TEST(CoreCallDeathTest, StopsWhereNoErrorCanBeThrown) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(makeCoreCall(failingWith(3, {})), "Cancellation not supported yet");

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 
 #include <numeric>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,25 @@ TEST(Scheduler, RunsByDeadlineThenInOrderAndNeverInTheSameTurn) {
     EXPECT_EQ(ran, "abcd");
     scheduler.advance(24h);
     EXPECT_EQ(ran, "abcde");
+}
+
+// Work asked for on another thread fails at once and names the thread that it must come from.
+TEST(Scheduler, RefusesWorkAskedForOnAnotherThread) {
+    ManualScheduler scheduler;
+    bool ran = false;
+    std::string refusal;
+    std::thread([&] {
+        try {
+            scheduler.post([&] { ran = true; }).detach();
+        } catch (const std::logic_error& error) {
+            refusal = error.what();
+        }
+    }).join();
+    EXPECT_NE(refusal.find("Scheduler::after"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("must be called on the main thread"), std::string::npos) << refusal;
+    scheduler.advance(1h);
+    EXPECT_FALSE(ran);
+    scheduler.requireOwnThread();
 }
 
 TEST(Scheduler, AHandleCancelsWhenDroppedOrReplacedEvenByItsOwnWork) {

@@ -60,7 +60,7 @@ std::string ActivityTimelineDayGroup::id() const {
     return title + "#" + Base64::encode(first.hostDeviceId) + "#" + std::to_string(first.entry.seq);
 }
 
-ActivityViewModel::ActivityViewModel(FrameSender send) : send_(std::move(send)) {}
+ActivityViewModel::ActivityViewModel(FrameSender send) : send_(requireSender(std::move(send))) {}
 
 void ActivityViewModel::loadNextPage(std::uint32_t count) {
     if (isLoading_.value() || !hasMore_.value())

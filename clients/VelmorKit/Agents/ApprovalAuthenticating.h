@@ -8,6 +8,7 @@
 namespace velmor {
 
 /// Proves that the phone's owner is present, supplied by the application that embeds the library.
+/// Main thread only.
 class ApprovalAuthenticating {
 public:
     virtual ~ApprovalAuthenticating() = default;

@@ -44,7 +44,7 @@ std::optional<Reason> ApprovalUnavailableReason::unresolved(AttentionEventClass 
 ApprovalViewModel::ApprovalViewModel(Scheduler& scheduler, Bytes deviceId, Facts facts,
                                      FrameSender send)
     : scheduler_(scheduler), deviceId_(std::move(deviceId)), facts_(std::move(facts)),
-      send_(std::move(send)) {}
+      send_(requireSender(std::move(send))) {}
 
 void ApprovalViewModel::apply(const std::optional<Attention>& attention) {
     if (attention == attention_.value())

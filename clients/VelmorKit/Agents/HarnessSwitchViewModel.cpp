@@ -36,8 +36,8 @@ const Item* onlyOne(const std::vector<Item>& items, Key key, const std::string& 
 
 HarnessSwitchViewModel::HarnessSwitchViewModel(Scheduler& scheduler, Source source,
                                                FrameSender send)
-    : scheduler_(scheduler), source_(std::move(source)), send_(std::move(send)), id_(randomUUID()),
-      sourceEngine_(source_.engine), sourceSessionId_(source_.sessionId),
+    : scheduler_(scheduler), source_(std::move(source)), send_(requireSender(std::move(send))),
+      id_(randomUUID()), sourceEngine_(source_.engine), sourceSessionId_(source_.sessionId),
       session_(source_.paneId, source_.epoch) {}
 
 HarnessSwitchViewModel::State HarnessSwitchViewModel::presentation(HarnessSwitchState state) {

@@ -8,10 +8,10 @@
 namespace velmor {
 
 NewWorkspaceViewModel::NewWorkspaceViewModel(std::string sessionId, FrameSender send)
-    : send_(std::move(send)), sessionId_(std::move(sessionId)) {}
+    : send_(requireSender(std::move(send))), sessionId_(std::move(sessionId)) {}
 
 NewWorkspaceViewModel::NewWorkspaceViewModel(std::vector<Session> sessions, FrameSender send)
-    : sessions_(std::move(sessions)), send_(std::move(send)),
+    : sessions_(std::move(sessions)), send_(requireSender(std::move(send))),
       sessionId_(sessions_.empty() ? std::string() : sessions_.front().sessionId) {}
 
 void NewWorkspaceViewModel::loadRoots() {

@@ -7,7 +7,7 @@
 
 namespace velmor {
 
-RepoDiffViewModel::RepoDiffViewModel(FrameSender send) : send_(std::move(send)) {}
+RepoDiffViewModel::RepoDiffViewModel(FrameSender send) : send_(requireSender(std::move(send))) {}
 
 void RepoDiffViewModel::loadDiff(const std::string& workspaceId) {
     {

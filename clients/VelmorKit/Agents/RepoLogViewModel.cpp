@@ -7,7 +7,7 @@
 
 namespace velmor {
 
-RepoLogViewModel::RepoLogViewModel(FrameSender send) : send_(std::move(send)) {}
+RepoLogViewModel::RepoLogViewModel(FrameSender send) : send_(requireSender(std::move(send))) {}
 
 void RepoLogViewModel::loadFirstPage(const std::string& workspaceId) {
     {

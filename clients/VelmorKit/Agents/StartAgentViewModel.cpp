@@ -8,7 +8,7 @@
 namespace velmor {
 
 StartAgentViewModel::StartAgentViewModel(StartAgentTarget target, FrameSender send)
-    : target_(std::move(target)), send_(std::move(send)) {}
+    : target_(std::move(target)), send_(requireSender(std::move(send))) {}
 
 void StartAgentViewModel::apply(const CatalogSnapshot& snapshot) {
     const UpdateGroup group;

@@ -38,7 +38,7 @@ ChatComposer::ChatComposer(Scheduler& scheduler, std::string paneId, std::uint64
                            std::string engine, std::string workspaceRoot, FrameSender send,
                            std::unique_ptr<ChatVoiceRecognizer> voiceRecognizer)
     : scheduler_(scheduler), paneId_(std::move(paneId)), epoch_(epoch), engine_(std::move(engine)),
-      send_(std::move(send)), harness_(scheduler, paneId_, epoch_, send_),
+      send_(requireSender(std::move(send))), harness_(scheduler, paneId_, epoch_, send_),
       submission_(paneId_, epoch_), files_(std::move(workspaceRoot), send_),
       voice_(ChatComposerVoice::Pane{
                  .isListenable = [this] { return isPresented_ && isTransportWritable_.value(); },
@@ -100,15 +100,21 @@ bool ChatComposer::submitDraft(const std::vector<std::string>& assetIDs) {
     const std::string text = draft_.value();
     if (isRichChat_.value())
         return submit(text, assetIDs, std::nullopt, [] { return true; });
+    const auto alive = lifetime_.watch();
     if (!submit(text, {}, std::nullopt, [] { return true; }))
         return false;
-    setDraft(std::string());
+    if (alive)
+        setDraft(std::string());
     return true;
 }
 
 bool ChatComposer::submit(std::string_view text, const std::vector<std::string>& assetIDs,
                           const std::optional<std::string>& originalDraft,
                           DraftIdentityTest draftIdentityMatches) {
+    scheduler_.requireOwnThread();
+    // The sender, or an observer of what the send changed, may free the composer: observers hear
+    // of the changes once it is done with them.
+    const UpdateGroup group;
     if (isRichChat_.value())
         return submitRich(text, assetIDs, originalDraft, std::move(draftIdentityMatches));
     return submitTerminal(text, assetIDs, originalDraft);
@@ -140,9 +146,10 @@ bool ChatComposer::submitTerminal(std::string_view text, const std::vector<std::
     message.paneId = paneId_;
     message.epoch = epoch_;
     message.text = std::string(text);
+    const auto alive = lifetime_.watch();
     const auto sequence = send_(FrameBody(std::move(message)));
-    if (!sequence)
-        return false;
+    if (!alive || !sequence)
+        return sequence.has_value();
     sentSeqs_.insert(*sequence);
     return true;
 }
@@ -174,7 +181,10 @@ bool ChatComposer::submitRich(std::string_view text, const std::vector<std::stri
     }
     submittedDraft_ = kept;
     submittedAssetIDs_ = assetIDs;
+    const auto alive = lifetime_.watch();
     const auto sequence = send_(FrameBody(std::move(*prepared)));
+    if (!alive)
+        return sequence.has_value();
     bool recorded = false;
     if (sequence) {
         try {
@@ -210,6 +220,8 @@ void ChatComposer::receive(const WireFrame& frame) {
     // A frame may end the pane; the composer's observers hear of all it changed once the composer
     // is done with it, as one of them may free the composer.
     const UpdateGroup group;
+    // The harness may send, or run a terminal action, either of which may free the composer; it
+    // does so only for a harness reply, which the composer itself doesn't look at.
     harness_.receive(frame);
     std::visit(
         [this]<class Body>(const Body& body) {

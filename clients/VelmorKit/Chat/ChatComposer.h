@@ -4,6 +4,7 @@
 #include "VelmorKit/Chat/ChatComposerFiles.h"
 #include "VelmorKit/Chat/ChatComposerVoice.h"
 #include "VelmorKit/Chat/HarnessComposer.h"
+#include "VelmorPlatform/Lifetime.h"
 
 #include <QProperty>
 
@@ -18,8 +19,9 @@ namespace velmor {
 /// terminal pastes; from then on every send passes through the core's submission guard, which
 /// allows one attempt at a time, and the draft is cleared only when the host confirms the write.
 /// Nothing is sent again automatically. Voice input and the browsing of the workspace for "@"
-/// references are collaborators of their own, which the composer drives and forwards to. Main
-/// thread only.
+/// references are collaborators of their own, which the composer drives and forwards to.
+/// Main thread only: an operation that writes to the host throws `std::logic_error` when called
+/// from another thread, before it changes anything.
 class ChatComposer {
 public:
     static constexpr Duration answerDeadline = 15s;
@@ -89,7 +91,10 @@ public:
     // Files and tokens.
     void learn(std::string_view workspaceRoot);
     /// Lists a folder of the workspace; an empty sub-path lists the root.
-    void browseAtFiles(std::string_view subPath) { files_.browse(subPath); }
+    void browseAtFiles(std::string_view subPath) {
+        scheduler_.requireOwnThread();
+        files_.browse(subPath);
+    }
     void insertAtFile(const DirEntry& entry);
     void insertAtFiles(const std::vector<std::string>& paths);
     void insertToken(std::string_view token);
@@ -189,6 +194,7 @@ private:
     /// Sequence numbers of the terminal-mode sends since the last disconnect.
     std::set<std::uint64_t> sentSeqs_;
     ChatComposerFiles files_;
+    Lifetime lifetime_;
     /// Last, so that its recognizer is cancelled while the rest of the composer still stands.
     ChatComposerVoice voice_;
 };

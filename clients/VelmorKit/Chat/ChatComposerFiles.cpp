@@ -1,11 +1,12 @@
 #include "VelmorKit/Chat/ChatComposerFiles.h"
 
 #include "VelmorKit/Common/FirstOfEach.h"
+#include "VelmorPlatform/UpdateGroup.h"
 
 namespace velmor {
 
 ChatComposerFiles::ChatComposerFiles(std::string workspaceRoot, FrameSender send)
-    : send_(std::move(send)), workspaceRoot_(std::move(workspaceRoot)) {}
+    : send_(requireSender(std::move(send))), workspaceRoot_(std::move(workspaceRoot)) {}
 
 void ChatComposerFiles::forgetRequest() {
     pendingSeq_.reset();
@@ -29,10 +30,17 @@ void ChatComposerFiles::browse(std::string_view subPath) {
         return;
     // Joined as they stand: the host resolves the path and names what it listed.
     const std::string path = subPath.empty() ? root : root + "/" + std::string(subPath);
+    // The sender, or an observer of the listing, may free the composer that holds this: observers
+    // hear of the changes once it is done with them.
+    const UpdateGroup group;
+    const auto alive = lifetime_.watch();
     path_ = std::string();
     refusedPath_ = std::nullopt;
     pendingPath_ = path;
-    pendingSeq_ = send_(FrameBody(BrowseDir{path}));
+    const auto sequence = send_(FrameBody(BrowseDir{path}));
+    if (!alive)
+        return;
+    pendingSeq_ = sequence;
     if (!pendingSeq_) {
         pendingPath_.reset();
         path_ = path;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelmorKit/Common/FrameSender.h"
+#include "VelmorPlatform/Lifetime.h"
 
 #include <QProperty>
 
@@ -49,6 +50,7 @@ private:
     QProperty<std::optional<std::string>> refusedPath_;
     std::optional<std::uint64_t> pendingSeq_;
     std::optional<std::string> pendingPath_;
+    Lifetime lifetime_;
 };
 
 } // namespace velmor

@@ -21,8 +21,8 @@ ChatRowIdentity identityOf(const ChatItem& item, std::uint64_t generation) {
 
 ChatViewModel::ChatViewModel(std::string paneId, std::uint64_t epoch, FrameSender send,
                              Scheduler& scheduler)
-    : paneId_(std::move(paneId)), epoch_(epoch), send_(std::move(send)), scheduler_(scheduler),
-      projection_(paneId_, epoch_) {}
+    : paneId_(std::move(paneId)), epoch_(epoch), send_(requireSender(std::move(send))),
+      scheduler_(scheduler), projection_(paneId_, epoch_) {}
 
 ChatViewModel::~ChatViewModel() {
     cancelMarkdown();
@@ -35,6 +35,7 @@ const std::vector<ChatViewModel::Row>& ChatViewModel::rows() const {
 }
 
 void ChatViewModel::loadNewest(std::uint32_t count) {
+    scheduler_.requireOwnThread();
     ChatSubscribe request;
     try {
         request = projection_.requestPage(0, count);
@@ -45,6 +46,7 @@ void ChatViewModel::loadNewest(std::uint32_t count) {
 }
 
 void ChatViewModel::reloadLatest(std::uint32_t count) {
+    scheduler_.requireOwnThread();
     ChatSubscribe request;
     try {
         request = projection_.requestReload(count);
@@ -55,6 +57,7 @@ void ChatViewModel::reloadLatest(std::uint32_t count) {
 }
 
 void ChatViewModel::loadOlderPage(std::uint32_t count) {
+    scheduler_.requireOwnThread();
     const std::optional<std::uint64_t> oldest = oldestHistoryIndex();
     if (!hasMoreBefore_.value() || !oldest)
         return;
@@ -69,7 +72,11 @@ void ChatViewModel::loadOlderPage(std::uint32_t count) {
 
 void ChatViewModel::sendPage(const ChatSubscribe& request) {
     const UpdateGroup group;
+    // The sender may free the model, which then records nothing.
+    const auto alive = lifetime_.watch();
     const std::optional<std::uint64_t> sequence = send_(FrameBody(request));
+    if (!alive)
+        return;
     if (!sequence) {
         projection_.requestFailed();
         applyRefreshRequired();
@@ -326,6 +333,7 @@ void ChatViewModel::disconnect() {
 }
 
 void ChatViewModel::unsubscribe() {
+    scheduler_.requireOwnThread();
     send_(FrameBody(Unsubscribe{.paneId = paneId_, .epoch = 0, .attachmentId = 0}));
 }
 

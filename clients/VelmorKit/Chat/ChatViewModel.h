@@ -3,6 +3,7 @@
 #include "VelmorCoreFFI/ClientChatProjection.h"
 #include "VelmorKit/Chat/ChatTranscriptRow.h"
 #include "VelmorKit/Common/FrameSender.h"
+#include "VelmorPlatform/Lifetime.h"
 #include "VelmorPlatform/Scheduler.h"
 
 #include <QProperty>
@@ -16,7 +17,9 @@ namespace velmor {
 /// The transcript of one agent pane's chat, for one pane epoch. It reads the chat page by page,
 /// passes every chat frame through the core's display guard, and keeps the admitted items as rows
 /// in ascending item order, with their markdown parsed. It also follows the pane's exit, ambient
-/// state and pending request, and the reader's place. Main thread only.
+/// state and pending request, and the reader's place. Main thread only: an operation that writes
+/// to the host throws `std::logic_error` when called from another thread, before it changes
+/// anything.
 class ChatViewModel {
 public:
     using Row = ChatTranscriptRow;
@@ -175,6 +178,7 @@ private:
     std::shared_ptr<std::atomic<bool>> markdownStop_;
     RowIndices rowIndices_;
     std::unordered_map<ChatRowIdentity, Row, ChatRowIdentityHash> pendingMarkdown_;
+    Lifetime lifetime_;
 };
 
 } // namespace velmor

@@ -1,5 +1,7 @@
 #include "VelmorKit/Chat/HarnessComposer.h"
 
+#include "VelmorPlatform/UpdateGroup.h"
+
 namespace velmor {
 namespace {
 
@@ -31,7 +33,7 @@ bool droppedInteraction(HarnessInteractionStatus status) {
 
 HarnessComposer::HarnessComposer(Scheduler& scheduler, std::string paneId, std::uint64_t epoch,
                                  FrameSender send)
-    : scheduler_(scheduler), send_(std::move(send)), session_(paneId, epoch) {}
+    : scheduler_(scheduler), send_(requireSender(std::move(send))), session_(paneId, epoch) {}
 
 bool HarnessComposer::hasHealthyState() const {
     return state_ && isUsable(state_->health);
@@ -142,14 +144,19 @@ void HarnessComposer::disconnect() {
 }
 
 void HarnessComposer::discover(std::string_view query) {
+    scheduler_.requireOwnThread();
     if (isPending_.value())
         return;
     if (canRequest()) {
+        // The sender, or an observer of the catalog, may free the composer: observers hear of
+        // the changes once it is done with them.
+        const UpdateGroup group;
+        const auto alive = lifetime_.watch();
         entries_ = std::vector<HarnessEntry>();
         truncated_ = false;
         discoveryQuery_ = std::string(query);
         discoveryState_ = HarnessDiscoveryState::loading;
-        if (!request(HarnessRequestKind::discover, query, {}) &&
+        if (!request(HarnessRequestKind::discover, query, {}) && alive &&
             discoveryState_.value() == HarnessDiscoveryState::loading)
             discoveryState_ = HarnessDiscoveryState::refused;
         return;
@@ -195,12 +202,15 @@ void HarnessComposer::begin(const HarnessEntry& entry, std::string_view argument
 }
 
 bool HarnessComposer::activate(const HarnessEntry& entry, TerminalAction onTerminal) {
+    scheduler_.requireOwnThread();
     if (!canRequest() || entry.activation != HarnessActivation::openInteraction)
         return false;
     terminalAction_ = std::move(onTerminal);
     actionTerminalRoute_ = terminalRoute_;
+    const auto alive = lifetime_.watch();
     if (!request(HarnessRequestKind::begin, entry.id, {})) {
-        dropAction();
+        if (alive)
+            dropAction();
         return false;
     }
     return true;
@@ -220,8 +230,13 @@ void HarnessComposer::cancel() {
 
 bool HarnessComposer::request(HarnessRequestKind kind, std::string_view actionId,
                               std::vector<HarnessValue> values) {
+    scheduler_.requireOwnThread();
     if (!canRequest())
         return false;
+    // The sender, or an observer of what the request changed, may free the composer: observers
+    // hear of the changes once it is done with them.
+    const UpdateGroup group;
+    const auto alive = lifetime_.watch();
     std::optional<HarnessRequest> prepared;
     try {
         if (hasHealthyState())
@@ -242,6 +257,8 @@ bool HarnessComposer::request(HarnessRequestKind kind, std::string_view actionId
     refreshAdmission();
 
     const std::optional<std::uint64_t> sequence = send_(FrameBody(std::move(*prepared)));
+    if (!alive)
+        return sequence.has_value();
     bool recorded = false;
     if (sequence) {
         try {
@@ -339,7 +356,13 @@ void HarnessComposer::continueBegin(const HarnessReply& reply) {
         detail_ = std::nullopt;
         refreshAdmission();
     }
-    if (!transportWritable_ || routeChanged || !action(interaction->terminalCommand))
+    if (!transportWritable_ || routeChanged) {
+        detail_ = std::string(commandDidNotOpen);
+        return;
+    }
+    // The action types into the pane's terminal, whose owner may free the composer meanwhile.
+    const auto alive = lifetime_.watch();
+    if (!action(interaction->terminalCommand) && alive)
         detail_ = std::string(commandDidNotOpen);
 }
 

@@ -3,6 +3,7 @@
 #include "VelmorCoreFFI/ClientHarnessSession.h"
 #include "VelmorKit/Chat/HarnessCategory.h"
 #include "VelmorKit/Common/FrameSender.h"
+#include "VelmorPlatform/Lifetime.h"
 #include "VelmorPlatform/Scheduler.h"
 
 #include <QProperty>
@@ -16,7 +17,8 @@ enum class HarnessDiscoveryState : std::uint8_t { idle, loading, loaded, refused
 /// which admits one at a time and settles it by its frame sequence; the model mirrors the guard's
 /// status, waits `answerDeadline` for an answer, and tells the user every outcome through
 /// `detail`. A request comes from the pane's chat while that is bound and healthy, else from its
-/// terminal attachment. Nothing is retried. Main thread only.
+/// terminal attachment. Nothing is retried. Main thread only: an operation that writes to the host
+/// throws `std::logic_error` when called from another thread, before it changes anything.
 class HarnessComposer {
 public:
     static constexpr Duration answerDeadline = 15s;
@@ -116,6 +118,7 @@ private:
     TerminalAction terminalAction_;
     std::optional<MediaRoute> actionTerminalRoute_;
     Task responseDeadline_;
+    Lifetime lifetime_;
 };
 
 } // namespace velmor

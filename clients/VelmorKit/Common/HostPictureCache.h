@@ -26,7 +26,7 @@ public:
     virtual void pruneAllExcept(const std::set<std::string>& hostIds) = 0;
 };
 
-/// One file a host, in a folder that is created by the first `store`.
+/// One file a host, in a folder that is created by the first `store`. Safe on any thread.
 class HostPictureCache final : public HostPictureCaching {
 public:
     static constexpr std::size_t maxImageBytes = 262'144;

@@ -11,7 +11,7 @@ namespace velmor {
 
 /// The paired hosts' fingerprints and verified names, in a file of the notification group's
 /// folder, so that the notification service can name the host of a push without the paired-host
-/// store. Without a folder it writes nothing and knows nothing.
+/// store. Without a folder it writes nothing and knows nothing. Main thread only.
 class PairedHostnameProjection {
 public:
     static constexpr std::string_view fileName = "paired-hostnames.json";

@@ -4,7 +4,7 @@
 
 namespace velmor {
 
-/// Where a copy action puts its text.
+/// Where a copy action puts its text. Main thread only.
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;

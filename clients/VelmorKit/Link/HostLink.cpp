@@ -73,6 +73,7 @@ void HostLink::showConnection(HostPresence presence, std::optional<HostConnectio
 }
 
 void HostLink::start() {
+    scheduler_.requireOwnThread();
     if (lan_.isDiscovering() || session_.client())
         return;
     lan_.cancelResume();
@@ -82,6 +83,7 @@ void HostLink::start() {
 }
 
 void HostLink::stop() {
+    scheduler_.requireOwnThread();
     const auto self = shared_from_this();
     run_.renew();
     if (const auto current = session_.client())
@@ -103,6 +105,7 @@ void HostLink::stop() {
 }
 
 void HostLink::setSelected(bool selected) {
+    scheduler_.requireOwnThread();
     if (selected == isSelected_)
         return;
     isSelected_ = selected;
@@ -113,6 +116,7 @@ void HostLink::setSelected(bool selected) {
 }
 
 void HostLink::setForeground(bool foreground) {
+    scheduler_.requireOwnThread();
     // The writability callback may drop the caller's reference.
     const auto self = shared_from_this();
     appIsForeground_ = foreground;
@@ -135,6 +139,7 @@ void HostLink::setForeground(bool foreground) {
 }
 
 void HostLink::revokeClientPresence() {
+    scheduler_.requireOwnThread();
     // A writer that fails drops its transport, and the session's loss may drop the link.
     const auto self = shared_from_this();
     appIsForeground_ = false;
@@ -144,6 +149,7 @@ void HostLink::revokeClientPresence() {
 }
 
 std::optional<std::uint64_t> HostLink::send(FrameBody body) {
+    scheduler_.requireOwnThread();
     if (!appIsForeground_)
         return std::nullopt;
     const auto self = shared_from_this();
@@ -271,6 +277,7 @@ std::optional<TerminalAttachmentRoute> HostLink::beginTerminal(std::string_view 
                                                                std::uint64_t epoch,
                                                                std::uint32_t rows,
                                                                std::uint32_t cols) {
+    scheduler_.requireOwnThread();
     const auto current = writableClient();
     return current ? current->beginTerminal(paneId, epoch, rows, cols) : std::nullopt;
 }
@@ -278,54 +285,64 @@ std::optional<TerminalAttachmentRoute> HostLink::beginTerminal(std::string_view 
 std::optional<TerminalAttachmentRoute>
 HostLink::resumeTerminal(std::string_view paneId, std::uint64_t epoch, std::uint32_t rows,
                          std::uint32_t cols, const CatalogSnapshot& catalog) {
+    scheduler_.requireOwnThread();
     const auto current = writableClient();
     return current ? current->resumeTerminal(paneId, epoch, rows, cols, catalog) : std::nullopt;
 }
 
 std::optional<std::uint64_t> HostLink::completeForegroundResume() {
+    scheduler_.requireOwnThread();
     const auto current = writableClient();
     return current ? current->completeForegroundResume() : std::nullopt;
 }
 
 std::optional<SessionClient::TerminalFrameResult>
 HostLink::acceptTerminalFrame(const WireFrame& frame) {
+    scheduler_.requireOwnThread();
     const auto current = session_.client();
     return current ? current->acceptTerminalFrame(frame) : std::nullopt;
 }
 
 bool HostLink::sendTerminalInput(const TerminalAttachmentRoute& route, ByteSpan bytes) {
+    scheduler_.requireOwnThread();
     const auto current = writableClient();
     return current && current->sendTerminalInput(route, bytes);
 }
 
 bool HostLink::sendTerminalResize(const TerminalAttachmentRoute& route, std::uint32_t rows,
                                   std::uint32_t cols) {
+    scheduler_.requireOwnThread();
     const auto current = writableClient();
     return current && current->sendTerminalResize(route, rows, cols);
 }
 
 std::optional<std::uint64_t> HostLink::sendTerminalScroll(const TerminalAttachmentRoute& route,
                                                           std::int32_t lines) {
+    scheduler_.requireOwnThread();
     const auto current = writableClient();
     return current ? current->sendTerminalScroll(route, lines) : std::nullopt;
 }
 
 std::optional<std::uint64_t> HostLink::sendTerminalHistory(const TerminalAttachmentRoute& route) {
+    scheduler_.requireOwnThread();
     const auto current = writableClient();
     return current ? current->sendTerminalHistory(route) : std::nullopt;
 }
 
 void HostLink::cancelTerminalHistory(const TerminalAttachmentRoute& route, std::uint64_t sequence) {
+    scheduler_.requireOwnThread();
     if (const auto current = session_.client(); current && appIsForeground_)
         current->cancelTerminalHistory(route, sequence);
 }
 
 std::optional<std::uint64_t> HostLink::endTerminal(const TerminalAttachmentRoute& route) {
+    scheduler_.requireOwnThread();
     const auto current = session_.client();
     return current && appIsForeground_ ? current->endTerminal(route) : std::nullopt;
 }
 
 void HostLink::failTerminal(const TerminalAttachmentRoute& route) {
+    scheduler_.requireOwnThread();
     if (const auto current = session_.client(); current && appIsForeground_)
         current->failTerminal(route);
 }

@@ -59,8 +59,9 @@ struct HostLinkOptions {
 /// without losing it. The view models never hold the link: they get `send` as a function, and the
 /// rest through the callbacks.
 ///
-/// It lives on the main thread and is always held by a `std::shared_ptr` (see `make`). A callback
-/// may call any operation, `stop()` included, and may drop the caller's reference.
+/// Main thread only: each operation throws `std::logic_error` when called from another thread. It
+/// is always held by a `std::shared_ptr` (see `make`). A callback may call any operation, `stop()`
+/// included, and may drop the caller's reference.
 ///
 /// The link itself keeps the path, the published state and the teardowns; four parts do the rest:
 /// `LANDialer` the LAN discovery and dials, `RelayLink` the relay attempt, `TransportWinner` the

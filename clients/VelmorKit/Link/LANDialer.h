@@ -13,7 +13,7 @@ class HostLink;
 /// The LAN road of a host link: it browses for the host's service, dials the endpoints that it
 /// finds in parallel over TCP, each with a channel of its own, gives up on the silent ones, and
 /// moves the bytes of each attempt between its connection and its channel. The first attempt to
-/// authenticate while no session exists begins one.
+/// authenticate while no session exists begins one. Main thread only.
 class LANDialer {
 public:
     static constexpr std::size_t maxAttempts = 12;

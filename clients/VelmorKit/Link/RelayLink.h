@@ -13,7 +13,7 @@ class HostLink;
 
 /// The relay attempt of a host link: when it is set up and retried, its channel, its receive loop
 /// and bounded writer, its life as a standby beside a LAN winner, and the handoff to it. It holds
-/// at most one attempt, and one connect at a time.
+/// at most one attempt, and one connect at a time. Main thread only.
 class RelayLink {
 public:
     static constexpr std::size_t maxQueueFrames = 64;

@@ -11,6 +11,7 @@ class HostLink;
 /// The logical session of a host link: it makes the session client when the first transport
 /// authenticates, registers every later transport with it under an id minted here, hands each
 /// record that the client lets through to the link's callbacks, and keeps the host's picture.
+/// Main thread only.
 class SessionRouter {
 public:
     explicit SessionRouter(HostLink& link) : link_(link) {}

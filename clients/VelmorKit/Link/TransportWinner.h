@@ -9,7 +9,7 @@ class HostLink;
 
 /// Which transport of a host link carries the logical session: the winner, the deadline of each
 /// new session transport, the grace of a doubted LAN winner, and the way back from the relay to
-/// the LAN. It also judges the drop of a LAN attempt.
+/// the LAN. It also judges the drop of a LAN attempt. Main thread only.
 class TransportWinner {
 public:
     enum class SuspectReason { waiting, notViable };

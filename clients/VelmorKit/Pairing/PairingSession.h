@@ -54,7 +54,7 @@ struct PairingPhase : Union<PairingPhaseCases, PairingPhaseCases::AwaitingConfir
 };
 
 /// The pairing channel's events and the user's decision: the words, the confirmation, and the
-/// credential once the channel is established with a confirmed host.
+/// credential once the channel is established with a confirmed host. Main thread only.
 class PairingFlow {
 public:
     struct StateCases {

@@ -70,7 +70,7 @@ std::optional<std::string> pairingRendezvousURL(std::string_view baseURL, ByteSp
                                                 std::string_view token);
 
 /// A plain TCP connection with the system's default parameters. It reports one open and one
-/// close at most; a waiting connection keeps waiting.
+/// close at most; a waiting connection keeps waiting. Main thread only.
 class LANPairingTransport final : public PairingTransport {
 public:
     static constexpr std::size_t largestRead = 65'536;
@@ -93,7 +93,7 @@ private:
 };
 
 /// A web socket to the rendezvous service, carrying binary messages both ways. It reports at most
-/// one close, and none after its own `cancel()`.
+/// one close, and none after its own `cancel()`. Main thread only.
 class RendezvousPairingTransport final : public PairingTransport {
 public:
     static constexpr std::uint16_t hostUnavailableCode = 4005;

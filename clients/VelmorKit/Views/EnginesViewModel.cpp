@@ -66,7 +66,7 @@ std::string EngineCardFacts::installedChip() const {
 }
 
 EnginesViewModel::EnginesViewModel(std::string hostname, FrameSender send)
-    : hostname_(std::move(hostname)), send_(std::move(send)) {}
+    : hostname_(std::move(hostname)), send_(requireSender(std::move(send))) {}
 
 void EnginesViewModel::apply(const CatalogSnapshot& snapshot) {
     const UpdateGroup together;
@@ -75,8 +75,10 @@ void EnginesViewModel::apply(const CatalogSnapshot& snapshot) {
 }
 
 std::optional<std::uint64_t> EnginesViewModel::refresh() {
+    // The sender may free the model, which then shows nothing.
+    const auto alive = lifetime_.watch();
     auto sequence = send_(FrameBody::RefreshEngines{});
-    if (sequence)
+    if (alive && sequence)
         isRefreshing_ = true;
     return sequence;
 }

@@ -3,6 +3,7 @@
 #include "VelmorCoreFFI/Records.h"
 #include "VelmorKit/Common/EngineMark.h"
 #include "VelmorKit/Common/FrameSender.h"
+#include "VelmorPlatform/Lifetime.h"
 
 #include <QProperty>
 
@@ -67,6 +68,7 @@ private:
     FrameSender send_;
     QProperty<std::vector<EngineCardFacts>> engines_;
     QProperty<bool> isRefreshing_{false};
+    Lifetime lifetime_;
 };
 
 } // namespace velmor

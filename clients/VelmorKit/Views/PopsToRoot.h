@@ -8,7 +8,7 @@ namespace velmor {
 
 /// Sends a navigation stack back to its root whenever the root token changes after the stack
 /// appeared; the value it first sees does nothing. The phone's shell changes the token, say when
-/// the selected dock item is tapped again.
+/// the selected dock item is tapped again. Main thread only.
 class PopsToRoot {
 public:
     PopsToRoot(const QProperty<int>& rootToken, std::function<void()> popToRoot);

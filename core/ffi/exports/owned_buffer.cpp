@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <limits>
 #include <utility>
 
 namespace velmor::core::ffi {
 namespace {
-
-constexpr std::uint64_t max_capacity = std::numeric_limits<std::int64_t>::max();
 
 /// Most results fit, so they are written with one allocation.
 constexpr std::uint64_t min_grown_capacity = 256;
@@ -30,7 +27,7 @@ const char* broken_invariant(const CallBuffer& buffer) {
 }
 
 void check_capacity(std::uint64_t used, std::uint64_t additional) {
-    if (additional > max_capacity || used > max_capacity - additional)
+    if (additional > OwnedBuffer::max_capacity || used > OwnedBuffer::max_capacity - additional)
         throw Panic("capacity overflow");
 }
 

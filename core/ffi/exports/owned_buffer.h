@@ -14,6 +14,12 @@ namespace velmor::core::ffi {
 /// without a copy. Running out of memory stops the process.
 class OwnedBuffer {
 public:
+    /// The most that a buffer holds, 128 TiB: a process on the 64-bit machines that the core is
+    /// built for gets no more address space without asking for it, so no allocator could meet a
+    /// larger size, and nothing that crosses the interface comes near it. A larger size is refused
+    /// as a capacity overflow, like one beyond the largest integer, before any allocator is asked.
+    static constexpr std::uint64_t max_capacity = std::uint64_t{1} << 47;
+
     OwnedBuffer() = default;
     /// Takes `buffer` over unchecked. One that breaks the invariants is never read or released.
     explicit OwnedBuffer(CallBuffer buffer) noexcept : buffer_(buffer) {}
@@ -29,7 +35,7 @@ public:
 
     ByteSpan bytes() const { return {buffer_.data, buffer_.len}; }
 
-    /// Makes room for `additional` more bytes. Panics when no allocation could be that large.
+    /// Makes room for `additional` more bytes. Panics when that would pass `max_capacity`.
     void reserve(std::uint64_t additional) {
         if (buffer_.capacity - buffer_.len < additional) [[unlikely]]
             grow(additional);

@@ -1,6 +1,10 @@
 #include "VelmorKit/Chat/ChatComposer.h"
+#include "VelmorKit/Chat/ChatViewModel.h"
 
 #include "ComposerFixtures.h"
+#include "support/FreeingSender.h"
+
+#include <thread>
 
 namespace velmor {
 namespace {
@@ -10,6 +14,12 @@ using Status = ChatSubmissionStatus;
 
 class ComposerChatTests : public ComposerTest {
 protected:
+    /// A harness command that opens an interaction.
+    const HarnessEntry form{.id = "form",
+                            .token = "/config",
+                            .kind = HarnessEntryKind::command,
+                            .activation = HarnessActivation::openInteraction};
+
     ChatComposer& rich() {
         composer.bind(readyState());
         return composer;
@@ -221,6 +231,100 @@ TEST_F(ComposerChatTests, MayBeFreedByAnObserverOfTheEndOfItsPane) {
         owned->receive(frame(ending(sent.lastSequence())));
         EXPECT_FALSE(owned);
     }
+}
+
+// The link's send may run the application's connection callbacks, which may close the pane. The
+// harness and the workspace browsing write through the same sender.
+TEST_F(ComposerChatTests, MayBeFreedByTheSenderOfAnyOfItsRequests) {
+    const auto sendDraft = [](ChatComposer& composer, bool written) {
+        composer.setDraft("a");
+        EXPECT_EQ(composer.submitDraft({}), written);
+    };
+    const std::pair<bool, std::function<void(ChatComposer&, bool)>> acts[] = {
+        {false, sendDraft},
+        {true, sendDraft},
+        {true, [](ChatComposer& composer, bool) { composer.harness().discover(""); }},
+        {true,
+         [&](ChatComposer& composer, bool written) {
+             EXPECT_EQ(composer.harness().activate(form, [](std::string_view) { return true; }),
+                       written);
+         }},
+        {true, [](ChatComposer& composer, bool) { composer.browseAtFiles("src"); }},
+    };
+    for (const auto& [isRich, act] : acts) {
+        for (const std::optional<std::uint64_t> written :
+             {std::optional<std::uint64_t>(3), std::optional<std::uint64_t>()}) {
+            std::unique_ptr<ChatComposer> owned;
+            owned =
+                std::make_unique<ChatComposer>(scheduler, std::string(paneId), paneEpoch, "claude",
+                                               "/srv/app", freeingSender(owned, written));
+            if (isRich)
+                owned->bind(readyState());
+            act(*owned, written.has_value());
+            EXPECT_FALSE(owned);
+        }
+    }
+}
+
+// A terminal action types into a terminal whose owner may close the pane.
+TEST_F(ComposerChatTests, MayBeFreedByItsHarnessesTerminalAction) {
+    std::unique_ptr<ChatComposer> owned = std::make_unique<ChatComposer>(
+        scheduler, std::string(paneId), paneEpoch, "claude", "/srv/app", sent.sender());
+    owned->harness().bindTerminal(MediaRoute{std::string(paneId), paneEpoch, "", 0, 9});
+    ASSERT_TRUE(owned->harness().activate(form, [&](std::string_view) {
+        owned.reset();
+        return false;
+    }));
+    HarnessReply reply;
+    reply.inReplyTo = sent.lastSequence();
+    reply.terminalRoute = sent.last<HarnessRequest>().terminalRoute;
+    reply.interaction = HarnessInteraction{.id = "form-1",
+                                           .revision = 1,
+                                           .status = HarnessInteractionStatus::terminalRequired,
+                                           .terminalCommand = "/config",
+                                           .terminalImmediate = true};
+    owned->receive(frame(reply));
+    EXPECT_FALSE(owned);
+}
+
+// A send asked for on another thread fails at once and leaves the chat as it was.
+TEST_F(ComposerChatTests, ChatModelsRefuseASendFromAnotherThread) {
+    ChatViewModel transcript(std::string(paneId), paneEpoch, sent.sender(), scheduler);
+    rich().setDraft("a");
+    const std::function<void()> sends[] = {
+        [&] { composer.submitDraft({}); },
+        [&] { composer.browseAtFiles("src"); },
+        [&] { composer.harness().discover(""); },
+        [&] { transcript.loadNewest(50); },
+    };
+    for (const auto& send : sends) {
+        std::string refusal;
+        std::thread([&] {
+            try {
+                send();
+            } catch (const std::logic_error& error) {
+                refusal = error.what();
+            }
+        }).join();
+        EXPECT_NE(refusal.find("must be called on the main thread"), std::string::npos);
+    }
+    EXPECT_TRUE(sent.bodies.empty());
+    EXPECT_EQ(composer.harness().discoveryState(), HarnessDiscoveryState::idle);
+    EXPECT_TRUE(composer.submitDraft({}));
+    transcript.loadNewest(50);
+    EXPECT_TRUE(transcript.isLoading());
+    EXPECT_EQ(sent.bodies.size(), 2u);
+}
+
+// A model without a way to its host could only fail at its first send, so it fails where it is
+// made.
+TEST_F(ComposerChatTests, ChatModelsRefuseAnEmptySenderWhereItIsGiven) {
+    EXPECT_THROW(ChatComposer(scheduler, std::string(paneId), paneEpoch, "claude", "/srv/app", {}),
+                 std::invalid_argument);
+    EXPECT_THROW(ChatViewModel(std::string(paneId), paneEpoch, {}, scheduler),
+                 std::invalid_argument);
+    EXPECT_THROW(HarnessComposer(scheduler, std::string(paneId), paneEpoch, {}),
+                 std::invalid_argument);
 }
 
 TEST_F(ComposerChatTests, TheRecoveryBudgetRefusesBeforeSending) {

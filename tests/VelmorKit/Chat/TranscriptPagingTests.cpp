@@ -1,4 +1,5 @@
 #include "TranscriptFixture.h"
+#include "support/FreeingSender.h"
 
 namespace velmor::testing {
 namespace {
@@ -121,6 +122,24 @@ TEST_F(Transcript, CorrelatedErrorRequiresRefreshAndOthersChangeNothing) {
     EXPECT_FALSE(model.isLoading());
     EXPECT_TRUE(model.needsRefresh());
     EXPECT_FALSE(model.historyNeedsReload());
+}
+
+// The link's send may run the application's connection callbacks, which may close the chat.
+TEST_F(Transcript, MayBeFreedByTheSenderOfAPageRequest) {
+    const std::function<void(ChatViewModel&)> reads[] = {
+        [](ChatViewModel& transcript) { transcript.loadNewest(50); },
+        [](ChatViewModel& transcript) { transcript.reloadLatest(50); },
+    };
+    for (const auto& read : reads) {
+        for (const std::optional<std::uint64_t> written :
+             {std::optional<std::uint64_t>(3), std::optional<std::uint64_t>()}) {
+            std::unique_ptr<ChatViewModel> owned;
+            owned = std::make_unique<ChatViewModel>(paneId, epoch, freeingSender(owned, written),
+                                                    scheduler);
+            read(*owned);
+            EXPECT_FALSE(owned);
+        }
+    }
 }
 
 TEST_F(Transcript, AfterAFailedReadOnlyTheReloadIsSent) {

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace velmor {
 namespace {
@@ -189,6 +190,31 @@ TEST(HostLink, GatesWhatItSends) {
     fixture.pump();
     EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{true});
     EXPECT_TRUE(fixture.link->beginTerminal("pane-1", 1, 24, 80));
+}
+
+// The link belongs to the main thread: a call from another one fails at once and names it.
+TEST(HostLink, RefusesACallFromAnotherThread) {
+    ConnectedLink fixture;
+    const std::function<void()> calls[] = {
+        [&] { fixture.link->send(FrameBody::BrowseRoots{}); },
+        [&] { fixture.link->beginTerminal("pane-1", 1, 24, 80); },
+        [&] { fixture.link->setForeground(false); },
+        [&] { fixture.link->stop(); },
+    };
+    for (const auto& call : calls) {
+        std::string refusal;
+        std::thread([&] {
+            try {
+                call();
+            } catch (const std::logic_error& error) {
+                refusal = error.what();
+            }
+        }).join();
+        EXPECT_THAT(refusal, ::testing::HasSubstr("HostLink::"));
+        EXPECT_THAT(refusal, ::testing::HasSubstr("must be called on the main thread"));
+    }
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
 }
 
 TEST(HostLink, WritesAnOldHostsUpdateOnItsMaintenanceSession) {

@@ -2,6 +2,7 @@
 #include "VelmorKit/Views/PopsToRoot.h"
 #include "VelmorKit/Views/VelmorChip.h"
 #include "VelmorKit/Views/VelmorChrome.h"
+#include "support/FreeingSender.h"
 
 #include <QProperty>
 #include <gtest/gtest.h>
@@ -165,6 +166,21 @@ TEST(EnginesViewModel, RefreshesUntilTheNextSnapshotWhateverBroughtIt) {
     EXPECT_EQ(engineChanges, 1);
     EXPECT_EQ(refreshChanges, 2);
     EXPECT_EQ(model.hostname(), "studio");
+}
+
+// The link's send may run the application's connection callbacks, which may close the screen.
+TEST(EnginesViewModel, MayBeFreedByTheSenderOfARefresh) {
+    for (const std::optional<std::uint64_t> written :
+         {std::optional<std::uint64_t>(7), std::optional<std::uint64_t>()}) {
+        std::unique_ptr<EnginesViewModel> owned;
+        owned = std::make_unique<EnginesViewModel>("studio", freeingSender(owned, written));
+        EXPECT_EQ(owned->refresh(), written);
+        EXPECT_FALSE(owned);
+    }
+}
+
+TEST(EnginesViewModel, RefusesAnEmptySenderWhereItIsGiven) {
+    EXPECT_THROW(EnginesViewModel("studio", {}), std::invalid_argument);
 }
 
 TEST(PopsToRoot, EmptiesTheStackOnEachChangeOfTheTokenButNotOnTheFirstValue) {

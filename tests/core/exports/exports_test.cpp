@@ -73,13 +73,25 @@ TEST(BufferFunctions, ReuseTheStorageOfAReleasedBufferAndClaimOnlyWhatWasAskedFo
     EXPECT_EQ(status.code, 0);
 }
 
-TEST(BufferFunctions, RefuseBrokenBuffersAndImpossibleSizes) {
+// No allocator could meet these, so they are refused before one is asked, however far they are
+// from the largest integer.
+TEST(BufferFunctions, RefuseEverySizeBeyondTheLargestBuffer) {
+    const std::uint64_t sizes[] = {OwnedBuffer::max_capacity + 1, 1ull << 60, 1ull << 63,
+                                   (1ull << 63) + 1, ~0ull};
+    for (const std::uint64_t size : sizes) {
+        CallStatus status{};
+        EXPECT_TRUE(is_zero(velmor_core_buffer_alloc(size, &status)));
+        EXPECT_EQ(panic_text(status), "capacity overflow") << size;
+        EXPECT_TRUE(is_zero(velmor_core_buffer_reserve({}, size, &status)));
+        EXPECT_EQ(panic_text(status), "capacity overflow") << size;
+        velmor_core_buffer_reserve(argument("01"), size - 1, &status);
+        EXPECT_EQ(panic_text(status), "capacity overflow") << size;
+    }
+}
+
+TEST(BufferFunctions, RefuseBrokenBuffers) {
     CallStatus status{};
     std::uint8_t not_from_the_core = 0;
-    EXPECT_TRUE(is_zero(velmor_core_buffer_alloc(1ull << 63, &status)));
-    EXPECT_EQ(panic_text(status), "capacity overflow");
-    velmor_core_buffer_reserve(argument("01"), (1ull << 63) - 1, &status);
-    EXPECT_EQ(panic_text(status), "capacity overflow");
     velmor_core_buffer_from_bytes({5, nullptr}, &status);
     EXPECT_EQ(panic_text(status), "null ByteView had non-zero length");
     velmor_core_buffer_from_bytes({-1, &not_from_the_core}, &status);

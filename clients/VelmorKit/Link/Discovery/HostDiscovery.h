@@ -30,7 +30,7 @@ std::vector<HostCandidate> candidates(const std::vector<DiscoveredService>& serv
 
 } // namespace HostDiscovery
 
-/// Lists the hosts that advertise themselves on the local network.
+/// Lists the hosts that advertise themselves on the local network. Main thread only.
 class BonjourHostBrowser {
 public:
     explicit BonjourHostBrowser(Network& network);

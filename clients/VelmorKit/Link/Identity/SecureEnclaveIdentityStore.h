@@ -36,7 +36,7 @@ SecureEnclaveSignerFailure signerError(int status);
 /// Keeps one signing identity: a P-256 key that never leaves its key store, and a small item that
 /// binds a random 16-byte device id to the key's public half. It makes the identity on first use,
 /// checks it on every later one, and repairs a broken one only in `loadOrCreateIdentity`. One lock
-/// serialises its work; two stores over one namespace are not coordinated.
+/// serialises its work; two stores over one namespace are not coordinated. Safe on any thread.
 class SecureEnclaveIdentityStore : public std::enable_shared_from_this<SecureEnclaveIdentityStore> {
 public:
     enum class Backend {

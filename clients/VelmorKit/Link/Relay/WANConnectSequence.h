@@ -21,6 +21,7 @@ struct WANConnectRequest {
 
 /// One relay connect: hello, ICE configuration, offer, answer, and the wait for the data channel,
 /// all within 45 seconds. A connect that fails, or is destroyed first, leaves nothing open.
+/// Main thread only.
 class WANConnectSequence {
 public:
     /// Gets a socket whose data channel is open. It may destroy the sequence.

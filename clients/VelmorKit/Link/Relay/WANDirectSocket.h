@@ -8,6 +8,7 @@ namespace velmor {
 
 /// The relay transport: one WebRTC peer connection with one ordered data channel, used as a byte
 /// pipe. It is always held by a shared pointer, and is never used again after `cancel()`.
+/// Main thread only.
 class WANDirectSocket : public std::enable_shared_from_this<WANDirectSocket> {
 public:
     /// Connects to the host through the signaling service. Destroying the result cancels that.

@@ -9,7 +9,7 @@
 namespace velmor {
 
 /// A bounded stream of received messages with one reader. It always ends with a failure, which the
-/// reader gets after the messages that came before it.
+/// reader gets after the messages that came before it. Main thread only.
 class WANInbound {
 public:
     WANInbound(Scheduler& scheduler, std::size_t capacity)

@@ -6,6 +6,7 @@
 namespace velmor {
 
 /// The web socket over which one relay attempt exchanges descriptions and candidates.
+/// Main thread only.
 class WANSignalingSocket {
 public:
     WANSignalingSocket(Scheduler& scheduler, std::unique_ptr<WebSocket> socket);

@@ -13,6 +13,7 @@ class WANDirectSocket;
 ///
 /// The deadline, a refused candidate and any signaling failure all end the exchange. Once the data
 /// channel is open that costs nothing; before, it fails the transport with `openingFailed`.
+/// Main thread only.
 class WANTrickleExchange {
 public:
     WANTrickleExchange(Scheduler& scheduler, WANDirectSocket& transport)

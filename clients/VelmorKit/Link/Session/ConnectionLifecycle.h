@@ -8,7 +8,7 @@ namespace velmor {
 /// Ties one session client to the application's foreground over a single transport, id 1: each
 /// foreground period greets the host with a fresh client, and the background ends it and closes the
 /// transport. It also tells whether a catalog snapshot has come since the client was made, so that
-/// screens can tell fresh data from what was left over.
+/// screens can tell fresh data from what was left over. Main thread only.
 class ConnectionLifecycle {
 public:
     /// Makes a client whose own send and close functions reach the transport.

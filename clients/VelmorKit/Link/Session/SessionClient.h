@@ -61,7 +61,7 @@ struct SessionClientState
 ///
 /// A protocol or terminal-contract violation closes the session and all its transports at once
 /// ("untrusted close"). A closed client never opens again. Callbacks may re-enter the client or
-/// drop their owner's reference: hold it in a `std::shared_ptr`.
+/// drop their owner's reference: hold it in a `std::shared_ptr`. Main thread only.
 class SessionClient : public std::enable_shared_from_this<SessionClient> {
 public:
     using State = SessionClientState;

@@ -32,7 +32,7 @@ struct TerminalFrameResult : Union<TerminalFrameResultCases, TerminalFrameResult
 /// end, or an Unsubscribe that could not be written ends the whole session.
 ///
 /// It holds no session state of its own. The session client checks that the session may carry a
-/// call before it hands it over, and keeps itself alive through the call.
+/// call before it hands it over, and keeps itself alive through the call. Main thread only.
 class TerminalAttachmentRouter {
 public:
     /// What the router needs of its session.

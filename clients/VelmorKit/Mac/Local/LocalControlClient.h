@@ -67,7 +67,7 @@ struct LocalControlResult
     MacMutationResult asMutationResult() const;
 };
 
-/// The application's only road to the service.
+/// The application's only road to the service. Main thread only.
 class LocalControlClient {
 public:
     virtual ~LocalControlClient() = default;

@@ -8,6 +8,7 @@
 namespace velmor {
 
 /// Speaks to the service over its Unix socket, with one connection for each request.
+/// Main thread only.
 class LocalSocketControlClient final : public LocalControlClient {
 public:
     static constexpr Duration defaultTimeout = 10s;

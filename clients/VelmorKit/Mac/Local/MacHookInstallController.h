@@ -8,6 +8,7 @@ namespace velmor {
 
 /// The state of the hook installations that the user starts on the settings screen. A row is
 /// sending, then done until the menu has been refreshed, or else left with an error.
+/// Main thread only.
 class MacHookInstallController {
 public:
     bool isSending(const std::string& rowId) const;

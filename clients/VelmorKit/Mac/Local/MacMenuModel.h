@@ -24,7 +24,7 @@ struct StartupProbes {
     bool operator==(const StartupProbes&) const = default;
 };
 
-/// All that the menu shows of the service, as of its last status reply.
+/// All that the menu shows of the service, as of its last status reply. Main thread only.
 class MacMenuModel {
 public:
     using RevokeResult = MacMutationResult;

@@ -36,6 +36,7 @@ struct MacPairPhase
 /// Mirrors the pairing offer that the service holds. A reply that arrives after its offer was
 /// replaced, cancelled, expired or finished changes nothing. An offer that the service refuses to
 /// show, or that it stops answering for, ends: its code would count down for nothing.
+/// Main thread only.
 class MacPairModel {
 public:
     using Phase = MacPairPhase;

@@ -12,6 +12,7 @@ namespace velmor {
 
 /// Owns the application's footprint on the machine: the service's launch agent, the login item,
 /// the command-line link and the saved settings. Run one registration and one removal at a time.
+/// Main thread only.
 class MacAppService {
 public:
     using OtherServiceConflict = MacOtherServiceConflict;

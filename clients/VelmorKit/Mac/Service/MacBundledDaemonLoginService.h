@@ -18,7 +18,7 @@ bool isJobNotLoaded(const SystemError& error);
 
 } // namespace MacBundledDaemonLoginServiceError
 
-/// The launch agent that runs the service from inside the application's bundle.
+/// The launch agent that runs the service from inside the application's bundle. Main thread only.
 class MacBundledDaemonLoginService final : public MacSystemLoginService {
 public:
     static constexpr Duration launchctlTimeLimit = 3s;

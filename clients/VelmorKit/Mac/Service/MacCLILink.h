@@ -31,6 +31,7 @@ struct MacCLILinkOutcome
 };
 
 /// The symbolic link ~/.local/bin/duvidud, which puts the bundled service on the user's path.
+/// Main thread only.
 class MacCLILink {
 public:
     MacCLILink(std::string_view home, std::string executable);

@@ -13,7 +13,7 @@ struct MacHooksRemovalError {
     bool operator==(const MacHooksRemovalError&) const = default;
 };
 
-/// Takes the service's hooks out of the agents' settings.
+/// Takes the service's hooks out of the agents' settings. Main thread only.
 class MacHooksRemover {
 public:
     using Result = std::expected<void, MacHooksRemovalError>;

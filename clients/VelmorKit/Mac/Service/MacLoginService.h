@@ -6,6 +6,7 @@
 namespace velmor {
 
 /// One login item or launch agent, with control over its process where it has one.
+/// Main thread only.
 class MacLoginService : public LoginItem {
 public:
     /// How long the application waits for an unregistration to show: about a second.
@@ -21,7 +22,7 @@ public:
                                Duration pollInterval, Completion<> done) const;
 };
 
-/// One of the system's items as it is: there is no process to stop or to start.
+/// One of the system's items as it is: there is no process to stop or to start. Main thread only.
 class MacSystemLoginService : public MacLoginService {
 public:
     explicit MacSystemLoginService(LoginItem& item) : item_(item) {}

@@ -2,7 +2,7 @@
 
 namespace velmor {
 
-/// The application's updater, as the update model sees it.
+/// The application's updater, as the update model sees it. Main thread only.
 class MacAppUpdater {
 public:
     virtual ~MacAppUpdater() = default;

@@ -48,6 +48,7 @@ struct MacUpdateInputs {
 };
 
 /// Replaces the running service after the application has changed, and announces new versions.
+/// Main thread only.
 class MacUpdateModel {
 public:
     using ReplacementStep = MacReplacementStep;

@@ -11,7 +11,7 @@ namespace velmor {
 /// `ChatMarkdownView` takes as `document`. When the message changes, as one that is still being
 /// written does, a block whose id stays keeps its row, and so its view with the view's state (a
 /// code block's "Copied", how far it is scrolled); rows come and go only for blocks that do. Each
-/// row holds the one role "block", the map of `toVariant(ChatMarkdownDocument)`.
+/// row holds the one role "block", the map of `toVariant(ChatMarkdownDocument)`. Main thread only.
 class ChatMarkdownBlocks : public QAbstractListModel {
     Q_OBJECT
 

@@ -11,7 +11,7 @@ namespace velmor {
 
 /// Paints one frame of the hero's mark: each layer in its tone, each row that holds a glyph as
 /// one run of monospaced text. The font's size is the width over the grid's columns over 0.6, so
-/// the rows fill the item exactly; the row pitch is the font size.
+/// the rows fill the item exactly; the row pitch is the font size. Main thread only.
 class FoldHeroCanvas : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

@@ -11,7 +11,7 @@ namespace velmor {
 
 /// Runs the hero's one assembly: a frame at most every 1/30 s while it folds together, none once
 /// it has settled or while motion is held. A held start shows the final mark at once, and it
-/// stays final when the hold is lifted.
+/// stays final when the hold is lifted. Main thread only.
 class FoldHeroPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -14,6 +14,7 @@
 namespace velmor {
 
 /// The host set-up screen: the texts of the chosen platform and the commands to copy from it.
+/// Main thread only.
 class SetUpHostPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT

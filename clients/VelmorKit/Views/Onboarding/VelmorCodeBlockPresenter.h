@@ -15,7 +15,7 @@
 namespace velmor {
 
 /// One command that the user taps to copy. The tap puts the command on the pasteboard and shows
-/// "Copied" until 1.5 s after the last tap.
+/// "Copied" until 1.5 s after the last tap. Main thread only.
 class VelmorCodeBlockPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -10,7 +10,7 @@ namespace velmor {
 
 /// What the terminal's card shows for the space it is offered: the card's and the surface's
 /// rectangles, and how the band above the card fades the screen's header into it. The card sets
-/// the inputs on every layout pass; every output follows them at once.
+/// the inputs on every layout pass; every output follows them at once. Main thread only.
 class TerminalViewportCardPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
