@@ -3,6 +3,7 @@
 #include "VelmorPlatform/FileDescriptor.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -113,6 +114,13 @@ Result<> writeAtomically(const std::string& path, std::string_view content) {
 
 Result<> createAtomically(const std::string& path, std::string_view content) {
     return writeThroughSibling(path, content, ::link);
+}
+
+Result<FileDescriptor> lockFolder(const std::string& path) {
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder || TEMP_FAILURE_RETRY(::flock(folder.get(), LOCK_EX)) != 0)
+        return lastError();
+    return folder;
 }
 
 Result<> syncFolder(const std::string& path) {

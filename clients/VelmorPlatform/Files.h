@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelmorPlatform/FileDescriptor.h"
+
 #include <expected>
 #include <string>
 #include <string_view>
@@ -35,6 +37,11 @@ Result<> writeAtomically(const std::string& path, std::string_view content);
 
 /// The same, but fails with `std::errc::file_exists` rather than replace a file.
 Result<> createAtomically(const std::string& path, std::string_view content);
+
+/// Holds off every other holder of the folder's lock, in this process or another, until the
+/// descriptor is closed: for a change that reads a file of the folder and then replaces it. It is
+/// advisory, and waits as long as the lock is held. Fails when the folder can't be opened.
+Result<FileDescriptor> lockFolder(const std::string& path);
 
 /// Makes the names in a folder durable: those that were added, replaced or removed.
 Result<> syncFolder(const std::string& path);

@@ -4,9 +4,7 @@
 #include "VelmorPlatform/Linux/Folders.h"
 #include "VelmorPlatform/Linux/LaunchAgent/ProcessTable.h"
 
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <sys/file.h>
 
 #include <algorithm>
 #include <set>
@@ -30,10 +28,7 @@ std::unexpected<std::error_code> failure(std::errc code) {
 
 /// Holds off every other change to the jobs beside `recordPath` while the descriptor is open.
 FileDescriptor lockJobs(const std::string& recordPath) {
-    FileDescriptor folder(::open(Files::parent(recordPath).c_str(), O_RDONLY | O_CLOEXEC));
-    if (folder)
-        TEMP_FAILURE_RETRY(::flock(folder.get(), LOCK_EX));
-    return folder;
+    return Files::lockFolder(Files::parent(recordPath)).value_or(FileDescriptor());
 }
 
 /// Whether the process is one of the job's own: it carries the job's record, runs the program that
