@@ -16,7 +16,8 @@ public:
     /// `InvalidIdentityKeyMaterial`, or with `Io`.
     Result<std::optional<IdentityKeyMaterial>> load() const override;
 
-    /// Creates missing folders and replaces the file atomically and durably, or fails with `Io`.
+    /// Creates missing folders for the owner alone and replaces the file atomically and durably, or
+    /// fails with `Io`.
     Result<> store(const IdentityKeyMaterial& material) const override;
 
 private:

@@ -26,6 +26,8 @@
 #include <filesystem>
 #include <random>
 
+#include <sys/stat.h>
+
 namespace velmor::testing {
 namespace {
 
@@ -470,6 +472,21 @@ TEST_P(StoredFileTest, AFullDiskFailsTheWriteAndKeepsTheOldContentWhole) {
         return std::ranges::find(after, name) == after.end();
     });
     EXPECT_EQ(after, before) << "left behind: " << seen["after"].dump();
+}
+
+TEST_P(StoredFileTest, WhatItMakesUnderAnOpenUmaskIsTheOwnersAlone) {
+    const mode_t former = ::umask(0);
+    const bool wrote = file.write(folder.path("made/below"), Version::new_);
+    ::umask(former);
+    EXPECT_TRUE(wrote);
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status))
+            continue;
+        EXPECT_EQ(fmt::format("{:o}", int(status.permissions())),
+                  fs::is_directory(status) ? "700" : "600")
+            << entry.path().lexically_relative(folder.path());
+    }
 }
 
 std::string testName(const ::testing::TestParamInfo<StoredFile>& info) {
