@@ -6,8 +6,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <fmt/core.h>
+
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 namespace velmor::Files {
@@ -46,7 +49,10 @@ Result<> writeThroughSibling(const std::string& path, std::string_view content,
     if (auto created = createFolders(folder); !created)
         return created;
 
-    std::string temporary = join(folder, ".velmor-XXXXXX");
+    // Named after the file, so that a store can tell what a writer that died left of its own.
+    constexpr std::string_view unique = ".XXXXXX";
+    const std::string_view name = lastComponent(path).substr(0, NAME_MAX - 1 - unique.size());
+    std::string temporary = join(folder, fmt::format(".{}{}", name, unique));
     const FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file)
         return lastError();

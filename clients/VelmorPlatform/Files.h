@@ -32,7 +32,9 @@ Result<std::string> read(const std::string& path);
 Result<> createFolders(const std::string& path);
 
 /// Creates the file's folder if need be, and replaces the file in one step: after a failure or a
-/// crash it has its old or its new content. Success means that the new content is on the disk.
+/// crash it has its old or its new content. Success means that the new content is on the disk. The
+/// content is written into a sibling whose name is a dot, the file's name, a dot and six random
+/// characters; a writer that dies may leave it behind.
 Result<> writeAtomically(const std::string& path, std::string_view content);
 
 /// The same, but fails with `std::errc::file_exists` rather than replace a file.
