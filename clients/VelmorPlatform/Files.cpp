@@ -90,16 +90,25 @@ bool exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
-Result<std::string> read(const std::string& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<std::string> read(const std::string& path, std::size_t mostBytes) {
+    // Opening a pipe for reading would otherwise wait for a writer.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file)
         return lastError();
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return lastError();
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(std::make_error_code(damaged));
     std::string content;
     std::array<char, 65536> chunk;
     while (const ssize_t count =
                TEMP_FAILURE_RETRY(::read(file.get(), chunk.data(), chunk.size()))) {
         if (count < 0)
             return lastError();
+        // The size that the file reports is not trusted: the system's own files report none.
+        if (std::size_t(count) > mostBytes - content.size())
+            return std::unexpected(std::make_error_code(damaged));
         content.append(chunk.data(), count);
     }
     return content;

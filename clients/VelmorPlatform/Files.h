@@ -26,7 +26,13 @@ std::string parent(std::string_view path);
 /// Whether something is there, following symbolic links.
 bool exists(const std::string& path);
 
-Result<std::string> read(const std::string& path);
+/// What `read` fails with when the path names something other than a plain file, or a file longer
+/// than it may be: a damaged file, which the caller treats as one whose content makes no sense.
+inline constexpr std::errc damaged = std::errc::bad_message;
+
+/// The whole content of a plain file of at most `mostBytes` bytes. It never waits: a pipe or a
+/// device put in the file's place fails with `damaged`, as does a longer file.
+Result<std::string> read(const std::string& path, std::size_t mostBytes);
 
 /// Creates the folder and any that are missing above it.
 Result<> createFolders(const std::string& path);

@@ -90,12 +90,15 @@ Result<> commit(const OpenFile& file, ByteSpan contents, const fs::path& tempora
 Result<std::optional<IdentityKeyMaterial>> FileIdentityKeyStore::load() const {
     if (!is_nameable(path_))
         return io_failure(EINVAL);
-    const OpenFile file(path_, O_RDONLY);
+    // Opening a pipe for reading would otherwise wait for a writer.
+    const OpenFile file(path_, O_RDONLY | O_NONBLOCK);
     if (!file.is_open() && errno == ENOENT)
         return std::nullopt;
     struct stat status {};
     if (!file.is_open() || ::fstat(file.descriptor(), &status) != 0)
         return io_failure();
+    if (!S_ISREG(status.st_mode))
+        return fail(VelmorError::InvalidIdentityKeyMaterial);
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return fail(VelmorError::IdentityFilePermissions);
     if (std::cmp_not_equal(status.st_size, p256::scalar_size))

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace velmor::testing {
 namespace {
 
@@ -22,9 +24,23 @@ TEST(Files, WritesAreOwnerOnlyAndLeaveNoTemporaryFile) {
     EXPECT_EQ(again.error(), std::errc::file_exists);
     EXPECT_FALSE(Files::writeAtomically(folder.path("a/b"), "over a folder"));
 
-    EXPECT_EQ(Files::read(path).value(), "second");
+    EXPECT_EQ(Files::read(path, SIZE_MAX).value(), "second");
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
     EXPECT_EQ(folder.files(), Names{"a/b/file"});
+}
+
+TEST(Files, ReadsOnlyAPlainFileWithinItsBoundAndNeverWaits) {
+    const TemporaryFolder folder;
+    ASSERT_TRUE(Files::writeAtomically(folder.path("file"), "12345"));
+    ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(Files::read(folder.path("file"), 5).value(), "12345");
+    const std::pair<std::string, std::size_t> damaged[] = {
+        {"file", 4}, {"pipe", 5}, {"", 5}, {"/dev/zero", SIZE_MAX}};
+    for (const auto& [name, bound] : damaged) {
+        const std::string path = name.starts_with('/') ? name : folder.path(name);
+        EXPECT_EQ(Files::read(path, bound).error(), Files::damaged) << path;
+    }
+    EXPECT_EQ(Files::read(folder.path("missing"), 5).error(), std::errc::no_such_file_or_directory);
 }
 
 TEST(FileUserDefaults, ValuesKeepTheirTypesAcrossLaunchesUntilCleared) {

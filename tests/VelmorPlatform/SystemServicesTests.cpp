@@ -79,7 +79,7 @@ TEST(AutostartLoginItem, QuotesItsPathAndRespectsAHiddenEntry) {
     EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
     ASSERT_TRUE(item.register_());
     EXPECT_EQ(item.status(), LoginItemStatus::enabled);
-    const std::string entry = Files::read(item.path()).value();
+    const std::string entry = Files::read(item.path(), SIZE_MAX).value();
     EXPECT_THAT(entry, HasSubstr(R"(Exec="/My \\$Apps/100%%\nHidden=true")"));
 
     Files::writeAtomically(item.path(), entry + "Hidden = true\n");

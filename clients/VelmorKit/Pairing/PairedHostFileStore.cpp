@@ -12,6 +12,8 @@ namespace {
 constexpr std::string_view markerContent = "\x01";
 constexpr std::string_view decodingDomain = "VelmorKit.PairedHostFileStore";
 constexpr int corruptedFileCode = 1;
+/// Far more than the hosts of one phone take; a longer file is taken for a damaged one.
+constexpr std::size_t mostHostsFileBytes = 1 << 20;
 
 SystemError fileError(std::error_code code) {
     return SystemError::posix(code);
@@ -133,7 +135,9 @@ SystemResult<std::vector<PairedHost>> PairedHostFileStore::update(const Change& 
 SystemResult<std::vector<PairedHost>> PairedHostFileStore::readHosts() const {
     if (!Files::exists(filePath_))
         return std::vector<PairedHost>();
-    const auto content = Files::read(filePath_);
+    const auto content = Files::read(filePath_, mostHostsFileBytes);
+    if (!content && content.error() == Files::damaged)
+        return std::unexpected(corruptedFile());
     if (!content)
         return std::unexpected(fileError(content.error()));
     auto decoded = decode(*content);
@@ -201,7 +205,10 @@ SystemResult<bool> PairedHostFileStore::isMarkerSet(std::string_view name) {
     const std::string path = Files::join(directory_, name);
     if (!Files::exists(path))
         return false;
-    const auto content = Files::read(path);
+    // A marker holds one byte; anything else in its place, longer or no plain file, is unset.
+    const auto content = Files::read(path, markerContent.size());
+    if (!content && content.error() == Files::damaged)
+        return false;
     if (!content)
         return std::unexpected(fileError(content.error()));
     return *content == markerContent;

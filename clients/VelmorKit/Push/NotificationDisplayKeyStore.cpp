@@ -73,10 +73,12 @@ SystemResult<std::optional<NotificationDisplayKeypair>>
 NotificationDisplayKeyStore::loadKeypair() const {
     if (!filePath_)
         return std::unexpected(failure(Failure::noContainer));
-    const auto content = Files::read(*filePath_);
+    const auto content = Files::read(*filePath_, fileLength);
     if (!content) {
         if (content.error() == std::errc::no_such_file_or_directory)
             return std::nullopt;
+        if (content.error() == Files::damaged)
+            return std::unexpected(failure(Failure::invalidKey));
         return std::unexpected(posix(content.error()));
     }
     if (content->size() != fileLength)

@@ -14,6 +14,8 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr Logger logger("app");
+/// Far more than the settings of any version take; a longer file is taken for a damaged one.
+constexpr std::size_t mostSettingsBytes = 1 << 20;
 
 } // namespace
 
@@ -23,7 +25,7 @@ FileUserDefaults::FileUserDefaults(std::string_view domain)
 }
 
 void FileUserDefaults::load() {
-    const auto content = Files::read(path_);
+    const auto content = Files::read(path_, mostSettingsBytes);
     if (!content) {
         if (content.error() != std::errc::no_such_file_or_directory)
             logger.error("defaults_read_failed error_code={}", content.error().value());

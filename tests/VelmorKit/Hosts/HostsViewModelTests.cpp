@@ -263,12 +263,12 @@ TEST_F(Hosts, AFileThatStaysUnreadableIsSetAsideBeforeItIsWritten) {
     // Without a way to set it aside, the file is never written over.
     HostsViewModel keeping(files, [this] { return now; });
     keeping.add(paired(1));
-    EXPECT_EQ(Files::read(path).value(), "[{\"broken\"");
+    EXPECT_EQ(Files::read(path, SIZE_MAX).value(), "[{\"broken\"");
 
     HostsViewModel hosts(
         files, [this] { return now; }, HostsViewModel::renamingAside(path, [this] { return now; }));
     hosts.add(paired(2));
-    EXPECT_EQ(Files::read(path + ".unreadable-1800000000000").value(), "[{\"broken\"");
+    EXPECT_EQ(Files::read(path + ".unreadable-1800000000000", SIZE_MAX).value(), "[{\"broken\"");
     EXPECT_EQ(files.load().value(), std::vector{paired(2)});
 }
 

@@ -219,7 +219,7 @@ struct Pairing : OnTheMenu {
 
         const std::string identityFile = root.path(label + "-identity");
         const auto identity = DeviceIdentity::loadOrGenerate(identityFile);
-        addSpellings(secrets, {toBytes(Files::read(identityFile).value())});
+        addSpellings(secrets, {toBytes(Files::read(identityFile, SIZE_MAX).value())});
         const auto now = std::chrono::system_clock::now();
         phone = DeviceChannel::pairWithQrPayload(
             identity, read[0], generateDeviceId(),

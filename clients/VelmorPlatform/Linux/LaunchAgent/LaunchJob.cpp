@@ -16,6 +16,8 @@ using Json = nlohmann::json;
 
 /// How long a terminated process may take before it is killed.
 constexpr Duration stopGrace = 2s;
+/// Far more than a record takes; a longer one is taken for a damaged one.
+constexpr std::size_t mostRecordBytes = 1 << 20;
 
 /// What each process of a job carries in its environment, and what it passes on to its own: the
 /// job's record, which names the job in the user's state folder, and the program it runs.
@@ -57,7 +59,7 @@ LaunchJob::LaunchJob(std::string_view label)
     : path_(Files::join(Files::join(Folders::state(), "velmor-launch-agents"), label) + ".json") {}
 
 Files::Result<LaunchJob::Record> LaunchJob::record() const {
-    const auto content = Files::read(path_);
+    const auto content = Files::read(path_, mostRecordBytes);
     if (!content)
         return std::unexpected(content.error());
     try {
