@@ -4,6 +4,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 
@@ -54,6 +55,29 @@ TEST(FileUserDefaults, ValuesKeepTheirTypesAcrossLaunchesUntilCleared) {
     EXPECT_EQ(defaults.boolean("flag"), true);
     EXPECT_EQ(defaults.string("flag"), std::nullopt);
     EXPECT_EQ(defaults.strings("list"), (Names{"a", "b"}));
+    defaults.removeAll();
+    EXPECT_EQ(home.files(), Names{});
+}
+
+TEST(FileUserDefaults, KeepsWhatAnotherVersionStoredThroughItsOwnWrites) {
+    const TemporaryHome home;
+    const nlohmann::json others = {{"count", 3},        {"big", 18446744073709551615u},
+                                   {"ratio", 0.1},      {"window", {{"x", 1}, {"shown", true}}},
+                                   {"mixed", {"a", 1}}, {"none", nullptr},
+                                   {"taken", 7}};
+    nlohmann::json stored = others;
+    stored["flag"] = true;
+    ASSERT_TRUE(Files::writeAtomically(home.path(".config/domain.json"), stored.dump()));
+
+    FileUserDefaults defaults("domain");
+    defaults.set("flag", false);
+    defaults.set("taken", "mine");
+    defaults.remove("taken");
+    nlohmann::json expected = others;
+    expected.erase("taken");
+    expected["flag"] = false;
+    EXPECT_EQ(nlohmann::json::parse(Files::read(defaults.path(), SIZE_MAX).value()), expected);
+
     defaults.removeAll();
     EXPECT_EQ(home.files(), Names{});
 }
