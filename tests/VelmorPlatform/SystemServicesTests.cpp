@@ -130,17 +130,28 @@ TEST(LocalSocketInstance, HandsALaterCopyOverToTheOneThatRuns) {
         LocalSocketInstance running(place);
         int handovers = 0;
         running.onHandover = [&] { ++handovers; };
-        ASSERT_TRUE(running.claim());
+        ASSERT_EQ(running.claim(), SingleInstance::Claim::runs);
         // The later copy waits for the running one to answer from its event loop.
-        std::future<bool> later =
+        std::future<SingleInstance::Claim> later =
             std::async(std::launch::async, [&] { return LocalSocketInstance(place).claim(); });
         EXPECT_TRUE(waitUntil(
             [&] { return handovers == 1 && later.wait_for(0s) == std::future_status::ready; }));
-        EXPECT_FALSE(later.get());
+        EXPECT_EQ(later.get(), SingleInstance::Claim::runsElsewhere);
     }
     EXPECT_FALSE(Files::exists(place));
     LocalSocketInstance next(place);
-    EXPECT_TRUE(next.claim());
+    EXPECT_EQ(next.claim(), SingleInstance::Claim::runs);
+}
+
+TEST(LocalSocketInstance, DoesNotRunWhereItCannotClaimAndSaysWhy) {
+    // Root may write anywhere, so the folder that can't be made lies below a plain file.
+    const TemporaryFolder folder;
+    ASSERT_TRUE(Files::writeAtomically(folder.path("state"), ""));
+    const std::string place = folder.path("state/app");
+    const LogCapture log;
+    LocalSocketInstance unclaimable(place);
+    EXPECT_EQ(unclaimable.claim(), SingleInstance::Claim::failed);
+    EXPECT_TRUE(log.contains("instance_claim_failed folder=" + place + " error=Not a directory"));
 }
 
 TEST(LaunchAgent, IsNotRegisteredWhenItCannotStart) {
