@@ -10,8 +10,13 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <csignal>
 #include <future>
+#include <thread>
 
 namespace velmor::testing {
 namespace {
@@ -152,6 +157,31 @@ TEST(LocalSocketInstance, DoesNotRunWhereItCannotClaimAndSaysWhy) {
     LocalSocketInstance unclaimable(place);
     EXPECT_EQ(unclaimable.claim(), SingleInstance::Claim::failed);
     EXPECT_TRUE(log.contains("instance_claim_failed folder=" + place + " error=Not a directory"));
+}
+
+TEST(LocalSocketInstance, RunsAtOnceWhereAPipeHoldsItsLocksPlace) {
+    const TemporaryFolder folder;
+    const std::string place = folder.path("app");
+    ASSERT_TRUE(Files::createFolders(place));
+    const std::string lock = Files::join(place, "instance.lock");
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    // A reader that waits for a writer of the pipe goes on once one comes and goes.
+    std::atomic<bool> claimed = false;
+    std::atomic<bool> waited = false;
+    std::thread writer([&] {
+        while (!claimed) {
+            const FileDescriptor pipe(::open(lock.c_str(), O_WRONLY | O_NONBLOCK));
+            struct stat status {};
+            if (pipe && ::fstat(pipe.get(), &status) == 0 && S_ISFIFO(status.st_mode))
+                waited = true;
+        }
+    });
+    LocalSocketInstance instance(place);
+    const SingleInstance::Claim claim = instance.claim();
+    claimed = true;
+    writer.join();
+    EXPECT_EQ(claim, SingleInstance::Claim::runs);
+    EXPECT_FALSE(waited) << "the claim waited for a writer of the pipe";
 }
 
 TEST(LaunchAgent, IsNotRegisteredWhenItCannotStart) {

@@ -31,6 +31,14 @@ QString qtPath(const std::string& path) {
     return QString::fromStdString(path);
 }
 
+/// Removes what holds the lock's place unless it is a plain file, which no lock is: the lock would
+/// wait to read a pipe there until someone wrote to it, before this copy could run or hand over.
+void clearLockPlace(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        std::ignore = Files::remove(path);
+}
+
 std::string_view lockError(QLockFile::LockError error) {
     switch (error) {
     case QLockFile::NoError:
@@ -59,6 +67,7 @@ LocalSocketInstance::~LocalSocketInstance() {
 SingleInstance::Claim LocalSocketInstance::claim() {
     if (const auto unmade = makeFolder())
         return failed(*unmade);
+    clearLockPlace(path(lockName));
     lock_ = std::make_unique<QLockFile>(qtPath(path(lockName)));
     // Only a holder that has died gives up the lock, however long it has held it.
     lock_->setStaleLockTime(0);
