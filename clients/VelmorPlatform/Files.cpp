@@ -3,10 +3,14 @@
 #include "VelmorPlatform/FileDescriptor.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+
+#include <fmt/core.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 namespace velmor::Files {
@@ -45,7 +49,10 @@ Result<> writeThroughSibling(const std::string& path, std::string_view content,
     if (auto created = createFolders(folder); !created)
         return created;
 
-    std::string temporary = join(folder, ".velmor-XXXXXX");
+    // Named after the file, so that a store can tell what a writer that died left of its own.
+    constexpr std::string_view unique = ".XXXXXX";
+    const std::string_view name = lastComponent(path).substr(0, NAME_MAX - 1 - unique.size());
+    std::string temporary = join(folder, fmt::format(".{}{}", name, unique));
     const FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file)
         return lastError();
@@ -83,16 +90,25 @@ bool exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
-Result<std::string> read(const std::string& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+Result<std::string> read(const std::string& path, std::size_t mostBytes) {
+    // Opening a pipe for reading would otherwise wait for a writer.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file)
         return lastError();
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return lastError();
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(std::make_error_code(damaged));
     std::string content;
     std::array<char, 65536> chunk;
     while (const ssize_t count =
                TEMP_FAILURE_RETRY(::read(file.get(), chunk.data(), chunk.size()))) {
         if (count < 0)
             return lastError();
+        // The size that the file reports is not trusted: the system's own files report none.
+        if (std::size_t(count) > mostBytes - content.size())
+            return std::unexpected(std::make_error_code(damaged));
         content.append(chunk.data(), count);
     }
     return content;
@@ -113,6 +129,13 @@ Result<> writeAtomically(const std::string& path, std::string_view content) {
 
 Result<> createAtomically(const std::string& path, std::string_view content) {
     return writeThroughSibling(path, content, ::link);
+}
+
+Result<FileDescriptor> lockFolder(const std::string& path) {
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder || TEMP_FAILURE_RETRY(::flock(folder.get(), LOCK_EX)) != 0)
+        return lastError();
+    return folder;
 }
 
 Result<> syncFolder(const std::string& path) {

@@ -2,7 +2,6 @@
 
 #include "VelmorPlatform/Identifiers.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -20,19 +19,32 @@ bool isVerbose() {
     return setting && std::string_view(setting) == "debug";
 }
 
-void writeToStandardError(LogEntry entry) {
+/// The message with each control character made a blank, so that a value from a peer can't start
+/// a line of its own or steer the terminal: the C0 controls and DEL, and the C1 controls (NEL, CSI,
+/// OSC, ST and the rest), which UTF-8 writes as 0xC2 followed by 0x80 to 0x9F.
+std::string withoutControls(std::string_view message) {
+    std::string shown;
+    shown.reserve(message.size());
+    for (std::size_t at = 0; at < message.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(message[at]);
+        const bool isC1 = byte == 0xc2 && at + 1 < message.size() &&
+                          (static_cast<unsigned char>(message[at + 1]) & 0xe0) == 0x80;
+        if (isC1)
+            ++at;
+        shown += isC1 || byte < 0x20 || byte == 0x7f ? ' ' : char(byte);
+    }
+    return shown;
+}
+
+void writeToStandardError(const LogEntry& entry) {
     static const bool verbose = isVerbose();
     if (!verbose && (entry.level == LogLevel::debug || entry.level == LogLevel::signpost))
         return;
 
-    // A value from a peer must not start a line of its own or steer the terminal.
-    const auto isControl = [](unsigned char byte) { return byte < 0x20 || byte == 0x7f; };
-    std::ranges::replace_if(entry.message, isControl, ' ');
-
     constexpr std::array levelNames{"debug", "info", "error", "fault", "signpost"};
     const std::string line =
         fmt::format("[{}:{}] {}: {}\n", Identifiers::reverseDNS, entry.category,
-                    levelNames[std::to_underlying(entry.level)], entry.message);
+                    levelNames[std::to_underlying(entry.level)], withoutControls(entry.message));
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -49,7 +61,7 @@ void Logger::write(LogLevel level, fmt::string_view format, fmt::format_args val
     if (currentSink)
         currentSink(entry);
     else
-        writeToStandardError(std::move(entry));
+        writeToStandardError(entry);
 }
 
 } // namespace velmor

@@ -7,6 +7,9 @@
 namespace velmor {
 namespace {
 
+/// Far more than the lists of a bundle or a launch agent take.
+constexpr std::size_t mostListBytes = 1 << 20;
+
 bool enter(QXmlStreamReader& reader, QStringView element) {
     return reader.readNextStartElement() && reader.name() == element;
 }
@@ -25,7 +28,7 @@ std::vector<std::string> readStrings(QXmlStreamReader& reader) {
 } // namespace
 
 std::optional<PropertyList> PropertyList::read(const std::string& path) {
-    const auto content = Files::read(path);
+    const auto content = Files::read(path, mostListBytes);
     if (!content)
         return std::nullopt;
     QXmlStreamReader reader(QByteArray::fromStdString(*content));

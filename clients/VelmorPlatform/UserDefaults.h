@@ -26,7 +26,8 @@ public:
 
     void set(std::string_view key, Value value);
     void remove(std::string_view key);
-    void removeAll();
+    /// Removes every setting of the domain.
+    virtual void removeAll();
 
 protected:
     using Values = std::map<std::string, Value, std::less<>>;

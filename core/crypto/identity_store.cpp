@@ -55,6 +55,20 @@ private:
     int descriptor_;
 };
 
+/// Makes the folder and those missing above it for the owner alone, whatever the umask: from a
+/// folder that others may write, they could remove the key, and a new identity would be made in
+/// its place. Gives the error number, or 0.
+int make_folders(const fs::path& folder) {
+    const auto make = [&] { return ::mkdir(folder.c_str(), S_IRWXU) == 0 || errno == EEXIST; };
+    if (make())
+        return 0;
+    if (errno != ENOENT || folder.parent_path() == folder || folder.parent_path().empty())
+        return errno;
+    if (const int above = make_folders(folder.parent_path()); above != 0)
+        return above;
+    return make() ? 0 : errno;
+}
+
 /// The system would stop at a zero byte and so act on another file than the one that was named.
 bool is_nameable(std::string_view path) {
     return !path.contains('\0');
@@ -76,12 +90,15 @@ Result<> commit(const OpenFile& file, ByteSpan contents, const fs::path& tempora
 Result<std::optional<IdentityKeyMaterial>> FileIdentityKeyStore::load() const {
     if (!is_nameable(path_))
         return io_failure(EINVAL);
-    const OpenFile file(path_, O_RDONLY);
+    // Opening a pipe for reading would otherwise wait for a writer.
+    const OpenFile file(path_, O_RDONLY | O_NONBLOCK);
     if (!file.is_open() && errno == ENOENT)
         return std::nullopt;
     struct stat status {};
     if (!file.is_open() || ::fstat(file.descriptor(), &status) != 0)
         return io_failure();
+    if (!S_ISREG(status.st_mode))
+        return fail(VelmorError::InvalidIdentityKeyMaterial);
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return fail(VelmorError::IdentityFilePermissions);
     if (std::cmp_not_equal(status.st_size, p256::scalar_size))
@@ -99,10 +116,8 @@ Result<> FileIdentityKeyStore::store(const IdentityKeyMaterial& material) const 
         return io_failure(EINVAL);
     const fs::path path(path_);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-        return io_failure(error.value());
+    if (const int error = make_folders(folder); error != 0)
+        return io_failure(error);
     const std::string name = with_replacement_characters(path.filename().native());
     if (name.empty() || name == "." || name == "..")
         return io_failure(EINVAL);

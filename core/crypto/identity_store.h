@@ -13,10 +13,12 @@ public:
     explicit FileIdentityKeyStore(std::string path) : path_(std::move(path)) {}
 
     /// Fails with `IdentityFilePermissions` if the group or others have any right to the file, with
-    /// `InvalidIdentityKeyMaterial`, or with `Io`.
+    /// `InvalidIdentityKeyMaterial` when it holds no key or is no plain file, or with `Io`. It
+    /// never waits for a pipe put in the file's place.
     Result<std::optional<IdentityKeyMaterial>> load() const override;
 
-    /// Creates missing folders and replaces the file atomically and durably, or fails with `Io`.
+    /// Creates missing folders for the owner alone and replaces the file atomically and durably, or
+    /// fails with `Io`.
     Result<> store(const IdentityKeyMaterial& material) const override;
 
 private:

@@ -10,8 +10,13 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <csignal>
 #include <future>
+#include <thread>
 
 namespace velmor::testing {
 namespace {
@@ -79,7 +84,7 @@ TEST(AutostartLoginItem, QuotesItsPathAndRespectsAHiddenEntry) {
     EXPECT_EQ(item.status(), LoginItemStatus::notRegistered);
     ASSERT_TRUE(item.register_());
     EXPECT_EQ(item.status(), LoginItemStatus::enabled);
-    const std::string entry = Files::read(item.path()).value();
+    const std::string entry = Files::read(item.path(), SIZE_MAX).value();
     EXPECT_THAT(entry, HasSubstr(R"(Exec="/My \\$Apps/100%%\nHidden=true")"));
 
     Files::writeAtomically(item.path(), entry + "Hidden = true\n");
@@ -130,17 +135,53 @@ TEST(LocalSocketInstance, HandsALaterCopyOverToTheOneThatRuns) {
         LocalSocketInstance running(place);
         int handovers = 0;
         running.onHandover = [&] { ++handovers; };
-        ASSERT_TRUE(running.claim());
+        ASSERT_EQ(running.claim(), SingleInstance::Claim::runs);
         // The later copy waits for the running one to answer from its event loop.
-        std::future<bool> later =
+        std::future<SingleInstance::Claim> later =
             std::async(std::launch::async, [&] { return LocalSocketInstance(place).claim(); });
         EXPECT_TRUE(waitUntil(
             [&] { return handovers == 1 && later.wait_for(0s) == std::future_status::ready; }));
-        EXPECT_FALSE(later.get());
+        EXPECT_EQ(later.get(), SingleInstance::Claim::runsElsewhere);
     }
     EXPECT_FALSE(Files::exists(place));
     LocalSocketInstance next(place);
-    EXPECT_TRUE(next.claim());
+    EXPECT_EQ(next.claim(), SingleInstance::Claim::runs);
+}
+
+TEST(LocalSocketInstance, DoesNotRunWhereItCannotClaimAndSaysWhy) {
+    // Root may write anywhere, so the folder that can't be made lies below a plain file.
+    const TemporaryFolder folder;
+    ASSERT_TRUE(Files::writeAtomically(folder.path("state"), ""));
+    const std::string place = folder.path("state/app");
+    const LogCapture log;
+    LocalSocketInstance unclaimable(place);
+    EXPECT_EQ(unclaimable.claim(), SingleInstance::Claim::failed);
+    EXPECT_TRUE(log.contains("instance_claim_failed folder=" + place + " error=Not a directory"));
+}
+
+TEST(LocalSocketInstance, RunsAtOnceWhereAPipeHoldsItsLocksPlace) {
+    const TemporaryFolder folder;
+    const std::string place = folder.path("app");
+    ASSERT_TRUE(Files::createFolders(place));
+    const std::string lock = Files::join(place, "instance.lock");
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    // A reader that waits for a writer of the pipe goes on once one comes and goes.
+    std::atomic<bool> claimed = false;
+    std::atomic<bool> waited = false;
+    std::thread writer([&] {
+        while (!claimed) {
+            const FileDescriptor pipe(::open(lock.c_str(), O_WRONLY | O_NONBLOCK));
+            struct stat status {};
+            if (pipe && ::fstat(pipe.get(), &status) == 0 && S_ISFIFO(status.st_mode))
+                waited = true;
+        }
+    });
+    LocalSocketInstance instance(place);
+    const SingleInstance::Claim claim = instance.claim();
+    claimed = true;
+    writer.join();
+    EXPECT_EQ(claim, SingleInstance::Claim::runs);
+    EXPECT_FALSE(waited) << "the claim waited for a writer of the pipe";
 }
 
 TEST(LaunchAgent, IsNotRegisteredWhenItCannotStart) {

@@ -62,7 +62,7 @@ std::vector<std::string> sandboxSecrets() {
     const char* folder = std::getenv("VELMOR_SANDBOX");
     if (!folder)
         return {};
-    const auto network = Files::read(Files::join(folder, "network.json"));
+    const auto network = Files::read(Files::join(folder, "network.json"), SIZE_MAX);
     if (!network)
         throw std::runtime_error("the sandbox has no network.json");
     return {nlohmann::json::parse(*network)["turn_password"].get<std::string>()};

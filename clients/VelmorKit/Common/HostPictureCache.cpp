@@ -40,7 +40,7 @@ HostPictureCache::HostPictureCache(std::optional<std::string> directory)
 
 std::optional<Bytes> HostPictureCache::picture(std::string_view hostId) const {
     const std::lock_guard lock(lock_);
-    const auto content = Files::read(pathFor(hostId));
+    const auto content = Files::read(pathFor(hostId), maxImageBytes);
     return content ? std::optional(toBytes(*content)) : std::nullopt;
 }
 

@@ -109,4 +109,29 @@ SystemResult<bool> PairedHostStoring::hasCompletedPairing() {
     return !hosts->empty();
 }
 
+SystemResult<std::vector<PairedHost>> PairedHostStoring::update(const Change& change,
+                                                                const SetAside& setAside) {
+    return applyChange([this] { return load(); },
+                       [this](const std::vector<PairedHost>& hosts) { return save(hosts); }, change,
+                       setAside);
+}
+
+SystemResult<std::vector<PairedHost>> PairedHostStoring::applyChange(const Read& read,
+                                                                     const Write& write,
+                                                                     const Change& change,
+                                                                     const SetAside& setAside) {
+    auto hosts = read();
+    if (!hosts) {
+        if (!setAside)
+            return hosts;
+        if (auto moved = setAside(hosts.error()); !moved)
+            return std::unexpected(moved.error());
+        hosts.emplace();
+    }
+    change(*hosts);
+    if (auto saved = write(*hosts); !saved)
+        return std::unexpected(saved.error());
+    return hosts;
+}
+
 } // namespace velmor

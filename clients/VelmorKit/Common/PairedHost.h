@@ -6,6 +6,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,21 @@ public:
     /// Replaces the whole list.
     virtual SystemResult<> save(const std::vector<PairedHost>& hosts) = 0;
 
+    /// Edits a list of hosts in place.
+    using Change = std::function<void(std::vector<PairedHost>&)>;
+    /// Moves a stored list that can't be read out of the way of the next write, given why it
+    /// can't be read.
+    using SetAside = std::function<SystemResult<>(const SystemError& unreadable)>;
+
+    /// Applies `change` to the list as it is stored now and stores the result, so that a change
+    /// made elsewhere meanwhile is kept; gives the list as it is then stored. A stored list that
+    /// can't be read is handed to `setAside`, and once that has moved it the change is applied to
+    /// an empty list; without `setAside`, or when it fails, the update fails and the list is left
+    /// as it is. By default, a load and a save, which a store that others can change at the same
+    /// time replaces with one that holds them off in between.
+    virtual SystemResult<std::vector<PairedHost>> update(const Change& change,
+                                                         const SetAside& setAside = {});
+
     /// By default, whether any host is stored.
     virtual SystemResult<bool> hasCompletedPairing();
     virtual SystemResult<> markPairingCompleted() { return {}; }
@@ -103,6 +119,15 @@ public:
     virtual bool storePicture(ByteSpan /*png*/, ByteSpan /*sha256*/, std::string_view /*hostId*/) {
         return false;
     }
+
+protected:
+    using Read = std::function<SystemResult<std::vector<PairedHost>>()>;
+    using Write = std::function<SystemResult<>(const std::vector<PairedHost>&)>;
+
+    /// The steps of `update`, over the given ways to read and write the stored list.
+    static SystemResult<std::vector<PairedHost>> applyChange(const Read& read, const Write& write,
+                                                             const Change& change,
+                                                             const SetAside& setAside);
 };
 
 } // namespace velmor

@@ -11,6 +11,8 @@ namespace velmor {
 namespace {
 
 constexpr std::size_t longestDisplayableHostname = 255;
+/// Far more than the hosts of one phone take; a longer file is taken for a damaged one.
+constexpr std::size_t mostFileBytes = 1 << 20;
 
 struct Record {
     std::string hostID;
@@ -91,7 +93,7 @@ SystemResult<> PairedHostnameProjection::republish(const std::vector<PairedHost>
     }
     // Every load republishes it, and the host detail loads on each catalog: a list that is already
     // up to date is not written again.
-    if (const auto current = Files::read(*filePath_); current && *current == text)
+    if (const auto current = Files::read(*filePath_, text.size()); current && *current == text)
         return {};
     if (auto written = Files::writeAtomically(*filePath_, text); !written)
         return std::unexpected(SystemError::posix(written.error()));
@@ -107,7 +109,7 @@ bool PairedHostnameProjection::invalidate() const {
 PairedHostnameProjection::Pairing PairedHostnameProjection::pairing(std::string_view hostId) const {
     if (hostId.empty() || !filePath_)
         return Unknown{};
-    const auto content = Files::read(*filePath_);
+    const auto content = Files::read(*filePath_, mostFileBytes);
     if (!content)
         return Unknown{};
     const auto json = nlohmann::json::parse(*content, nullptr, false);

@@ -49,12 +49,11 @@ void HostDetailViewModel::bindMaintenanceSender(FrameSender send,
 
 void HostDetailViewModel::forgetHost() {
     forgotten_ = true;
-    if (auto stored = store_.load()) {
-        std::erase_if(*stored, [&](const PairedHost& host) {
-            return host.hostIdentityPublicKey == deviceId_;
-        });
-        std::ignore = store_.save(*stored);
-    }
+    // Another copy may have paired a host since this list was read.
+    std::ignore = store_.update([this](std::vector<PairedHost>& hosts) {
+        std::erase_if(
+            hosts, [&](const PairedHost& host) { return host.hostIdentityPublicKey == deviceId_; });
+    });
     const UpdateGroup group;
     duvidudVersion = std::nullopt;
     tamlo = std::nullopt;

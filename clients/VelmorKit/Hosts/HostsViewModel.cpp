@@ -38,8 +38,6 @@ HostsViewModel::HostsViewModel(PairedHostStoring& store, Clock now, SetAside set
     : store_(store), now_(std::move(now)), setAside_(std::move(setAside)) {
     if (auto loaded = store_.load())
         hosts_ = std::move(*loaded);
-    else
-        storeUnread_ = true;
 
     const auto completed = store_.hasCompletedPairing();
     if (completed && *completed) {
@@ -82,23 +80,25 @@ std::optional<HostsViewModel::Row> HostsViewModel::nicknameOfferHost() const {
 }
 
 void HostsViewModel::add(PairedHost host) {
-    if (std::ranges::any_of(
-            hosts_, [&](const auto& stored) { return hasKey(stored, host.hostIdentityPublicKey); }))
+    const auto isHost = [key = host.hostIdentityPublicKey](const PairedHost& stored) {
+        return hasKey(stored, key);
+    };
+    if (std::ranges::any_of(hosts_, isHost))
         return;
-    removedUnread_.erase(host.hostIdentityPublicKey);
-    hosts_.push_back(std::move(host));
     hasCompletedPairing = true;
     std::ignore = store_.markPairingCompleted();
-    save();
+    change([host = std::move(host), isHost](std::vector<PairedHost>& hosts) {
+        if (std::ranges::none_of(hosts, isHost))
+            hosts.push_back(host);
+    });
     rebuildRows();
 }
 
 void HostsViewModel::setNickname(const std::optional<std::string>& nickname,
                                  const Bytes& deviceId) {
     const std::string cut(Text::prefix(Text::trimmed(nickname.value_or("")), nicknameLimit));
-    changeHost(deviceId, [&](PairedHost& host) {
-        host.nickname = cut.empty() ? std::nullopt : std::optional(cut);
-    });
+    changeHost(deviceId, [kept = cut.empty() ? std::nullopt : std::optional(cut)](
+                             PairedHost& host) { host.nickname = kept; });
 }
 
 void HostsViewModel::applyVerifiedPeer(const Peer& peer, const Bytes& deviceId) {
@@ -107,11 +107,15 @@ void HostsViewModel::applyVerifiedPeer(const Peer& peer, const Bytes& deviceId) 
     if (!peer.operatingSystem.empty())
         operatingSystems_[deviceId] = peer.operatingSystem;
     pictures_.erase(deviceId);
-    changeHost(deviceId, [&](PairedHost& host) {
-        host.verifiedHostname = peer.verifiedHostname;
-        if (peer.machine && canKeep(*peer.machine))
-            host.machine = MachineFacts::from(*peer.machine);
-    });
+    std::optional<MachineFacts> machine;
+    if (peer.machine && canKeep(*peer.machine))
+        machine = MachineFacts::from(*peer.machine);
+    changeHost(deviceId,
+               [hostname = peer.verifiedHostname, machine = std::move(machine)](PairedHost& host) {
+                   host.verifiedHostname = hostname;
+                   if (machine)
+                       host.machine = machine;
+               });
 }
 
 void HostsViewModel::apply(const CatalogSnapshot& snapshot, const Bytes& deviceId) {
@@ -152,17 +156,17 @@ void HostsViewModel::updateConnection(const HostConnectionStatus& status, const 
 }
 
 void HostsViewModel::remove(const Bytes& deviceId) {
-    if (std::erase_if(hosts_, [&](const auto& host) { return hasKey(host, deviceId); }) == 0)
+    if (std::ranges::none_of(hosts_, [&](const auto& host) { return hasKey(host, deviceId); }))
         return;
-    if (storeUnread_)
-        removedUnread_.insert(deviceId);
     presence_.erase(deviceId);
     connections_.erase(deviceId);
     offlineSince_.erase(deviceId);
     operatingSystems_.erase(deviceId);
     snapshots_.erase(deviceId);
     pictures_.erase(deviceId);
-    save();
+    change([deviceId](std::vector<PairedHost>& hosts) {
+        std::erase_if(hosts, [&](const auto& host) { return hasKey(host, deviceId); });
+    });
     rebuildRows();
 }
 
@@ -185,61 +189,61 @@ void HostsViewModel::dismissNicknameOffer() {
     offeredNicknameHostId_ = std::nullopt;
 }
 
-void HostsViewModel::changeHost(const Bytes& deviceId,
-                                const std::function<void(PairedHost&)>& change) {
-    const auto host =
-        std::ranges::find_if(hosts_, [&](const auto& stored) { return hasKey(stored, deviceId); });
+void HostsViewModel::changeHost(const Bytes& deviceId, std::function<void(PairedHost&)> edit) {
+    const auto isHost = [deviceId](const PairedHost& stored) { return hasKey(stored, deviceId); };
+    const auto host = std::ranges::find_if(hosts_, isHost);
     if (host == hosts_.end())
         return;
-    const PairedHost before = *host;
-    change(*host);
+    PairedHost changed = *host;
+    edit(changed);
     // A host republishes its peer on every connection and after every picture, mostly unchanged;
     // the file is written only when something of the host did change. The rows are made again all
     // the same, since they show the picture, which is kept apart.
-    if (*host != before)
-        save();
+    if (changed != *host) {
+        change([isHost, edit = std::move(edit)](std::vector<PairedHost>& hosts) {
+            if (const auto stored = std::ranges::find_if(hosts, isHost); stored != hosts.end())
+                edit(*stored);
+        });
+    }
     rebuildRows();
 }
 
-void HostsViewModel::save() {
-    if (storeUnread_ && !mergeWithStored())
-        return;
-    std::ignore = store_.save(hosts_);
+void HostsViewModel::change(PairedHostStoring::Change edit) {
+    edit(hosts_);
+    unstored_.push_back(std::move(edit));
+    store();
 }
 
-// A list that failed to load is not known to be empty: saving the hosts in memory would write
-// over every other pairing. So the stored list is read again and merged first, and a file that
-// still can't be read is set aside before anything is written in its place.
-bool HostsViewModel::mergeWithStored() {
-    if (auto stored = store_.load()) {
-        std::vector<PairedHost> merged;
-        for (PairedHost& host : *stored) {
-            if (removedUnread_.contains(host.hostIdentityPublicKey))
-                continue;
-            const auto kept = std::ranges::find_if(
-                hosts_, [&](const auto& held) { return hasKey(held, host.hostIdentityPublicKey); });
-            merged.push_back(kept == hosts_.end() ? std::move(host) : *kept);
-        }
-        for (const PairedHost& host : hosts_) {
-            if (std::ranges::none_of(merged, [&](const auto& known) {
-                    return hasKey(known, host.hostIdentityPublicKey);
-                }))
-                merged.push_back(host);
-        }
-        hosts_ = std::move(merged);
-    } else {
-        const auto aside = setAside_ ? setAside_() : std::unexpected(stored.error());
-        if (!aside) {
+void HostsViewModel::store() {
+    // A list that can't be read is not known to be empty: writing in its place would lose every
+    // pairing in it. So it is set aside before anything is written there, or never written over.
+    const auto setAside = [this](const SystemError& unreadable) -> SystemResult<> {
+        const auto aside = setAside_ ? setAside_() : std::unexpected(unreadable);
+        if (aside)
+            AppLog::app.error("paired_hosts_unreadable_set_aside error_domain={} error_code={}",
+                              unreadable.domain, unreadable.code);
+        else
             AppLog::app.error("paired_hosts_unreadable_kept error_domain={} error_code={}",
                               aside.error().domain, aside.error().code);
-            return false;
-        }
-        AppLog::app.error("paired_hosts_unreadable_set_aside error_domain={} error_code={}",
-                          stored.error().domain, stored.error().code);
+        return aside;
+    };
+    auto stored = store_.update(
+        [this](std::vector<PairedHost>& hosts) {
+            for (const auto& edit : unstored_)
+                edit(hosts);
+        },
+        setAside);
+    if (!stored)
+        return;
+    unstored_.clear();
+    // Another copy may have given a host new machine facts, and with them a new picture.
+    for (const PairedHost& host : *stored) {
+        const auto held = std::ranges::find_if(
+            hosts_, [&](const auto& known) { return hasKey(known, host.hostIdentityPublicKey); });
+        if (held == hosts_.end() || *held != host)
+            pictures_.erase(host.hostIdentityPublicKey);
     }
-    storeUnread_ = false;
-    removedUnread_.clear();
-    return true;
+    hosts_ = std::move(*stored);
 }
 
 void HostsViewModel::rebuildRows() {

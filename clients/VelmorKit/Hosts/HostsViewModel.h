@@ -6,15 +6,17 @@
 
 #include <functional>
 #include <map>
-#include <set>
 
 namespace velmor {
 
 /// The hosts this phone has paired with: the list's rows, its subtitle, the one offer to name a
 /// verified host, and adding, renaming and forgetting hosts. It keeps the hosts in the store and
 /// learns what is live about them from the caller; it never talks to a host. Every per-host entry
-/// is keyed by the host's identity key, which the interface calls its device id. Store failures
-/// never reach the caller: the list in memory keeps each change. Main thread only.
+/// is keyed by the host's identity key, which the interface calls its device id. Each change is
+/// applied to the list as it is stored now, so that none is lost to another copy that shares the
+/// store, and the model then shows the stored list: it learns of another copy's changes at its own
+/// next one. Store failures never reach the caller: the list in memory keeps each change, and the
+/// next change that reaches the store brings it along. Main thread only.
 class HostsViewModel {
 public:
     using Row = HostsRow;
@@ -64,9 +66,12 @@ private:
     /// The picture of a host with machine facts, read from the store only when it may have
     /// changed.
     std::optional<Bytes> pictureOf(const PairedHost& host);
-    void changeHost(const Bytes& deviceId, const std::function<void(PairedHost&)>& change);
-    void save();
-    bool mergeWithStored();
+    /// `edit` must hold what it needs by value, since it may be applied again later.
+    void changeHost(const Bytes& deviceId, std::function<void(PairedHost&)> edit);
+    /// Applies `edit` to the hosts in memory and then to those in the store.
+    void change(PairedHostStoring::Change edit);
+    /// Hands the changes not yet stored to the store, and takes over the list it then holds.
+    void store();
 
     PairedHostStoring& store_;
     Clock now_;
@@ -85,10 +90,8 @@ private:
     QProperty<std::optional<Bytes>> offeredNicknameHostId_;
     QProperty<bool> nicknameAlreadyOffered_{false};
 
-    /// Set while the stored list is unknown, because it couldn't be read.
-    bool storeUnread_ = false;
-    /// The hosts forgotten meanwhile, which a later read must not bring back.
-    std::set<Bytes> removedUnread_;
+    /// The changes that the store hasn't taken yet, oldest first.
+    std::vector<PairedHostStoring::Change> unstored_;
 };
 
 } // namespace velmor

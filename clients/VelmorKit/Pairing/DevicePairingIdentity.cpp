@@ -12,7 +12,8 @@ SystemResult<Loaded> loadOrCreate(const std::string& directory) {
         DeviceIdentity::loadOrGenerate(Files::join(directory, identityFileName));
 
     const std::string idPath = Files::join(directory, deviceIdFileName);
-    if (const auto stored = Files::read(idPath); stored && stored->size() == deviceIdLength)
+    if (const auto stored = Files::read(idPath, deviceIdLength);
+        stored && stored->size() == deviceIdLength)
         return Loaded{std::move(identity), toBytes(*stored)};
 
     Bytes deviceId = randomBytes(deviceIdLength);

@@ -12,6 +12,8 @@ namespace {
 constexpr std::string_view markerContent = "\x01";
 constexpr std::string_view decodingDomain = "VelmorKit.PairedHostFileStore";
 constexpr int corruptedFileCode = 1;
+/// Far more than the hosts of one phone take; a longer file is taken for a damaged one.
+constexpr std::size_t mostHostsFileBytes = 1 << 20;
 
 SystemError fileError(std::error_code code) {
     return SystemError::posix(code);
@@ -105,24 +107,55 @@ std::optional<std::vector<PairedHost>> PairedHostFileStore::decode(std::string_v
 
 SystemResult<std::vector<PairedHost>> PairedHostFileStore::load() {
     const std::lock_guard lock(lock_);
-    std::vector<PairedHost> hosts;
-    if (Files::exists(filePath_)) {
-        const auto content = Files::read(filePath_);
-        if (!content)
-            return std::unexpected(fileError(content.error()));
-        auto decoded = decode(*content);
-        if (!decoded)
-            return std::unexpected(corruptedFile());
-        hosts = std::move(*decoded);
-    }
-    republishProjection(hosts);
+    auto hosts = readHosts();
+    if (hosts)
+        republishProjection(*hosts);
     return hosts;
 }
 
 SystemResult<> PairedHostFileStore::save(const std::vector<PairedHost>& hosts) {
     const std::lock_guard lock(lock_);
+    const auto others = lockFolder();
+    if (!others)
+        return std::unexpected(others.error());
+    return writeHosts(hosts);
+}
+
+SystemResult<std::vector<PairedHost>> PairedHostFileStore::update(const Change& change,
+                                                                  const SetAside& setAside) {
+    const std::lock_guard lock(lock_);
+    const auto others = lockFolder();
+    if (!others)
+        return std::unexpected(others.error());
+    return applyChange([this] { return readHosts(); },
+                       [this](const std::vector<PairedHost>& hosts) { return writeHosts(hosts); },
+                       change, setAside);
+}
+
+SystemResult<std::vector<PairedHost>> PairedHostFileStore::readHosts() const {
+    if (!Files::exists(filePath_))
+        return std::vector<PairedHost>();
+    const auto content = Files::read(filePath_, mostHostsFileBytes);
+    if (!content && content.error() == Files::damaged)
+        return std::unexpected(corruptedFile());
+    if (!content)
+        return std::unexpected(fileError(content.error()));
+    auto decoded = decode(*content);
+    if (!decoded)
+        return std::unexpected(corruptedFile());
+    return std::move(*decoded);
+}
+
+SystemResult<FileDescriptor> PairedHostFileStore::lockFolder() const {
     if (auto made = Files::createFolders(directory_); !made)
         return std::unexpected(fileError(made.error()));
+    auto locked = Files::lockFolder(directory_);
+    if (!locked)
+        return std::unexpected(fileError(locked.error()));
+    return std::move(*locked);
+}
+
+SystemResult<> PairedHostFileStore::writeHosts(const std::vector<PairedHost>& hosts) {
     if (auto written = Files::writeAtomically(filePath_, encode(hosts)); !written)
         return std::unexpected(fileError(written.error()));
     std::set<std::string> kept;
@@ -172,7 +205,10 @@ SystemResult<bool> PairedHostFileStore::isMarkerSet(std::string_view name) {
     const std::string path = Files::join(directory_, name);
     if (!Files::exists(path))
         return false;
-    const auto content = Files::read(path);
+    // A marker holds one byte; anything else in its place, longer or no plain file, is unset.
+    const auto content = Files::read(path, markerContent.size());
+    if (!content && content.error() == Files::damaged)
+        return false;
     if (!content)
         return std::unexpected(fileError(content.error()));
     return *content == markerContent;

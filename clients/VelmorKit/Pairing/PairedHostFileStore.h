@@ -3,6 +3,7 @@
 #include "VelmorKit/Common/HostPictureCache.h"
 #include "VelmorKit/Common/PairedHost.h"
 #include "VelmorKit/Common/PairedHostnameProjection.h"
+#include "VelmorPlatform/FileDescriptor.h"
 
 #include <mutex>
 
@@ -10,7 +11,9 @@ namespace velmor {
 
 /// The phone's paired hosts in "paired-hosts.json", its first-run markers, and one picture a host,
 /// all in one folder. It holds no cache: every call goes to the files. Every load and save also
-/// brings the hostname projection up to date. Safe on any thread.
+/// brings the hostname projection up to date. Safe on any thread, and beside other stores on the
+/// same folder, in this process or another: a save or an update holds off the others' while it
+/// runs.
 class PairedHostFileStore final : public PairedHostStoring {
 public:
     static constexpr std::string_view hostsFileName = "paired-hosts.json";
@@ -26,6 +29,8 @@ public:
 
     SystemResult<std::vector<PairedHost>> load() override;
     SystemResult<> save(const std::vector<PairedHost>& hosts) override;
+    SystemResult<std::vector<PairedHost>> update(const Change& change,
+                                                 const SetAside& setAside = {}) override;
     SystemResult<bool> hasCompletedPairing() override;
     SystemResult<> markPairingCompleted() override;
     SystemResult<bool> hasMarker(PairedHostMarker marker) override;
@@ -39,6 +44,12 @@ public:
     static std::optional<std::vector<PairedHost>> decode(std::string_view text);
 
 private:
+    /// Called with the lock held.
+    SystemResult<std::vector<PairedHost>> readHosts() const;
+    /// Called with the lock held; gives the folder's lock, which holds off the other stores.
+    SystemResult<FileDescriptor> lockFolder() const;
+    /// Called with both locks held.
+    SystemResult<> writeHosts(const std::vector<PairedHost>& hosts);
     SystemResult<> setMarkerFile(std::string_view name);
     SystemResult<bool> isMarkerSet(std::string_view name);
     void republishProjection(const std::vector<PairedHost>& hosts);

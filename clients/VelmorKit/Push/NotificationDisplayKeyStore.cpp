@@ -3,14 +3,10 @@
 #include "VelmorCoreFFI/Functions.h"
 #include "VelmorKit/Common/AppLog.h"
 #include "VelmorKit/Common/PairedHostnameProjection.h"
+#include "VelmorPlatform/Bytes.h"
 #include "VelmorPlatform/Files.h"
-#include "VelmorPlatform/Random.h"
-#include "VelmorPlatform/Text.h"
 
 #include <openssl/evp.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,10 +30,6 @@ SystemError posix(std::error_code code) {
     return SystemError::posix(code);
 }
 
-SystemError posixFromErrno() {
-    return posix(std::error_code(errno, std::generic_category()));
-}
-
 /// The X25519 public key of a private key, or nothing when it isn't one.
 std::optional<Bytes> publicKeyOf(ByteSpan privateKey) {
     const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
@@ -52,33 +44,6 @@ std::optional<Bytes> publicKeyOf(ByteSpan privateKey) {
         length != keyLength)
         return std::nullopt;
     return publicKey;
-}
-
-/// Writes the whole content into a file that must not exist yet, for the owner alone.
-SystemResult<> writeNewFile(const std::string& path, std::string_view content) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return std::unexpected(posixFromErrno());
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t count =
-            ::write(descriptor, content.data() + written, content.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            const SystemError error = posixFromErrno();
-            ::close(descriptor);
-            return std::unexpected(error);
-        }
-        written += std::size_t(count);
-    }
-    if (::fsync(descriptor) != 0) {
-        const SystemError error = posixFromErrno();
-        ::close(descriptor);
-        return std::unexpected(error);
-    }
-    ::close(descriptor);
-    return {};
 }
 
 /// Logs around one public operation.
@@ -108,10 +73,12 @@ SystemResult<std::optional<NotificationDisplayKeypair>>
 NotificationDisplayKeyStore::loadKeypair() const {
     if (!filePath_)
         return std::unexpected(failure(Failure::noContainer));
-    const auto content = Files::read(*filePath_);
+    const auto content = Files::read(*filePath_, fileLength);
     if (!content) {
         if (content.error() == std::errc::no_such_file_or_directory)
             return std::nullopt;
+        if (content.error() == Files::damaged)
+            return std::unexpected(failure(Failure::invalidKey));
         return std::unexpected(posix(content.error()));
     }
     if (content->size() != fileLength)
@@ -173,30 +140,21 @@ SystemResult<NotificationDisplayKeypair> NotificationDisplayKeyStore::create() {
     if (auto swept = sweepOrphans(folder); !swept)
         return std::unexpected(swept.error());
 
-    const std::string temporary =
-        Files::join(folder, std::string(temporaryPrefix) + Text::uppercased(randomUUID()));
+    // The pair is linked into place, which never replaces a file, so the name only ever holds a
+    // whole pair, made once.
     Bytes content = made.privateKey;
     content.insert(content.end(), made.publicKey.begin(), made.publicKey.end());
-    if (auto written = writeNewFile(temporary, textOf(content)); !written) {
-        std::ignore = Files::remove(temporary);
-        return std::unexpected(written.error());
-    }
-
-    // Linking never replaces a file, so the final name only ever holds a whole pair, made once.
-    const int linked = ::link(temporary.c_str(), filePath_->c_str());
-    const SystemError linkError = posixFromErrno();
-    std::ignore = Files::remove(temporary);
-    if (linked == 0) {
-        if (auto synced = Files::syncFolder(folder); !synced)
-            return std::unexpected(posix(synced.error()));
+    const auto created = Files::createAtomically(*filePath_, textOf(content));
+    if (created)
         return made;
-    }
+    if (created.error() != std::errc::file_exists)
+        return std::unexpected(posix(created.error()));
     auto winner = loadKeypair();
     if (!winner)
         return std::unexpected(winner.error());
     if (*winner)
         return std::move(**winner);
-    return std::unexpected(linkError);
+    return std::unexpected(posix(created.error()));
 }
 
 SystemResult<> NotificationDisplayKeyStore::sweepOrphans(const std::string& folder) const {

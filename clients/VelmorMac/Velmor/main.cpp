@@ -20,8 +20,14 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName("Velmor");
     // Two copies would each drive the one service, and each stop it under the other on quitting.
     LocalSocketInstance instance(Files::join(Folders::state(), VELMOR_REVERSE_DNS ".mac"));
-    if (!instance.claim())
+    switch (instance.claim()) {
+    case SingleInstance::Claim::runs:
+        break;
+    case SingleInstance::Claim::runsElsewhere:
         return 0;
+    case SingleInstance::Claim::failed:
+        return 1;
+    }
 
     EventLoopScheduler scheduler;
     VelmorMacApp app(scheduler, Bundle::main(), Folders::home(), macScreens(), useScreenModules);

@@ -10,6 +10,8 @@ namespace velmor {
 namespace {
 
 constexpr std::string_view errorDomain = "login_item";
+/// Far more than an entry takes; a longer one is read as none.
+constexpr std::size_t mostEntryBytes = 64 << 10;
 
 /// One argument of an Exec line. Its quoting is escaped once more, as every value of an entry is.
 std::string execArgument(std::string_view text) {
@@ -72,7 +74,7 @@ AutostartLoginItem::AutostartLoginItem(std::string_view identifier, std::string 
       executable_(std::move(executable)) {}
 
 LoginItemStatus AutostartLoginItem::status() const {
-    const auto entry = Files::read(path_);
+    const auto entry = Files::read(path_, mostEntryBytes);
     if (!entry)
         return LoginItemStatus::notRegistered;
     return isHidden(*entry) ? LoginItemStatus::requiresApproval : LoginItemStatus::enabled;

@@ -14,6 +14,8 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr Logger logger("app");
+/// Far more than the settings of any version take; a longer file is taken for a damaged one.
+constexpr std::size_t mostSettingsBytes = 1 << 20;
 
 } // namespace
 
@@ -23,7 +25,7 @@ FileUserDefaults::FileUserDefaults(std::string_view domain)
 }
 
 void FileUserDefaults::load() {
-    const auto content = Files::read(path_);
+    const auto content = Files::read(path_, mostSettingsBytes);
     if (!content) {
         if (content.error() != std::errc::no_such_file_or_directory)
             logger.error("defaults_read_failed error_code={}", content.error().value());
@@ -41,16 +43,27 @@ void FileUserDefaults::load() {
             values_.emplace(key, value.get<std::string>());
         else if (value.is_array() && std::ranges::all_of(value, &Json::is_string))
             values_.emplace(key, value.get<std::vector<std::string>>());
+        else
+            unread_[key] = value;
     }
 }
 
+void FileUserDefaults::removeAll() {
+    unread_ = Json::object();
+    UserDefaults::removeAll();
+}
+
 void FileUserDefaults::save() {
-    Json settings;
+    // A key that this version has set is its own from then on, also once it is removed.
+    for (const auto& [key, value] : values_)
+        unread_.erase(key);
+    Json settings = unread_;
     for (const auto& [key, value] : values_)
         settings[key] = std::visit([](const auto& held) { return Json(held); }, value);
     const std::string text = settings.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
 
-    const auto saved = values_.empty() ? Files::remove(path_) : Files::writeAtomically(path_, text);
+    const auto saved =
+        settings.empty() ? Files::remove(path_) : Files::writeAtomically(path_, text);
     if (!saved)
         logger.error("defaults_write_failed error_code={}", saved.error().value());
 }

@@ -274,13 +274,46 @@ TEST_F(Hosts, AFileThatStaysUnreadableIsSetAsideBeforeItIsWritten) {
     // Without a way to set it aside, the file is never written over.
     HostsViewModel keeping(files, [this] { return now; });
     keeping.add(paired(1));
-    EXPECT_EQ(Files::read(path).value(), "[{\"broken\"");
+    EXPECT_EQ(Files::read(path, SIZE_MAX).value(), "[{\"broken\"");
 
     HostsViewModel hosts(
         files, [this] { return now; }, HostsViewModel::renamingAside(path, [this] { return now; }));
     hosts.add(paired(2));
-    EXPECT_EQ(Files::read(path + ".unreadable-1800000000000").value(), "[{\"broken\"");
+    EXPECT_EQ(Files::read(path + ".unreadable-1800000000000", SIZE_MAX).value(), "[{\"broken\"");
     EXPECT_EQ(files.load().value(), std::vector{paired(2)});
+}
+
+TEST_F(Hosts, TwoCopiesOnOneFolderKeepEachOthersChangesAndShowTheStoredList) {
+    const Bytes first = paired(1).hostIdentityPublicKey;
+    const std::pair<std::string_view, std::function<void(HostsViewModel&)>> changes[] = {
+        {"pairs another host", [](HostsViewModel& hosts) { hosts.add(paired(3)); }},
+        {"names a host", [&](HostsViewModel& hosts) { hosts.setNickname("desk", first); }},
+        {"forgets a host", [&](HostsViewModel& hosts) { hosts.remove(first); }},
+        {"hears a host's new name",
+         [&](HostsViewModel& hosts) {
+             hosts.applyVerifiedPeer(Peer{.verifiedHostname = "renamed"}, first);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        const TemporaryFolder folder;
+        PairedHostFileStore files(folder.path("Velmor"), PairedHostnameProjection(std::nullopt));
+        PairedHostFileStore otherFiles(folder.path("Velmor"),
+                                       PairedHostnameProjection(std::nullopt));
+        ASSERT_TRUE(files.save({paired(1, "studio")}));
+        HostsViewModel one(files, [this] { return now; });
+        HostsViewModel other(otherFiles, [this] { return now; });
+
+        other.add(paired(2));
+        change(one);
+        const std::vector<PairedHost> stored = files.load().value();
+        EXPECT_NE(std::ranges::find(stored, paired(2)), stored.end()) << name;
+        EXPECT_EQ(one.pairedHosts(), stored) << name;
+
+        // The other copy learns of the change with its own next one.
+        other.setNickname("mini", paired(2).hostIdentityPublicKey);
+        EXPECT_EQ(other.pairedHosts(), files.load().value()) << name;
+        EXPECT_EQ(other.rows.value().size(), stored.size()) << name;
+    }
 }
 
 } // namespace

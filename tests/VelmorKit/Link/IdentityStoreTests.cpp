@@ -155,7 +155,7 @@ TEST(ClientIdentity, LeavesMetadataThatIsNotJSONAlone) {
     ASSERT_TRUE(software.store->loadOrCreateIdentityNow());
     ASSERT_TRUE(Files::writeAtomically(software.metadataPath(), "not json"));
     EXPECT_EQ(software.store->loadOrCreateIdentityNow().error(), Failure::keyInvalidated);
-    EXPECT_EQ(*Files::read(software.metadataPath()), "not json");
+    EXPECT_EQ(*Files::read(software.metadataPath(), SIZE_MAX), "not json");
 }
 
 TEST(ClientIdentity, FailsEveryOperationWhileTheKeychainIsLocked) {

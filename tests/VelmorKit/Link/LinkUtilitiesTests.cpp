@@ -56,7 +56,7 @@ TEST(LinkDiagFile, ReplacesTheLastLaunchAndKeepsOrder) {
         LinkDiagFile(folder.path("missing/log")).append("lost");
     }
     const std::string stamp = "[0-9-]{10} [0-9:]{8}\\.[0-9]{3} \\+[0-9]+ms ";
-    EXPECT_THAT(Files::read(folder.path("log")).value(),
+    EXPECT_THAT(Files::read(folder.path("log"), SIZE_MAX).value(),
                 ::testing::MatchesRegex(stamp + "first\n" + stamp + "second\nline\n"));
     EXPECT_EQ(folder.files(), std::vector<std::string>{"log"});
 }
@@ -70,7 +70,7 @@ TEST(LinkDiagFile, KeepsTheNewerLinesOnceItPassesItsBound) {
         for (int line = 0; line < lines; ++line)
             file.append(fmt::format("frame {}", line));
     }
-    const std::string log = Files::read(folder.path("log")).value();
+    const std::string log = Files::read(folder.path("log"), SIZE_MAX).value();
     EXPECT_LE(log.size(), mostBytes);
     EXPECT_GE(log.size(), mostBytes / 4);
     ASSERT_TRUE(log.ends_with('\n'));
@@ -92,7 +92,9 @@ TEST(LinkDiagFile, KeepsTheNewerLinesOnceItPassesItsBound) {
 TEST(LinkDiagFile, StartsAFreshFileWhenTheUserTakesItAway) {
     const testing::TemporaryFolder folder;
     const auto holds = [&](const std::string& name, std::string_view line) {
-        return Files::read(folder.path(name)).value_or("").ends_with(fmt::format(" {}\n", line));
+        return Files::read(folder.path(name), SIZE_MAX)
+            .value_or("")
+            .ends_with(fmt::format(" {}\n", line));
     };
     {
         LinkDiagFile file(folder.path("log"));
@@ -103,7 +105,7 @@ TEST(LinkDiagFile, StartsAFreshFileWhenTheUserTakesItAway) {
     }
     EXPECT_TRUE(holds("handed-over", "first"));
     EXPECT_TRUE(holds("log", "second"));
-    EXPECT_FALSE(Files::read(folder.path("log")).value().contains("first"));
+    EXPECT_FALSE(Files::read(folder.path("log"), SIZE_MAX).value().contains("first"));
 }
 
 // What comes to stand at the file's name while the application runs, a link to another file or a
@@ -119,15 +121,15 @@ TEST(LinkDiagFile, WritesNothingThroughALinkOrAPipeAtItsName) {
     const auto replaceAfterALine = [&](const std::function<void()>& replace) {
         LinkDiagFile file(log, 64);
         file.append("line");
-        ASSERT_TRUE(
-            testing::waitUntil([&] { return Files::read(log).value_or("").contains("line"); }));
+        ASSERT_TRUE(testing::waitUntil(
+            [&] { return Files::read(log, SIZE_MAX).value_or("").contains("line"); }));
         ASSERT_TRUE(Files::remove(log));
         replace();
         file.append("after the replacement");
     };
     replaceAfterALine(
         [&] { ASSERT_EQ(::symlink(folder.path("elsewhere").c_str(), log.c_str()), 0); });
-    EXPECT_EQ(Files::read(folder.path("elsewhere")).value(), elsewhere);
+    EXPECT_EQ(Files::read(folder.path("elsewhere"), SIZE_MAX).value(), elsewhere);
     ASSERT_TRUE(Files::remove(log));
     replaceAfterALine([&] { ASSERT_EQ(::rename(folder.path("pipe").c_str(), log.c_str()), 0); });
     char byte = 0;

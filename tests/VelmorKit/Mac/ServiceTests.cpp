@@ -143,7 +143,7 @@ TEST(MacCLILink, TouchesOnlyLinksIntoAnApplicationBundle) {
     Files::writeAtomically(link.path(), "mine");
     EXPECT_TRUE(link.repair() == untouched);
     EXPECT_TRUE(link.remove());
-    EXPECT_EQ(Files::read(link.path()), "mine");
+    EXPECT_EQ(Files::read(link.path(), SIZE_MAX), "mine");
 }
 
 TEST(MacAppService, RemovalStopsAtTheFirstFailure) {

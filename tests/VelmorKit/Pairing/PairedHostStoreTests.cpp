@@ -25,7 +25,9 @@ PairedHost host(std::string fingerprint, std::string hostname = "studio") {
 }
 
 struct StoreFixture : ::testing::Test {
-    std::string read(std::string_view name) { return Files::read(folder.path(name)).value(); }
+    std::string read(std::string_view name) {
+        return Files::read(folder.path(name), SIZE_MAX).value();
+    }
 
     testing::TemporaryFolder folder;
     testing::TemporaryFolder group;
@@ -205,7 +207,7 @@ TEST(DevicePairingIdentity, KeepsBothFilesAndReplacesABadDeviceId) {
         ASSERT_TRUE(Files::writeAtomically(idPath, std::string(length, 'x')));
         const auto replaced = DevicePairingIdentity::loadOrCreate(directory);
         EXPECT_EQ(replaced->deviceId.size(), 16u);
-        EXPECT_EQ(Files::read(idPath).value(), textOf(replaced->deviceId));
+        EXPECT_EQ(Files::read(idPath, SIZE_MAX).value(), textOf(replaced->deviceId));
         EXPECT_EQ(replaced->identity.fingerprint(), first->identity.fingerprint());
     }
     ASSERT_TRUE(Files::remove(Files::join(directory, "device-identity")));

@@ -156,7 +156,7 @@ TEST_F(KeyStoreFixture, LeavesAnInvalidFileAloneAndFails) {
         EXPECT_EQ(loaded.error().domain, Store::failureDomain);
         EXPECT_EQ(loaded.error().code, int(Store::Failure::invalidKey));
         EXPECT_FALSE(store.loadOrCreateKeypair());
-        EXPECT_EQ(Files::read(group.path(Store::fileName)).value(), content);
+        EXPECT_EQ(Files::read(group.path(Store::fileName), SIZE_MAX).value(), content);
     }
     write(pair);
     EXPECT_EQ(store.loadOrCreateKeypair().value(), good);

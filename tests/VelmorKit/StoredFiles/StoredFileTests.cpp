@@ -24,7 +24,11 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace velmor::testing {
 namespace {
@@ -220,8 +224,12 @@ const std::vector<StoredFile>& storedFiles() {
                     const TemporaryFolder copy;
                     for (const auto name : {DevicePairingIdentity::identityFileName,
                                             DevicePairingIdentity::deviceIdFileName}) {
-                        if (has(name))
-                            fs::copy(Files::join(folder, name), copy.path(name));
+                        const std::string path = Files::join(folder, name);
+                        // A pipe stays the one that the test may need to open.
+                        if (fs::is_fifo(path))
+                            fs::create_symlink(path, copy.path(name));
+                        else if (has(name))
+                            fs::copy(path, copy.path(name));
                     }
                     try {
                         const auto loaded = DevicePairingIdentity::loadOrCreate(copy.path());
@@ -282,8 +290,8 @@ const std::vector<StoredFile>& storedFiles() {
                     useFolder("XDG_CONFIG_HOME", folder);
                     const auto status =
                         AutostartLoginItem("example.velmor.test", "", "/opt/velmor").status();
-                    const auto entry =
-                        Files::read(Files::join(folder, "autostart/example.velmor.test.desktop"));
+                    const auto entry = Files::read(
+                        Files::join(folder, "autostart/example.velmor.test.desktop"), 4096);
                     return fmt::format("{} {}", int(status), entry.value_or("none"));
                 },
         },
@@ -320,7 +328,7 @@ const std::vector<StoredFile>& storedFiles() {
             // A log is never replaced as a whole: what matters is that it holds whole lines.
             .read =
                 [](const std::string& folder) {
-                    const auto log = Files::read(Files::join(folder, "diagnostics.log"));
+                    const auto log = Files::read(Files::join(folder, "diagnostics.log"), SIZE_MAX);
                     if (!log)
                         return std::string("whole lines");
                     std::string_view rest = *log;
@@ -470,6 +478,56 @@ TEST_P(StoredFileTest, AFullDiskFailsTheWriteAndKeepsTheOldContentWhole) {
         return std::ranges::find(after, name) == after.end();
     });
     EXPECT_EQ(after, before) << "left behind: " << seen["after"].dump();
+}
+
+TEST_P(StoredFileTest, WhatItMakesUnderAnOpenUmaskIsTheOwnersAlone) {
+    const mode_t former = ::umask(0);
+    const bool wrote = file.write(folder.path("made/below"), Version::new_);
+    ::umask(former);
+    EXPECT_TRUE(wrote);
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status))
+            continue;
+        EXPECT_EQ(fmt::format("{:o}", int(status.permissions())),
+                  fs::is_directory(status) ? "700" : "600")
+            << entry.path().lexically_relative(folder.path());
+    }
+}
+
+/// The regular files below the folder.
+std::vector<std::string> plainFilesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (fs::is_regular_file(entry.symlink_status()))
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+TEST_P(ReplacedFileTest, APipeInPlaceOfItsFileIsReadAtOnceAsALongDamagedFileIs) {
+    ASSERT_TRUE(file.write(folder.path(), Version::new_));
+    const std::vector<std::string> written = plainFilesIn(folder.path());
+    ASSERT_FALSE(written.empty());
+    for (const std::string& path : written)
+        ASSERT_TRUE(Files::writeAtomically(path, std::string(2 << 20, 'x')));
+    const std::string damaged = file.read(folder.path());
+
+    for (const std::string& path : written) {
+        ASSERT_TRUE(Files::remove(path));
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    std::future<std::string> reading =
+        std::async(std::launch::async, [&] { return file.read(folder.path()); });
+    // A reader that waits for a writer of a pipe goes on once one comes and goes.
+    constexpr auto patience = 20s;
+    const bool finished = reading.wait_for(patience) == std::future_status::ready;
+    while (reading.wait_for(0s) != std::future_status::ready) {
+        for (const std::string& path : written)
+            FileDescriptor(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_TRUE(finished) << "the read waited for a writer of the pipe";
+    EXPECT_EQ(reading.get(), damaged);
 }
 
 std::string testName(const ::testing::TestParamInfo<StoredFile>& info) {

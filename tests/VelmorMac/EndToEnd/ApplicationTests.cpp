@@ -141,6 +141,30 @@ TEST_F(SecondLaunch, HandsOverToTheFirstCopyWhichShowsItsPopoverAndKeepsTheServi
     EXPECT_EQ(service->call("host").at("pid"), servicePid);
 }
 
+TEST_F(SecondLaunch, QuitsSayingWhyWhereItCannotClaimAndLeavesTheFirstCopyRunning) {
+    ASSERT_NO_FATAL_FAILURE(launchFirst());
+    const int servicePid = service->call("host").at("pid");
+
+    // Root may write anywhere, so the second copy's state folder lies below a plain file: it can
+    // make neither its folder nor its lock, and can't tell that the first copy runs.
+    const std::string state = root.path("state");
+    ASSERT_TRUE(Files::writeAtomically(state, ""));
+    QProcessEnvironment environment = velmor.processEnvironment();
+    environment.insert("XDG_STATE_HOME", QString::fromStdString(state));
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(velmor.program(), {});
+    const bool quit = second.waitForFinished(20'000);
+    const std::string secondLog = second.readAllStandardError().toStdString();
+    ASSERT_TRUE(quit) << secondLog;
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_THAT(secondLog, ::testing::HasSubstr("instance_claim_failed folder=" + state +
+                                                "/example.velmor.mac error=Not a directory"));
+    EXPECT_THAT(secondLog, ::testing::Not(::testing::HasSubstr("launch_refresh_started")));
+    EXPECT_EQ(velmor.state(), QProcess::Running);
+    EXPECT_EQ(service->call("host").at("pid"), servicePid);
+}
+
 TEST_F(SecondLaunch, RunsOnceTheCopyThatIsQuittingHasGone) {
     ASSERT_NO_FATAL_FAILURE(launchFirst());
 
@@ -219,7 +243,7 @@ struct Pairing : OnTheMenu {
 
         const std::string identityFile = root.path(label + "-identity");
         const auto identity = DeviceIdentity::loadOrGenerate(identityFile);
-        addSpellings(secrets, {toBytes(Files::read(identityFile).value())});
+        addSpellings(secrets, {toBytes(Files::read(identityFile, SIZE_MAX).value())});
         const auto now = std::chrono::system_clock::now();
         phone = DeviceChannel::pairWithQrPayload(
             identity, read[0], generateDeviceId(),

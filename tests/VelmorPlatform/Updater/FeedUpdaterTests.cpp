@@ -78,7 +78,9 @@ struct FeedServer : ::testing::Test, SoftwareUpdaterDelegate {
         EXPECT_EQ(exit.value().status, 0) << exit->errorOutput;
     }
 
-    std::string file(std::string_view name) { return Files::read(folder.path(name)).value(); }
+    std::string file(std::string_view name) {
+        return Files::read(folder.path(name), SIZE_MAX).value();
+    }
 
     std::string signedFeed(const std::string& version, const std::string& url) {
         const std::string content = R"({"version":")" + version + R"(","url":")" + url + "\"}";

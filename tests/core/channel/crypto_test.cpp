@@ -59,6 +59,21 @@ TEST(Identity, IsStoredOnceAndRefusedWhenItsFileIsUnsafe) {
     EXPECT_EQ(refusal(IdentityKey::load_or_generate(store)), IdentityFilePermissions);
 }
 
+TEST(Identity, MakesItsFoldersForTheOwnerAloneWhateverTheUmask) {
+    const testing::TemporaryFolder folder;
+    const mode_t former = ::umask(0);
+    const auto created = IdentityKey::load_or_generate(
+        FileIdentityKeyStore(folder.path("state/keys/device-identity")));
+    ::umask(former);
+    ASSERT_TRUE(created);
+    for (const auto& [name, mode] :
+         {std::pair{"state", 0700}, {"state/keys", 0700}, {"state/keys/device-identity", 0600}}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(folder.path(name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, mode_t(mode)) << name;
+    }
+}
+
 TEST(Identity, LoadsAnOwnerOnlyFileOfExactlyOneScalar) {
     const testing::TemporaryFolder folder;
     const std::string path = folder.path("device-identity");

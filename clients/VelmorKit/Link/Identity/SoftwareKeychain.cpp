@@ -11,6 +11,8 @@ namespace velmor {
 namespace {
 
 constexpr std::size_t uncompressedPointSize = 65;
+/// Far more than a key or a password of the identity takes; a longer file is a damaged one.
+constexpr std::size_t mostItemBytes = 64 << 10;
 
 struct KeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -80,9 +82,10 @@ KeychainResult<std::shared_ptr<SigningKey>> SoftwareKeychain::find(ByteSpan tag)
     const std::string path = keyPath(tag);
     if (!Files::exists(path))
         return std::shared_ptr<SigningKey>();
-    const auto pem = Files::read(path);
+    const auto pem = Files::read(path, mostItemBytes);
     if (!pem)
-        return failure(KeychainStatus::notAvailable);
+        return failure(pem.error() == Files::damaged ? KeychainStatus::unableToDecode
+                                                     : KeychainStatus::notAvailable);
     const std::unique_ptr<BIO, decltype(&BIO_free)> input(
         BIO_new_mem_buf(pem->data(), int(pem->size())), BIO_free);
     KeyHandle key(input ? PEM_read_bio_PrivateKey(input.get(), nullptr, nullptr, nullptr)
@@ -118,7 +121,7 @@ KeychainResult<Bytes> SoftwareKeychain::read(std::string_view service,
     const std::string path = passwordPath(service, account);
     if (!Files::exists(path))
         return failure(KeychainStatus::itemNotFound);
-    const auto content = Files::read(path);
+    const auto content = Files::read(path, mostItemBytes);
     if (!content)
         return failure(KeychainStatus::notAvailable);
     return toBytes(*content);

@@ -25,8 +25,8 @@ MacCLILinkOutcome MacCLILink::repair() const {
     if (current == executable_)
         return MacCLILinkOutcome::AlreadyLinked{};
 
-    std::error_code error;
-    fs::create_directories(Files::parent(path_), error);
+    // The folder is on the user's path: whoever could write there could run anything as the user.
+    std::ignore = Files::createFolders(Files::parent(path_));
     const bool made = current && isServiceOfABundle(*current) ? replaceLink() : createLink();
     if (!made)
         return MacCLILinkOutcome::LeftUntouched{path_, "rm " + shellWord(path_)};

@@ -40,7 +40,7 @@ public:
     bool targetsExecutable() const { return destination() == executable_; }
 
     /// Makes a missing link, and replaces one into another application bundle. Anything else in
-    /// its place belongs to someone else.
+    /// its place belongs to someone else. The folders it makes are the user's alone.
     MacCLILinkOutcome repair() const;
 
     /// Removes the link only if it targets the executable.

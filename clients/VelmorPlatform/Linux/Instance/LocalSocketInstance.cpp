@@ -31,6 +31,28 @@ QString qtPath(const std::string& path) {
     return QString::fromStdString(path);
 }
 
+/// Removes what holds the lock's place unless it is a plain file, which no lock is: the lock would
+/// wait to read a pipe there until someone wrote to it, before this copy could run or hand over.
+void clearLockPlace(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        std::ignore = Files::remove(path);
+}
+
+std::string_view lockError(QLockFile::LockError error) {
+    switch (error) {
+    case QLockFile::NoError:
+        return "none";
+    case QLockFile::LockFailedError:
+        return "held by another process";
+    case QLockFile::PermissionError:
+        return "the lock file can't be made";
+    case QLockFile::UnknownError:
+        break;
+    }
+    return "the lock file can't be written";
+}
+
 } // namespace
 
 LocalSocketInstance::LocalSocketInstance(std::string folder) : folder_(std::move(folder)) {}
@@ -42,14 +64,22 @@ LocalSocketInstance::~LocalSocketInstance() {
     ::rmdir(folder_.c_str());
 }
 
-bool LocalSocketInstance::claim() {
-    makeFolder();
+SingleInstance::Claim LocalSocketInstance::claim() {
+    if (const auto unmade = makeFolder())
+        return failed(*unmade);
+    clearLockPlace(path(lockName));
     lock_ = std::make_unique<QLockFile>(qtPath(path(lockName)));
     // Only a holder that has died gives up the lock, however long it has held it.
     lock_->setStaleLockTime(0);
-    if (!lock_->tryLock() && lock_->error() == QLockFile::LockFailedError && !outlastQuitting()) {
-        lock_.reset();
-        return false;
+    if (!lock_->tryLock()) {
+        // Any other failure leaves it unknown whether a copy runs; two would each drive the
+        // service.
+        if (lock_->error() != QLockFile::LockFailedError)
+            return failed(lockError(lock_->error()));
+        if (const Claim outlasted = outlastQuitting(); outlasted != Claim::runs) {
+            lock_.reset();
+            return outlasted;
+        }
     }
 
     // A socket left by a copy that died would refuse the listen.
@@ -67,26 +97,40 @@ bool LocalSocketInstance::claim() {
     });
     if (!server_->listen(qtPath(path(socketName))))
         logger.error("instance_listen_failed error={}", server_->errorString().toStdString());
-    return true;
+    return Claim::runs;
 }
 
-void LocalSocketInstance::makeFolder() const {
-    if (Files::createFolders(folder_))
-        ::chmod(folder_.c_str(), S_IRWXU);
+std::optional<std::string> LocalSocketInstance::makeFolder() const {
+    const auto made = Files::createFolders(folder_);
+    if (!made)
+        return made.error().message();
+    ::chmod(folder_.c_str(), S_IRWXU);
+    return std::nullopt;
 }
 
-bool LocalSocketInstance::outlastQuitting() {
+SingleInstance::Claim LocalSocketInstance::outlastQuitting() {
     if (handOver())
-        return false;
+        return Claim::runsElsewhere;
     // A copy that no longer answers is past its event loop, quitting. As it goes, it removes the
     // folder too, which this copy then makes again.
     logger.info("instance_handover_unanswered");
     if (lock_->tryLock(quittingTimeLimitMs))
-        return true;
-    if (lock_->error() != QLockFile::UnknownError)
-        return false;
-    makeFolder();
-    return lock_->tryLock(quittingTimeLimitMs);
+        return Claim::runs;
+    if (lock_->error() == QLockFile::UnknownError) {
+        if (const auto unmade = makeFolder())
+            return failed(*unmade);
+        if (lock_->tryLock(quittingTimeLimitMs))
+            return Claim::runs;
+    }
+    // A copy that still holds the lock runs, if slowly.
+    if (lock_->error() == QLockFile::LockFailedError)
+        return Claim::runsElsewhere;
+    return failed(lockError(lock_->error()));
+}
+
+SingleInstance::Claim LocalSocketInstance::failed(std::string_view why) const {
+    logger.error("instance_claim_failed folder={} error={}", folder_, why);
+    return Claim::failed;
 }
 
 bool LocalSocketInstance::handOver() const {

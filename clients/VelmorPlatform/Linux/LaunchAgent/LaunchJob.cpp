@@ -4,9 +4,7 @@
 #include "VelmorPlatform/Linux/Folders.h"
 #include "VelmorPlatform/Linux/LaunchAgent/ProcessTable.h"
 
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <sys/file.h>
 
 #include <algorithm>
 #include <set>
@@ -18,6 +16,8 @@ using Json = nlohmann::json;
 
 /// How long a terminated process may take before it is killed.
 constexpr Duration stopGrace = 2s;
+/// Far more than a record takes; a longer one is taken for a damaged one.
+constexpr std::size_t mostRecordBytes = 1 << 20;
 
 /// What each process of a job carries in its environment, and what it passes on to its own: the
 /// job's record, which names the job in the user's state folder, and the program it runs.
@@ -30,10 +30,7 @@ std::unexpected<std::error_code> failure(std::errc code) {
 
 /// Holds off every other change to the jobs beside `recordPath` while the descriptor is open.
 FileDescriptor lockJobs(const std::string& recordPath) {
-    FileDescriptor folder(::open(Files::parent(recordPath).c_str(), O_RDONLY | O_CLOEXEC));
-    if (folder)
-        TEMP_FAILURE_RETRY(::flock(folder.get(), LOCK_EX));
-    return folder;
+    return Files::lockFolder(Files::parent(recordPath)).value_or(FileDescriptor());
 }
 
 /// Whether the process is one of the job's own: it carries the job's record, runs the program that
@@ -62,7 +59,7 @@ LaunchJob::LaunchJob(std::string_view label)
     : path_(Files::join(Files::join(Folders::state(), "velmor-launch-agents"), label) + ".json") {}
 
 Files::Result<LaunchJob::Record> LaunchJob::record() const {
-    const auto content = Files::read(path_);
+    const auto content = Files::read(path_, mostRecordBytes);
     if (!content)
         return std::unexpected(content.error());
     try {

@@ -16,6 +16,8 @@ namespace {
 constexpr int groupField = 2;
 constexpr int sessionField = 3;
 constexpr int startTimeField = 19;
+/// More than the system lets a process's arguments or environment take, which is 6 MiB.
+constexpr std::size_t mostProcessFileBytes = 16 << 20;
 
 std::optional<pid_t> idOf(std::string_view name) {
     pid_t id = 0;
@@ -28,7 +30,7 @@ std::optional<pid_t> idOf(std::string_view name) {
 /// The parts of a file that holds texts ended by NUL.
 std::vector<std::string> parts(const std::string& path) {
     std::vector<std::string> found;
-    const std::string content = Files::read(path).value_or("");
+    const std::string content = Files::read(path, mostProcessFileBytes).value_or("");
     for (std::size_t at = 0; at < content.size();) {
         const std::size_t end = std::min(content.find('\0', at), content.size());
         found.emplace_back(content, at, end - at);
@@ -39,7 +41,8 @@ std::vector<std::string> parts(const std::string& path) {
 
 const std::string& bootId() {
     static const std::string boot = [] {
-        const std::string read = Files::read("/proc/sys/kernel/random/boot_id").value_or("");
+        const std::string read =
+            Files::read("/proc/sys/kernel/random/boot_id", mostProcessFileBytes).value_or("");
         return read.substr(0, read.find('\n'));
     }();
     return boot;
@@ -48,7 +51,7 @@ const std::string& bootId() {
 } // namespace
 
 std::optional<Entry> entry(pid_t id) {
-    const auto status = Files::read(fmt::format("/proc/{}/stat", id));
+    const auto status = Files::read(fmt::format("/proc/{}/stat", id), mostProcessFileBytes);
     if (!status)
         return std::nullopt;
     // The name before the state may itself hold blanks and parentheses.

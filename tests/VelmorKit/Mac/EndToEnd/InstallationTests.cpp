@@ -59,7 +59,7 @@ struct Installation : ::testing::Test {
     /// Cuts the job's record short, as a full disk or a crash might.
     void damageRecord() {
         const std::string path = LaunchJob("test.agent").recordPath();
-        const std::string record = Files::read(path).value();
+        const std::string record = Files::read(path, SIZE_MAX).value();
         const std::string_view cut = "\"arguments\": [";
         Files::writeAtomically(path, record.substr(0, record.find(cut) + cut.size())).value();
     }

@@ -30,9 +30,10 @@ protected:
         // Neither the host's and the phone's keys nor the relay's password reach a log.
         std::vector<std::string> secrets = sandboxSecrets();
         std::ranges::copy(invites, std::back_inserter(secrets));
-        addSpellings(secrets,
-                     {host.identityKey(),
-                      toBytes(Files::read(folder.path("identity/device-identity")).value())});
+        addSpellings(
+            secrets,
+            {host.identityKey(),
+             toBytes(Files::read(folder.path("identity/device-identity"), SIZE_MAX).value())});
         EXPECT_THAT(secretsIn(standardError.text() + Text::joined(log.messages, "\n"), secrets),
                     ::testing::IsEmpty());
     }

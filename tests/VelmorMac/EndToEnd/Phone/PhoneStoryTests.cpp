@@ -166,7 +166,8 @@ TEST_F(PhoneStory, PairsFromTheScreenReadsTheCatalogAndIsRevokedFromTheMenu) {
     addSpellings(
         secrets,
         {service->identityKey(),
-         toBytes(Files::read(Files::join(phoneFolder, DevicePairingIdentity::identityFileName))
+         toBytes(Files::read(Files::join(phoneFolder, DevicePairingIdentity::identityFileName),
+                             SIZE_MAX)
                      .value())});
     EXPECT_THAT(secretsIn(log(), secrets), ::testing::IsEmpty());
 }

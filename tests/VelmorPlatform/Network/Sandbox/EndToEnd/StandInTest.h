@@ -45,8 +45,9 @@ protected:
         if (IsSkipped())
             return;
         std::vector<std::string> secrets = sandboxSecrets();
-        addSpellings(secrets, {host.identityKey(),
-                               toBytes(Files::read(folder.path("device-identity")).value())});
+        addSpellings(secrets,
+                     {host.identityKey(),
+                      toBytes(Files::read(folder.path("device-identity"), SIZE_MAX).value())});
         EXPECT_THAT(secretsIn(standardError.text(), secrets), ::testing::IsEmpty());
     }
 
