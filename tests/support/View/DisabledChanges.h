@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/View/AssistiveTechnology.h"
+
 #include <QAccessible>
 
 class QObject;
@@ -22,7 +24,8 @@ public:
     int take(const QObject* object);
 
 private:
-    bool wasActive_;
+    // Updates reach a handler only while an assistive technology's bridge is there.
+    AssistiveTechnology bridge_;
     QAccessible::UpdateHandler previous_;
 };
 
