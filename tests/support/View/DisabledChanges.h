@@ -10,8 +10,7 @@ namespace velmor::testing {
 
 /// Takes the accessibility updates that views send while it lives, as the platform's bridge to
 /// assistive technologies would, and counts each object's announced changes of its disabled
-/// state. One lives at a time. A view with a switch is made before it: Qt Quick 6.4 leaks a little
-/// of each switch made while accessibility is on, which the leak checker reports.
+/// state. One lives at a time.
 class DisabledChanges {
 public:
     DisabledChanges();
