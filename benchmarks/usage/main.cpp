@@ -1,6 +1,8 @@
 // How the cost of reading the logins grows with the panes that burn them, when a host's panes,
-// tabs and attention all grow together.
+// tabs and attention all grow together; and what following the user's time zone as it changes
+// adds to writing a reset time, against a zone named outright.
 
+#include "VelmorKit/Common/UsageGrammar.h"
 #include "VelmorKit/Usage/SubscriptionsModel.h"
 #include "harness/figures.h"
 
@@ -47,9 +49,25 @@ bench::Case reading(int paneCount) {
     };
 }
 
+/// A reset two days away, written as the menu writes it.
+bench::Case resetWording(TimeZone timeZone) {
+    return [timeZone](benchmark::State& state) {
+        const Date now = dateFromUnixSeconds(1'798'563'420);
+        const std::uint64_t resetsAtMs = unixMs(now + std::chrono::days(2));
+        for (auto _ : state)
+            benchmark::DoNotOptimize(
+                UsageGrammar::resetCopy(resetsAtMs, now, Locale{"en_US"}, timeZone));
+    };
+}
+
 } // namespace
 
 int main() {
-    const auto times = bench::medians({{"small", reading(200)}, {"large", reading(2000)}});
+    const auto times = bench::medians({{"small", reading(200)},
+                                       {"large", reading(2000)},
+                                       {"usersZone", resetWording(TimeZone{})},
+                                       {"namedZone", resetWording(TimeZone{"Europe/Berlin"})}});
     bench::reportAtMost("usage_logins_growth", times.at("large") / times.at("small"), 15);
+    bench::reportAtMost("usage_reset_users_zone", times.at("usersZone") / times.at("namedZone"),
+                        1.1);
 }

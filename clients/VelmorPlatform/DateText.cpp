@@ -1,5 +1,7 @@
 #include "VelmorPlatform/DateText.h"
 
+#include "VelmorPlatform/UsersTimeZone.h"
+
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 
@@ -23,7 +25,7 @@ icu::Locale icuLocale(const Locale& locale) {
 
 icu::TimeZone* createZone(const TimeZone& timeZone) {
     if (timeZone.identifier.empty())
-        return icu::TimeZone::createDefault();
+        return createUsersTimeZone();
     return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.identifier));
 }
 
@@ -95,10 +97,7 @@ std::string formatDate(Date date, std::string_view pattern, const Locale& locale
     icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icuLocale(locale), status);
     if (U_FAILURE(status))
         return {};
-    if (!timeZone.identifier.empty()) {
-        format.adoptTimeZone(
-            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.identifier)));
-    }
+    format.adoptTimeZone(createZone(timeZone));
     icu::UnicodeString formatted;
     return utf8(format.format(clampedMs(date, *format.getCalendar()), formatted));
 }

@@ -11,7 +11,9 @@ struct Locale {
     std::string identifier;
 };
 
-/// A time zone by its identifier, such as "Europe/Berlin". The empty one is the user's.
+/// A time zone by its identifier, such as "Europe/Berlin". The empty one is the user's, as it is
+/// set when the date is written or reckoned: a user who moves to another zone sees the next date in
+/// it.
 struct TimeZone {
     std::string identifier;
 };

@@ -1,8 +1,12 @@
 #include "VelmorPlatform/DateText.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <optional>
 
 namespace velmor::testing {
 namespace {
@@ -71,6 +75,94 @@ TEST(DateText, LeavesADateInsideTheRangeAsItIs) {
     // reckoning is the 3rd: inside the range, and left so.
     EXPECT_EQ(formatDate(dateFromUnixSeconds(-62'135'596'800), fullDate, english, TimeZone{"UTC"}),
               "Jan 3, 1 00:00:00");
+}
+
+/// The TZ variable as a user sets it, for as long as it lives; then it is as it was.
+class ZoneVariable {
+public:
+    ZoneVariable() {
+        if (const char* value = std::getenv("TZ"))
+            former_ = value;
+    }
+    ~ZoneVariable() {
+        if (former_)
+            ::setenv("TZ", former_->c_str(), /*replace=*/1);
+        else
+            ::unsetenv("TZ");
+    }
+
+    ZoneVariable(const ZoneVariable&) = delete;
+    ZoneVariable& operator=(const ZoneVariable&) = delete;
+
+    void set(const char* value) { ::setenv("TZ", value, /*replace=*/1); }
+
+private:
+    std::optional<std::string> former_;
+};
+
+const TimeZone usersZone{};
+constexpr std::string_view resetPattern = "EEE h:mm a";
+// Tuesday, 29 December 2026, 16:57 in UTC.
+constexpr Date reset = dateFromUnixSeconds(1'798'563'420);
+
+TEST(DateText, WritesTheUsersDatesInTheZoneTheyAreInNow) {
+    ZoneVariable variable;
+    struct Case {
+        const char* variable;
+        const char* text;
+        const char* startOfDay;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "Tue 5:57 PM", "Dec 29, 2026 00:00:00"},
+        {"Asia/Tokyo", "Wed 1:57 AM", "Dec 30, 2026 00:00:00"},
+        {"America/New_York", "Tue 11:57 AM", "Dec 29, 2026 00:00:00"},
+        // A quarter of an hour off the hour, in its summer.
+        {"Pacific/Chatham", "Wed 6:42 AM", "Dec 30, 2026 00:00:00"},
+        {"UTC", "Tue 4:57 PM", "Dec 29, 2026 00:00:00"},
+        // A zone file named as the C library reads it, and an empty variable, which it reads as
+        // UTC.
+        {":/usr/share/zoneinfo/Asia/Tokyo", "Wed 1:57 AM", "Dec 30, 2026 00:00:00"},
+        {"", "Tue 4:57 PM", "Dec 29, 2026 00:00:00"},
+        {"Europe/Berlin", "Tue 5:57 PM", "Dec 29, 2026 00:00:00"},
+    };
+    for (const auto& [zone, text, startOfDay] : cases) {
+        SCOPED_TRACE(zone);
+        variable.set(zone);
+        EXPECT_EQ(formatDate(reset, resetPattern, english, usersZone), text);
+        EXPECT_EQ(formatDate(Calendar{usersZone}.startOfDay(reset), fullDate, english, usersZone),
+                  startOfDay);
+    }
+}
+
+// The system's settings move to another zone by replacing the link that names it.
+TEST(DateText, FollowsTheZoneFileWhenItIsReplaced) {
+    const TemporaryFolder folder;
+    const std::string localTime = folder.path("localtime");
+    const auto link = [&](const char* zone) {
+        const std::string next = folder.path("localtime.next");
+        std::filesystem::create_symlink(std::string("/usr/share/zoneinfo/") + zone, next);
+        std::filesystem::rename(next, localTime);
+    };
+    ZoneVariable variable;
+    link("Europe/Berlin");
+    variable.set((":" + localTime).c_str());
+    EXPECT_EQ(formatDate(reset, resetPattern, english, usersZone), "Tue 5:57 PM");
+    link("Asia/Tokyo");
+    EXPECT_EQ(formatDate(reset, resetPattern, english, usersZone), "Wed 1:57 AM");
+    link("America/New_York");
+    EXPECT_EQ(formatDate(reset, resetPattern, english, usersZone), "Tue 11:57 AM");
+}
+
+// Berlin's clocks went forward at 01:00 UTC on 29 March 2026, from 02:00 to 03:00.
+TEST(DateText, ReadsTheZonesClockOnBothSidesOfAChange) {
+    ZoneVariable variable;
+    variable.set("Europe/Berlin");
+    const Date change = dateFromUnixSeconds(1'774'746'000);
+    EXPECT_EQ(formatDate(change - Seconds(1), "EEE H:mm:ss", english, usersZone), "Sun 1:59:59");
+    EXPECT_EQ(formatDate(change, "EEE H:mm:ss", english, usersZone), "Sun 3:00:00");
+    EXPECT_EQ(Calendar{usersZone}.addingDays(change - std::chrono::hours(2), 1),
+              change - std::chrono::hours(3) + std::chrono::days(1))
+        << "the day across the change is 23 hours long";
 }
 
 } // namespace

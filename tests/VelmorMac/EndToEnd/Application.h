@@ -181,6 +181,7 @@ struct Accessibility {
         QString name;
         QString role;
         QRect area;
+        bool checked = false;
     };
 
     /// Every element that shows now.
@@ -210,12 +211,13 @@ struct Accessibility {
         return std::nullopt;
     }
 
-    /// The showing control of that name, or whose name begins so.
-    std::optional<Element> control(const QString& name, Match match = Match::whole) {
+    /// The showing control of that name, or whose name begins so, in that role.
+    std::optional<Element> control(const QString& name, Match match = Match::whole,
+                                   const QString& role = "push button") {
         for (Element& element : showing()) {
             const bool named =
                 match == Match::whole ? element.name == name : element.name.startsWith(name);
-            if (named && element.role == "push button")
+            if (named && element.role == role)
                 return element;
         }
         return std::nullopt;
@@ -262,6 +264,7 @@ private:
     }
 
     void collect(const QString& service, const QString& path, std::vector<Element>& elements) {
+        constexpr unsigned checkedState = 1u << 4;
         constexpr unsigned showingState = 1u << 25;
         const QDBusMessage state = call(service, path, "org.a11y.atspi.Accessible", "GetState");
         QList<unsigned> states;
@@ -276,7 +279,8 @@ private:
             call(service, path, "org.a11y.atspi.Component", "GetExtents", {0u});
         Element element{name.arguments().value(0).value<QDBusVariant>().variant().toString(),
                         role.arguments().value(0).toString(),
-                        {}};
+                        {},
+                        (states[0] & checkedState) != 0};
         if (extents.type() == QDBusMessage::ReplyMessage) {
             int x = 0, y = 0, width = 0, height = 0;
             const QDBusArgument area = extents.arguments().value(0).value<QDBusArgument>();

@@ -418,7 +418,10 @@ TEST_F(FirstLaunch, AllowsTheServiceAndOpensAnAccountFromTheFilledMenu) {
                    Match::prefix);
     })) << accessibility.described()
         << log();
-    EXPECT_TRUE(accessibility.control("Show in menu bar"));
+    // The switch reads as a check box in the login's state.
+    const auto toggle = accessibility.control("Show in menu bar", Match::whole, "check box");
+    ASSERT_TRUE(toggle) << accessibility.described();
+    EXPECT_TRUE(toggle->checked);
     EXPECT_FALSE(shows("Pair an iPhone"));
 
     press("Back, work");

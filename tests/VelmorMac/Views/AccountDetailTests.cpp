@@ -283,6 +283,9 @@ TEST_F(AccountDetailView, ReachesItsControlsByTabAndReportsThem) {
 
     QAccessibleInterface* toggle = accessibleOf(view.find("mac.account.showInMenuBar"));
     EXPECT_EQ(toggle->text(QAccessible::Name), "Show in menu bar");
+    EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(toggle->state().checkable);
+    EXPECT_TRUE(toggle->state().checked);
     EXPECT_EQ(accessibleOf(view.find("mac.account.window.week"))->text(QAccessible::Name),
               "Week, 38 percent left, Resets in 30 min");
     EXPECT_EQ(accessibleOf(view.find("mac.account.agent.p1"))->text(QAccessible::Name),

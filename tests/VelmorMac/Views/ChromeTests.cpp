@@ -1,8 +1,12 @@
 #include "MacViewTest.h"
+#include "support/View/AssistiveTechnology.h"
 
 #include <QAccessibleActionInterface>
 #include <QFont>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace velmor::testing {
 namespace {
@@ -169,6 +173,73 @@ TEST(MacNavBackButton, CountsATapBetweenChevronAndTitleAndIsAtLeast44High) {
     view.pressKey(Qt::Key_Space);
     EXPECT_EQ(back->property("backs").toInt(), 2);
     view.save("back-focused");
+}
+
+std::vector<const QObject*> checkedChanges;
+
+void recordCheckedChange(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::StateChanged &&
+        static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked)
+        checkedChanges.push_back(event->object());
+}
+
+// A screen reader that runs when the popover opens comes before the view; one started later comes
+// after it. Either reads the switch as a check box with the state that the model gives it.
+TEST(MacSwitch, ReadsAsACheckBoxInTheModelsStateWhetherAccessibilityCameBeforeOrAfter) {
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "accessibility before the view" : "accessibility after the view");
+        std::optional<AssistiveTechnology> bridge;
+        if (before)
+            bridge.emplace();
+        auto view = macView(R"(
+            import QtQuick
+            import VelmorMacViews
+            MacSwitch {
+                property bool shown: true
+                property var moves: []
+                accessibleName: "Shown in menu bar for Work"
+                checked: shown
+                onToggledTo: value => moves.push(value)
+            })");
+        if (!before)
+            bridge.emplace();
+        const QAccessible::UpdateHandler previous =
+            QAccessible::installUpdateHandler(recordCheckedChange);
+        checkedChanges.clear();
+        QQuickItem* control = view.root();
+        QAccessibleInterface* toggle = accessibleOf(control);
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+        EXPECT_EQ(toggle->text(QAccessible::Name), "Shown in menu bar for Work");
+        EXPECT_TRUE(toggle->state().checkable);
+        EXPECT_TRUE(toggle->state().checked);
+        ASSERT_NE(toggle->actionInterface(), nullptr);
+        EXPECT_TRUE(toggle->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+
+        // Every way of moving it asks the model and leaves the switch as the model has it.
+        const auto moves = [&] { return control->property("moves").toList().size(); };
+        view.click(*control);
+        view.pressKey(Qt::Key_Tab);
+        view.pressKey(Qt::Key_Space);
+        toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        toggle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(control->property("moves").toList(), QVariantList(4, false));
+        EXPECT_TRUE(toggle->state().checked);
+        EXPECT_TRUE(checkedChanges.empty());
+
+        control->setProperty("shown", false);
+        EXPECT_FALSE(toggle->state().checked);
+        EXPECT_EQ(std::count(checkedChanges.begin(), checkedChanges.end(), control), 1);
+        view.click(*control);
+        EXPECT_EQ(control->property("moves").toList().last(), true);
+
+        control->setEnabled(false);
+        toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        view.click(*control);
+        EXPECT_EQ(moves(), 5) << "refused while disabled";
+        QAccessible::installUpdateHandler(previous);
+    }
 }
 
 TEST(MacCodeBlock, OffersACopyOnlyWhenTheScreenCanCopy) {

@@ -161,6 +161,9 @@ TEST_F(MacSettingsView, ReportsTheSwitchAndTheRowWithoutFlippingTheSwitch) {
     screen.click(*work);
     EXPECT_EQ(toggles, std::vector<bool>{false});
     EXPECT_TRUE(work->property("checked").toBool()) << "until the model changes";
+    QAccessibleInterface* toggle = accessibleOf(work);
+    EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(toggle->state().checked);
     screen.click(*screen.find("mac.settings.harness.claude:acct-Work"));
     EXPECT_EQ(opened, "Work");
 
@@ -168,6 +171,8 @@ TEST_F(MacSettingsView, ReportsTheSwitchAndTheRowWithoutFlippingTheSwitch) {
     auto* team = screen.find("mac.settings.showInMenu.claude:acct-<b>Team</b> <img "
                              "src=\"http://velmor.example/a.png\">");
     EXPECT_FALSE(team->property("checked").toBool());
+    EXPECT_TRUE(accessibleOf(team)->state().checkable);
+    EXPECT_FALSE(accessibleOf(team)->state().checked);
 }
 
 TEST_F(MacSettingsView, OpensTheLoginOfTheTappedRowAmongLoginsOfOneId) {

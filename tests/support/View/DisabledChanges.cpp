@@ -1,9 +1,6 @@
 #include "support/View/DisabledChanges.h"
 
 #include <QAccessibleInterface>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
 
 #include <algorithm>
 #include <vector>
@@ -19,22 +16,13 @@ void record(QAccessibleEvent* event) {
         announced.push_back(event->object());
 }
 
-// Updates reach a handler only while an assistive technology's bridge has made the platform's
-// accessibility active, which the off-screen platform never does by itself.
-void setPlatformActive(bool active) {
-    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(active);
-}
-
 } // namespace
 
-DisabledChanges::DisabledChanges()
-    : wasActive_(QAccessible::isActive()), previous_(QAccessible::installUpdateHandler(record)) {
+DisabledChanges::DisabledChanges() : previous_(QAccessible::installUpdateHandler(record)) {
     announced.clear();
-    setPlatformActive(true);
 }
 
 DisabledChanges::~DisabledChanges() {
-    setPlatformActive(wasActive_);
     QAccessible::installUpdateHandler(previous_);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/View/AssistiveTechnology.h"
+
 #include <QAccessible>
 
 class QObject;
@@ -8,8 +10,7 @@ namespace velmor::testing {
 
 /// Takes the accessibility updates that views send while it lives, as the platform's bridge to
 /// assistive technologies would, and counts each object's announced changes of its disabled
-/// state. One lives at a time. A view with a switch is made before it: Qt Quick 6.4 leaks a little
-/// of each switch made while accessibility is on, which the leak checker reports.
+/// state. One lives at a time.
 class DisabledChanges {
 public:
     DisabledChanges();
@@ -22,7 +23,8 @@ public:
     int take(const QObject* object);
 
 private:
-    bool wasActive_;
+    // Updates reach a handler only while an assistive technology's bridge is there.
+    AssistiveTechnology bridge_;
     QAccessible::UpdateHandler previous_;
 };
 

@@ -1,38 +1,21 @@
 import QtQuick
-import QtQuick.Templates as T
 import DuviduDesign
 
 // A switch that shows `checked` as its screen gives it and reports a move as `toggledTo`; it
 // does not flip itself, so it shows the model's value and nothing else. Reached by Tab, moved by
-// Space or the pointer.
-T.Switch {
+// Space or the pointer, and read as a check box.
+VelmorToggle {
     id: control
 
     property color tint: VelmorSemanticColor.green
     property string accessibleName
 
-    signal toggledTo(bool value)
-
-    checkable: false
     focusPolicy: Qt.StrongFocus
     activeFocusOnTab: true
     implicitWidth: 38
     implicitHeight: 22
 
-    Accessible.role: Accessible.CheckBox
     Accessible.name: accessibleName
-    Accessible.checkable: true
-    Accessible.checked: checked
-    Accessible.onPressAction: {
-        if (enabled)
-            toggledTo(!checked);
-    }
-    Accessible.onToggleAction: {
-        if (enabled)
-            toggledTo(!checked);
-    }
-
-    onClicked: toggledTo(!checked)
 
     indicator: ContinuousRectangle {
         implicitWidth: 38
