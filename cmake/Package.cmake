@@ -67,8 +67,9 @@ function(velmor_install_headers target)
     endif()
 endfunction()
 
+# The install script drops the prefix's trailing slash, so that the root reads as "" there.
 install(CODE [[
-    if(CMAKE_INSTALL_PREFIX STREQUAL "/")
+    if(NOT CMAKE_INSTALL_PREFIX MATCHES "[^/]")
         message(FATAL_ERROR "The library needs a prefix of its own, such as --prefix /usr/local")
     endif()]] COMPONENT VelmorKit EXCLUDE_FROM_ALL)
 

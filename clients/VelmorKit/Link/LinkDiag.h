@@ -9,7 +9,7 @@ namespace velmor {
 
 /// The diagnostic trail of the host links, which a user can hand over after a connection problem:
 /// a line for each step of discovery, dialing and the relay, and for each frame that a session
-/// routes.
+/// routes other than the catalog, pictures and attention.
 namespace LinkDiag {
 
 /// Where the trail goes besides the log. An embedding application is quiet unless it asks: the

@@ -3,6 +3,7 @@
 #include "VelmorCoreFFI/DeviceIdentity.h"
 #include "VelmorKit/Common/PairedHost.h"
 #include "VelmorKit/Link/HostLink.h"
+#include "VelmorKit/Link/LinkDiag.h"
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
@@ -35,15 +36,21 @@ inline bool isLive(const HostLink& link) {
 }
 
 /// The stand-in host as it serves in the network sandbox, the machine's network, and the identity
-/// of a phone about to pair with the host. After each test, neither side's key nor the relay's
-/// password stands in what the process wrote to standard error.
+/// of a phone about to pair with the host. The links write their diagnostic trail to standard
+/// error, as an application does that lets its users hand it over, so that a failing test shows
+/// it. After each test, neither side's key nor the relay's password stands in what the process
+/// wrote to standard error, the trail included.
 class StandInTest : public ::testing::Test {
 protected:
-    void SetUp() override { VELMOR_SKIP_OUTSIDE_NETWORK_SANDBOX(); }
+    void SetUp() override {
+        VELMOR_SKIP_OUTSIDE_NETWORK_SANDBOX();
+        LinkDiag::setOutputs({.standardError = true});
+    }
 
     void TearDown() override {
         if (IsSkipped())
             return;
+        LinkDiag::setOutputs({});
         std::vector<std::string> secrets = sandboxSecrets();
         addSpellings(secrets,
                      {host.identityKey(),
