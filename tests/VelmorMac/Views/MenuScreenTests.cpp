@@ -1,6 +1,7 @@
 #include "MacViewTest.h"
 #include "MenuFixtures.h"
 #include "VelmorMac/Views/MacMenuView/MacMenuPresenter.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "support/MacDoubles.h"
 #include "support/ManualScheduler.h"
 
@@ -93,11 +94,12 @@ struct MainMenu : ::testing::Test {
     }
 
     std::unique_ptr<MacMenuPresenter> presenter() {
-        return std::make_unique<MacMenuPresenter>(menu, inputs(), actions(), screenHeight);
+        return std::make_unique<MacMenuPresenter>(menu, inputs(), actions(),
+                                                  [this] { return screenHeight.value(); });
     }
 
     /// The usable height of the screen, none by default.
-    std::optional<double> screenHeight;
+    QProperty<std::optional<double>> screenHeight;
 
     void status(std::vector<MacLogin> logins, std::vector<MacPairedDevice> devices = {},
                 bool usagePending = false, std::vector<HookProfile> hooks = {},
@@ -450,6 +452,21 @@ TEST_F(MainMenuView, KeepsHeaderAndFooterInSightAndScrollsTheRestOnAShortScreen)
     view.pressKey(Qt::Key_Tab);
     view.pressKey(Qt::Key_Space);
     EXPECT_EQ(called.back(), "quit");
+}
+
+/// The menu is as tall as the screen it shows on allows, also after it moves to a smaller one.
+TEST_F(MainMenuView, FollowsTheHeightOfItsScreen) {
+    everything();
+    status({loginUsing(620, "Work", "max", 42min)}, thirtyPhones(), false, oneOfTwoHooksInstalled(),
+           runningTamlo());
+    auto view = render();
+    EXPECT_DOUBLE_EQ(view.root()->height(), 1400);
+    screenHeight = smallScaledScreenHeight;
+    EXPECT_DOUBLE_EQ(view.root()->height(), MacScreenHeight::maximum(smallScaledScreenHeight));
+    view.save("thirty-phones-small-screen");
+    const QQuickItem* quit = view.find("mac.menu.quit");
+    EXPECT_LE(quit->mapToItem(view.root(), QPointF(0, quit->height())).y(),
+              view.root()->height() - 16);
 }
 
 TEST_F(MainMenuView, GrowsWithoutScrollingWhileThereIsRoom) {

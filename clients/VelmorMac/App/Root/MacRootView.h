@@ -48,6 +48,13 @@ public:
     /// on a screen with neither, the menu and the setup checklist, which the popover closes over.
     bool escape();
 
+    /// The usable height of the screen that the popover shows on, which the shell keeps as the
+    /// popover moves and the screen changes; nothing until the shell has told it.
+    const std::optional<double>& screenVisibleHeight() const {
+        return screenVisibleHeight_.value();
+    }
+    void setScreenVisibleHeight(std::optional<double> height) { screenVisibleHeight_ = height; }
+
     // The inputs that the screens don't read from the models themselves.
 
     std::optional<std::string> updateBanner() const;
@@ -79,6 +86,7 @@ private:
     std::string bundle_;
     Reveal reveal_;
     std::vector<Task> openings_;
+    QProperty<std::optional<double>> screenVisibleHeight_;
 };
 
 } // namespace velmor

@@ -73,6 +73,7 @@ MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& i
         screen.updateMessage = toQString(*banner);
         screen.currentVersion = update ? toQString(update->daemonVersion) : QString();
     }
+
     return screen;
 }
 
@@ -102,8 +103,9 @@ QVariantMap MacMenuScreen::toVariant() const {
 
 MacMenuPresenter::MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs,
                                    MacMenuActions actions,
-                                   std::optional<double> screenVisibleHeight)
-    : actions_(std::move(actions)), maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
+                                   MacScreenHeight::VisibleHeight screenVisibleHeight)
+    : actions_(std::move(actions)),
+      maximumHeight_(std::move(screenVisibleHeight), [this] { Q_EMIT maximumHeightChanged(); }),
       screen_(
           [&menu, inputs = std::move(inputs), showsRemoveRow = bool(actions_.onOpenRemove)] {
               return MacMenuScreen::of(menu, inputs, showsRemoveRow);

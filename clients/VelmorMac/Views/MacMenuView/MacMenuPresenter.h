@@ -4,6 +4,7 @@
 #include "VelmorKit/Mac/Service/MacSetupModel.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacScreenState.h"
 
 #include <QObject>
@@ -82,17 +83,17 @@ class MacMenuPresenter final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QVariantMap screen READ screen NOTIFY screenChanged)
-    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
+    Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
-    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
-    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    /// `screenVisibleHeight` reads the usable height of the screen that the popover shows on,
+    /// and is followed as it changes; the screen grows to `MacScreenHeight::maximum()` of it.
     MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs, MacMenuActions actions,
-                     std::optional<double> screenVisibleHeight = std::nullopt);
+                     MacScreenHeight::VisibleHeight screenVisibleHeight = {});
 
     const MacMenuScreen& value() const { return screen_.value(); }
     QVariantMap screen() const { return screen_.value().toVariant(); }
-    double maximumHeight() const { return maximumHeight_; }
+    double maximumHeight() const { return maximumHeight_.value(); }
 
     Q_INVOKABLE void openAccount(int row);
     Q_INVOKABLE void pair();
@@ -107,10 +108,11 @@ public:
 
 Q_SIGNALS:
     void screenChanged();
+    void maximumHeightChanged();
 
 private:
     MacMenuActions actions_;
-    double maximumHeight_;
+    MacScreenHeight::Maximum maximumHeight_;
     MacScreenState<MacMenuScreen> screen_;
 };
 
