@@ -32,7 +32,7 @@ std::unique_ptr<QObject> menu(MacRootView& root) {
                       .hostName = [&app] { return app.hostName(); },
                       .now = [&app] { return app.now(); },
                       .replacementFailure = [&root] { return root.replacementFailure(); }},
-        root.menuActions(), visibleHeight(root));
+        root.menuActions(), visibleHeight(root), root.takeNewPhone());
 }
 
 std::unique_ptr<QObject> account(MacRootView& root) {

@@ -55,6 +55,10 @@ public:
     }
     void setScreenVisibleHeight(std::optional<double> height) { screenVisibleHeight_ = height; }
 
+    /// The phone that the pairing screen's last return to the menu came from pairing, once: the
+    /// menu that follows tells of it, and a later one has nothing to tell.
+    std::optional<MacNewPhone> takeNewPhone() { return std::exchange(newPhone_, std::nullopt); }
+
     // The inputs that the screens don't read from the models themselves.
 
     std::optional<std::string> updateBanner() const;
@@ -87,6 +91,7 @@ private:
     Reveal reveal_;
     std::vector<Task> openings_;
     QProperty<std::optional<double>> screenVisibleHeight_;
+    std::optional<MacNewPhone> newPhone_;
 };
 
 } // namespace velmor

@@ -42,9 +42,23 @@ struct MacMenuActions {
     std::function<void()> onOpenSettings;
 };
 
+/// A phone that a pairing has just added. The pairing screen hands back to the menu at once, and
+/// the menu lists the phone only after a later read of the service's status, so until the user
+/// moves on the menu puts the focus where a screen reader tells of it.
+struct MacNewPhone {
+    std::string deviceId;
+    /// The phone's label, or "iPhone".
+    std::string name;
+
+    bool operator==(const MacNewPhone&) const = default;
+};
+
 /// All that the main menu shows, worked out from the model and the inputs.
 struct MacMenuScreen {
     enum class Usage { none, checking, logins };
+    /// Which element tells of a new phone: its row's button once the menu lists the phone, the
+    /// pair entry until then.
+    enum class NewPhoneFocus { none, pairEntry, device };
 
     QString hostName;
     bool serviceStopped = false;
@@ -65,11 +79,17 @@ struct MacMenuScreen {
     /// Absent without an update offer.
     std::optional<QString> updateMessage;
     QString currentVersion;
+    NewPhoneFocus newPhoneFocus = NewPhoneFocus::none;
+    /// The listed phone's id, with `NewPhoneFocus::device`.
+    QString newPhoneId;
+    /// What the element with that focus says besides its name: "Ana's iPhone is paired".
+    QString newPhoneDescription;
 
     bool operator==(const MacMenuScreen&) const = default;
 
     static MacMenuScreen of(const MacMenuModel& menu, const MacMenuInputs& inputs,
-                            bool showsRemoveRow);
+                            bool showsRemoveRow,
+                            const std::optional<MacNewPhone>& newPhone = std::nullopt);
     QVariantMap toVariant() const;
 };
 
@@ -88,8 +108,10 @@ class MacMenuPresenter final : public QObject {
 public:
     /// `screenVisibleHeight` reads the usable height of the screen that the popover shows on,
     /// and is followed as it changes; the screen grows to `MacScreenHeight::maximum()` of it.
+    /// `newPhone` is the phone that the pairing which led here has just added, if one did.
     MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs, MacMenuActions actions,
-                     MacScreenHeight::VisibleHeight screenVisibleHeight = {});
+                     MacScreenHeight::VisibleHeight screenVisibleHeight = {},
+                     std::optional<MacNewPhone> newPhone = std::nullopt);
 
     const MacMenuScreen& value() const { return screen_.value(); }
     QVariantMap screen() const { return screen_.value().toVariant(); }
@@ -105,6 +127,11 @@ public:
     Q_INVOKABLE void openRemove();
     Q_INVOKABLE void dismissReplacementFailure();
     Q_INVOKABLE void openSettings();
+    /// The focus has left the pair entry, or the revoke button of the phone with `deviceId`. When
+    /// that element told of the new phone, the user has moved on or the popover has gone: the
+    /// phone has been told of, and the focus goes nowhere else by itself.
+    Q_INVOKABLE void pairEntryLostFocus();
+    Q_INVOKABLE void deviceLostFocus(const QString& deviceId);
 
 Q_SIGNALS:
     void screenChanged();
@@ -113,6 +140,7 @@ Q_SIGNALS:
 private:
     MacMenuActions actions_;
     MacScreenHeight::Maximum maximumHeight_;
+    QProperty<std::optional<MacNewPhone>> newPhone_;
     MacScreenState<MacMenuScreen> screen_;
 };
 
