@@ -182,8 +182,6 @@ Item {
                         visible: menu.screen.deviceRows.length > 0
                     }
                     MacMenuEntryButton {
-                        id: pairEntry
-
                         // Tells of a phone just paired until the menu lists it, as its row does then.
                         readonly property bool tellsOfNewPhone: menu.screen.newPhoneFocus === "pairEntry"
 
