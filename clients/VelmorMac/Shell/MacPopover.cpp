@@ -5,6 +5,7 @@
 #include "VelmorMac/Shell/MacPopoverPanel.h"
 #include "VelmorMac/Shell/MacRootViewModel.h"
 #include "VelmorMac/Shell/MacShellModule.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -42,8 +43,12 @@ void MacPopover::load() {
     useShellModule(*engine_);
     if (prepareEngine_)
         prepareEngine_(*engine_);
+    // The first screen is made with the model, before the window has a screen of its own.
+    followScreen(QGuiApplication::primaryScreen());
     model_ = std::make_unique<MacRootViewModel>(root_, screens_);
     view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
+    connect(view_.get(), &QWindow::screenChanged, this, &MacPopover::followScreen);
+    followScreen(view_->screen());
     const bool isPanel = style_ == Style::besideTrayIcon;
     view_->setTitle("Velmor");
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
@@ -140,6 +145,8 @@ void MacPopover::place(const QRect& anchor) {
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    // On that screen the panel may be of another height, which it takes at once.
+    view_->setScreen(screen);
     const QRect room = screen->availableGeometry();
     const QSize size = view_->size();
     // Below an icon in the upper half of the screen, above one in the lower half; centred on it.
@@ -152,6 +159,16 @@ void MacPopover::place(const QRect& anchor) {
                    std::max(room.left(), room.right() - size.width() + margin));
     y = std::clamp(y, room.top() - margin, std::max(room.top(), room.bottom() - size.height()));
     view_->setPosition(x, y);
+}
+
+void MacPopover::followScreen(QScreen* screen) {
+    disconnect(screenGeometry_);
+    const auto tell = [this, screen] {
+        root_.setScreenVisibleHeight(MacScreenHeight::visibleHeight(screen));
+    };
+    if (screen)
+        screenGeometry_ = connect(screen, &QScreen::availableGeometryChanged, this, tell);
+    tell();
 }
 
 void MacPopover::activeChanged() {

@@ -8,6 +8,7 @@
 
 class QQmlEngine;
 class QQuickView;
+class QScreen;
 
 namespace velmor {
 
@@ -16,7 +17,8 @@ class MacRootViewModel;
 /// The window that holds the root view. Beside a tray icon it is a borderless panel that closes
 /// when it loses focus; without a tray it is an ordinary window, and each time it becomes active
 /// again counts as an opening. Escape on a screen without Back or Cancel puts the popover away.
-/// QML is loaded at the first opening, not before.
+/// The screens fit the usable height of the screen that the popover shows on, which it follows as
+/// the popover moves and as that screen changes. QML is loaded at the first opening, not before.
 class MacPopover final : public QObject {
 public:
     enum class Style { besideTrayIcon, window };
@@ -49,6 +51,8 @@ public:
 private:
     void load();
     void place(const QRect& anchor);
+    /// Tells the screens the usable height of `screen`, now and whenever it changes.
+    void followScreen(QScreen* screen);
     void activeChanged();
     void closed(std::string_view source);
     /// Marks the popover's first frame, and the first that shows the menu, for the launch trace.
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<MacRootViewModel> model_;
     std::unique_ptr<QQuickView> view_;
     std::unique_ptr<QQuickView> notice_;
+    QMetaObject::Connection screenGeometry_;
     bool wasActive_ = false;
     bool menuMarked_ = false;
 };

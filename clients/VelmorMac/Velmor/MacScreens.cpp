@@ -18,6 +18,10 @@ std::string view(std::string_view name) {
     return "qrc:/qt/qml/VelmorMacViews/" + std::string(name) + ".qml";
 }
 
+MacScreenHeight::VisibleHeight visibleHeight(const MacRootView& root) {
+    return [&root] { return root.screenVisibleHeight(); };
+}
+
 std::unique_ptr<QObject> menu(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
     return std::make_unique<MacMenuPresenter>(
@@ -28,7 +32,7 @@ std::unique_ptr<QObject> menu(MacRootView& root) {
                       .hostName = [&app] { return app.hostName(); },
                       .now = [&app] { return app.now(); },
                       .replacementFailure = [&root] { return root.replacementFailure(); }},
-        root.menuActions(), MacScreenHeight::mainScreenVisibleHeight());
+        root.menuActions(), visibleHeight(root), root.takeNewPhone());
 }
 
 std::unique_ptr<QObject> account(MacRootView& root) {
@@ -36,7 +40,7 @@ std::unique_ptr<QObject> account(MacRootView& root) {
     const MacLogin login = std::get<MacRoute::Account>(app.route()).login;
     return std::make_unique<MacAccountDetailPresenter>(
         app.menu(), login, [&app] { return app.now(); }, root.accountActions(login),
-        MacScreenHeight::mainScreenVisibleHeight());
+        visibleHeight(root));
 }
 
 std::unique_ptr<QObject> settings(MacRootView& root) {
@@ -51,14 +55,14 @@ std::unique_ptr<QObject> settings(MacRootView& root) {
                                                     root.loginItemsRequiresApproval(),
                                                 .cliLinked = root.cliLinked()};
         },
-        root.settingsActions(), MacScreenHeight::mainScreenVisibleHeight());
+        root.settingsActions(), visibleHeight(root));
 }
 
 std::unique_ptr<QObject> pair(MacRootView& root) {
     MacRootCoordinator& app = root.coordinator();
     return std::make_unique<MacPairPresenter>(
         root.scheduler(), app.pair(), app.hostName(), [&app] { return app.now(); },
-        root.pairActions(), copyToPasteboard, MacScreenHeight::mainScreenVisibleHeight());
+        root.pairActions(), copyToPasteboard, visibleHeight(root));
 }
 
 std::unique_ptr<QObject> setup(MacRootView& root) {
@@ -74,7 +78,7 @@ std::unique_ptr<QObject> setup(MacRootView& root) {
                                   .replacementFailure = root.replacementFailure(),
                                   .isRegistering = app.isRegistering()};
         },
-        root.setupActions(), copyToPasteboard, MacScreenHeight::mainScreenVisibleHeight());
+        root.setupActions(), copyToPasteboard, visibleHeight(root));
 }
 
 std::unique_ptr<QObject> remove(MacRootView& root) {
@@ -88,7 +92,7 @@ std::unique_ptr<QObject> remove(MacRootView& root) {
                 .installedHooks = root.installedHooks(),
                 .removedLeavingHooks = app.removedLeavingHooks()};
         },
-        root.removeActions(), MacScreenHeight::mainScreenVisibleHeight());
+        root.removeActions(), visibleHeight(root));
 }
 
 std::unique_ptr<QObject> revoke(MacRootView& root) {
@@ -101,7 +105,7 @@ std::unique_ptr<QObject> revoke(MacRootView& root) {
                                                           .failureMessage =
                                                               app.revokeFailureMessage(device)};
         },
-        root.revokeActions(), MacScreenHeight::mainScreenVisibleHeight());
+        root.revokeActions(), visibleHeight(root));
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "VelmorMac/Views/MacScreenHeight.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 
 #include <algorithm>
@@ -15,8 +14,7 @@ constexpr double smallestMaximumHeight = 300;
 
 } // namespace
 
-std::optional<double> mainScreenVisibleHeight() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+std::optional<double> visibleHeight(const QScreen* screen) {
     if (!screen)
         return std::nullopt;
     return screen->availableGeometry().height();
@@ -26,6 +24,13 @@ double maximum(std::optional<double> screenVisibleHeight) {
     if (!screenVisibleHeight || !std::isfinite(*screenVisibleHeight))
         return heightWithoutScreen;
     return std::max(*screenVisibleHeight - marginBelowScreen, smallestMaximumHeight);
+}
+
+Maximum::Maximum(VisibleHeight visibleHeight, std::function<void()> changed) {
+    value_.setBinding([visibleHeight = std::move(visibleHeight)] {
+        return maximum(visibleHeight ? visibleHeight() : std::nullopt);
+    });
+    notifier_ = value_.addNotifier(std::move(changed));
 }
 
 } // namespace velmor::MacScreenHeight

@@ -102,6 +102,34 @@ TEST_F(RootView, CancelsAnOfferAndReturnsToTheMenuAtOnce) {
     EXPECT_TRUE(holds<LocalRequestBody::PairCancel>(client.requests.back()));
 }
 
+/// Only a return from a pairing that the service called done names a new phone, and only to the
+/// one menu that follows it.
+TEST_F(RootView, NamesThePhoneThatThePairingAddedToTheMenuThatFollows) {
+    view.menuActions().onPair();
+    answer(Reply::PairOffer{{.pairingId = "1", .phase = LocalPairPhase::waiting}});
+    view.pairActions().onBack();
+    EXPECT_EQ(view.takeNewPhone(), std::nullopt) << "an offer left waiting added nothing";
+
+    view.menuActions().onPair();
+    answer(Reply::PairOffer{{.pairingId = "2", .phase = LocalPairPhase::waiting}});
+    app.pair().refreshOnce();
+    scheduler.runUntilIdle();
+    answer(Reply::PairOffer{{.pairingId = "2",
+                             .phase = LocalPairPhase::paired,
+                             .deviceId = "d2",
+                             .deviceLabel = "Ana's iPhone"}});
+    ASSERT_TRUE(holds<MacPairPhase::Paired>(app.pair().phase()));
+    view.pairActions().onBack();
+    EXPECT_EQ(view.screen(), "menu");
+    EXPECT_EQ(view.takeNewPhone(), (MacNewPhone{"d2", "Ana's iPhone"}));
+    EXPECT_EQ(view.takeNewPhone(), std::nullopt);
+
+    view.menuActions().onPair();
+    answer(Reply::PairOffer{{.pairingId = "3", .phase = LocalPairPhase::waiting}});
+    view.pairActions().onCancel();
+    EXPECT_EQ(view.takeNewPhone(), std::nullopt);
+}
+
 TEST_F(RootView, GivesNoBannerOrFailureWithoutTheirInputs) {
     EXPECT_EQ(view.updateBanner(), std::nullopt);
     EXPECT_EQ(view.replacementFailure(), std::nullopt);

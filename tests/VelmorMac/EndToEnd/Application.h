@@ -181,7 +181,9 @@ struct Accessibility {
         QString name;
         QString role;
         QRect area;
+        QString description;
         bool checked = false;
+        bool focused = false;
     };
 
     /// Every element that shows now.
@@ -207,6 +209,14 @@ struct Accessibility {
     std::optional<Element> find(const QString& text) {
         for (Element& element : showing())
             if (element.name.contains(text))
+                return element;
+        return std::nullopt;
+    }
+
+    /// The showing element that holds the keyboard focus.
+    std::optional<Element> focused() {
+        for (Element& element : showing())
+            if (element.focused)
                 return element;
         return std::nullopt;
     }
@@ -265,6 +275,7 @@ private:
 
     void collect(const QString& service, const QString& path, std::vector<Element>& elements) {
         constexpr unsigned checkedState = 1u << 4;
+        constexpr unsigned focusedState = 1u << 12;
         constexpr unsigned showingState = 1u << 25;
         const QDBusMessage state = call(service, path, "org.a11y.atspi.Accessible", "GetState");
         QList<unsigned> states;
@@ -274,13 +285,17 @@ private:
             return;
         const QDBusMessage name = call(service, path, "org.freedesktop.DBus.Properties", "Get",
                                        {"org.a11y.atspi.Accessible", "Name"});
+        const QDBusMessage description = call(service, path, "org.freedesktop.DBus.Properties",
+                                              "Get", {"org.a11y.atspi.Accessible", "Description"});
         const QDBusMessage role = call(service, path, "org.a11y.atspi.Accessible", "GetRoleName");
         const QDBusMessage extents =
             call(service, path, "org.a11y.atspi.Component", "GetExtents", {0u});
         Element element{name.arguments().value(0).value<QDBusVariant>().variant().toString(),
                         role.arguments().value(0).toString(),
                         {},
-                        (states[0] & checkedState) != 0};
+                        description.arguments().value(0).value<QDBusVariant>().variant().toString(),
+                        (states[0] & checkedState) != 0,
+                        (states[0] & focusedState) != 0};
         if (extents.type() == QDBusMessage::ReplyMessage) {
             int x = 0, y = 0, width = 0, height = 0;
             const QDBusArgument area = extents.arguments().value(0).value<QDBusArgument>();

@@ -286,9 +286,16 @@ struct Pairing : OnTheMenu {
         EXPECT_TRUE(std::ranges::any_of(service->call("host")["devices"], [&](const auto& kept) {
             return kept["fingerprint"] == fingerprint && kept["label"] == label;
         })) << service->call("host")["devices"].dump();
-        // The menu reads its list of phones when it opens.
-        ASSERT_TRUE(
-            waitUntil([&] { return accessibility.control("Pair an iPhone").has_value(); }, 20s));
+        // The menu reads its list of phones when it opens. Until then the focus tells a screen
+        // reader which phone is paired.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto focus = accessibility.focused();
+                return focus && focus->name == "Pair an iPhone" &&
+                       focus->description == QString::fromStdString(label + " is paired");
+            },
+            20s))
+            << accessibility.described();
         reopen();
         EXPECT_TRUE(waitUntil(
             [&] { return accessibility.find(QString::fromStdString(label)).has_value(); }, 20s))

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QScreen>
 #include <QtTest/QTest>
 
 namespace velmor::testing {
@@ -132,6 +133,22 @@ TEST_F(RootViewQml, EscapeOnTheMenuPutsThePopoverAway) {
             EXPECT_EQ(popover.view()->visibility(), QWindow::Minimized);
             EXPECT_EQ(quits, 0);
         }
+    }
+}
+
+/// The screens go by the usable height of the screen that the popover shows on, which follows it
+/// from one screen to the other: here a tall one and a short one at twice the scale.
+TEST_F(RootViewQml, GoesByTheHeightOfTheScreenThatThePopoverShowsOn) {
+    const QList<QScreen*> displays = QGuiApplication::screens();
+    ASSERT_EQ(displays.size(), 2);
+    ASSERT_NE(displays[0]->availableGeometry().height(), displays[1]->availableGeometry().height());
+    MacPopover popover(root, screens, useMacViewsModule, MacPopover::Style::besideTrayIcon);
+    for (QScreen* display : {displays[1], displays[0], displays[1]}) {
+        const QRect room = display->availableGeometry();
+        popover.open(QRect(room.center().x(), room.top(), 22, 22));
+        EXPECT_EQ(popover.view()->screen(), display);
+        EXPECT_EQ(root.screenVisibleHeight(), room.height());
+        popover.close();
     }
 }
 

@@ -63,7 +63,7 @@ struct AccountDetail : ::testing::Test {
                 .onBack = [this] { called.push_back("back"); },
                 .onToggleMenuBar =
                     [this](bool shown) { called.push_back(shown ? "show" : "hide"); }},
-            screenHeight);
+            [this] { return screenHeight; });
     }
 
     /// The usable height of the screen; one that holds every state but the longest lists.

@@ -109,7 +109,7 @@ TEST_F(MacRemoveConfirmationView, GoesOnWithoutTheHooksAndThenOffersOnlyToQuit) 
 TEST_F(MacRemoveConfirmationView, FitsASmallScaledScreenWithItsButtonsInSight) {
     MacRemoveConfirmationPresenter small{[this] { return inputs.value(); },
                                          {.onCancel = [this] { ++cancels; }},
-                                         smallScaledScreenHeight};
+                                         [] { return smallScaledScreenHeight; }};
     RenderedView shown =
         macView("import VelmorMacViews\nMacRemoveConfirmationView {}", presenting(small));
     inputs =
@@ -192,7 +192,7 @@ TEST_F(MacRevokeConfirmationView, WaitsWhileTheRevokeRunsAndShowsItsFailure) {
 TEST_F(MacRevokeConfirmationView, FitsASmallScaledScreenWithItsButtonsInSight) {
     MacRevokeConfirmationPresenter small{[this] { return inputs.value(); },
                                          {.onConfirm = [this] { ++confirms; }},
-                                         smallScaledScreenHeight};
+                                         [] { return smallScaledScreenHeight; }};
     RenderedView shown =
         macView("import VelmorMacViews\nMacRevokeConfirmationView {}", presenting(small));
     std::string message;

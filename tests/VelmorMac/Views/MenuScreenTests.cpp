@@ -1,6 +1,7 @@
 #include "MacViewTest.h"
 #include "MenuFixtures.h"
 #include "VelmorMac/Views/MacMenuView/MacMenuPresenter.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "support/MacDoubles.h"
 #include "support/ManualScheduler.h"
 
@@ -93,11 +94,14 @@ struct MainMenu : ::testing::Test {
     }
 
     std::unique_ptr<MacMenuPresenter> presenter() {
-        return std::make_unique<MacMenuPresenter>(menu, inputs(), actions(), screenHeight);
+        return std::make_unique<MacMenuPresenter>(
+            menu, inputs(), actions(), [this] { return screenHeight.value(); }, newPhone);
     }
 
     /// The usable height of the screen, none by default.
-    std::optional<double> screenHeight;
+    QProperty<std::optional<double>> screenHeight;
+    /// The phone that a pairing has just added, if the menu comes from one.
+    std::optional<MacNewPhone> newPhone;
 
     void status(std::vector<MacLogin> logins, std::vector<MacPairedDevice> devices = {},
                 bool usagePending = false, std::vector<HookProfile> hooks = {},
@@ -164,6 +168,33 @@ TEST_F(MainMenu, FollowsTheModelAndTheInputsAsTheyChange) {
     setup = Screen::ServiceTurnedOff{};
     EXPECT_TRUE(menuPresenter->value().serviceStopped);
     EXPECT_EQ(changes, 3);
+}
+
+TEST_F(MainMenu, TellsOfANewPhoneAtThePairEntryUntilItsRowIsListed) {
+    using Focus = MacMenuScreen::NewPhoneFocus;
+    status({}, {deviceNamed("Old phone")});
+    newPhone = MacNewPhone{"dev-Ana's iPhone", "Ana's iPhone"};
+    auto menuPresenter = presenter();
+    EXPECT_EQ(menuPresenter->value().newPhoneFocus, Focus::pairEntry);
+    EXPECT_EQ(menuPresenter->value().newPhoneDescription, "Ana's iPhone is paired");
+    menuPresenter->deviceLostFocus("dev-Old phone");
+    EXPECT_EQ(menuPresenter->value().newPhoneFocus, Focus::pairEntry);
+
+    status({}, {deviceNamed("Old phone"), deviceNamed("Ana's iPhone")});
+    EXPECT_EQ(menuPresenter->value().newPhoneFocus, Focus::device);
+    EXPECT_EQ(menuPresenter->value().newPhoneId, "dev-Ana's iPhone");
+    menuPresenter->pairEntryLostFocus();
+    menuPresenter->deviceLostFocus("dev-Old phone");
+    EXPECT_EQ(menuPresenter->value().newPhoneFocus, Focus::device) << "elements that don't tell";
+
+    menuPresenter->deviceLostFocus("dev-Ana's iPhone");
+    EXPECT_EQ(menuPresenter->value().newPhoneFocus, Focus::none);
+    EXPECT_EQ(menuPresenter->value().newPhoneDescription, "");
+    status({}, {deviceNamed("Ana's iPhone")});
+    EXPECT_EQ(menuPresenter->value().newPhoneFocus, Focus::none) << "told once";
+
+    newPhone.reset();
+    EXPECT_EQ(presenter()->value().newPhoneFocus, Focus::none);
 }
 
 TEST_F(MainMenu, CountsThePairedDevices) {
@@ -450,6 +481,49 @@ TEST_F(MainMenuView, KeepsHeaderAndFooterInSightAndScrollsTheRestOnAShortScreen)
     view.pressKey(Qt::Key_Tab);
     view.pressKey(Qt::Key_Space);
     EXPECT_EQ(called.back(), "quit");
+}
+
+/// The menu is as tall as the screen it shows on allows, also after it moves to a smaller one.
+TEST_F(MainMenuView, FollowsTheHeightOfItsScreen) {
+    everything();
+    status({loginUsing(620, "Work", "max", 42min)}, thirtyPhones(), false, oneOfTwoHooksInstalled(),
+           runningTamlo());
+    auto view = render();
+    EXPECT_DOUBLE_EQ(view.root()->height(), 1400);
+    screenHeight = smallScaledScreenHeight;
+    EXPECT_DOUBLE_EQ(view.root()->height(), MacScreenHeight::maximum(smallScaledScreenHeight));
+    view.save("thirty-phones-small-screen");
+    const QQuickItem* quit = view.find("mac.menu.quit");
+    EXPECT_LE(quit->mapToItem(view.root(), QPointF(0, quit->height())).y(),
+              view.root()->height() - 16);
+}
+
+/// After a pairing the focus tells of the new phone: the pair entry until the menu lists the
+/// phone, then the phone's own row, until the user moves the focus on.
+TEST_F(MainMenuView, GivesTheFocusToThePhoneThatAPairingAdded) {
+    everything();
+    newPhone = MacNewPhone{"dev-Grace's iPhone", "Grace's iPhone"};
+    auto view = render();
+    const auto focused = [&] {
+        QQuickItem* item = view.focusedItem();
+        QAccessibleInterface* element = item ? accessibleOf(item) : nullptr;
+        return element ? (element->text(QAccessible::Name) + " / " +
+                          element->text(QAccessible::Description))
+                             .toStdString()
+                       : std::string();
+    };
+    EXPECT_EQ(focused(), "Pair an iPhone / Grace's iPhone is paired");
+    view.save("new-phone-pair-entry");
+
+    status({}, {deviceNamed("Ana's iPhone"), deviceNamed("Grace's iPhone")});
+    EXPECT_EQ(view.focusedItem()->objectName(), "mac.menu.revoke.dev-Grace's iPhone");
+    EXPECT_EQ(focused(), "Revoke Grace's iPhone · SHA256:AbCdEfGhIjKl… / Grace's iPhone is paired");
+    view.save("new-phone-row");
+
+    view.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "Pair an iPhone / ");
+    status({}, {deviceNamed("Ana's iPhone"), deviceNamed("Grace's iPhone")}, true);
+    EXPECT_EQ(focused(), "Pair an iPhone / ") << "a later read leaves the focus where it is";
 }
 
 TEST_F(MainMenuView, GrowsWithoutScrollingWhileThereIsRoom) {

@@ -329,9 +329,13 @@ TEST_F(PairScreenEdges, NamesThisMacOnItsHostLineEvenWithoutAHostName) {
 /// On a small scaled screen the middle scrolls, the QR tile keeps its size and is read whole, and
 /// each phase's actions stay in sight.
 TEST_F(PairScreenEdges, FitsASmallScaledScreenWithItsActionsInSight) {
-    MacPairPresenter presenter{
-        scheduler, pair, "studio.local",         [] { return dateFromUnixSeconds(1'800'000'000); },
-        {},        {},   smallScaledScreenHeight};
+    MacPairPresenter presenter{scheduler,
+                               pair,
+                               "studio.local",
+                               [] { return dateFromUnixSeconds(1'800'000'000); },
+                               {},
+                               {},
+                               [] { return smallScaledScreenHeight; }};
     LocalPairOffer offer{.pairingId = "p",
                          .phase = LocalPairPhase::waiting,
                          .qrPayload = "velmor1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",

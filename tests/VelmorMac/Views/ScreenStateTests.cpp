@@ -107,7 +107,7 @@ TEST_F(BoundScreens, FollowAStatusThatMakesThemReadMore) {
     auto accountView = macView("import VelmorMacViews\nMacAccountDetailView {}",
                                {{"presenter", QVariant::fromValue(&accountPresenter)}});
     MacSettingsPresenter settingsPresenter(
-        menu, hookInstall, [] { return MacSettingsPresenter::Inputs{}; }, {}, 900);
+        menu, hookInstall, [] { return MacSettingsPresenter::Inputs{}; }, {}, [] { return 900.0; });
     auto settingsView = macView("import VelmorMacViews\nMacSettingsView {}",
                                 {{"presenter", QVariant::fromValue(&settingsPresenter)}});
 

@@ -4,6 +4,8 @@
 #include "VelmorMac/Views/MacSettingsRows/MacSettingsRows.h"
 #include "VelmorMac/Views/MacSettingsView/MacSettingsPresenter.h"
 
+#include <QGuiApplication>
+
 #include <QSignalSpy>
 
 namespace velmor::testing {
@@ -135,7 +137,7 @@ struct MacSettingsScreen : SettingsModels {
                  [this](const MacLogin& login, bool shown) {
                      toggled.push_back(login.label + (shown ? " on" : " off"));
                  }},
-                screenHeight};
+                [screenHeight] { return screenHeight; }};
     }
 
     /// The row's texts, by name.
@@ -258,7 +260,7 @@ TEST(MacSettingsPresenter, GrowsNoTallerThanTheScreenLeaves) {
     EXPECT_EQ(MacScreenHeight::maximum(-5e9), 300);
     EXPECT_EQ(MacScreenHeight::maximum(std::nullopt), 760);
     EXPECT_EQ(MacScreenHeight::maximum(std::numeric_limits<double>::quiet_NaN()), 760);
-    ASSERT_TRUE(MacScreenHeight::mainScreenVisibleHeight());
+    ASSERT_TRUE(MacScreenHeight::visibleHeight(QGuiApplication::primaryScreen()));
 }
 
 } // namespace

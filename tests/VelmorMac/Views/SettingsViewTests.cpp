@@ -44,7 +44,7 @@ struct MacSettingsView : SettingsModels {
             MacSettingsPresenter::Actions{
                 [this] { ++backs; }, [this](const MacLogin& login) { opened = login.label; },
                 [this](const MacLogin&, bool shown) { toggles.push_back(shown); }},
-            screenHeight);
+            [screenHeight] { return screenHeight; });
         return macView("import VelmorMacViews\nMacSettingsView {}",
                        {{"presenter", QVariant::fromValue<QObject*>(presenter.get())}});
     }
@@ -187,7 +187,7 @@ TEST_F(MacSettingsView, OpensTheLoginOfTheTappedRowAmongLoginsOfOneId) {
         menu, hookInstall, [this] { return inputs.value(); },
         MacSettingsPresenter::Actions{
             {}, [&](const MacLogin& login) { mails.push_back(login.email); }, {}},
-        1200);
+        [] { return 1200.0; });
     auto screen = macView("import VelmorMacViews\nMacSettingsView {}",
                           {{"presenter", QVariant::fromValue<QObject*>(presenter.get())}});
     const std::vector<QQuickItem*> rows = screen.findAll("mac.settings.harness.claude:Work");

@@ -241,7 +241,7 @@ TEST_F(SetupScreen, FitsASmallScaledScreenAndScrollsToTheFocusedControl) {
     MacSetupPresenter small{[this] { return inputs.value(); },
                             {.onGet = [this] { calls.push_back("get"); }},
                             {},
-                            smallScaledScreenHeight};
+                            [] { return smallScaledScreenHeight; }};
     change([](MacSetupInputs& shown) {
         shown.screen = screen(reachableService(TamloPresence::absent));
         shown.tamloActionMessage = "tamlo install failed: brew exited with status 1 after "

@@ -117,6 +117,12 @@ MacPairPresenter::Actions MacRootView::pairActions() {
     return {
         .onBack =
             [this] {
+                // Only the service's word that the phone is paired makes it new.
+                MacPairModel& pair = app_.pair();
+                newPhone_ = holds<MacPairPhase::Paired>(pair.phase())
+                                ? std::optional(
+                                      MacNewPhone{pair.pairedDeviceId(), pair.deviceDisplayName()})
+                                : std::nullopt;
                 app_.stopPairingPoll();
                 app_.setRoute(MacRoute::Menu{});
             },

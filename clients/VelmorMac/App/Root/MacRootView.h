@@ -48,6 +48,17 @@ public:
     /// on a screen with neither, the menu and the setup checklist, which the popover closes over.
     bool escape();
 
+    /// The usable height of the screen that the popover shows on, which the shell keeps as the
+    /// popover moves and the screen changes; nothing until the shell has told it.
+    const std::optional<double>& screenVisibleHeight() const {
+        return screenVisibleHeight_.value();
+    }
+    void setScreenVisibleHeight(std::optional<double> height) { screenVisibleHeight_ = height; }
+
+    /// The phone that the pairing screen's last return to the menu came from pairing, once: the
+    /// menu that follows tells of it, and a later one has nothing to tell.
+    std::optional<MacNewPhone> takeNewPhone() { return std::exchange(newPhone_, std::nullopt); }
+
     // The inputs that the screens don't read from the models themselves.
 
     std::optional<std::string> updateBanner() const;
@@ -79,6 +90,8 @@ private:
     std::string bundle_;
     Reveal reveal_;
     std::vector<Task> openings_;
+    QProperty<std::optional<double>> screenVisibleHeight_;
+    std::optional<MacNewPhone> newPhone_;
 };
 
 } // namespace velmor

@@ -112,11 +112,11 @@ QVariantMap MacAccountScreen::toVariant() const {
             {"agents", variants(agents)}};
 }
 
-MacAccountDetailPresenter::MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login,
-                                                     std::function<Date()> now,
-                                                     MacAccountActions actions,
-                                                     std::optional<double> screenVisibleHeight)
-    : actions_(std::move(actions)), maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
+MacAccountDetailPresenter::MacAccountDetailPresenter(
+    const MacMenuModel& menu, MacLogin login, std::function<Date()> now, MacAccountActions actions,
+    MacScreenHeight::VisibleHeight screenVisibleHeight)
+    : actions_(std::move(actions)),
+      maximumHeight_(std::move(screenVisibleHeight), [this] { Q_EMIT maximumHeightChanged(); }),
       screen_(
           [&menu, shown = MacShownLogin(menu.logins(), std::move(login)), now = std::move(now)] {
               const MacLogin fresh = shown.in(menu.logins());

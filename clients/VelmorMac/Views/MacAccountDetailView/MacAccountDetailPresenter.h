@@ -2,6 +2,7 @@
 
 #include "VelmorKit/Common/AgentMarkImages.h"
 #include "VelmorKit/Mac/Local/MacMenuModel.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacScreenState.h"
 
 #include <QObject>
@@ -100,29 +101,30 @@ class MacAccountDetailPresenter final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QVariantMap screen READ screen NOTIFY screenChanged)
-    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
+    Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
     /// `now` is read inside a binding, so one that reads an observable property is followed.
-    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
-    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    /// `screenVisibleHeight` reads the usable height of the screen that the popover shows on,
+    /// and is followed as it changes; the screen grows to `MacScreenHeight::maximum()` of it.
     MacAccountDetailPresenter(const MacMenuModel& menu, MacLogin login, std::function<Date()> now,
                               MacAccountActions actions,
-                              std::optional<double> screenVisibleHeight = std::nullopt);
+                              MacScreenHeight::VisibleHeight screenVisibleHeight = {});
 
     const MacAccountScreen& value() const { return screen_.value(); }
     QVariantMap screen() const { return screen_.value().toVariant(); }
-    double maximumHeight() const { return maximumHeight_; }
+    double maximumHeight() const { return maximumHeight_.value(); }
 
     Q_INVOKABLE void back();
     Q_INVOKABLE void toggleMenuBar(bool shown);
 
 Q_SIGNALS:
     void screenChanged();
+    void maximumHeightChanged();
 
 private:
     MacAccountActions actions_;
-    double maximumHeight_;
+    MacScreenHeight::Maximum maximumHeight_;
     MacScreenState<MacAccountScreen> screen_;
 };
 

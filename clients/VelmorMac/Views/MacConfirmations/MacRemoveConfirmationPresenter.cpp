@@ -7,9 +7,10 @@
 namespace velmor {
 
 MacRemoveConfirmationPresenter::MacRemoveConfirmationPresenter(
-    std::function<Inputs()> inputs, Actions actions, std::optional<double> screenVisibleHeight)
+    std::function<Inputs()> inputs, Actions actions,
+    MacScreenHeight::VisibleHeight screenVisibleHeight)
     : inputs_(std::move(inputs)), actions_(std::move(actions)),
-      maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
+      maximumHeight_(std::move(screenVisibleHeight), [this] { Q_EMIT maximumHeightChanged(); }),
       state_([this] { return present(); }, [this] { Q_EMIT changed(); }) {}
 
 QString MacRemoveConfirmationPresenter::bodyCopy(std::int64_t pairedDeviceCount) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelmorKit/Mac/Service/MacRemoval.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacScreenState.h"
 
 #include <QObject>
@@ -28,7 +29,7 @@ class MacRemoveConfirmationPresenter final : public QObject {
     Q_PROPERTY(QString withoutHooksNote READ withoutHooksNote NOTIFY changed)
     Q_PROPERTY(bool isRemoved READ isRemoved NOTIFY changed)
     Q_PROPERTY(QString leftBehindNote READ leftBehindNote NOTIFY changed)
-    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
+    Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
     struct Inputs {
@@ -52,10 +53,10 @@ public:
     };
 
     /// The root view reads `inputs` again whenever an observed value in it changes.
-    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
-    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    /// `screenVisibleHeight` reads the usable height of the screen that the popover shows on,
+    /// and is followed as it changes; the screen grows to `MacScreenHeight::maximum()` of it.
     MacRemoveConfirmationPresenter(std::function<Inputs()> inputs, Actions actions,
-                                   std::optional<double> screenVisibleHeight = std::nullopt);
+                                   MacScreenHeight::VisibleHeight screenVisibleHeight = {});
 
     /// What the removal does, with the phones it unpairs.
     static QString bodyCopy(std::int64_t pairedDeviceCount);
@@ -78,7 +79,7 @@ public:
     bool isRemoved() const { return state_.value().isRemoved; }
     QString leftBehindNote() const { return state_.value().leftBehindNote; }
 
-    double maximumHeight() const { return maximumHeight_; }
+    double maximumHeight() const { return maximumHeight_.value(); }
 
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void confirm();
@@ -87,6 +88,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void maximumHeightChanged();
 
 private:
     struct State {
@@ -106,7 +108,7 @@ private:
 
     std::function<Inputs()> inputs_;
     Actions actions_;
-    double maximumHeight_;
+    MacScreenHeight::Maximum maximumHeight_;
     MacScreenState<State> state_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelmorKit/Mac/Local/MacPairedDevice.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacScreenState.h"
 
 #include <QObject>
@@ -21,7 +22,7 @@ class MacRevokeConfirmationPresenter final : public QObject {
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
     Q_PROPERTY(bool hasFailure READ hasFailure NOTIFY changed)
     Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY changed)
-    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
+    Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
     struct Inputs {
@@ -40,10 +41,10 @@ public:
     };
 
     /// The root view reads `inputs` again whenever an observed value in it changes.
-    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
-    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    /// `screenVisibleHeight` reads the usable height of the screen that the popover shows on,
+    /// and is followed as it changes; the screen grows to `MacScreenHeight::maximum()` of it.
     MacRevokeConfirmationPresenter(std::function<Inputs()> inputs, Actions actions,
-                                   std::optional<double> screenVisibleHeight = std::nullopt);
+                                   MacScreenHeight::VisibleHeight screenVisibleHeight = {});
 
     /// "<name> · SHA256:<prefix>… loses access to this Mac immediately."
     static QString line(const MacPairedDevice& device);
@@ -55,13 +56,14 @@ public:
     QString failureMessage() const { return state_.value().failureMessage.value_or(QString()); }
 
     /// Neither acts while a revoke is under way.
-    double maximumHeight() const { return maximumHeight_; }
+    double maximumHeight() const { return maximumHeight_.value(); }
 
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void confirm();
 
 Q_SIGNALS:
     void changed();
+    void maximumHeightChanged();
 
 private:
     struct State {
@@ -77,7 +79,7 @@ private:
 
     std::function<Inputs()> inputs_;
     Actions actions_;
-    double maximumHeight_;
+    MacScreenHeight::Maximum maximumHeight_;
     MacScreenState<State> state_;
 };
 

@@ -8,7 +8,20 @@ RowLayout {
 
     required property var row
 
+    // While the row tells of its phone as just paired: what the revoke button says besides its
+    // name. The button then takes the focus, so that a screen reader tells it.
+    property string newPhoneDescription
+
     signal revoke
+    signal revokeLostFocus
+
+    function takeFocusIfNew() {
+        if (newPhoneDescription.length > 0)
+            revokeButton.forceActiveFocus();
+    }
+
+    onNewPhoneDescriptionChanged: takeFocusIfNew()
+    Component.onCompleted: takeFocusIfNew()
 
     spacing: 10
     Layout.fillWidth: true
@@ -41,8 +54,11 @@ RowLayout {
         }
     }
     VelmorButton {
+        id: revokeButton
+
         objectName: device.row.revokeIdentifier
         accessibleName: device.row.revokeLabel
+        Accessible.description: device.newPhoneDescription
         pressedScale: 1
         focusRadius: 4
         implicitWidth: 14
@@ -53,5 +69,9 @@ RowLayout {
         }
         background: Item {}
         onClicked: device.revoke()
+        onActiveFocusChanged: {
+            if (!activeFocus)
+                device.revokeLostFocus();
+        }
     }
 }

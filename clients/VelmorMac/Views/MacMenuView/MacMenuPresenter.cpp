@@ -30,7 +30,7 @@ QString velmorCopy(const std::optional<MacUpdateInputs>& inputs) {
 }
 
 MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& inputs,
-                                bool showsRemoveRow) {
+                                bool showsRemoveRow, const std::optional<MacNewPhone>& newPhone) {
     using MacMenuRows::healthRow;
     MacMenuScreen screen;
     const Date now = inputs.now();
@@ -73,6 +73,14 @@ MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& i
         screen.updateMessage = toQString(*banner);
         screen.currentVersion = update ? toQString(update->daemonVersion) : QString();
     }
+
+    if (newPhone) {
+        const bool listed = std::ranges::find(screen.devices, newPhone->deviceId,
+                                              &MacPairedDevice::deviceId) != screen.devices.end();
+        screen.newPhoneFocus = listed ? NewPhoneFocus::device : NewPhoneFocus::pairEntry;
+        screen.newPhoneId = listed ? toQString(newPhone->deviceId) : QString();
+        screen.newPhoneDescription = localized("%1 is paired").arg(toQString(newPhone->name));
+    }
     return screen;
 }
 
@@ -80,6 +88,9 @@ QVariantMap MacMenuScreen::toVariant() const {
     const char* usageCase = usage == Usage::logins     ? "logins"
                             : usage == Usage::checking ? "checking"
                                                        : "none";
+    const char* newPhoneCase = newPhoneFocus == NewPhoneFocus::device      ? "device"
+                               : newPhoneFocus == NewPhoneFocus::pairEntry ? "pairEntry"
+                                                                           : "none";
     return {
         {"hostName", hostName},
         {"serviceStopped", serviceStopped},
@@ -97,16 +108,22 @@ QVariantMap MacMenuScreen::toVariant() const {
         {"showsUpdateRow", updateMessage.has_value()},
         {"updateMessage", updateMessage.value_or(QString())},
         {"currentVersion", currentVersion},
+        {"newPhoneFocus", QString::fromLatin1(newPhoneCase)},
+        {"newPhoneId", newPhoneId},
+        {"newPhoneDescription", newPhoneDescription},
     };
 }
 
 MacMenuPresenter::MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs,
                                    MacMenuActions actions,
-                                   std::optional<double> screenVisibleHeight)
-    : actions_(std::move(actions)), maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
+                                   MacScreenHeight::VisibleHeight screenVisibleHeight,
+                                   std::optional<MacNewPhone> newPhone)
+    : actions_(std::move(actions)),
+      maximumHeight_(std::move(screenVisibleHeight), [this] { Q_EMIT maximumHeightChanged(); }),
+      newPhone_(std::move(newPhone)),
       screen_(
-          [&menu, inputs = std::move(inputs), showsRemoveRow = bool(actions_.onOpenRemove)] {
-              return MacMenuScreen::of(menu, inputs, showsRemoveRow);
+          [this, &menu, inputs = std::move(inputs), showsRemoveRow = bool(actions_.onOpenRemove)] {
+              return MacMenuScreen::of(menu, inputs, showsRemoveRow, newPhone_.value());
           },
           [this] { Q_EMIT screenChanged(); }) {}
 
@@ -122,6 +139,17 @@ void MacMenuPresenter::revoke(const QString& deviceId) {
         std::ranges::find(devices, deviceId.toStdString(), &MacPairedDevice::deviceId);
     if (found != devices.end())
         call(actions_.onRevoke, *found);
+}
+
+void MacMenuPresenter::pairEntryLostFocus() {
+    if (value().newPhoneFocus == MacMenuScreen::NewPhoneFocus::pairEntry)
+        newPhone_ = std::nullopt;
+}
+
+void MacMenuPresenter::deviceLostFocus(const QString& deviceId) {
+    if (value().newPhoneFocus == MacMenuScreen::NewPhoneFocus::device &&
+        value().newPhoneId == deviceId)
+        newPhone_ = std::nullopt;
 }
 
 void MacMenuPresenter::pair() {

@@ -4,6 +4,7 @@
 #include "VelmorKit/Mac/Service/MacSetupModel.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacScreenState.h"
 
 #include <QObject>
@@ -41,9 +42,23 @@ struct MacMenuActions {
     std::function<void()> onOpenSettings;
 };
 
+/// A phone that a pairing has just added. The pairing screen hands back to the menu at once, and
+/// the menu lists the phone only after a later read of the service's status, so until the user
+/// moves on the menu puts the focus where a screen reader tells of it.
+struct MacNewPhone {
+    std::string deviceId;
+    /// The phone's label, or "iPhone".
+    std::string name;
+
+    bool operator==(const MacNewPhone&) const = default;
+};
+
 /// All that the main menu shows, worked out from the model and the inputs.
 struct MacMenuScreen {
     enum class Usage { none, checking, logins };
+    /// Which element tells of a new phone: its row's button once the menu lists the phone, the
+    /// pair entry until then.
+    enum class NewPhoneFocus { none, pairEntry, device };
 
     QString hostName;
     bool serviceStopped = false;
@@ -64,11 +79,17 @@ struct MacMenuScreen {
     /// Absent without an update offer.
     std::optional<QString> updateMessage;
     QString currentVersion;
+    NewPhoneFocus newPhoneFocus = NewPhoneFocus::none;
+    /// The listed phone's id, with `NewPhoneFocus::device`.
+    QString newPhoneId;
+    /// What the element with that focus says besides its name: "Ana's iPhone is paired".
+    QString newPhoneDescription;
 
     bool operator==(const MacMenuScreen&) const = default;
 
     static MacMenuScreen of(const MacMenuModel& menu, const MacMenuInputs& inputs,
-                            bool showsRemoveRow);
+                            bool showsRemoveRow,
+                            const std::optional<MacNewPhone>& newPhone = std::nullopt);
     QVariantMap toVariant() const;
 };
 
@@ -82,17 +103,19 @@ class MacMenuPresenter final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(QVariantMap screen READ screen NOTIFY screenChanged)
-    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
+    Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
-    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
-    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    /// `screenVisibleHeight` reads the usable height of the screen that the popover shows on,
+    /// and is followed as it changes; the screen grows to `MacScreenHeight::maximum()` of it.
+    /// `newPhone` is the phone that the pairing which led here has just added, if one did.
     MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs inputs, MacMenuActions actions,
-                     std::optional<double> screenVisibleHeight = std::nullopt);
+                     MacScreenHeight::VisibleHeight screenVisibleHeight = {},
+                     std::optional<MacNewPhone> newPhone = std::nullopt);
 
     const MacMenuScreen& value() const { return screen_.value(); }
     QVariantMap screen() const { return screen_.value().toVariant(); }
-    double maximumHeight() const { return maximumHeight_; }
+    double maximumHeight() const { return maximumHeight_.value(); }
 
     Q_INVOKABLE void openAccount(int row);
     Q_INVOKABLE void pair();
@@ -104,13 +127,20 @@ public:
     Q_INVOKABLE void openRemove();
     Q_INVOKABLE void dismissReplacementFailure();
     Q_INVOKABLE void openSettings();
+    /// The focus has left the pair entry, or the revoke button of the phone with `deviceId`. When
+    /// that element told of the new phone, the user has moved on or the popover has gone: the
+    /// phone has been told of, and the focus goes nowhere else by itself.
+    Q_INVOKABLE void pairEntryLostFocus();
+    Q_INVOKABLE void deviceLostFocus(const QString& deviceId);
 
 Q_SIGNALS:
     void screenChanged();
+    void maximumHeightChanged();
 
 private:
     MacMenuActions actions_;
-    double maximumHeight_;
+    MacScreenHeight::Maximum maximumHeight_;
+    QProperty<std::optional<MacNewPhone>> newPhone_;
     MacScreenState<MacMenuScreen> screen_;
 };
 

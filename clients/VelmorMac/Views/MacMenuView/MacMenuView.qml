@@ -170,7 +170,11 @@ Item {
                             }
                             MacPairedDeviceRow {
                                 row: deviceEntry.modelData
+                                newPhoneDescription: menu.screen.newPhoneFocus === "device"
+                                                     && menu.screen.newPhoneId === deviceEntry.modelData.deviceId
+                                                     ? menu.screen.newPhoneDescription : ""
                                 onRevoke: menu.presenter.revoke(deviceEntry.modelData.deviceId)
+                                onRevokeLostFocus: menu.presenter.deviceLostFocus(deviceEntry.modelData.deviceId)
                             }
                         }
                     }
@@ -178,11 +182,26 @@ Item {
                         visible: menu.screen.deviceRows.length > 0
                     }
                     MacMenuEntryButton {
+                        // Tells of a phone just paired until the menu lists it, as its row does then.
+                        readonly property bool tellsOfNewPhone: menu.screen.newPhoneFocus === "pairEntry"
+
+                        function takeFocusIfTelling() {
+                            if (tellsOfNewPhone)
+                                forceActiveFocus();
+                        }
+
                         objectName: "mac.menu.pairAnIPhone"
                         symbol: "qrcode"
                         text: qsTr("Pair an iPhone…")
                         accessibleName: qsTr("Pair an iPhone")
+                        Accessible.description: tellsOfNewPhone ? menu.screen.newPhoneDescription : ""
                         onClicked: menu.presenter.pair()
+                        onTellsOfNewPhoneChanged: takeFocusIfTelling()
+                        Component.onCompleted: takeFocusIfTelling()
+                        onActiveFocusChanged: {
+                            if (!activeFocus)
+                                menu.presenter.pairEntryLostFocus();
+                        }
                     }
                 }
             }

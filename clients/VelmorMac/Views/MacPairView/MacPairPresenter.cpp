@@ -130,10 +130,10 @@ MacPairScreen MacPairScreen::of(const MacPairModel& pair, const std::string& hos
 MacPairPresenter::MacPairPresenter(Scheduler& scheduler, MacPairModel& pair, std::string hostName,
                                    std::function<Date()> now, Actions actions,
                                    std::function<void(const std::string&)> copy,
-                                   std::optional<double> screenVisibleHeight)
+                                   MacScreenHeight::VisibleHeight screenVisibleHeight)
     : scheduler_(scheduler), pair_(pair), actions_(std::move(actions)),
       copy_(copy ? std::move(copy) : copyToPasteboard),
-      maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
+      maximumHeight_(std::move(screenVisibleHeight), [this] { Q_EMIT maximumHeightChanged(); }),
       screen_([this, hostName = std::move(hostName),
                now = std::move(now)] { return MacPairScreen::of(pair_, hostName, now()); },
               [this] {

@@ -3,6 +3,7 @@
 #include "VelmorMac/Views/MacScreenState.h"
 
 #include "VelmorKit/Mac/Local/MacPairModel.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -87,7 +88,7 @@ class MacPairPresenter : public QObject {
     Q_PROPERTY(QString deviceFingerprint READ deviceFingerprint NOTIFY changed)
     Q_PROPERTY(QString deviceFingerprintLabel READ deviceFingerprintLabel NOTIFY changed)
     Q_PROPERTY(QString confirmRefusal READ confirmRefusal NOTIFY changed)
-    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
+    Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
     struct Actions {
@@ -100,12 +101,12 @@ public:
     };
 
     /// `now` is read in a binding, so a clock that is observable moves the countdown.
-    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
-    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    /// `screenVisibleHeight` reads the usable height of the screen that the popover shows on,
+    /// and is followed as it changes; the screen grows to `MacScreenHeight::maximum()` of it.
     MacPairPresenter(Scheduler& scheduler, MacPairModel& pair, std::string hostName,
                      std::function<Date()> now, Actions actions,
                      std::function<void(const std::string&)> copy = {},
-                     std::optional<double> screenVisibleHeight = std::nullopt);
+                     MacScreenHeight::VisibleHeight screenVisibleHeight = {});
 
     const MacPairScreen& screen() const { return screen_.value(); }
 
@@ -132,7 +133,7 @@ public:
     }
     /// Empty while the last confirmation has not been refused.
     QString confirmRefusal() const { return text(screen().confirmRefusal.value_or("")); }
-    double maximumHeight() const { return maximumHeight_; }
+    double maximumHeight() const { return maximumHeight_.value(); }
 
     Q_INVOKABLE void back() { notify(actions_.onBack); }
     Q_INVOKABLE void cancel() { notify(actions_.onCancel); }
@@ -142,6 +143,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void maximumHeightChanged();
     /// The offer has just ended, after `changed` has shown why; once for each arrival.
     void outcomeShown();
 
@@ -154,7 +156,7 @@ private:
     MacPairModel& pair_;
     Actions actions_;
     std::function<void(const std::string&)> copy_;
-    double maximumHeight_;
+    MacScreenHeight::Maximum maximumHeight_;
     MacScreenState<MacPairScreen> screen_;
     /// The layout last seen; none before the first.
     std::optional<MacPairScreen::Layout> shownLayout_;

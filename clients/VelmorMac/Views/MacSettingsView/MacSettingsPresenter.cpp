@@ -24,9 +24,10 @@ std::vector<MacHookStatusRow> actionable(std::vector<MacHookStatusRow> rows) {
 MacSettingsPresenter::MacSettingsPresenter(MacMenuModel& menu,
                                            MacHookInstallController& hookInstall,
                                            std::function<Inputs()> inputs, Actions actions,
-                                           std::optional<double> screenVisibleHeight)
+                                           MacScreenHeight::VisibleHeight screenVisibleHeight)
     : menu_(menu), hookInstall_(hookInstall), inputs_(std::move(inputs)),
-      actions_(std::move(actions)), maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
+      actions_(std::move(actions)),
+      maximumHeight_(std::move(screenVisibleHeight), [this] { Q_EMIT maximumHeightChanged(); }),
       state_([this] { return present(); }, [this] { Q_EMIT changed(); }) {}
 
 MacSettingsPresenter::State MacSettingsPresenter::present() const {

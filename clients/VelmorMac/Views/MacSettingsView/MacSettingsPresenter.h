@@ -2,6 +2,7 @@
 
 #include "VelmorKit/Mac/Local/MacHookInstallController.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacScreenState.h"
 
 #include <QObject>
@@ -25,7 +26,7 @@ class MacSettingsPresenter final : public QObject {
     Q_PROPERTY(QString installAllTitle READ installAllTitle NOTIFY changed)
     Q_PROPERTY(bool installAllDisabled READ installAllDisabled NOTIFY changed)
     Q_PROPERTY(QVariantList thisMac READ thisMac NOTIFY changed)
-    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
+    Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
     /// What the root view hands the screen besides the two models. The root view reads it again
@@ -48,11 +49,11 @@ public:
         std::function<void(const MacLogin&, bool shown)> onToggleHarness;
     };
 
-    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, which is
-    /// absent when there is no screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    /// `screenVisibleHeight` reads the usable height of the screen that the popover shows on,
+    /// and is followed as it changes; the screen grows to `MacScreenHeight::maximum()` of it.
     MacSettingsPresenter(MacMenuModel& menu, MacHookInstallController& hookInstall,
                          std::function<Inputs()> inputs, Actions actions,
-                         std::optional<double> screenVisibleHeight);
+                         MacScreenHeight::VisibleHeight screenVisibleHeight);
 
     QString hostName() const { return state_.value().hostName; }
     QString hostSuffix() const { return state_.value().hostSuffix; }
@@ -63,7 +64,7 @@ public:
     QString installAllTitle() const { return state_.value().installAllTitle; }
     bool installAllDisabled() const { return state_.value().installAllDisabled; }
     QVariantList thisMac() const { return state_.value().thisMac; }
-    double maximumHeight() const { return maximumHeight_; }
+    double maximumHeight() const { return maximumHeight_.value(); }
 
     Q_INVOKABLE void back();
     /// Opens the login of that harness row. Rows name their logins by place, since two logins can
@@ -77,6 +78,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void maximumHeightChanged();
 
 private:
     struct State {
@@ -99,7 +101,7 @@ private:
     MacHookInstallController& hookInstall_;
     std::function<Inputs()> inputs_;
     Actions actions_;
-    double maximumHeight_;
+    MacScreenHeight::Maximum maximumHeight_;
     MacScreenState<State> state_;
 };
 

@@ -134,9 +134,9 @@ MacSetupContent MacSetupContent::of(const MacSetupInputs& inputs) {
 
 MacSetupPresenter::MacSetupPresenter(std::function<MacSetupInputs()> inputs, Actions actions,
                                      std::function<void(const std::string&)> copy,
-                                     std::optional<double> screenVisibleHeight)
+                                     MacScreenHeight::VisibleHeight screenVisibleHeight)
     : actions_(std::move(actions)), copy_(copy ? std::move(copy) : copyToPasteboard),
-      maximumHeight_(MacScreenHeight::maximum(screenVisibleHeight)),
+      maximumHeight_(std::move(screenVisibleHeight), [this] { Q_EMIT maximumHeightChanged(); }),
       content_([inputs = std::move(inputs)] { return MacSetupContent::of(inputs()); },
                [this] { announce(); }) {
     shownSteps_ = content().steps;

@@ -4,6 +4,7 @@
 
 #include "VelmorKit/Mac/Service/MacSetupModel.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
+#include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorPlatform/Lifetime.h"
 
 #include <QObject>
@@ -93,7 +94,7 @@ class MacSetupPresenter : public QObject {
     Q_PROPERTY(bool hasUpdateBanner READ hasUpdateBanner NOTIFY changed)
     Q_PROPERTY(QString updateBanner READ updateBanner NOTIFY changed)
     Q_PROPERTY(QString currentVersion READ currentVersion NOTIFY changed)
-    Q_PROPERTY(double maximumHeight READ maximumHeight CONSTANT)
+    Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
     struct Actions {
@@ -107,11 +108,11 @@ public:
     };
 
     /// `inputs` is read in a binding, so inputs taken from observable state are followed.
-    /// `screenVisibleHeight` stands for the height of the main screen's visible frame, absent
-    /// without a screen; the screen grows to `MacScreenHeight::maximum()` of it.
+    /// `screenVisibleHeight` reads the usable height of the screen that the popover shows on,
+    /// and is followed as it changes; the screen grows to `MacScreenHeight::maximum()` of it.
     MacSetupPresenter(std::function<MacSetupInputs()> inputs, Actions actions,
                       std::function<void(const std::string&)> copy = {},
-                      std::optional<double> screenVisibleHeight = std::nullopt);
+                      MacScreenHeight::VisibleHeight screenVisibleHeight = {});
 
     const MacSetupContent& content() const { return content_.value(); }
 
@@ -129,7 +130,7 @@ public:
     bool hasUpdateBanner() const { return content().updateBanner.has_value(); }
     QString updateBanner() const { return text(content().updateBanner.value_or("")); }
     QString currentVersion() const { return text(content().currentVersion); }
-    double maximumHeight() const { return maximumHeight_; }
+    double maximumHeight() const { return maximumHeight_.value(); }
 
     Q_INVOKABLE void openLoginItemsSettings() { notify(actions_.onOpenLoginItemsSettings); }
     Q_INVOKABLE void showInFinder() { notify(actions_.onShowInFinder); }
@@ -141,6 +142,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void maximumHeightChanged();
     /// Only when the steps themselves change, so that the view keeps its rows, and their focus,
     /// through other changes.
     void stepsChanged();
@@ -151,7 +153,7 @@ private:
 
     Actions actions_;
     std::function<void(const std::string&)> copy_;
-    double maximumHeight_;
+    MacScreenHeight::Maximum maximumHeight_;
     MacScreenState<MacSetupContent> content_;
     std::vector<MacSetupContent::Step> shownSteps_;
 };
