@@ -114,16 +114,25 @@ class Web:
     async def _flood(self, socket, frames):
         """Writes the frames again and again, as fast as the phone takes them, until the phone
         goes or the flood's bounds are reached."""
-        flooded = self._flooded = {"writes": 0, "running": True}
+        flooded = self._flooded = {"writes": 0, "running": True, "phone_left": False}
         clock = asyncio.get_running_loop().time
         deadline = clock() + FLOOD_SECONDS
         try:
             while flooded["writes"] < FLOOD_WRITES and clock() < deadline:
                 socket.transport.write(frames)
                 await socket.drain()
+                # drain() returns at once while the transport takes more, and over TLS a write that
+                # finds the connection reset only schedules its end: the transport reads as closing
+                # only once the loop has run that. Without this turn the flood would spin on a dead
+                # socket to its bounds, deaf to the commands meanwhile.
+                await asyncio.sleep(0)
                 if socket.transport.is_closing():
+                    flooded["phone_left"] = True
                     return
                 flooded["writes"] += 1
+        except websockets.ConnectionClosed:
+            flooded["phone_left"] = True
+            raise
         finally:
             flooded["running"] = False
 
@@ -141,7 +150,8 @@ class Web:
 
     @command
     def web_flood(self):
-        """Whether a flood is running, and how many writes it has made."""
+        """Whether a flood is running, how many writes it has made, and whether it ended because
+        the phone left rather than at its bounds."""
         return self._flooded
 
 

@@ -61,6 +61,8 @@ TEST_F(RelaySignaling, ClosesSignalingThatTheServerFloodsOnceConnected) {
     }));
     EXPECT_LT(growthSince(before), floodGrowthBound);
     EXPECT_EQ(host.call("web_flood")["running"], false);
+    // The phone closed the signaling: the flood did not merely reach its own bounds.
+    EXPECT_EQ(host.call("web_flood")["phone_left"], true);
     EXPECT_TRUE((*outcome).value()->canSend());
     (*outcome).value()->cancel();
 }
