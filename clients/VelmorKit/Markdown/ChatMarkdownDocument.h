@@ -136,13 +136,16 @@ private:
     using Index = std::uint32_t;
     static constexpr Index none = ~Index{0};
 
-    /// An enclosing block, as `PresentationIntent::Component` with the block around it.
+    /// An enclosing block, as `PresentationIntent::Component` with the block around it. A text
+    /// nested as deep as it is long keeps one of these for each of its characters.
     struct Enclosing {
         std::int64_t identity = 0;
-        std::int64_t value = 0;
         Index enclosing = none;
         /// Into `strings_`.
         Index languageHint = none;
+        /// A header's level, or a list item's ordinal: a list starts at a number of nine digits
+        /// at most and counts one up for each item, which takes three characters or more.
+        std::int32_t value = 0;
         PresentationIntent::Kind kind = PresentationIntent::Kind::paragraph;
         bool operator==(const Enclosing&) const = default;
     };
