@@ -563,6 +563,10 @@ TEST(ChatMarkdownView, LetsGoOfTheViewsOfBlocksFarFromTheScreenUnlessTheyHoldSta
     ASSERT_GE(views.size(), 4u);
     QQuickItem* copy = message.view.find("Chat copy code");
     message.view.click(*copy);
+    // "Copied" shows until the wait ends, which this test does not reach.
+    QObject* reset = copy->parentItem()->parentItem()->findChild<QObject*>("copiedReset");
+    ASSERT_NE(reset, nullptr);
+    reset->setProperty("running", false);
     QQuickItem* scrolledCode = message.view.findAll("Chat code block").at(1);
     scrolledCode->setProperty("contentX", 100);
     QQuickItem* selected = texts(message.view).at(0);
