@@ -504,12 +504,14 @@ TEST(ChatMarkdownView, MakesNoViewsWhileHidden) {
     EXPECT_FALSE(blockViews(view).empty());
 }
 
-// Blocks are measured before their views are made, as exactly as the views then stand.
+// Blocks are measured before their views are made, as exactly as the views then stand: a code
+// block in an item too, whose marker stands on the copy button's title.
 TEST(ChatMarkdownView, PlacesEachBlockWhereTheWholeMessageDrawnAtOnceHasIt) {
     std::string text = longDocument;
     for (int part = 0; part < 12; ++part)
         text += "\n\n" + std::string(longDocument) + "\n\n```sh\nmake " + std::to_string(part) +
-                "\n```\n\n- an item\n  - " + std::string(std::size_t(part) * 40, 'w') + " x";
+                "\n```\n\n- an item\n  - " + std::string(std::size_t(part) * 40, 'w') + " x" +
+                "\n- ```\n  plain " + std::to_string(part) + "\n  ```";
     auto whole = markdown(text);
     auto message = scrolled(text);
     const std::size_t blockCount = ChatMarkdownDocument(text).blocks().size();
