@@ -7,13 +7,24 @@
 namespace velmor::testing {
 
 /// Markdown that agents write, and that a host may send to cost the phone the most: one shape
-/// repeated. Each has many blocks for its text but `words`, one paragraph of plain prose.
-enum class MarkdownShape { paragraphs, listItems, table, headings, quotes, links, code, words };
+/// repeated. Each has many blocks for its text but `words`, one paragraph of plain prose, and
+/// `nesting`, one letter in quotes nested as deep as the text goes.
+enum class MarkdownShape {
+    paragraphs,
+    listItems,
+    table,
+    headings,
+    quotes,
+    links,
+    code,
+    words,
+    nesting
+};
 
 inline constexpr MarkdownShape markdownShapes[] = {
     MarkdownShape::paragraphs, MarkdownShape::listItems, MarkdownShape::table,
     MarkdownShape::headings,   MarkdownShape::quotes,    MarkdownShape::links,
-    MarkdownShape::code,       MarkdownShape::words,
+    MarkdownShape::code,       MarkdownShape::words,     MarkdownShape::nesting,
 };
 
 /// The most markdown that the display guard admits in one text.
@@ -40,6 +51,8 @@ inline std::string_view nameOf(MarkdownShape shape) {
         return "code";
     case MarkdownShape::words:
         return "words";
+    case MarkdownShape::nesting:
+        return "nesting";
     }
     return "";
 }
@@ -81,6 +94,8 @@ inline std::string markdownOf(MarkdownShape shape, std::size_t bytes) {
     case MarkdownShape::words:
         unit = "word ";
         break;
+    case MarkdownShape::nesting:
+        return bytes == 0 ? "" : std::string(bytes - 1, '>') + "a";
     }
     while (text.size() < bytes)
         text += unit;

@@ -87,8 +87,8 @@ private:
                 break;
             document_.enclosing_.push_back(
                 {.identity = component.identity,
-                 .value = component.value,
                  .languageHint = component.languageHint ? string(*component.languageHint) : none,
+                 .value = static_cast<std::int32_t>(component.value),
                  .kind = component.kind});
             inner = known->second;
         }

@@ -73,7 +73,8 @@ public:
     };
 
     /// The blocks in document order, each made when it is read. Hold a `Block` by value: a
-    /// reference into one that a read returned ends with that statement.
+    /// reference into one that a read returned ends with that statement. The list and its
+    /// iterators refer to the document alone, so they stay valid while it lives.
     class Blocks {
     public:
         class Iterator {
@@ -83,7 +84,7 @@ public:
             using difference_type = std::ptrdiff_t;
 
             Iterator() = default;
-            Block operator*() const { return (*blocks_)[index_]; }
+            Block operator*() const { return document_->block(index_); }
             Iterator& operator++() {
                 ++index_;
                 return *this;
@@ -97,8 +98,9 @@ public:
 
         private:
             friend class Blocks;
-            Iterator(const Blocks* blocks, std::size_t index) : blocks_(blocks), index_(index) {}
-            const Blocks* blocks_ = nullptr;
+            Iterator(const ChatMarkdownDocument* document, std::size_t index)
+                : document_(document), index_(index) {}
+            const ChatMarkdownDocument* document_ = nullptr;
             std::size_t index_ = 0;
         };
 
@@ -110,8 +112,8 @@ public:
         Block at(std::size_t index) const;
         Block front() const { return (*this)[0]; }
         Block back() const { return (*this)[size() - 1]; }
-        Iterator begin() const { return {this, 0}; }
-        Iterator end() const { return {this, size()}; }
+        Iterator begin() const { return {document_, 0}; }
+        Iterator end() const { return {document_, size()}; }
 
     private:
         friend class ChatMarkdownDocument;
@@ -134,13 +136,16 @@ private:
     using Index = std::uint32_t;
     static constexpr Index none = ~Index{0};
 
-    /// An enclosing block, as `PresentationIntent::Component` with the block around it.
+    /// An enclosing block, as `PresentationIntent::Component` with the block around it. A text
+    /// nested as deep as it is long keeps one of these for each of its characters.
     struct Enclosing {
         std::int64_t identity = 0;
-        std::int64_t value = 0;
         Index enclosing = none;
         /// Into `strings_`.
         Index languageHint = none;
+        /// A header's level, or a list item's ordinal: a list starts at a number of nine digits
+        /// at most and counts one up for each item, which takes three characters or more.
+        std::int32_t value = 0;
         PresentationIntent::Kind kind = PresentationIntent::Kind::paragraph;
         bool operator==(const Enclosing&) const = default;
     };

@@ -145,6 +145,18 @@ TEST(ChatMarkdownDocument, ParsingAgainGivesAnEqualDocument) {
     EXPECT_NE(Document("- a"), Document("1. a"));
 }
 
+// The list that `blocks()` returns is made for each call; its iterators outlive it.
+TEST(ChatMarkdownDocument, ReadsItsBlocksThroughIteratorsKeptPastTheStatement) {
+    const Document document("one\n\n- two\n\n```sh\nthree\n```");
+    const auto begin = document.blocks().begin();
+    const auto end = document.blocks().end();
+    std::vector<std::string> lines;
+    for (auto block = begin; block != end; ++block)
+        lines.push_back(describe(*block));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"p: one", "p depth 1 [•]: two", "code sh: three\n"}));
+}
+
 // A header of `columns` cells, its delimiter row, and one-cell rows up to `lines` lines.
 std::string wideTable(std::size_t columns, std::size_t lines) {
     std::string header = "h";

@@ -22,6 +22,11 @@ Item {
 
     readonly property real inset: 14
     readonly property bool scrolls: codeArea.contentWidth > codeArea.width
+    // What a new view of the block would not show: "Copied", the code scrolled sideways, a
+    // selection in it, or the focus.
+    readonly property bool holdsState: codeBlock.copied || codeArea.contentX !== 0
+                                       || codeText.selectedText !== "" || codeText.activeFocus
+                                       || copyButton.activeFocus
 
     // A marker beside the block stands on the header's first text: the language, or else the
     // copy button's title.

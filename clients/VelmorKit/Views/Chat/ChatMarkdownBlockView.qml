@@ -22,6 +22,10 @@ Item {
     // The first baseline of what the block shows, on which its marker stands: a rule's is its
     // bottom edge.
     property real firstBaseline: 0
+    // What the user did to the block that a new view of it would not show: a selection or the
+    // focus, a code block's "Copied" or sideways scroll. `ChatMarkdownColumn` keeps such a view
+    // however far it goes from the screen.
+    property bool holdsState: false
     // The marker and the content share one baseline, which lies as low below the block's top
     // as the lower of their own first baselines, so that neither reaches above the block.
     readonly property real sharedBaseline: blockView.hasMarkerColumn
@@ -84,6 +88,11 @@ Item {
                     property: "firstBaseline"
                     value: prose.baselineOffset
                 }
+                Binding {
+                    target: blockView
+                    property: "holdsState"
+                    value: prose.selectedText !== "" || prose.activeFocus
+                }
             }
         }
 
@@ -105,6 +114,11 @@ Item {
                     target: blockView
                     property: "firstBaseline"
                     value: codeBlock.baselineOffset
+                }
+                Binding {
+                    target: blockView
+                    property: "holdsState"
+                    value: codeBlock.holdsState
                 }
             }
         }

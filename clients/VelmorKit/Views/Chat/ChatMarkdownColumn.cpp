@@ -146,6 +146,7 @@ QQuickItem* ChatMarkdownColumn::make(std::size_t row, QQuickItem* parent) {
 void ChatMarkdownColumn::discard(QQuickItem* view) {
     if (!view)
         return;
+    disconnect(view, nullptr, this, nullptr);
     view->setParentItem(nullptr);
     view->deleteLater();
 }
@@ -170,7 +171,7 @@ void ChatMarkdownColumn::invalidateMeasures() {
 }
 
 void ChatMarkdownColumn::updatePolish() {
-    const std::optional<Span> near = nearScreen();
+    const std::optional<Span> near = nearScreen(readyMargin);
     std::vector<std::size_t> made;
     tops_.assign(1, 0);
     tops_.reserve(rows_.size() + 1);
@@ -193,6 +194,7 @@ void ChatMarkdownColumn::updatePolish() {
         tops_.push_back(top + entry.height);
     }
     setImplicitHeight(tops_.back());
+    releaseFarViews(nearScreen(releaseMargin));
     stackInOrder(made);
     for (std::size_t row = 0; row < rows_.size(); ++row) {
         if (QQuickItem* view = rows_[row].view) {
@@ -233,7 +235,19 @@ void ChatMarkdownColumn::stackInOrder(const std::vector<std::size_t>& made) {
     }
 }
 
-std::optional<ChatMarkdownColumn::Span> ChatMarkdownColumn::nearScreen() const {
+void ChatMarkdownColumn::releaseFarViews(const std::optional<Span>& kept) {
+    // Where the screen is not known, nothing is far from it.
+    if (!kept)
+        return;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        QQuickItem*& view = rows_[row].view;
+        if (view && (tops_[row + 1] <= kept->top || tops_[row] >= kept->bottom) &&
+            !view->property("holdsState").toBool())
+            discard(std::exchange(view, nullptr));
+    }
+}
+
+std::optional<ChatMarkdownColumn::Span> ChatMarkdownColumn::nearScreen(double margin) const {
     const QQuickWindow* shown = window();
     if (!shown || !isVisible())
         return std::nullopt;
@@ -243,7 +257,7 @@ std::optional<ChatMarkdownColumn::Span> ChatMarkdownColumn::nearScreen() const {
             area &= mapRectFromItem(ancestor, ancestor->boundingRect());
     if (area.isEmpty())
         return std::nullopt;
-    return Span{.top = area.top() - readyMargin, .bottom = area.bottom() + readyMargin};
+    return Span{.top = area.top() - margin, .bottom = area.bottom() + margin};
 }
 
 void ChatMarkdownColumn::followAncestors() {

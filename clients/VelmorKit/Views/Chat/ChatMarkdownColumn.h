@@ -20,8 +20,9 @@ namespace velmor {
 ///
 /// A block whose view is not made yet is measured by one view kept aside for that, which takes
 /// each such block in turn, so its place is exact before its view exists; a block that begins
-/// near the screen gets its view without being measured first. A view once made stays for as
-/// long as its block does, with its state (a selection, a code block's "Copied").
+/// near the screen gets its view without being measured first. A view that goes far from the
+/// screen is let go of, its height kept, unless its `holdsState` property is true: what the user
+/// did to it (a selection, a code block's "Copied") stays for as long as its block does.
 ///
 /// The delegate is made with the required property `block`, a row's "block" role, and gets its
 /// new value when the row changes. The column sets each view's position and width; the view's
@@ -37,6 +38,9 @@ class ChatMarkdownColumn : public QQuickItem {
 public:
     /// Points beyond each edge of the screen within which views are made before they show.
     static constexpr double readyMargin = 400;
+    /// Points beyond each edge of the screen past which views are let go of: further out than
+    /// `readyMargin`, so that a view scrolled just past its edge is not made again at once.
+    static constexpr double releaseMargin = 2 * readyMargin;
 
     explicit ChatMarkdownColumn(QQuickItem* parent = nullptr);
     ~ChatMarkdownColumn() override;
@@ -60,7 +64,7 @@ protected:
 
 private:
     struct Row {
-        /// Null until the block comes near the screen.
+        /// Null while the block is far from the screen.
         QQuickItem* view = nullptr;
         double height = 0;
         bool measured = false;
@@ -88,9 +92,11 @@ private:
     /// Stands the views just made, rows in ascending order, in the order of their blocks, which
     /// screen readers follow.
     void stackInOrder(const std::vector<std::size_t>& made);
-    /// Where the column lies within `readyMargin` of the screen, in its own coordinates; none
-    /// while it is hidden or off screen.
-    std::optional<Span> nearScreen() const;
+    /// Where the column lies within `margin` of the screen, in its own coordinates; none while it
+    /// is hidden or off screen.
+    std::optional<Span> nearScreen(double margin) const;
+    /// Lets go of the views that lie beyond `kept` and hold no state.
+    void releaseFarViews(const std::optional<Span>& kept);
     /// Follows the items that carry this one, whose moves move it on the screen.
     void followAncestors();
     void scheduleLayout();

@@ -11,6 +11,7 @@
 #include <QAccessibleInterface>
 #include <QFontMetricsF>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickTextDocument>
@@ -503,35 +504,98 @@ TEST(ChatMarkdownView, MakesNoViewsWhileHidden) {
     EXPECT_FALSE(blockViews(view).empty());
 }
 
-// Blocks are measured before their views are made, as exactly as the views then stand.
+// Blocks are measured before their views are made, as exactly as the views then stand: a code
+// block in an item too, whose marker stands on the copy button's title.
 TEST(ChatMarkdownView, PlacesEachBlockWhereTheWholeMessageDrawnAtOnceHasIt) {
     std::string text = longDocument;
     for (int part = 0; part < 12; ++part)
         text += "\n\n" + std::string(longDocument) + "\n\n```sh\nmake " + std::to_string(part) +
-                "\n```\n\n- an item\n  - " + std::string(std::size_t(part) * 40, 'w') + " x";
+                "\n```\n\n- an item\n  - " + std::string(std::size_t(part) * 40, 'w') + " x" +
+                "\n- ```\n  plain " + std::to_string(part) + "\n  ```";
     auto whole = markdown(text);
     auto message = scrolled(text);
-    const auto drawn = blockViews(whole.view);
-    ASSERT_EQ(drawn.size(), ChatMarkdownDocument(text).blocks().size());
+    const std::size_t blockCount = ChatMarkdownDocument(text).blocks().size();
     for (const double scale : {1.0, 1.5}) {
         for (auto* engine : {&whole.view.engine(), &message.view.engine()})
             engine->singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, "VelmorType"))
                 ->setProperty("textScale", scale);
         whole.view.render();
+        // Where each block stands in the message drawn at once, by its id.
+        std::vector<std::pair<QVariant, QRectF>> drawn;
+        for (const QQuickItem* view : blockViews(whole.view))
+            drawn.emplace_back(view->property("block").toMap().value("id"),
+                               QRectF(view->position(), view->size()));
+        ASSERT_EQ(drawn.size(), blockCount);
         message.scrollTo(0);
         EXPECT_EQ(message.height(), whole.view.find("markdown")->height()) << scale;
         // Scrolled down by half a screen at a time, and then back up.
+        std::vector<double> offsets;
         for (double y = 0; y < message.height(); y += 400)
+            offsets.push_back(y);
+        offsets.push_back(message.height() / 2);
+        std::set<std::size_t> seen;
+        for (const double y : offsets) {
             message.scrollTo(y);
-        message.scrollTo(message.height() / 2);
-        const auto views = blockViews(message.view);
-        ASSERT_EQ(views.size(), drawn.size()) << scale;
-        // The views stand in the order of their blocks, which screen readers follow.
-        for (std::size_t index = 0; index < views.size(); ++index) {
-            EXPECT_EQ(views[index]->y(), drawn[index]->y()) << index;
-            EXPECT_EQ(views[index]->height(), drawn[index]->height()) << index;
+            // The views stand in the order of their blocks, which screen readers follow.
+            std::size_t next = 0;
+            for (const QQuickItem* view : blockViews(message.view)) {
+                const QVariant id = view->property("block").toMap().value("id");
+                const auto block =
+                    std::ranges::find(drawn, id, &decltype(drawn)::value_type::first);
+                ASSERT_NE(block, drawn.end());
+                const auto index = static_cast<std::size_t>(block - drawn.begin());
+                EXPECT_GE(index, next) << y;
+                next = index + 1;
+                seen.insert(index);
+                EXPECT_EQ(view->y(), block->second.y()) << index;
+                EXPECT_EQ(view->height(), block->second.height()) << index;
+            }
         }
+        EXPECT_EQ(seen.size(), blockCount) << scale;
     }
+}
+
+TEST(ChatMarkdownView, LetsGoOfTheViewsOfBlocksFarFromTheScreenUnlessTheyHoldState) {
+    auto message = scrolled("```sh\nmake\n```\n\n```sh\n" + std::string(200, 'w') +
+                            "\n```\n\nSelect me\n\nAnd not me\n\n" +
+                            markdownOf(MarkdownShape::paragraphs, 3'000));
+    message.scrollTo(0);
+    const std::size_t made = blockViews(message.view).size();
+    const auto views = blockViews(message.view);
+    ASSERT_GE(views.size(), 4u);
+    QQuickItem* copy = message.view.find("Chat copy code");
+    message.view.click(*copy);
+    // "Copied" shows until the wait ends, which this test does not reach.
+    QObject* reset = copy->parentItem()->parentItem()->findChild<QObject*>("copiedReset");
+    ASSERT_NE(reset, nullptr);
+    reset->setProperty("running", false);
+    QQuickItem* scrolledCode = message.view.findAll("Chat code block").at(1);
+    scrolledCode->setProperty("contentX", 100);
+    QQuickItem* selected = texts(message.view).at(0);
+    QMetaObject::invokeMethod(selected, "selectAll");
+    const QPointer<QQuickItem> plain = views[3];
+
+    // However far it is scrolled, only the views near the screen are left, and those of the
+    // blocks that hold what the user did to them.
+    for (double y = 0; y < message.height(); y += 400) {
+        message.scrollTo(y);
+        EXPECT_LE(blockViews(message.view).size(), 2 * made + 3) << y;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(plain.isNull());
+
+    message.scrollTo(0);
+    const auto back = blockViews(message.view);
+    ASSERT_GE(back.size(), 4u);
+    EXPECT_EQ(back[0], views[0]);
+    EXPECT_EQ(accessibleOf(copy)->text(QAccessible::Name), "Code copied");
+    EXPECT_EQ(back[1], views[1]);
+    EXPECT_EQ(scrolledCode->property("contentX").toDouble(), 100);
+    EXPECT_EQ(back[2], views[2]);
+    EXPECT_EQ(selected->property("selectedText").toString(), "Select me");
+    // A view made again shows its block where the one before it stood.
+    EXPECT_EQ(documentOf(texts(message.view).at(1)).toPlainText(), "And not me");
+    EXPECT_EQ(back[3]->y(), back[2]->y() + back[2]->height());
 }
 
 TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
