@@ -7,8 +7,9 @@
 
 namespace velmor {
 
-/// What a screen shows, worked out from the models by `present` and worked out again whenever a
-/// model value that it read changes; `changed` is called after each change.
+/// What a screen or the menu-bar icon shows, worked out from the models by `present` and worked out
+/// again whenever a model value that it read changes; `changed` is called after each change. Any
+/// binding over the models whose reads vary in number is made with one.
 ///
 /// Qt 6.4 keeps one dependency for every read of a value, repeated reads included, and crashes
 /// when a binding that it evaluates while delivering a change (in an update group or not) comes to

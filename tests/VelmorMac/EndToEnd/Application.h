@@ -360,6 +360,26 @@ struct OnTheScreen : Allowed {
         click(control->area);
     }
 
+    /// Flips the switch of the login with this label on the settings screen, once it shows, and
+    /// waits until it reads `shown`. The stored settings outlive the test's application, so a test
+    /// that hides a login shows it again.
+    void flipHarness(const QString& label, bool shown) {
+        const QString name = "Shown in menu bar for " + label;
+        std::optional<Accessibility::Element> harness;
+        ASSERT_TRUE(waitUntil([&] {
+            harness = accessibility.control(name, Match::whole, "check box");
+            return harness && !harness->area.isEmpty();
+        })) << accessibility.described()
+            << log();
+        ASSERT_NE(harness->checked, shown);
+        click(harness->area);
+        ASSERT_TRUE(waitUntil([&] {
+            harness = accessibility.control(name, Match::whole, "check box");
+            return harness && harness->checked == shown;
+        })) << accessibility.described()
+            << log();
+    }
+
     /// Whether an element of exactly this name shows.
     bool shows(const QString& name) { return showsAll({name}); }
 

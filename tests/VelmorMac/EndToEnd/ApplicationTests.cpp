@@ -425,16 +425,33 @@ TEST_F(FirstLaunch, AllowsTheServiceAndOpensAnAccountFromTheFilledMenu) {
                    Match::prefix);
     })) << accessibility.described()
         << log();
-    // The switch reads as a check box in the login's state.
+    // The switch reads as a check box in the login's state, and hides the login when flipped.
     const auto toggle = accessibility.control("Show in menu bar", Match::whole, "check box");
     ASSERT_TRUE(toggle) << accessibility.described();
     EXPECT_TRUE(toggle->checked);
     EXPECT_FALSE(shows("Pair an iPhone"));
+    click(toggle->area);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto flipped = accessibility.control("Show in menu bar", Match::whole, "check box");
+        return flipped && !flipped->checked;
+    })) << accessibility.described()
+        << log();
 
+    // The menu leaves the hidden login out. Settings lists it still, and shows it again, which
+    // also leaves the stored settings that the next tests start from as they were.
     press("Back, work");
     ASSERT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }))
         << accessibility.described() << log();
     EXPECT_FALSE(shows("Speed up the importer, Working"));
+    EXPECT_FALSE(showsAll({"work, Max, "}, Match::prefix)) << accessibility.described();
+    press("Settings");
+    ASSERT_NO_FATAL_FAILURE(flipHarness("work", true));
+    press("Back, Settings");
+    ASSERT_TRUE(waitUntil([&] {
+        return showsAll({"work, Max, 28% left · Resets "}, Match::prefix);
+    })) << accessibility.described()
+        << log();
+    EXPECT_EQ(velmor.state(), QProcess::Running);
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 
@@ -461,6 +478,29 @@ TEST_F(OnTheMenu, InstallsAnEnginesHooksFromSettings) {
     press("Back, Settings");
     EXPECT_TRUE(waitUntil([&] { return shows("Hooks 2 of 3 installed needs attention"); }))
         << log();
+    EXPECT_EQ(logged(".qml:"), 0u) << log();
+}
+
+TEST_F(OnTheMenu, HidesALoginFromTheMenuAndShowsItAgainFromSettings) {
+    ASSERT_TRUE(waitUntil([&] {
+        return showsAll({"work, Max, 28% left · Resets "}, Match::prefix);
+    })) << accessibility.described()
+        << log();
+    press("Settings");
+    ASSERT_NO_FATAL_FAILURE(flipHarness("work", false));
+    press("Back, Settings");
+    ASSERT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }))
+        << accessibility.described() << log();
+    EXPECT_FALSE(showsAll({"work, Max, "}, Match::prefix)) << accessibility.described();
+
+    press("Settings");
+    ASSERT_NO_FATAL_FAILURE(flipHarness("work", true));
+    press("Back, Settings");
+    ASSERT_TRUE(waitUntil([&] {
+        return showsAll({"work, Max, 28% left · Resets "}, Match::prefix);
+    })) << accessibility.described()
+        << log();
+    EXPECT_EQ(velmor.state(), QProcess::Running);
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
 

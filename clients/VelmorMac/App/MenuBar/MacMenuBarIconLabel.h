@@ -2,6 +2,7 @@
 
 #include "VelmorKit/Mac/Local/MacMenuBarIconModel.h"
 #include "VelmorMac/App/Coordinator/MacRootCoordinator.h"
+#include "VelmorMac/Views/MacScreenState.h"
 
 namespace velmor {
 
@@ -24,8 +25,9 @@ public:
     std::function<void()> onChange;
 
 private:
-    QProperty<Content> content_;
-    QPropertyNotifier notifier_;
+    /// The icon asks after the logins' visibility until it has its rings, so a login hidden or a
+    /// status read has it ask after more of them: its binding needs the room that a screen's has.
+    MacScreenState<Content> content_;
 };
 
 } // namespace velmor
