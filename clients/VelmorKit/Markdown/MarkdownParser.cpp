@@ -18,15 +18,31 @@
 // global table at the start of each parse's inlines, and unmarks them at the end, whatever parse on
 // another thread is reading the table meanwhile. This definition, exported as the library's header
 // declares it, takes the place of the library's for the library's own calls, which go through the
-// dynamic linker, and leaves the table alone: the characters are marked once, when the extensions
-// are registered, the table is never written again, and parses on several threads need not take
-// turns. Every parser here attaches the same inline extension.
+// dynamic linker. The characters of this file's parsers are marked once, when the extensions are
+// registered, and its parses leave the table alone, so parses on several threads need not take
+// turns. Another parser in the process, an application's own, still has its characters marked by
+// the library, but never unmarked: a marked character that a parser has no extension for only
+// splits its text where it stands, while unmarking one spoils the parses reading the table.
 namespace {
+
+using ManageCharacters = void (*)(cmark_parser*, int);
+
 std::atomic<bool> libraryCallsReachHere = false;
+thread_local bool parsingHere = false;
+
+// The library's own definition, or nothing when the process holds no other.
+ManageCharacters libraryManageCharacters() {
+    static const ManageCharacters library = reinterpret_cast<ManageCharacters>(
+        dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
+    return library;
+}
+
 } // namespace
 
-extern "C" void cmark_manage_extensions_special_characters(cmark_parser*, int) {
+extern "C" void cmark_manage_extensions_special_characters(cmark_parser* parser, int add) {
     libraryCallsReachHere.store(true, std::memory_order_relaxed);
+    if (add && !parsingHere)
+        libraryManageCharacters()(parser, add);
 }
 
 namespace velmor::MarkdownParser {
@@ -52,20 +68,19 @@ struct Extensions {
     cmark_syntax_extension* strikethrough;
 };
 
-using ManageCharacters = void (*)(cmark_parser*, int);
-
 // Marks the characters of the parser's inline extensions for good, with the library's own
 // definition, and parses with it once to see that the library's calls come to the definition above.
 // Without either, parses would read the characters unmarked or spoil each other's, so the process
 // stops at its first parse.
 void markCharacters(cmark_parser* parser) {
-    const auto library = reinterpret_cast<ManageCharacters>(
-        dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
+    const ManageCharacters library = libraryManageCharacters();
     if (!library || library == &cmark_manage_extensions_special_characters)
         std::abort();
     library(parser, 1);
+    parsingHere = true;
     cmark_parser_feed(parser, "~", 1);
     cmark_node_free(cmark_parser_finish(parser));
+    parsingHere = false;
     if (!libraryCallsReachHere.load(std::memory_order_relaxed))
         std::abort();
 }
@@ -92,7 +107,10 @@ Tree parsedTree(std::string_view markdown) {
         cmark_parser_attach_syntax_extension(parser.get(), found.table);
     cmark_parser_attach_syntax_extension(parser.get(), found.strikethrough);
     cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
-    return Tree(cmark_parser_finish(parser.get()));
+    parsingHere = true;
+    Tree tree(cmark_parser_finish(parser.get()));
+    parsingHere = false;
+    return tree;
 }
 
 std::string_view literal(cmark_node* node) {

@@ -21,8 +21,10 @@ std::string engineName(std::string_view engine) {
     return engine.empty() ? "Shell" : EngineMark::displayName(engine);
 }
 
+// The host names an engine that the phone doesn't know in its own words, which come before the
+// phone's.
 std::string engineWord(std::string_view engine) {
-    return engine.empty() ? "Agent" : EngineMark::displayName(engine);
+    return engine.empty() ? "Agent" : Text::isolated(EngineMark::displayName(engine));
 }
 
 VelmorChipFill engineFill(std::string_view engine) {

@@ -1,6 +1,7 @@
 #include "VelmorKit/Mac/Local/MacHookInstallController.h"
 #include "VelmorKit/Mac/Local/MacMenuBarIconModel.h"
 #include "VelmorKit/Mac/Local/MacPairModel.h"
+#include "support/Bidi.h"
 #include "support/LogCapture.h"
 #include "support/MacDoubles.h"
 
@@ -170,6 +171,13 @@ TEST(MacMenuTexts, NameLoginsDevicesAndHookProfiles) {
     EXPECT_EQ(MacPairedDevice{.fingerprint = "123456789"}.fingerprintHeadTail(), "1234…6789");
     EXPECT_EQ(MacPairedDevice{.fingerprint = "0123456789abcdef"}.revokeName(),
               "iPhone · SHA256:0123456789ab…");
+    // A phone names itself, so its name may turn the Mac's words after it round.
+    for (const std::string label : {"Sam\u202E", "\u05D0\u05D1 \u202B", "\u05D0\u05D1 2"}) {
+        const std::string name =
+            MacPairedDevice{.fingerprint = "0123", .label = label}.revokeName();
+        EXPECT_TRUE(readsLeftToRight(name + " loses access", " · SHA256:0123… loses access"))
+            << name;
+    }
 
     const TemporaryHome home;
     const std::vector rows{hook(HookEngine::codex, "/zone/codex-alt", HookInstallState::outdated),

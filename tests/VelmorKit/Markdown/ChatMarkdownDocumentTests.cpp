@@ -2,6 +2,9 @@
 #include "VelmorKit/Markdown/MarkdownBounds.h"
 #include "VelmorKit/Markdown/MarkdownParser.h"
 
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
@@ -308,6 +311,37 @@ TEST(ChatMarkdownDocument, ParsesOnSeveralThreadsAsOnOne) {
     }
     threads.clear();
     EXPECT_EQ(differing, 0);
+}
+
+// The nodes of one type that the library, with one of its extensions, makes of `markdown`.
+int countNodes(const char* extension, std::string_view markdown, std::string_view type) {
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(extension));
+    cmark_parser_feed(parser, markdown.data(), markdown.size());
+    cmark_node* document = cmark_parser_finish(parser);
+    int count = 0;
+    cmark_iter* iterator = cmark_iter_new(document);
+    for (cmark_event_type event; (event = cmark_iter_next(iterator)) != CMARK_EVENT_DONE;)
+        count += event == CMARK_EVENT_ENTER &&
+                 cmark_node_get_type_string(cmark_iter_get_node(iterator)) == type;
+    cmark_iter_free(iterator);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+    return count;
+}
+
+TEST(ChatMarkdownDocument, LeavesAnApplicationsOwnParsesOfTheLibraryAsTheyWere) {
+    // An application that shows markdown of its own with another of the library's extensions.
+    const auto struck = [] {
+        return Document("~~a~~").blocks().at(0).text.runs().at(0).attributes.inlineIntents;
+    };
+    EXPECT_EQ(struck(), InlineIntent::strikethrough);
+    constexpr std::string_view links = "see www.example.com, or https://example.com/a, now";
+    EXPECT_EQ(countNodes("autolink", links, "link"), 2);
+    EXPECT_EQ(countNodes("autolink", links, "link"), 2);
+    EXPECT_EQ(countNodes("strikethrough", "~~a~~ b", "strikethrough"), 1);
+    EXPECT_EQ(struck(), InlineIntent::strikethrough);
 }
 
 } // namespace

@@ -34,6 +34,16 @@ TEST(PaneChrome, KeepsTheHostsNameFromTurningTheChipRound) {
     EXPECT_TRUE(readsLeftToRight(chips.back().title, " verified")) << chips.back().title;
 }
 
+TEST(PaneChrome, KeepsTheHostsEngineFromTurningTheWordsAfterItRound) {
+    constexpr std::string_view engine = "x\u202E";
+    const std::string title = chrome::needsYouTitle(engine, AttentionEventClass::permissionRequest);
+    EXPECT_TRUE(readsLeftToRight(title, " wants to run")) << title;
+    const auto activity = chrome::chatActivityLine(engine, AmbientState::working, true);
+    ASSERT_TRUE(activity);
+    EXPECT_TRUE(readsLeftToRight(activity->line, " is working · waiting on your answer"))
+        << activity->line;
+}
+
 TEST(PaneChrome, TerminalChipsNameTheEngineAndTheVerifiedHost) {
     const auto shell = chrome::terminalChips("", "", std::nullopt);
     ASSERT_EQ(shell.size(), 1u);

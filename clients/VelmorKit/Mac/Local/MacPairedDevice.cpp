@@ -28,7 +28,7 @@ std::string MacPairedDevice::displayName() const {
 }
 
 std::string MacPairedDevice::revokeName() const {
-    return fmt::format("{} · SHA256:{}…", displayName(), fingerprintPrefix());
+    return fmt::format("{} · SHA256:{}…", Text::isolated(displayName()), fingerprintPrefix());
 }
 
 } // namespace velmor

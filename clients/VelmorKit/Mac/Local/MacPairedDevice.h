@@ -27,7 +27,8 @@ struct MacPairedDevice {
 
     std::string displayName() const;
 
-    /// The name with the fingerprint's prefix, which tells two phones of one name apart.
+    /// The name with the fingerprint's prefix, which tells two phones of one name apart. The phone
+    /// chose its name, so the name is isolated from the words around it (`Text::isolated`).
     std::string revokeName() const;
 };
 
