@@ -346,6 +346,26 @@ TEST_F(ViewModelFixture, CloseEndsWithoutReconnecting) {
     EXPECT_TRUE(model.subscribe(24, 80));
 }
 
+// Each function is called the first time its case comes up, so an empty one is refused at once,
+// not at a failed subscribe or a scroll long after.
+TEST_F(ViewModelFixture, AnEmptyFunctionIsRefusedWhereItIsGiven) {
+    using F = TerminalViewModel::Functions;
+    const std::function<void(F&)> empties[] = {
+        [](F& f) { f.beginAttachment = nullptr; }, [](F& f) { f.acceptFrame = nullptr; },
+        [](F& f) { f.sendInput = nullptr; },       [](F& f) { f.sendResize = nullptr; },
+        [](F& f) { f.sendScroll = nullptr; },      [](F& f) { f.endAttachment = nullptr; },
+        [](F& f) { f.failAttachment = nullptr; },  [](F& f) { f.sendHistory = nullptr; },
+        [](F& f) { f.cancelHistory = nullptr; },   [](F& f) { f.now = nullptr; },
+    };
+    for (const auto& empty : empties) {
+        F f = functions();
+        empty(f);
+        EXPECT_THROW(TerminalViewModel(scheduler, "pane-2", 1, std::move(f), 5s),
+                     std::invalid_argument);
+    }
+    EXPECT_NO_THROW(TerminalViewModel(scheduler, "pane-2", 1, functions(), 5s));
+}
+
 TEST_F(ViewModelFixture, TwoPanesShareOneGuardAndEachFrameIsJudgedOnce) {
     // A second pane on the same link: its functions reach the same guard.
     TerminalViewModel::Functions f = functions();
