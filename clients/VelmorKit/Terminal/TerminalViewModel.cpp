@@ -182,6 +182,9 @@ void TerminalViewModel::handleOutput(const TerminalOutput& output, bool becameLi
     }
     history_.setDirty();
     history_.schedule();
+    if (!alive) {
+        return;
+    }
     isApplyingFullOutput_ = false;
 
     if (route_ == route && pendingGeometry_ && isTransportWritable.value()) {
@@ -302,8 +305,9 @@ bool TerminalViewModel::submitDraft(const std::string& text, const SendFrame& se
         !submissions_.admits(text)) {
         return false;
     }
+    const auto alive = lifetime_.watch();
     history_.endBrowsing();
-    if (!route_) {
+    if (!alive || !route_) {
         return false;
     }
     return submissions_.submit(*route_, text, send, std::move(completion));
