@@ -58,6 +58,9 @@ std::size_t ChatComposer::recoverySize(std::string_view text,
 }
 
 void ChatComposer::setDraft(std::string draft) {
+    // Observers hear of the draft with the carets that it moves, once the composer is done: one of
+    // them may free it.
+    const UpdateGroup group;
     draft_ = std::move(draft);
     const std::string& text = draft_.value();
     std::erase_if(missingMediaTokens_,
@@ -382,6 +385,7 @@ void ChatComposer::insertToken(std::string_view token) {
 }
 
 void ChatComposer::insertHarnessToken(std::string_view token, HarnessPlacement placement) {
+    const UpdateGroup group;
     auto result =
         HarnessCompletion::inserting(token, draft_.value(), draftCaretUTF16_.value(), placement);
     setDraft(std::move(result.draft));
@@ -412,6 +416,8 @@ void ChatComposer::setTransportWritable(bool writable) {
 }
 
 bool ChatComposer::sendVoice() {
+    // An observer of the joined draft may free the composer: it hears of it once the draft is sent.
+    const UpdateGroup group;
     return voice_.acceptIntoDraft() && submitDraft({});
 }
 

@@ -1,6 +1,7 @@
 #include "VelmorKit/Chat/ChatComposerVoice.h"
 
 #include "VelmorPlatform/Text.h"
+#include "VelmorPlatform/UpdateGroup.h"
 
 namespace velmor {
 namespace {
@@ -94,6 +95,9 @@ bool ChatComposerVoice::acceptIntoDraft() {
     const std::string_view transcript = Text::trimmed(transcript_.value());
     if (transcript.empty())
         return false;
+    // Observers of the draft may free the pane, and with it the voice: they hear of the draft with
+    // the voice's state, once the voice is done.
+    const UpdateGroup group;
     pane_.setDraft(joinedVoiceText(pane_.draft(), transcript));
     transcript_ = std::string();
     state_ = Voice::Idle{};
@@ -142,6 +146,7 @@ void ChatComposerVoice::dictationPartial(std::string_view text) {
 void ChatComposerVoice::dictationFinished(std::string_view text) {
     if (!isListening() || !canSpeak())
         return;
+    const UpdateGroup group;
     dictationPartial(text);
     state_ = Voice::Idle{};
     dictationBaseDraft_ = pane_.draft();

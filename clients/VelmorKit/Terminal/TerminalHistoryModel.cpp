@@ -64,8 +64,9 @@ void TerminalHistoryModel::schedule() {
         return;
     }
     const TerminalAttachmentRoute route = *route_;
+    const auto alive = lifetime_.watch();
     const std::optional<std::uint64_t> sequence = request_(route);
-    if (!sequence || route_ != route || outstanding_) {
+    if (!alive || !sequence || route_ != route || outstanding_) {
         return; // not written, or the request function re-entered and moved on
     }
     isDirty_ = false;

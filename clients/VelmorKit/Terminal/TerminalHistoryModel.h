@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelmorCoreFFI/Records.h"
+#include "VelmorPlatform/Lifetime.h"
 #include "VelmorPlatform/Scheduler.h"
 
 #include <QProperty>
@@ -17,6 +18,8 @@ namespace velmor {
 class TerminalHistoryModel {
 public:
     /// Writes a history read for the route; the sequence number of the written frame, or nothing.
+    /// It may free the model's owner, as the link's send may run the connection's callbacks: the
+    /// operations that read then stop, and their callers check for it.
     using Request = std::function<std::optional<std::uint64_t>(const TerminalAttachmentRoute&)>;
     /// Withdraws the read with that sequence number.
     using Cancel = std::function<void(const TerminalAttachmentRoute&, std::uint64_t sequence)>;
@@ -90,6 +93,7 @@ private:
     std::uint64_t browsedOffset_ = 0;
     QProperty<bool> isBrowsing_{false};
     QProperty<std::optional<TerminalHistory>> snapshot_;
+    Lifetime lifetime_;
 };
 
 } // namespace velmor

@@ -3,13 +3,37 @@
 #include "VelmorKit/Common/VelmorTrace.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace velmor {
+namespace {
+
+TerminalViewModel::Functions requireAll(TerminalViewModel::Functions functions) {
+    const std::pair<bool, const char*> members[] = {
+        {bool(functions.beginAttachment), "beginAttachment"},
+        {bool(functions.acceptFrame), "acceptFrame"},
+        {bool(functions.sendInput), "sendInput"},
+        {bool(functions.sendResize), "sendResize"},
+        {bool(functions.sendScroll), "sendScroll"},
+        {bool(functions.endAttachment), "endAttachment"},
+        {bool(functions.failAttachment), "failAttachment"},
+        {bool(functions.sendHistory), "sendHistory"},
+        {bool(functions.cancelHistory), "cancelHistory"},
+        {bool(functions.now), "now"},
+    };
+    for (const auto& [isGiven, name] : members)
+        if (!isGiven)
+            throw std::invalid_argument(std::string("a terminal view model was given no ") + name);
+    return functions;
+}
+
+} // namespace
 
 TerminalViewModel::TerminalViewModel(Scheduler& scheduler, std::string paneId, std::uint64_t epoch,
                                      Functions functions, Duration returnToNewestTimeout)
-    : paneId_(std::move(paneId)), epoch_(epoch), functions_(std::move(functions)),
+    : paneId_(std::move(paneId)), epoch_(epoch), functions_(requireAll(std::move(functions))),
       history_(scheduler, functions_.sendHistory, functions_.cancelHistory),
       scroller_(scheduler, returnToNewestTimeout, functions_.sendScroll, history_,
                 {.route = route_,
@@ -158,6 +182,9 @@ void TerminalViewModel::handleOutput(const TerminalOutput& output, bool becameLi
     }
     history_.setDirty();
     history_.schedule();
+    if (!alive) {
+        return;
+    }
     isApplyingFullOutput_ = false;
 
     if (route_ == route && pendingGeometry_ && isTransportWritable.value()) {
@@ -278,8 +305,9 @@ bool TerminalViewModel::submitDraft(const std::string& text, const SendFrame& se
         !submissions_.admits(text)) {
         return false;
     }
+    const auto alive = lifetime_.watch();
     history_.endBrowsing();
-    if (!route_) {
+    if (!alive || !route_) {
         return false;
     }
     return submissions_.submit(*route_, text, send, std::move(completion));

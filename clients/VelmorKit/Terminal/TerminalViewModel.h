@@ -42,6 +42,9 @@ public:
     /// The most bytes one input frame may carry; the guard ends an attachment that sends more.
     static constexpr std::size_t maximumInputBytes = 65'536;
 
+    /// How the model reaches the host link. Each is required: the constructor throws
+    /// `std::invalid_argument` naming an empty one, which could only fail when its case first came
+    /// up.
     struct Functions {
         BeginAttachment beginAttachment;
         AcceptFrame acceptFrame;

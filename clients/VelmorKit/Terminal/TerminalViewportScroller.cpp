@@ -111,7 +111,11 @@ bool TerminalViewportScroller::sendNextQueuedRun(const TerminalAttachmentRoute& 
 void TerminalViewportScroller::acceptViewport(const TerminalViewport& viewport) {
     const TerminalAttachmentRoute route = *attachment_.route;
     if (attachment_.isTransportWritable.value()) {
+        const auto alive = owner_.watch();
         history_.attach(route);
+        if (!alive) {
+            return;
+        }
     }
     offsetFromBottom_ = viewport.offsetFromBottom;
     maxOffsetFromBottom_ = viewport.maxOffsetFromBottom;
@@ -218,8 +222,9 @@ void TerminalViewportScroller::scrollInteractionEnded(Completion completion) {
 }
 
 void TerminalViewportScroller::scrollToNewest() {
+    const auto alive = owner_.watch();
     history_.endBrowsing();
-    if (!attachment_.input.acceptsInput()) {
+    if (!alive || !attachment_.input.acceptsInput()) {
         return;
     }
     if (!history_.isBrowsing() && confirmed_.atNewest.value() != false) {

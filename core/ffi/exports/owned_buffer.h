@@ -14,10 +14,11 @@ namespace velmor::core::ffi {
 /// without a copy. Running out of memory stops the process.
 class OwnedBuffer {
 public:
-    /// The most that a buffer holds, 128 TiB: a process on the 64-bit machines that the core is
-    /// built for gets no more address space without asking for it, so no allocator could meet a
-    /// larger size, and nothing that crosses the interface comes near it. A larger size is refused
-    /// as a capacity overflow, like one beyond the largest integer, before any allocator is asked.
+    /// The most that a buffer holds, 128 TiB (2^47). On x86-64 that is all the address space that
+    /// Linux gives a process unless it asks for more, with five-level paging too, so no allocator
+    /// could meet a larger size; a 64-bit Arm kernel may give twice as much, which no call comes
+    /// near either. A larger size is refused as a capacity overflow, like one beyond the largest
+    /// integer, before any allocator is asked.
     static constexpr std::uint64_t max_capacity = std::uint64_t{1} << 47;
 
     OwnedBuffer() = default;

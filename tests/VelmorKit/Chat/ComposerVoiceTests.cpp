@@ -189,6 +189,43 @@ TEST_F(ComposerVoiceTests, SendVoiceSendsTheJoinedDraft) {
     EXPECT_EQ(composer->draft(), "");
 }
 
+// The application may close the pane as its draft changes, in the middle of an operation that
+// changes more than the draft or goes on to send it.
+TEST_F(ComposerVoiceTests, MayBeFreedByAnObserverOfTheDraftItWrites) {
+    const std::function<void(ChatComposer&)> writes[] = {
+        [](ChatComposer& composer) {
+            composer.beginVoice();
+            composer.releaseVoice("run the tests");
+            EXPECT_TRUE(composer.sendVoice());
+        },
+        [](ChatComposer& composer) {
+            composer.beginVoice();
+            composer.releaseVoice("run the tests");
+            EXPECT_TRUE(composer.acceptVoiceIntoDraft());
+        },
+        [](ChatComposer& composer) {
+            composer.beginDictation();
+            composer.dictationFinished("run the tests");
+        },
+        [](ChatComposer& composer) { composer.setDraft("run the tests"); },
+        [](ChatComposer& composer) {
+            composer.updateDraftCaret(0);
+            composer.insertHarnessToken("/review", HarnessPlacement::caret);
+        },
+    };
+    for (const auto& write : writes) {
+        auto owned = std::make_unique<ChatComposer>(scheduler, std::string(paneId), paneEpoch,
+                                                    "codex", "/srv/app", sent.sender(),
+                                                    std::make_unique<ScriptedRecognizer>());
+        owned->bind(readyState());
+        QProperty<std::string> draft;
+        draft.setBinding([&] { return owned ? owned->draft() : std::string("closed"); });
+        const auto closer = draft.addNotifier([&] { owned.reset(); });
+        write(*owned);
+        EXPECT_FALSE(owned);
+    }
+}
+
 TEST_F(ComposerVoiceTests, DictationRewritesTheDraftFromItsBase) {
     composer->setDraft("note:");
     composer->beginDictation();

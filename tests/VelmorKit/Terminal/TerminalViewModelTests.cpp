@@ -85,7 +85,11 @@ protected:
             guard.makeHistoryRequest(route.paneId, route.epoch, route.attachmentId);
             historySequence = nextSequence++;
             guard.recordHistorySequence(route.attachmentId, *historySequence);
-            return historySequence;
+            const std::optional<std::uint64_t> written = historySequence;
+            if (duringHistory) {
+                std::exchange(duringHistory, nullptr)();
+            }
+            return written;
         };
         f.cancelHistory = [this](const TerminalAttachmentRoute& route, std::uint64_t sequence) {
             guard.cancelHistoryRequest(route.attachmentId, sequence);
@@ -170,6 +174,8 @@ protected:
     };
     std::vector<Delivered> outputs;
     std::function<void()> duringOutput;
+    /// Runs inside the next history read, as the link's connection callbacks may.
+    std::function<void()> duringHistory;
     int ended = 0;
     int reconnectChanges = 0;
     /// A test may destroy the model from one of its callbacks; `model` is then gone as well.
@@ -346,6 +352,26 @@ TEST_F(ViewModelFixture, CloseEndsWithoutReconnecting) {
     EXPECT_TRUE(model.subscribe(24, 80));
 }
 
+// Each function is called the first time its case comes up, so an empty one is refused at once,
+// not at a failed subscribe or a scroll long after.
+TEST_F(ViewModelFixture, AnEmptyFunctionIsRefusedWhereItIsGiven) {
+    using F = TerminalViewModel::Functions;
+    const std::function<void(F&)> empties[] = {
+        [](F& f) { f.beginAttachment = nullptr; }, [](F& f) { f.acceptFrame = nullptr; },
+        [](F& f) { f.sendInput = nullptr; },       [](F& f) { f.sendResize = nullptr; },
+        [](F& f) { f.sendScroll = nullptr; },      [](F& f) { f.endAttachment = nullptr; },
+        [](F& f) { f.failAttachment = nullptr; },  [](F& f) { f.sendHistory = nullptr; },
+        [](F& f) { f.cancelHistory = nullptr; },   [](F& f) { f.now = nullptr; },
+    };
+    for (const auto& empty : empties) {
+        F f = functions();
+        empty(f);
+        EXPECT_THROW(TerminalViewModel(scheduler, "pane-2", 1, std::move(f), 5s),
+                     std::invalid_argument);
+    }
+    EXPECT_NO_THROW(TerminalViewModel(scheduler, "pane-2", 1, functions(), 5s));
+}
+
 TEST_F(ViewModelFixture, TwoPanesShareOneGuardAndEachFrameIsJudgedOnce) {
     // A second pane on the same link: its functions reach the same guard.
     TerminalViewModel::Functions f = functions();
@@ -399,6 +425,87 @@ TEST_F(ViewModelFixture, TheFirstViewportAttachesTheHistory) {
     feed(Event::Ended{route});
     EXPECT_FALSE(model.history().snapshot());
     EXPECT_FALSE(model.history().route());
+}
+
+// The link's send may run the application's connection callbacks, which may close the pane, and
+// the model reads the history from within its handling of what the host sent and of the user's
+// scrolling and typing.
+TEST_F(ViewModelFixture, MayBeFreedByTheSenderOfAHistoryRead) {
+    using Model = TerminalViewModel;
+    const auto feedTo = [](Model& current, const Event& event) {
+        current.receiveValidated(SessionClient::TerminalFrameResult::Event{event});
+    };
+    const auto firstViewport = [&](Model& current) {
+        feedTo(current, guard.acceptViewport(
+                            {subscribeSequence, route.paneId, 3, route.attachmentId, 0, 200, 24}));
+    };
+    const auto answerRead = [&](Model& current) {
+        feedTo(current, guard.acceptHistory({*historySequence, route.paneId, 3, route.attachmentId,
+                                             true, Bytes{'o', 'l', 'd', '\n'}, 1, false, 0, true}));
+    };
+    const auto more = [&](Model& current) {
+        feedTo(current, guard.acceptOutput({route.paneId, route.epoch, route.attachmentId, 2, 24,
+                                            80, false, Bytes{'x'}}));
+    };
+    const auto browseThenMore = [&](Model& current) {
+        firstViewport(current);
+        answerRead(current);
+        current.surfaceScrolled(3);
+        ASSERT_TRUE(current.history().isBrowsing());
+        more(current);
+    };
+    const auto freeAtTheNextRead = [this] { duringHistory = [this] { owned.reset(); }; };
+    const std::pair<std::string_view, std::function<void(Model&)>> roads[] = {
+        {"the first viewport",
+         [&](Model& current) {
+             freeAtTheNextRead();
+             firstViewport(current);
+         }},
+        {"output after an answered read",
+         [&](Model& current) {
+             firstViewport(current);
+             answerRead(current);
+             freeAtTheNextRead();
+             more(current);
+         }},
+        {"an answer to a read that output made stale",
+         [&](Model& current) {
+             firstViewport(current);
+             more(current);
+             freeAtTheNextRead();
+             answerRead(current);
+         }},
+        {"a return to the newest from browsing",
+         [&](Model& current) {
+             browseThenMore(current);
+             freeAtTheNextRead();
+             current.scrollToNewest();
+         }},
+        {"a draft submitted while browsing",
+         [&](Model& current) {
+             browseThenMore(current);
+             freeAtTheNextRead();
+             current.submitDraft(
+                 "ls", [](const FrameBody&) { return std::optional<std::uint64_t>(90); },
+                 [](const TerminalSubmissionOutcome&) {});
+         }},
+    };
+    for (const auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        guard = ClientTerminalAttachment();
+        historySequence.reset();
+        owned = std::make_unique<Model>(scheduler, "pane-1", 3, functions(), 5s);
+        Model& current = *owned;
+        current.history().scrollHandler = [](std::int32_t) {};
+        ASSERT_TRUE(current.subscribe(24, 80));
+        feedTo(current, guard.acceptAttached(
+                            {subscribeSequence, route.paneId, route.epoch, route.attachmentId}));
+        feedTo(current, guard.acceptOutput({route.paneId, route.epoch, route.attachmentId, 1, 24,
+                                            80, true, Bytes{'$'}}));
+        road(current);
+        EXPECT_FALSE(owned);
+        EXPECT_FALSE(scheduler.hasPendingWork());
+    }
 }
 
 TEST_F(ViewModelFixture, LosingTheTransportKeepsTheRouteAndAsksForTheSizeAgain) {

@@ -12,6 +12,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 namespace velmor::testing {
 namespace {
@@ -200,6 +202,53 @@ TEST_F(TCPConnectionTest, FailsOncePeerLeavesTooMuchUnread) {
         connection->send(Bytes(1 << 20));
     }
     ASSERT_TRUE(waitUntil([&] { return states.back() == State::failed; }));
+}
+
+// Bytes sent from a thread without the main loop would wait there, once the kernel took no more,
+// for a readiness that nobody watches, and those sent after them would wait behind them. A call
+// from another thread is refused before it changes anything.
+TEST_F(TCPConnectionTest, RefusesACallFromAnotherThread) {
+    const std::pair<std::string_view, std::function<void(TCPConnection&)>> calls[] = {
+        {"send", [](TCPConnection& connection) { connection.send(Bytes(8 << 20, 'x')); }},
+        {"receive",
+         [](TCPConnection& connection) { connection.receive(1, [](TCPConnection::Received) {}); }},
+        {"cancel", [](TCPConnection& connection) { connection.cancel(); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        const auto connection = connect(NetworkEndpoint::HostPort{"127.0.0.1", listener.port});
+        const FileDescriptor peer = listener.accept();
+        ASSERT_TRUE(waitUntil([&] { return connection->state() == State::ready; }));
+        bool refused = false;
+        std::thread([&] {
+            try {
+                call(*connection);
+            } catch (const std::logic_error&) {
+                refused = true;
+            }
+        }).join();
+        EXPECT_TRUE(refused);
+
+        // The connection goes on as though the call had not been made.
+        ::send(peer.get(), "in", 2, 0);
+        std::string in;
+        connection->receive(2, [&](TCPConnection::Received part) { in = textOf(part.data); });
+        connection->send(toBytes("out"));
+        std::string out;
+        char buffer[65536];
+        ::fcntl(peer.get(), F_SETFL, O_NONBLOCK);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const ssize_t count = ::recv(peer.get(), buffer, sizeof buffer, 0);
+                if (count > 0)
+                    out.append(buffer, count);
+                return out.ends_with("out") && !in.empty();
+            },
+            5s));
+        EXPECT_EQ(in, "in");
+        EXPECT_EQ(out.size(), 3u) << "what the other thread sent went out";
+        EXPECT_EQ(connection->state(), State::ready);
+    }
 }
 
 TEST_F(TCPConnectionTest, LetsQueuedBytesLeaveAfterTheConnectionIsDestroyed) {

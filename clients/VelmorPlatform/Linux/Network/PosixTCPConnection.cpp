@@ -245,6 +245,7 @@ void PosixTCPConnection::reportStall(bool stalled) {
 }
 
 void PosixTCPConnection::receive(std::size_t maximumLength, Completion<Received> done) {
+    environment_.scheduler.requireOwnThread();
     if (state_ == State::cancelled)
         return;
     receiver_ = std::move(done);
@@ -278,6 +279,7 @@ void PosixTCPConnection::deliver(Received received) {
 }
 
 void PosixTCPConnection::send(Bytes bytes) {
+    environment_.scheduler.requireOwnThread();
     if (state_ == State::failed || state_ == State::cancelled || bytes.empty())
         return;
     queued_ += bytes.size();
@@ -352,6 +354,7 @@ void PosixTCPConnection::checkViability() {
 }
 
 void PosixTCPConnection::cancel() {
+    environment_.scheduler.requireOwnThread();
     receiver_ = nullptr;
     if (state_ == State::failed || state_ == State::cancelled)
         return;

@@ -29,6 +29,9 @@ using ServiceResolver = std::function<std::shared_ptr<void>(const NetworkEndpoin
 /// acknowledgement comes; bytes go on moving meanwhile. With keepalive, data left unacknowledged
 /// for the keepalive's whole span fails the connection, as a peer that stays silent that long
 /// does.
+///
+/// Main thread only: its readiness is watched by the main thread's loop, so `receive`, `send` and
+/// `cancel` throw `std::logic_error` on another thread, before they change anything.
 class PosixTCPConnection final : public TCPConnection {
 public:
     /// Bytes queued beyond what the kernel has taken. A peer that leaves more unread fails.
