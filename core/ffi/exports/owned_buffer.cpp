@@ -133,8 +133,11 @@ CallBuffer OwnedBuffer::release() noexcept {
 
 void OwnedBuffer::grow(std::uint64_t additional) {
     check_capacity(buffer_.len, additional);
-    const auto capacity =
-        std::max({buffer_.len + additional, 2 * buffer_.capacity, min_grown_capacity});
+    // Doubling stops at the largest buffer, so that growing never asks for more than a caller
+    // could have asked for at once.
+    const auto doubled =
+        std::min(std::max(2 * buffer_.capacity, min_grown_capacity), OwnedBuffer::max_capacity);
+    const auto capacity = std::max(buffer_.len + additional, doubled);
     if (buffer_.capacity == 0)
         buffer_.data = storage_for(capacity).data;
     else
