@@ -22,6 +22,28 @@ public:
             state.disabled = !control->isEnabled();
         return state;
     }
+
+    // A button or a toggle is one element: its name tells what it shows. Qt Quick would list the
+    // texts and marks drawn inside it after it as elements of their own, which a screen reader
+    // then reads twice.
+    int childCount() const override {
+        return speaksAsOne() ? 0 : QAccessibleQuickItem::childCount();
+    }
+    QAccessibleInterface* child(int index) const override {
+        return speaksAsOne() ? nullptr : QAccessibleQuickItem::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return speaksAsOne() ? -1 : QAccessibleQuickItem::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return speaksAsOne() ? nullptr : QAccessibleQuickItem::childAt(x, y);
+    }
+
+private:
+    bool speaksAsOne() const {
+        const QAccessible::Role kind = role();
+        return kind == QAccessible::Button || kind == QAccessible::CheckBox;
+    }
 };
 
 // Announces a control's change of its disabled state. Qt Quick tells an item of its own enabling

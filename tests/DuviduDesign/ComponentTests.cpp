@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace velmor::testing {
 namespace {
@@ -78,6 +80,47 @@ TEST(VelmorButton, SpeaksItsRoleAndNameAndRefusesAPressWhileDisabled) {
     second->setEnabled(false);
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(view.root()->property("clicks").toInt(), 1);
+}
+
+/// The names of the elements below the item, as an assistive technology walks them, indented by
+/// depth.
+void walk(QAccessibleInterface* element, int depth, std::vector<std::string>& names) {
+    for (int i = 0; i < element->childCount(); ++i) {
+        QAccessibleInterface* child = element->child(i);
+        names.push_back(std::string(2 * depth, ' ') + child->text(QAccessible::Name).toStdString());
+        walk(child, depth + 1, names);
+    }
+}
+
+TEST(VelmorButton, SpeaksAsOneElementAndNotWhileHidden) {
+    RenderedView view(R"(
+        import QtQuick
+        import DuviduDesign
+        Column {
+            VelmorButton {
+                accessibleName: "Work, 75 percent left"
+                contentItem: Row {
+                    VelmorText { text: "Work" }
+                    VelmorText { text: "75" }
+                }
+            }
+            VelmorButton { visible: false; text: "Install" }
+            VelmorText { visible: false; text: "installing…" }
+            Item {
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Codex installed"
+                implicitWidth: 40
+                implicitHeight: 20
+                VelmorText { text: "Codex" }
+            }
+        })");
+    QAccessible::setActive(true);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(view.window());
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> names;
+    walk(window, 0, names);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Work, 75 percent left", "Codex installed", "  Codex"}));
 }
 
 // Every state but the disabled one, to show that nothing else moves with it.

@@ -51,6 +51,8 @@ T.AbstractButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName
+    // A button that isn't shown can't be pressed, and would be read as one without a name.
+    Accessible.ignored: !visible
     Accessible.onPressAction: {
         if (enabled)
             clicked();

@@ -31,6 +31,8 @@ Item {
 
     Accessible.role: Accessible.StaticText
     Accessible.name: text
+    // A text that isn't shown has nothing to tell.
+    Accessible.ignored: !visible
 
     Text {
         id: inner

@@ -414,10 +414,11 @@ TEST_F(FirstLaunch, AllowsTheServiceAndOpensAnAccountFromTheFilledMenu) {
                              0);
     })) << log();
 
-    // Of the stand-in's agents, only the one that runs under this login shows.
+    // Of the stand-in's agents, only the one that runs under this login shows. The header is one
+    // button, read by its name alone.
     press("work, Max, 28% left · Resets ", Match::prefix);
     ASSERT_TRUE(waitUntil([&] {
-        return showsAll({"Back, work", "Max", "work@velmor.example", "Show in menu bar",
+        return showsAll({"Back, work", "Show in menu bar",
                          "keychain · cli", "Agents on this Mac · 1",
                          "Speed up the importer, Working"}) &&
                showsAll(

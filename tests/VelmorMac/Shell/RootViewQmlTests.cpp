@@ -117,6 +117,54 @@ TEST_F(RootViewQml, EscapeLeadsBackOrAsksToClose) {
     EXPECT_EQ(closings, 1);
 }
 
+/// A menu of two entries, each of which could lead to another screen.
+constexpr std::string_view menuScreen = R"(
+import QtQuick
+import DuviduDesign
+
+Column {
+    required property QtObject presenter
+    VelmorButton { objectName: "first"; text: "First" }
+    VelmorButton { objectName: "second"; text: "Second" }
+}
+)";
+
+TEST_F(RootViewQml, GivesTheFocusBackToTheMenuEntryThatLedToAScreen) {
+    const std::string menuFile = folder.path("MenuScreen.qml");
+    Files::writeAtomically(menuFile, menuScreen).value();
+    const auto plain = [](MacRootView&) { return std::make_unique<QObject>(); };
+    const MacScreenTable withMenu{{"menu", {"file://" + menuFile, plain}},
+                                  {"account", {"file://" + screenFile, plain}}};
+    MacRootViewModel menuModel(root, withMenu);
+    app.setRoute(MacRoute::Menu{});
+    RenderedView view("import VelmorMac.Shell\nMacRootView {}",
+                      {{"presenter", QVariant::fromValue<QObject*>(&menuModel)},
+                       {"margin", 0},
+                       {"bottomMargin", 0}});
+    view.pressKey(Qt::Key_Tab);
+    view.pressKey(Qt::Key_Tab);
+    ASSERT_EQ(view.focusedItem()->objectName(), "second");
+
+    // Back by the pointer gives the focus without a ring; Escape shows where it went.
+    const struct {
+        const char* back;
+        bool byKey;
+    } cases[] = {{"pointer", false}, {"Escape", true}};
+    for (const auto& way : cases) {
+        SCOPED_TRACE(way.back);
+        app.setRoute(MacRoute::Account{{.engine = "codex", .accountId = "a"}});
+        if (way.byKey)
+            view.pressKey(Qt::Key_Escape);
+        else
+            app.setRoute(MacRoute::Menu{});
+        ASSERT_EQ(app.route().name(), "menu");
+        QQuickItem* focused = view.focusedItem();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), "second");
+        EXPECT_EQ(focused->property("visualFocus").toBool(), way.byKey);
+    }
+}
+
 TEST_F(RootViewQml, EscapeOnTheMenuPutsThePopoverAway) {
     app.setRoute(MacRoute::Menu{});
     for (const auto style : {MacPopover::Style::besideTrayIcon, MacPopover::Style::window}) {

@@ -518,6 +518,8 @@ TEST_F(MainMenuView, GivesTheFocusToThePhoneThatAPairingAdded) {
     status({}, {deviceNamed("Ana's iPhone"), deviceNamed("Grace's iPhone")});
     EXPECT_EQ(view.focusedItem()->objectName(), "mac.menu.revoke.dev-Grace's iPhone");
     EXPECT_EQ(focused(), "Revoke Grace's iPhone · SHA256:AbCdEfGhIjKl… / Grace's iPhone is paired");
+    EXPECT_TRUE(view.focusedItem()->property("visualFocus").toBool())
+        << "a keyboard user sees where the focus went";
     view.save("new-phone-row");
 
     view.pressKey(Qt::Key_Tab);

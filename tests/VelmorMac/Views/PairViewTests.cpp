@@ -205,6 +205,8 @@ TEST_F(PairScreen, AnExpiredOfferSaysSo) {
     pair.expire(now.value());
     EXPECT_EQ(presenter.subtitle(), "expired");
     EXPECT_EQ(focusedName(view), "Back, Pairing ended, expired");
+    EXPECT_TRUE(view.focusedItem()->property("visualFocus").toBool())
+        << "a keyboard user sees where the focus went";
     view.save("ended-expired");
     view.pressKey(Qt::Key_Space);
     EXPECT_EQ(backs, 1) << "the outcome leads back";

@@ -9,7 +9,8 @@ RowLayout {
     required property var row
 
     // While the row tells of its phone as just paired: what the revoke button says besides its
-    // name. The button then takes the focus, so that a screen reader tells it.
+    // name. The button then takes the focus, with its ring, so that a screen reader tells it and a
+    // keyboard user sees it.
     property string newPhoneDescription
 
     signal revoke
@@ -17,7 +18,7 @@ RowLayout {
 
     function takeFocusIfNew() {
         if (newPhoneDescription.length > 0)
-            revokeButton.forceActiveFocus();
+            revokeButton.forceActiveFocus(Qt.TabFocusReason);
     }
 
     onNewPhoneDescriptionChanged: takeFocusIfNew()

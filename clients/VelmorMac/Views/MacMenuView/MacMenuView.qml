@@ -187,7 +187,7 @@ Item {
 
                         function takeFocusIfTelling() {
                             if (tellsOfNewPhone)
-                                forceActiveFocus();
+                                forceActiveFocus(Qt.TabFocusReason);
                         }
 
                         objectName: "mac.menu.pairAnIPhone"

@@ -91,10 +91,10 @@ Item {
                              presenter.maximumHeight)
 
     // When the pairing ends, its outcome takes the focus, so that a screen reader tells it: the
-    // header's back button names it.
+    // header's back button names it. Its ring shows a keyboard user where the focus went.
     Connections {
         target: view.presenter
-        function onOutcomeShown() { back.forceActiveFocus(); }
+        function onOutcomeShown() { back.forceActiveFocus(Qt.TabFocusReason); }
     }
 
     // The header of every phase.

@@ -14,6 +14,7 @@ Item {
     Layout.fillWidth: true
     Accessible.role: Accessible.StaticText
     Accessible.name: row.accessibleLabel
+    Accessible.ignored: !visible
 
     RowLayout {
         id: line

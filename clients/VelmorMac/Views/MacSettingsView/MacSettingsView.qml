@@ -183,6 +183,8 @@ Item {
                                 Layout.fillWidth: true
                                 contentItem: MacThisMacRow {
                                     row: factEntry.modelData
+                                    // The button tells the row.
+                                    Accessible.ignored: true
                                 }
                                 background: Item {}
                                 onClicked: settings.presenter.back()
