@@ -4,6 +4,7 @@
 
 #include "VelmorCoreFFI/DeviceIdentity.h"
 #include "VelmorKit/Common/HostPictureCache.h"
+#include "VelmorKit/Link/Discovery/HostDiscovery.h"
 #include "VelmorKit/Link/HostLink.h"
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
@@ -183,11 +184,31 @@ protected:
         };
     }
 
+    /// Withdraws the host's DNS-SD announcement, which it made at its start, and returns once a
+    /// browser no longer finds the host. Avahi answers a new browser from its cache, which keeps a
+    /// withdrawn service for a second after its goodbye: a link started at once could still find
+    /// the host on the LAN, and would rightly take it. False if the host never showed or stayed.
+    bool withdrawAdvertisement() {
+        const auto browser = network.makeServiceBrowser(HostDiscovery::serviceType);
+        std::size_t found = 0;
+        browser->onResults = [&](const std::vector<NetworkEndpoint>& results) {
+            found = results.size();
+        };
+        browser->start();
+        // Seen first, so that the empty results below tell of its going, not of a browse that
+        // has not yet heard of it.
+        if (!waitUntil([&] { return found > 0; }))
+            return false;
+        host.call("set_advertised", {{"advertised", false}});
+        return waitUntil([&] { return found == 0; });
+    }
+
     /// Connects a link to the host that no longer announces itself, and has the session carry a
     /// frame each way over the relay. Gives the type of the phone's candidate in the pair that the
     /// host's ICE chose, or what went wrong.
     std::string connectOverTheRelay(HostLink::WANConnector connectWAN = nullptr) {
-        host.call("set_advertised", {{"advertised", false}});
+        if (!withdrawAdvertisement())
+            return "the host's announcement could not be seen to go";
         const auto link = makeLink(std::move(connectWAN));
         link->setForeground(true);
         link->start();
