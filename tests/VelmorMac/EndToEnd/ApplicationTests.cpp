@@ -418,9 +418,8 @@ TEST_F(FirstLaunch, AllowsTheServiceAndOpensAnAccountFromTheFilledMenu) {
     // button, read by its name alone.
     press("work, Max, 28% left · Resets ", Match::prefix);
     ASSERT_TRUE(waitUntil([&] {
-        return showsAll({"Back, work", "Show in menu bar",
-                         "keychain · cli", "Agents on this Mac · 1",
-                         "Speed up the importer, Working"}) &&
+        return showsAll({"Back, work", "Show in menu bar", "keychain · cli",
+                         "Agents on this Mac · 1", "Speed up the importer, Working"}) &&
                showsAll(
                    {"Session, 28 percent left, Resets ", "Week, 46 percent left, Resets ", "read "},
                    Match::prefix);
