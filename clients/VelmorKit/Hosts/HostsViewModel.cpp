@@ -83,8 +83,7 @@ void HostsViewModel::add(PairedHost host) {
     const auto isHost = [key = host.hostIdentityPublicKey](const PairedHost& stored) {
         return hasKey(stored, key);
     };
-    if (std::ranges::any_of(hosts_, isHost))
-        return;
+    // Stored all the same when it is shown: another copy may have forgotten it since.
     hasCompletedPairing = true;
     std::ignore = store_.markPairingCompleted();
     change([host = std::move(host), isHost](std::vector<PairedHost>& hosts) {

@@ -29,8 +29,10 @@ TEST_F(Hosts, AddsOnceAndStartsFromTheStore) {
     EXPECT_FALSE(hosts.hasCompletedPairing.value());
     hosts.add(paired(1));
     hosts.add(paired(1, "again"));
-    EXPECT_EQ(store.saves, 1);
-    EXPECT_EQ(store.completions, 1);
+    // The second is stored too, since the list shown may be older than the stored one, and leaves
+    // the host as it was.
+    EXPECT_EQ(store.saves, 2);
+    EXPECT_EQ(store.completions, 2);
     EXPECT_EQ(store.stored, std::vector{paired(1)});
     EXPECT_TRUE(hosts.hasCompletedPairing.value());
 
@@ -314,6 +316,20 @@ TEST_F(Hosts, TwoCopiesOnOneFolderKeepEachOthersChangesAndShowTheStoredList) {
         EXPECT_EQ(other.pairedHosts(), files.load().value()) << name;
         EXPECT_EQ(other.rows.value().size(), stored.size()) << name;
     }
+}
+
+TEST_F(Hosts, AHostPairedAgainAfterAnotherCopyForgotItIsStoredAgain) {
+    const TemporaryFolder folder;
+    PairedHostFileStore files(folder.path("Velmor"), PairedHostnameProjection(std::nullopt));
+    PairedHostFileStore otherFiles(folder.path("Velmor"), PairedHostnameProjection(std::nullopt));
+    ASSERT_TRUE(files.save({paired(1)}));
+    HostsViewModel one(files, [this] { return now; });
+    HostsViewModel other(otherFiles, [this] { return now; });
+
+    other.remove(paired(1).hostIdentityPublicKey);
+    one.add(paired(1));
+    EXPECT_EQ(files.load().value(), std::vector{paired(1)});
+    EXPECT_EQ(one.pairedHosts(), std::vector{paired(1)});
 }
 
 } // namespace
