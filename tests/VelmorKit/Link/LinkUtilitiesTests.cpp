@@ -153,8 +153,8 @@ TEST(LinkDiag, WritesStandardErrorAndTheFileOnlyWhenAsked) {
     LinkDiag::log("frame: heard");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[host-link] frame: heard\n");
     EXPECT_TRUE(testing::waitUntil(
-        [&] { return Files::read(file).value_or("").contains("frame: heard"); }));
-    EXPECT_FALSE(Files::read(file).value().contains("quiet"));
+        [&] { return Files::read(file, SIZE_MAX).value_or("").contains("frame: heard"); }));
+    EXPECT_FALSE(Files::read(file, SIZE_MAX).value().contains("quiet"));
     LinkDiag::setOutputs({});
 }
 
