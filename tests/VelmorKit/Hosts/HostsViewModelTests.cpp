@@ -29,10 +29,8 @@ TEST_F(Hosts, AddsOnceAndStartsFromTheStore) {
     EXPECT_FALSE(hosts.hasCompletedPairing.value());
     hosts.add(paired(1));
     hosts.add(paired(1, "again"));
-    // The second is stored too, since the list shown may be older than the stored one, and leaves
-    // the host as it was.
-    EXPECT_EQ(store.saves, 2);
-    EXPECT_EQ(store.completions, 2);
+    EXPECT_EQ(store.saves, 1);
+    EXPECT_EQ(store.completions, 1);
     EXPECT_EQ(store.stored, std::vector{paired(1)});
     EXPECT_TRUE(hosts.hasCompletedPairing.value());
 
