@@ -19,23 +19,6 @@ bool isVerbose() {
     return setting && std::string_view(setting) == "debug";
 }
 
-/// The message with each control character made a blank, so that a value from a peer can't start
-/// a line of its own or steer the terminal: the C0 controls and DEL, and the C1 controls (NEL, CSI,
-/// OSC, ST and the rest), which UTF-8 writes as 0xC2 followed by 0x80 to 0x9F.
-std::string withoutControls(std::string_view message) {
-    std::string shown;
-    shown.reserve(message.size());
-    for (std::size_t at = 0; at < message.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(message[at]);
-        const bool isC1 = byte == 0xc2 && at + 1 < message.size() &&
-                          (static_cast<unsigned char>(message[at + 1]) & 0xe0) == 0x80;
-        if (isC1)
-            ++at;
-        shown += isC1 || byte < 0x20 || byte == 0x7f ? ' ' : char(byte);
-    }
-    return shown;
-}
-
 void writeToStandardError(const LogEntry& entry) {
     static const bool verbose = isVerbose();
     if (!verbose && (entry.level == LogLevel::debug || entry.level == LogLevel::signpost))
@@ -49,6 +32,20 @@ void writeToStandardError(const LogEntry& entry) {
 }
 
 } // namespace
+
+std::string withoutControls(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const bool isC1 = byte == 0xc2 && at + 1 < text.size() &&
+                          (static_cast<unsigned char>(text[at + 1]) & 0xe0) == 0x80;
+        if (isC1)
+            ++at;
+        shown += isC1 || byte < 0x20 || byte == 0x7f ? ' ' : char(byte);
+    }
+    return shown;
+}
 
 LogSink setLogSink(LogSink sink) {
     const std::lock_guard lock(sinkMutex);

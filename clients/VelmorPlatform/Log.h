@@ -18,6 +18,12 @@ struct LogEntry {
 
 using LogSink = std::function<void(const LogEntry&)>;
 
+/// The text with each control character made a blank, for a terminal or a file of lines: the C0
+/// controls and DEL, and the C1 controls (NEL, CSI, OSC, ST and the rest), which UTF-8 writes as
+/// 0xC2 followed by 0x80 to 0x9F. So a value from a peer can't start a line of its own or steer
+/// the terminal that shows it.
+std::string withoutControls(std::string_view text);
+
 /// Sends all entries to `sink` and returns the one before. An empty sink, the initial one, stands
 /// for standard error, where debug entries and signposts appear only when VELMOR_LOG is "debug".
 LogSink setLogSink(LogSink sink);

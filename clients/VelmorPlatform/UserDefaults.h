@@ -25,7 +25,7 @@ public:
     }
 
     void set(std::string_view key, Value value);
-    void remove(std::string_view key);
+    virtual void remove(std::string_view key);
     /// Removes every setting of the domain.
     virtual void removeAll();
 

@@ -67,12 +67,15 @@ TEST(FileUserDefaults, KeepsWhatAnotherVersionStoredThroughItsOwnWrites) {
                                    {"taken", 7}};
     nlohmann::json stored = others;
     stored["flag"] = true;
+    // A key that this version removes goes, whatever the other version stored in it.
+    stored["dismissed"] = 2;
     ASSERT_TRUE(Files::writeAtomically(home.path(".config/domain.json"), stored.dump()));
 
     FileUserDefaults defaults("domain");
     defaults.set("flag", false);
     defaults.set("taken", "mine");
     defaults.remove("taken");
+    defaults.remove("dismissed");
     nlohmann::json expected = others;
     expected.erase("taken");
     expected["flag"] = false;

@@ -83,8 +83,12 @@ void HostsViewModel::add(PairedHost host) {
     const auto isHost = [key = host.hostIdentityPublicKey](const PairedHost& stored) {
         return hasKey(stored, key);
     };
-    if (std::ranges::any_of(hosts_, isHost))
-        return;
+    // The list shown may be older than the stored one: another copy may have forgotten the host.
+    if (std::ranges::any_of(hosts_, isHost)) {
+        const auto stored = store_.load();
+        if (!stored || std::ranges::any_of(*stored, isHost))
+            return;
+    }
     hasCompletedPairing = true;
     std::ignore = store_.markPairingCompleted();
     change([host = std::move(host), isHost](std::vector<PairedHost>& hosts) {

@@ -42,7 +42,8 @@ public:
     std::string subtitle() const;
     std::optional<Row> nicknameOfferHost() const;
 
-    /// A host already stored is left as it is.
+    /// A host already stored is left as it is, and one that is shown but that another copy has
+    /// forgotten is stored again.
     void add(PairedHost host);
     /// Trimmed and cut to `nicknameLimit` characters; an empty one clears the nickname.
     void setNickname(const std::optional<std::string>& nickname, const Bytes& deviceId);

@@ -170,15 +170,19 @@ void LinkDiag::setOutputs(Outputs outputs) {
 
 void LinkDiag::log(std::string_view message) {
     trail.debug("{}", message);
+    if (!toStandardError && !toFile)
+        return;
+    // Names that anyone on the network may advertise reach these lines, which a terminal shows.
+    const std::string shown = withoutControls(message);
     if (toStandardError) {
-        const std::string line = fmt::format("[host-link] {}\n", message);
+        const std::string line = fmt::format("[host-link] {}\n", shown);
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     if (toFile) {
         // Made at the first line that is to reach it, so that a quiet process never touches it.
         static const std::unique_ptr<LinkDiagFile> file = fileInDocuments();
         if (file)
-            file->append(message);
+            file->append(shown);
     }
 }
 

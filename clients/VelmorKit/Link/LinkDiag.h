@@ -26,8 +26,9 @@ struct Outputs {
 /// Takes effect from the next line on. Safe on any thread.
 void setOutputs(Outputs outputs);
 
-/// Writes the message to the log at debug level, and to the outputs that are on. Returns at once;
-/// the file is written a moment later. Safe on any thread.
+/// Writes the message to the log at debug level, and to the outputs that are on with each control
+/// character made a blank, as the log shows it on standard error. Returns at once; the file is
+/// written a moment later. Safe on any thread.
 void log(std::string_view message);
 
 } // namespace LinkDiag

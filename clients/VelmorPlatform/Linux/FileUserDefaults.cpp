@@ -48,6 +48,14 @@ void FileUserDefaults::load() {
     }
 }
 
+void FileUserDefaults::remove(std::string_view key) {
+    // What another version stored under the key goes too: it is the same setting to both. A key
+    // that is read as a value is never left unread as well.
+    if (unread_.erase(std::string(key)) == 0)
+        return UserDefaults::remove(key);
+    save();
+}
+
 void FileUserDefaults::removeAll() {
     unread_ = Json::object();
     UserDefaults::removeAll();

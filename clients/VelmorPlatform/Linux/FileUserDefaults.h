@@ -9,13 +9,14 @@ namespace velmor {
 /// Settings kept in one JSON file a domain, under the user's configuration folder. A file that
 /// can't be read or written is logged, and the settings live on in memory. A domain without
 /// settings has no file. What the file holds that this version doesn't read, such as another
-/// version's numbers, stays in it as it was, until all settings are removed.
+/// version's numbers, stays in it as it was, until its key or all settings are removed.
 class FileUserDefaults final : public UserDefaults {
 public:
     explicit FileUserDefaults(std::string_view domain);
 
     const std::string& path() const { return path_; }
 
+    void remove(std::string_view key) override;
     void removeAll() override;
 
 private:

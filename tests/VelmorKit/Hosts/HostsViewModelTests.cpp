@@ -316,5 +316,19 @@ TEST_F(Hosts, TwoCopiesOnOneFolderKeepEachOthersChangesAndShowTheStoredList) {
     }
 }
 
+TEST_F(Hosts, AHostPairedAgainAfterAnotherCopyForgotItIsStoredAgain) {
+    const TemporaryFolder folder;
+    PairedHostFileStore files(folder.path("Velmor"), PairedHostnameProjection(std::nullopt));
+    PairedHostFileStore otherFiles(folder.path("Velmor"), PairedHostnameProjection(std::nullopt));
+    ASSERT_TRUE(files.save({paired(1)}));
+    HostsViewModel one(files, [this] { return now; });
+    HostsViewModel other(otherFiles, [this] { return now; });
+
+    other.remove(paired(1).hostIdentityPublicKey);
+    one.add(paired(1));
+    EXPECT_EQ(files.load().value(), std::vector{paired(1)});
+    EXPECT_EQ(one.pairedHosts(), std::vector{paired(1)});
+}
+
 } // namespace
 } // namespace velmor::testing

@@ -155,6 +155,15 @@ TEST(LinkDiag, WritesStandardErrorAndTheFileOnlyWhenAsked) {
     EXPECT_TRUE(testing::waitUntil(
         [&] { return Files::read(file, SIZE_MAX).value_or("").contains("frame: heard"); }));
     EXPECT_FALSE(Files::read(file, SIZE_MAX).value().contains("quiet"));
+
+    // A name heard on the network can neither start a line nor steer the terminal, in either.
+    ::testing::internal::CaptureStderr();
+    LinkDiag::log("dial \x1b[2J\nforged\xc2\x9b"
+                  "1m");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[host-link] dial  [2J forged 1m\n");
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return Files::read(file, SIZE_MAX).value_or("").contains("ms dial  [2J forged 1m\n");
+    }));
     LinkDiag::setOutputs({});
 }
 
