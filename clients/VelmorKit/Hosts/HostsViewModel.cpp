@@ -100,8 +100,18 @@ void HostsViewModel::add(PairedHost host) {
 
 void HostsViewModel::setNickname(const std::optional<std::string>& nickname,
                                  const Bytes& deviceId) {
-    const std::string cut(Text::prefix(Text::trimmed(nickname.value_or("")), nicknameLimit));
-    changeHost(deviceId, [kept = cut.empty() ? std::nullopt : std::optional(cut)](
+    const std::string given = nickname.value_or("");
+    std::string_view cut = Text::prefix(Text::trimmed(given), nicknameLimit);
+    if (cut.size() > nicknameMostBytes) {
+        std::size_t length = 0;
+        for (const std::string_view character : Text::characters(cut)) {
+            if (length + character.size() > nicknameMostBytes)
+                break;
+            length += character.size();
+        }
+        cut = cut.substr(0, length);
+    }
+    changeHost(deviceId, [kept = cut.empty() ? std::nullopt : std::optional(std::string(cut))](
                              PairedHost& host) { host.nickname = kept; });
 }
 

@@ -25,6 +25,9 @@ public:
     using SetAside = std::function<SystemResult<>()>;
 
     static constexpr std::size_t nicknameLimit = 64;
+    /// A character may carry any number of marks, so a nickname is bounded in bytes too, far
+    /// inside what the stored list may take.
+    static constexpr std::size_t nicknameMostBytes = 1024;
 
     /// Loads the hosts. `setAside` is how a file that can't be read is kept from being written
     /// over; without it, such a file is never saved over.
@@ -45,7 +48,8 @@ public:
     /// A host already stored is left as it is, and one that is shown but that another copy has
     /// forgotten is stored again.
     void add(PairedHost host);
-    /// Trimmed and cut to `nicknameLimit` characters; an empty one clears the nickname.
+    /// Trimmed and cut to `nicknameLimit` characters and then to whole characters within
+    /// `nicknameMostBytes`; an empty one clears the nickname.
     void setNickname(const std::optional<std::string>& nickname, const Bytes& deviceId);
     void applyVerifiedPeer(const Peer& peer, const Bytes& deviceId);
     void apply(const CatalogSnapshot& snapshot, const Bytes& deviceId);

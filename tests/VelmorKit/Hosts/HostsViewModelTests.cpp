@@ -49,6 +49,11 @@ TEST_F(Hosts, NicknamesAreTrimmedAndCut) {
     store.stored = {paired(1, "studio")};
     auto& hosts = make();
     const std::string seventy(70, 'n');
+    // One character may carry any number of marks: a nickname is bounded in bytes as well, so
+    // that it can't make the stored file too large to be read again.
+    std::string heavy = "e";
+    for (int mark = 0; mark < 2000; ++mark)
+        heavy += "\u0301";
     const std::tuple<std::optional<std::string>, std::optional<std::string>> cases[] = {
         {"  desk\n", "desk"},
         {"   ", std::nullopt},
@@ -56,6 +61,8 @@ TEST_F(Hosts, NicknamesAreTrimmedAndCut) {
         {std::nullopt, std::nullopt},
         {seventy, std::string(64, 'n')},
         {"e\u0301\u0301x", "e\u0301\u0301x"},
+        {"desk" + heavy, "desk"},
+        {heavy, std::nullopt},
     };
     for (const auto& [given, kept] : cases) {
         hosts.setNickname(given, paired(1).hostIdentityPublicKey);
@@ -63,7 +70,7 @@ TEST_F(Hosts, NicknamesAreTrimmedAndCut) {
         EXPECT_EQ(row().title(), kept.value_or("studio"));
     }
     hosts.setNickname("x", Bytes(33, 9));
-    EXPECT_EQ(store.saves, 4)
+    EXPECT_EQ(store.saves, 6)
         << "an unchanged nickname, or a key of no stored host, writes nothing";
 }
 
