@@ -249,7 +249,7 @@ void HostLink::loseLogicalSession() {
 
 void HostLink::refreshTransportWritable() {
     const auto command = commandTransport();
-    if (!appIsForeground_ || !command)
+    if (!appIsForeground_ || !command || lan_.isFencing())
         return setTransportWritable(false);
     if (const auto& relay = relay_.attempt(); relay && relay->transportId == command)
         return setTransportWritable(relay->socket->canSend());

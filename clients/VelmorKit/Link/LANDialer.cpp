@@ -65,18 +65,65 @@ void LANDialer::stopBrowsing() {
 }
 
 void LANDialer::keepOnly(const std::shared_ptr<LANAttempt>& kept) {
-    for (const auto& [key, attempt] : attempts_) {
+    for (const auto& [key, attempt] : std::exchange(attempts_, {})) {
         if (attempt != kept)
-            attempt->connection->cancel();
+            release(attempt);
     }
-    attempts_.clear();
     if (kept)
         attempts_[kept->key] = kept;
 }
 
 void LANDialer::remove(const std::shared_ptr<LANAttempt>& attempt) {
     attempts_.erase(attempt->key);
+    release(attempt);
+}
+
+void LANDialer::release(const std::shared_ptr<LANAttempt>& attempt) {
+    TCPConnection& connection = *attempt->connection;
+    const bool isOpen = connection.state() == TCPConnection::State::ready ||
+                        connection.state() == TCPConnection::State::waiting;
+    // Bytes that a stalled path held back are retransmitted once it carries packets again; by
+    // then frames written on the transport that took over may have reached the host before them.
+    if (!attempt->transportId || !isOpen || connection.isAcknowledged())
+        return connection.cancel();
+    LinkDiag::log("fence " + attempt->key);
+    connection.onAcknowledged = link_.guarded([this, weak = std::weak_ptr(attempt)] {
+        if (const auto held = weak.lock())
+            fenceAcknowledged(held);
+    });
+    fenced_.push_back(attempt);
+    if (!fenceDeadline_.isPending())
+        fenceDeadline_ =
+            link_.scheduler_.after(fenceLimit, link_.guarded([this] { fenceTimedOut(); }));
+}
+
+void LANDialer::fenceAcknowledged(const std::shared_ptr<LANAttempt>& attempt) {
+    const auto entry = std::ranges::find(fenced_, attempt);
+    if (entry == fenced_.end())
+        return;
+    fenced_.erase(entry);
+    LinkDiag::log("fence acknowledged " + attempt->key);
     attempt->connection->cancel();
+    if (fenced_.empty()) {
+        fenceDeadline_.cancel();
+        link_.refreshTransportWritable();
+    }
+}
+
+void LANDialer::fenceTimedOut() {
+    // What is left unacknowledged must not arrive after later frames, nor be taken as lost when
+    // it may have arrived: it goes, and the session with it, so that its requests end unknown.
+    for (const auto& attempt : std::exchange(fenced_, {})) {
+        LinkDiag::log("fence timeout " + attempt->key);
+        attempt->connection->abort();
+    }
+    link_.loseLogicalSession();
+}
+
+void LANDialer::dropFence() {
+    fenceDeadline_.cancel();
+    for (const auto& attempt : std::exchange(fenced_, {}))
+        attempt->connection->cancel();
 }
 
 void LANDialer::rememberEndpoint(const LANAttempt& attempt) {
@@ -89,6 +136,7 @@ void LANDialer::abandon() {
     discoveryTask_.cancel();
     for (const auto& [key, attempt] : std::exchange(attempts_, {}))
         attempt->connection->cancel();
+    dropFence();
 }
 
 void LANDialer::stop() {

@@ -17,6 +17,11 @@ class HostLink;
 class LANDialer {
 public:
     static constexpr std::size_t maxAttempts = 12;
+    /// How long a fenced connection may take to get all that it carried acknowledged. The kernel
+    /// backs its retransmissions off, doubling each wait: a path that carries packets again just
+    /// as its stall is noticed, 3 to 4 s in, gets the held bytes at the next retransmission, up to
+    /// about as long again later, and the connection sees the acknowledgement within a second.
+    static constexpr Duration fenceLimit = 8s;
 
     explicit LANDialer(HostLink& link) : link_(link) {}
 
@@ -27,6 +32,10 @@ public:
     bool isCurrent(const std::shared_ptr<LANAttempt>& attempt) const;
     /// A browser runs.
     bool isDiscovering() const { return browser_ != nullptr; }
+    /// A connection that carried the session was let go while the host had yet to acknowledge
+    /// some of what was written on it. Nothing may be written on another transport meanwhile, or
+    /// it could reach the host first.
+    bool isFencing() const { return !fenced_.empty(); }
 
     /// Reports presence connecting, browses, arms the discovery deadline, dials, sweeps, and
     /// schedules the relay setup.
@@ -46,9 +55,9 @@ public:
     void dialAgain();
     void stopBrowsing();
 
-    /// Cancels the other attempts' connections and keeps `kept` alone, if given.
+    /// Lets the other attempts go and keeps `kept` alone, if given.
     void keepOnly(const std::shared_ptr<LANAttempt>& kept);
-    /// Removes the attempt and cancels its connection.
+    /// Removes the attempt and lets it go.
     void remove(const std::shared_ptr<LANAttempt>& attempt);
     /// The endpoint that this attempt reached is dialled first next time.
     void rememberEndpoint(const LANAttempt& attempt);
@@ -77,6 +86,12 @@ private:
     void handleViability(bool viable, const std::string& key, const TCPConnection* connection);
     void resumeDiscovery();
 
+    /// Cancels the attempt's connection, or fences it while the host may yet get bytes from it.
+    void release(const std::shared_ptr<LANAttempt>& attempt);
+    void fenceAcknowledged(const std::shared_ptr<LANAttempt>& attempt);
+    void fenceTimedOut();
+    void dropFence();
+
     void armReceive(const std::shared_ptr<LANAttempt>& attempt);
     void handleReceive(TCPConnection::Received received, const std::string& key,
                        const TCPConnection* connection);
@@ -92,6 +107,10 @@ private:
     std::map<std::string, NetworkEndpoint> candidates_;
     std::map<std::string, Instant> lastDialed_;
     std::map<std::string, std::shared_ptr<LANAttempt>> attempts_;
+    /// Let go while the host had yet to acknowledge what was written on them; each is cancelled
+    /// once it has, and all are aborted, with the session, if `fenceLimit` passes first.
+    std::vector<std::shared_ptr<LANAttempt>> fenced_;
+    Task fenceDeadline_;
     /// Dialled first by discovery.
     std::optional<NetworkEndpoint> lastAuthenticatedEndpoint_;
     Task sweepTask_;

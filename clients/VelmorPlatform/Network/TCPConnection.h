@@ -58,11 +58,19 @@ public:
     /// address or its link went away), and with true when it can again.
     std::function<void(bool viable)> onViability;
 
+    /// Called on a turn of its own when the peer has acknowledged everything that was given to
+    /// `send`, after some of it had been waiting for that.
+    std::function<void()> onAcknowledged;
+
     /// Begins to connect. Call it once.
     virtual void start() = 0;
 
     /// The state last reported.
     virtual State state() const = 0;
+
+    /// The connection is ready, perhaps stalled, and the peer has acknowledged every byte given to
+    /// `send`: none waits to be written or to be acknowledged.
+    virtual bool isAcknowledged() const = 0;
 
     /// The peer's address and port, once the connection has been ready.
     virtual std::optional<NetworkEndpoint> remoteEndpoint() const = 0;
@@ -81,6 +89,10 @@ public:
     /// `receive` is dropped. Bytes given to `send` get a few seconds to leave, even when the object
     /// is destroyed meanwhile.
     virtual void cancel() = 0;
+
+    /// Closes the connection at once and reports `cancelled`, unless the state is final already.
+    /// Bytes that the peer hasn't acknowledged are dropped, and none of them reaches it later.
+    virtual void abort() = 0;
 };
 
 constexpr std::string_view description(TCPConnection::State state) {

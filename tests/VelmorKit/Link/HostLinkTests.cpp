@@ -335,6 +335,79 @@ TEST(HostLink, HandsAStalledLANSessionToTheRelayAndKeepsIt) {
     EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
 }
 
+/// A link over the LAN with its relay standing by, whose LAN winner stalls while the host has yet
+/// to acknowledge a frame that the link took.
+struct StalledLANLink : ConnectedLink {
+    StalledLANLink() {
+        link->stop();
+        options.signalingURL = "https://signal.velmor.example";
+        make();
+        link->setForeground(true);
+        link->start();
+        reportPath(true);
+        advertise(1);
+        advance(250ms);
+        completeRelayConnect();
+        lan = network.connections.back();
+        lan->holdsAcknowledgement = true;
+        typed = link->send(FrameBody::BrowseRoots{});
+        lan->report(TCPConnection::State::waiting);
+        pump();
+    }
+
+    /// Lets `span` pass in steps that the host answers between, as the relay and the LAN probe
+    /// go on meanwhile.
+    void wait(Duration span) {
+        for (; span > 250ms; span -= 250ms)
+            advance(250ms);
+        advance(span);
+    }
+
+    std::shared_ptr<testing::FakeTCP> lan;
+    std::optional<std::uint64_t> typed;
+};
+
+TEST(HostLink, WritesOnTheRelayOnlyOnceTheLANItLeftHasDeliveredWhatItTook) {
+    StalledLANLink fixture;
+    ASSERT_TRUE(fixture.typed);
+    // The relay carries the session, but a frame written on it could overtake the one that the
+    // LAN still holds.
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_FALSE(fixture.link->send(FrameBody::BrowseRoots{}));
+    EXPECT_TRUE(fixture.lan->isAttached());
+
+    fixture.wait(LANDialer::fenceLimit - 1ms);
+    fixture.lan->acknowledge();
+    fixture.pump();
+    EXPECT_FALSE(fixture.lan->isAttached());
+    EXPECT_FALSE(fixture.lan->wasAborted);
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    const auto after = fixture.link->send(FrameBody::BrowseRoots{});
+    ASSERT_TRUE(after);
+    EXPECT_GT(*after, *fixture.typed);
+    // The fence's bound passes without effect: the session lives on.
+    fixture.wait(LANDialer::fenceLimit);
+    EXPECT_FALSE(fixture.lan->wasAborted);
+    EXPECT_EQ(std::ranges::count(fixture.presences, HostPresence::unreachable), 0);
+}
+
+TEST(HostLink, AbortsTheLANItLeftAndLosesTheSessionWhenThatLANDeliversNothingInTheGrace) {
+    StalledLANLink fixture;
+    fixture.wait(LANDialer::fenceLimit - 1ms);
+    EXPECT_TRUE(fixture.lan->isAttached());
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
+
+    // What the LAN still holds must neither arrive late nor pass for lost while it may have
+    // arrived: it is dropped with the session, whose requests then end unknown.
+    fixture.advance(1ms);
+    EXPECT_TRUE(fixture.lan->wasAborted);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::unreachable);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+}
+
 TEST(HostLink, StaysStoppedWhenACallbackStopsIt) {
     LinkFixture fixture;
     fixture.callbacks.onPresence = [&](HostPresence presence) {

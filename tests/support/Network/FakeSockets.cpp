@@ -11,6 +11,11 @@ public:
 
     void start() override { end_->isStarted = true; }
     State state() const override { return end_->state_; }
+    bool isAcknowledged() const override {
+        // A stalled connection is still ready to its owner, though reported as waiting.
+        return (end_->state_ == State::ready || end_->state_ == State::waiting) &&
+               !end_->holdsAcknowledgement;
+    }
     std::optional<NetworkEndpoint> remoteEndpoint() const override { return end_->remoteEndpoint; }
 
     void receive(std::size_t maximumLength, Completion<Received> done) override {
@@ -34,6 +39,11 @@ public:
         drop();
     }
 
+    void abort() override {
+        end_->wasAborted = end_->isAttached();
+        cancel();
+    }
+
 private:
     void drop() {
         end_->detach();
@@ -53,6 +63,11 @@ void FakeTCP::report(TCPConnection::State state) {
         state_ = state;
         notify(connection.onState, state);
     });
+}
+
+void FakeTCP::acknowledge() {
+    holdsAcknowledgement = false;
+    later([](TCPConnection& connection) { notify(connection.onAcknowledged); });
 }
 
 void FakeTCP::reportViability(bool viable) {

@@ -19,8 +19,14 @@ public:
     std::optional<NetworkEndpoint> remoteEndpoint;
     bool isStarted = false;
     std::vector<Bytes> sent;
+    /// The peer acknowledges what is sent at once, unless this holds.
+    bool holdsAcknowledgement = false;
+    /// The owner closed the connection with `abort()`.
+    bool wasAborted = false;
 
     void report(TCPConnection::State state);
+    /// The peer acknowledges everything sent so far, which ends `holdsAcknowledgement`.
+    void acknowledge();
     void reportViability(bool viable);
 
     /// Adds to what the owner can receive.

@@ -5,10 +5,12 @@
 #include <QSocketNotifier>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +53,9 @@ NetworkEndpoint endpointOf(const sockaddr_storage& storage) {
 PosixTCPConnection::PosixTCPConnection(Environment environment, NetworkEndpoint endpoint,
                                        TCPOptions options)
     : environment_(std::move(environment)), endpoint_(std::move(endpoint)), options_(options),
-      stallWatch_(environment_.scheduler, [this](bool stalled) { reportStall(stalled); }),
+      stallWatch_(
+          environment_.scheduler, [this](bool stalled) { reportStall(stalled); },
+          [this] { reportAcknowledged(); }),
       events_(environment_.scheduler) {}
 
 PosixTCPConnection::~PosixTCPConnection() {
@@ -244,6 +248,17 @@ void PosixTCPConnection::reportStall(bool stalled) {
     });
 }
 
+void PosixTCPConnection::reportAcknowledged() {
+    if (isAcknowledged())
+        events_.post([this] { notify(onAcknowledged); });
+}
+
+bool PosixTCPConnection::isAcknowledged() const {
+    int queued = 0;
+    return state_ == State::ready && unsent_.empty() &&
+           ::ioctl(socket_.get(), SIOCOUTQ, &queued) == 0 && queued == 0;
+}
+
 void PosixTCPConnection::receive(std::size_t maximumLength, Completion<Received> done) {
     environment_.scheduler.requireOwnThread();
     if (state_ == State::cancelled)
@@ -360,6 +375,22 @@ void PosixTCPConnection::cancel() {
         return;
     report(State::cancelled);
     handOver();
+}
+
+void PosixTCPConnection::abort() {
+    receiver_ = nullptr;
+    if (state_ == State::failed || state_ == State::cancelled)
+        return;
+    report(State::cancelled);
+    stopWatching();
+    // Closing with a zero linger resets the connection: the kernel drops what it still holds
+    // instead of retransmitting it.
+    if (socket_) {
+        const linger reset{.l_onoff = 1, .l_linger = 0};
+        ::setsockopt(socket_.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    socket_ = {};
+    unsent_.clear();
 }
 
 void PosixTCPConnection::stopWatching() {

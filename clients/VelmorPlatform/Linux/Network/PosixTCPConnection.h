@@ -28,7 +28,7 @@ using ServiceResolver = std::function<std::shared_ptr<void>(const NetworkEndpoin
 /// goes unacknowledged and the kernel retransmits (`TCPStallWatch`), and `ready` again when an
 /// acknowledgement comes; bytes go on moving meanwhile. With keepalive, data left unacknowledged
 /// for the keepalive's whole span fails the connection, as a peer that stays silent that long
-/// does.
+/// does. It tells its owner when the peer has acknowledged all that it sent, from the same looks.
 ///
 /// Main thread only: its readiness is watched by the main thread's loop, so `receive`, `send` and
 /// `cancel` throw `std::logic_error` on another thread, before they change anything.
@@ -51,10 +51,12 @@ public:
 
     void start() override;
     State state() const override { return reported_; }
+    bool isAcknowledged() const override;
     std::optional<NetworkEndpoint> remoteEndpoint() const override { return remoteEndpoint_; }
     void receive(std::size_t maximumLength, Completion<Received> done) override;
     void send(Bytes bytes) override;
     void cancel() override;
+    void abort() override;
 
 private:
     struct Address {
@@ -73,6 +75,7 @@ private:
     void report(State state);
     /// Tells the owner of a ready connection that it stalled, or moves again.
     void reportStall(bool stalled);
+    void reportAcknowledged();
 
     /// Waits for the socket to become readable or writable, then runs its work on a turn of its
     /// own, since the work may destroy the notifier.

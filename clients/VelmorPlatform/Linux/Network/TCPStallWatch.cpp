@@ -78,6 +78,8 @@ void TCPStallWatch::look() {
         nextLook_ = scheduler_.after(lookInterval, [this] { look(); });
     if (isStalled != wasStalled)
         onChange_(isStalled);
+    if (!found->isOutstanding)
+        onAcknowledged_();
 }
 
 } // namespace velmor

@@ -48,9 +48,12 @@ public:
         std::optional<Instant> stalledAt_;
     };
 
-    /// `onChange` hears true when a stall begins and false when it ends, on a turn of its own.
-    TCPStallWatch(Scheduler& scheduler, std::function<void(bool stalled)> onChange)
-        : scheduler_(scheduler), onChange_(std::move(onChange)) {}
+    /// `onChange` hears true when a stall begins and false when it ends, on a turn of its own;
+    /// `onAcknowledged` hears when a look finds nothing outstanding any more.
+    TCPStallWatch(Scheduler& scheduler, std::function<void(bool stalled)> onChange,
+                  std::function<void()> onAcknowledged)
+        : scheduler_(scheduler), onChange_(std::move(onChange)),
+          onAcknowledged_(std::move(onAcknowledged)) {}
 
     /// Looks at the connected `socket` from a moment on, for as long as anything is outstanding.
     /// Call it after each write; it does nothing while a look is due already.
@@ -64,6 +67,7 @@ private:
 
     Scheduler& scheduler_;
     std::function<void(bool)> onChange_;
+    std::function<void()> onAcknowledged_;
     int socket_ = -1;
     Judge judge_;
     Task nextLook_;

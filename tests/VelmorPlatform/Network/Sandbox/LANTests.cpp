@@ -221,5 +221,29 @@ TEST_F(LANTest, ReportsAConnectionWhoseBytesGoUnacknowledgedAsWaitingAndFailsItA
               (std::vector{State::preparing, State::ready, State::waiting, State::failed}));
 }
 
+TEST_F(LANTest, TellsOnceTheHostHasAcknowledgedWhatWasSentIntoAStall) {
+    const std::uint16_t port = hostFacts["port"];
+    const auto connection = network.makeTCPConnection(NetworkEndpoint::HostPort{"192.0.2.1", port},
+                                                      {.keepalive = {{15s, 5s, 3}}});
+    int acknowledgements = 0;
+    connection->onAcknowledged = [&] { ++acknowledgements; };
+    connection->start();
+    ASSERT_TRUE(waitUntil([&] { return connection->state() == State::ready; }));
+    connection->receive(1, [](TCPConnection::Received) {});
+    EXPECT_TRUE(connection->isAcknowledged());
+
+    PortStall stall(port);
+    for (Bytes& frame : outbound(*reconnect()))
+        connection->send(std::move(frame));
+    ASSERT_TRUE(waitUntil([&] { return connection->state() == State::waiting; }));
+    EXPECT_FALSE(connection->isAcknowledged());
+    EXPECT_EQ(acknowledgements, 0);
+
+    stall.lift();
+    ASSERT_TRUE(waitUntil([&] { return acknowledgements > 0; }));
+    EXPECT_TRUE(connection->isAcknowledged());
+    EXPECT_EQ(connection->state(), State::ready);
+}
+
 } // namespace
 } // namespace velmor::testing

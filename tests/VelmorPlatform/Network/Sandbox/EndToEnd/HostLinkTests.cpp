@@ -513,6 +513,25 @@ protected:
         return paths;
     }
 
+    /// The typed frames that reached the host after a frame typed later than they were, in the
+    /// order that the host saw them.
+    std::vector<std::string> overtaken() {
+        std::vector<std::string> order;
+        for (const auto& frame : host.call("phone_frames", {{"kind", "browse_dir"}}))
+            order.push_back(frame["browse_dir"]["path"].get<std::string>());
+        const auto number = [](const std::string& path) {
+            return std::stoi(path.substr(path.rfind('/') + 1));
+        };
+        std::vector<std::string> late;
+        int latest = 0;
+        for (const std::string& path : order) {
+            if (number(path) < latest)
+                late.push_back(path);
+            latest = std::max(latest, number(path));
+        }
+        return late;
+    }
+
     /// The frames taken that the host has not seen, although no loss was reported after them.
     std::vector<std::string> silentlyLost() {
         const auto seen = arrived();
@@ -555,6 +574,9 @@ TEST_F(StalledLAN, NoticesTheStallAndDeliversWhatItTookOnceTheLANCarriesPacketsA
     RecordProperty("delivered_ms", std::to_string((scheduler.now() - lifted) / 1ms));
     // The stall was short, so the session was kept: nothing was reported lost.
     EXPECT_EQ(losses(), 0u);
+    // Typed input that the stall held back is never overtaken by what was typed after it, though
+    // the session may have moved to the relay meanwhile.
+    EXPECT_THAT(overtaken(), ::testing::IsEmpty()) << describe(*link);
 }
 
 TEST_F(StalledLAN, MovesToTheRelayWhileTheLANStaysStalledAndReportsWhatItCouldNotDeliver) {
@@ -573,6 +595,7 @@ TEST_F(StalledLAN, MovesToTheRelayWhileTheLANStaysStalledAndReportsWhatItCouldNo
                           deliveryLimit))
         << "the host never saw " << fmt::format("{}", silentlyLost()) << "; " << describe(*link);
     EXPECT_TRUE(link->connectionStatus().route() == HostConnectionRoute::relay);
+    EXPECT_THAT(overtaken(), ::testing::IsEmpty()) << describe(*link);
 }
 
 } // namespace
