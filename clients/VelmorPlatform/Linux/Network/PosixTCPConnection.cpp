@@ -378,6 +378,7 @@ void PosixTCPConnection::cancel() {
 }
 
 void PosixTCPConnection::abort() {
+    environment_.scheduler.requireOwnThread();
     receiver_ = nullptr;
     if (state_ == State::failed || state_ == State::cancelled)
         return;

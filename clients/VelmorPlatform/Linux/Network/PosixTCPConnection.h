@@ -30,8 +30,8 @@ using ServiceResolver = std::function<std::shared_ptr<void>(const NetworkEndpoin
 /// for the keepalive's whole span fails the connection, as a peer that stays silent that long
 /// does. It tells its owner when the peer has acknowledged all that it sent, from the same looks.
 ///
-/// Main thread only: its readiness is watched by the main thread's loop, so `receive`, `send` and
-/// `cancel` throw `std::logic_error` on another thread, before they change anything.
+/// Main thread only: its readiness is watched by the main thread's loop, so `receive`, `send`,
+/// `cancel` and `abort` throw `std::logic_error` on another thread, before they change anything.
 class PosixTCPConnection final : public TCPConnection {
 public:
     /// Bytes queued beyond what the kernel has taken. A peer that leaves more unread fails.
