@@ -99,7 +99,9 @@ void LANDialer::release(const std::shared_ptr<LANAttempt>& attempt) {
 
 void LANDialer::fenceAcknowledged(const std::shared_ptr<LANAttempt>& attempt) {
     const auto entry = std::ranges::find(fenced_, attempt);
-    if (entry == fenced_.end())
+    // The report was posted at a look that may predate the last write: it counts only if it
+    // still holds.
+    if (entry == fenced_.end() || !attempt->connection->isAcknowledged())
         return;
     fenced_.erase(entry);
     LinkDiag::log("fence acknowledged " + attempt->key);
@@ -122,8 +124,10 @@ void LANDialer::fenceTimedOut() {
 
 void LANDialer::dropFence() {
     fenceDeadline_.cancel();
+    // The session those bytes belonged to is over: they must not reach the host after the next
+    // session's frames.
     for (const auto& attempt : std::exchange(fenced_, {}))
-        attempt->connection->cancel();
+        attempt->connection->abort();
 }
 
 void LANDialer::rememberEndpoint(const LANAttempt& attempt) {

@@ -393,6 +393,17 @@ TEST(HostLink, WritesOnTheRelayOnlyOnceTheLANItLeftHasDeliveredWhatItTook) {
     EXPECT_EQ(std::ranges::count(fixture.presences, HostPresence::unreachable), 0);
 }
 
+TEST(HostLink, AbortsTheLANItLeftWhenTheLinkStopsWhileThatLANHoldsBytes) {
+    StalledLANLink fixture;
+    fixture.link->stop();
+    // The session is over, so what the LAN still holds must not reach the host after a later
+    // session's frames.
+    EXPECT_TRUE(fixture.lan->wasAborted);
+    fixture.lan->acknowledge();
+    fixture.wait(LANDialer::fenceLimit);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+}
+
 TEST(HostLink, AbortsTheLANItLeftAndLosesTheSessionWhenThatLANDeliversNothingInTheGrace) {
     StalledLANLink fixture;
     fixture.wait(LANDialer::fenceLimit - 1ms);
