@@ -151,7 +151,10 @@ TEST_F(Installation, EndsTheWholeJobWhenTheServiceRunsBehindAWrapper) {
     ASSERT_NE(worker, wrapper.id);
 
     ASSERT_TRUE(app.stopDaemonService());
-    EXPECT_TRUE(waitUntil([&] { return !service.isServing(); }));
+    // The worker stops serving before it exits, and the job runs until it has: a restart before
+    // then would keep the job that is ending.
+    ASSERT_TRUE(waitUntil([&] { return !wrapper.isRunning(); }));
+    EXPECT_FALSE(service.isServing());
 
     // A worker whose wrapper has gone is the job still running: it is kept, not joined by another.
     ASSERT_TRUE(app.ensureDaemonServiceRunningIfRegistered());
