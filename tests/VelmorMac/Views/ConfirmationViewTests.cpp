@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace velmor::testing {
 namespace {
@@ -44,6 +46,24 @@ TEST_F(MacRemoveConfirmationView, ConfirmsOrCancelsTheRemoval) {
     view.click(*view.find("mac.remove.cancel"));
     EXPECT_EQ(confirms, 1);
     EXPECT_EQ(cancels, 1);
+}
+
+// What a screen reader reads of the screen, in order: its texts that are shown.
+std::vector<std::string> shownTexts(const RenderedView& view) {
+    std::vector<std::string> texts;
+    for (const AccessibleElement& element : accessibleElements(view))
+        if (element.role == QAccessible::StaticText && !element.hidden)
+            texts.push_back(element.name);
+    return texts;
+}
+
+TEST_F(MacRemoveConfirmationView, ReadsEachThingTheRemovalDoesOnceWithoutItsBullets) {
+    std::vector<std::string> expected{"Remove Velmor from this Mac",
+                                      presenter.bodyCopy().toStdString()};
+    for (const QString& effect : MacRemoveConfirmationPresenter::effects())
+        expected.push_back(effect.toStdString());
+    ASSERT_EQ(expected.size(), 8u);
+    EXPECT_EQ(shownTexts(view), expected);
 }
 
 TEST_F(MacRemoveConfirmationView, ShowsWhereTheRemovalStoppedAndWaitsForHooks) {

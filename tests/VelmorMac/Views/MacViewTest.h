@@ -8,6 +8,10 @@
 #include <QAccessibleInterface>
 #include <QQuickItem>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 namespace velmor::testing {
 
 /// A view of the popover's module, which the view's QML imports as VelmorMacViews, with the
@@ -35,6 +39,35 @@ inline bool showsWhole(const QQuickItem& scroll, const QQuickItem& item) {
 inline QAccessibleInterface* accessibleOf(QQuickItem* item) {
     QAccessible::setActive(true);
     return QAccessible::queryAccessibleInterface(item);
+}
+
+/// An element as an assistive technology finds it: its role and name, and whether it is hidden.
+struct AccessibleElement {
+    QAccessible::Role role;
+    std::string name;
+    bool hidden;
+    bool operator==(const AccessibleElement&) const = default;
+    friend void PrintTo(const AccessibleElement& element, std::ostream* out) {
+        *out << element.role << " \"" << element.name << (element.hidden ? "\" hidden" : "\"");
+    }
+};
+
+/// Every element below the element, in the order of the tree.
+inline void collect(QAccessibleInterface* element, std::vector<AccessibleElement>& found) {
+    for (int i = 0; i < element->childCount(); ++i) {
+        QAccessibleInterface* child = element->child(i);
+        found.push_back({child->role(), child->text(QAccessible::Name).toStdString(),
+                         bool(child->state().invisible)});
+        collect(child, found);
+    }
+}
+
+/// Every element in the view's window, with accessibility on.
+inline std::vector<AccessibleElement> accessibleElements(const RenderedView& view) {
+    QAccessible::setActive(true);
+    std::vector<AccessibleElement> found;
+    collect(QAccessible::queryAccessibleInterface(view.window()), found);
+    return found;
 }
 
 } // namespace velmor::testing

@@ -154,47 +154,25 @@ TEST_F(MacSettingsView, TabReachesEveryControlWithItsNameAndIdentifier) {
               }));
 }
 
-/// What an assistive technology finds below the element, in the order of the tree: each element's
-/// role and name, and whether it is hidden.
-struct Element {
-    QAccessible::Role role;
-    std::string name;
-    bool hidden;
-    bool operator==(const Element&) const = default;
-    friend void PrintTo(const Element& element, std::ostream* out) {
-        *out << element.role << " \"" << element.name << (element.hidden ? "\" hidden" : "\"");
-    }
-};
-void collect(QAccessibleInterface* element, std::vector<Element>& found) {
-    for (int i = 0; i < element->childCount(); ++i) {
-        QAccessibleInterface* child = element->child(i);
-        found.push_back({child->role(), child->text(QAccessible::Name).toStdString(),
-                         bool(child->state().invisible)});
-        collect(child, found);
-    }
-}
-
 TEST_F(MacSettingsView, TellsEachFactOnceAndNothingHidden) {
     fill();
     auto screen = view();
-    QAccessible::setActive(true);
-    std::vector<Element> found;
-    collect(QAccessible::queryAccessibleInterface(screen.window()), found);
+    const std::vector<AccessibleElement> found = accessibleElements(screen);
 
-    std::vector<Element> hidden;
-    std::ranges::copy_if(found, std::back_inserter(hidden), &Element::hidden);
+    std::vector<AccessibleElement> hidden;
+    std::ranges::copy_if(found, std::back_inserter(hidden), &AccessibleElement::hidden);
     EXPECT_EQ(hidden.size(), 0u) << "first: " << (hidden.empty() ? "" : hidden.front().name);
 
-    const auto start = std::ranges::find(found, "THIS MAC", &Element::name);
+    const auto start = std::ranges::find(found, "THIS MAC", &AccessibleElement::name);
     ASSERT_NE(start, found.end());
-    const std::vector<Element> facts(start + 1, start + 6);
-    EXPECT_EQ(facts,
-              (std::vector<Element>{{QAccessible::StaticText, "duvidud running · 2.1.0", false},
-                                    {QAccessible::StaticText, "Tamlo running · 0.9.1", false},
-                                    {QAccessible::StaticText, "Login Items enabled", false},
-                                    {QAccessible::StaticText, "Command line not linked", false},
-                                    {QAccessible::Button, "iPhone 2 paired", false}}));
-    EXPECT_EQ(std::ranges::count(found, "iPhone 2 paired", &Element::name), 1);
+    const std::vector<AccessibleElement> facts(start + 1, start + 6);
+    EXPECT_EQ(facts, (std::vector<AccessibleElement>{
+                         {QAccessible::StaticText, "duvidud running · 2.1.0", false},
+                         {QAccessible::StaticText, "Tamlo running · 0.9.1", false},
+                         {QAccessible::StaticText, "Login Items enabled", false},
+                         {QAccessible::StaticText, "Command line not linked", false},
+                         {QAccessible::Button, "iPhone 2 paired", false}}));
+    EXPECT_EQ(std::ranges::count(found, "iPhone 2 paired", &AccessibleElement::name), 1);
 }
 
 TEST_F(MacSettingsView, ReportsTheSwitchAndTheRowWithoutFlippingTheSwitch) {

@@ -86,10 +86,12 @@ Item {
                             spacing: 8
                             Layout.fillWidth: true
 
+                            // The bullet only marks the line: a screen reader reads the line alone.
                             VelmorText {
                                 text: qsTr("•")
                                 textStyle: VelmorTextStyle.metaSmall
                                 Layout.alignment: Qt.AlignTop
+                                Accessible.ignored: true
                             }
                             VelmorText {
                                 text: effect.modelData
