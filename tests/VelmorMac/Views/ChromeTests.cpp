@@ -5,6 +5,8 @@
 #include <QFont>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -359,6 +361,53 @@ TEST(MacAppMarkTile, ShowsTheIconOrADarkSquareInItsPlace) {
     QAccessibleInterface* row = accessibleOf(view.root());
     for (int i = 0; row && i < row->childCount(); ++i)
         EXPECT_NE(row->child(i)->object(), view.find("icon")) << "the tile is decorative";
+}
+
+TEST(MacScrollArea, HasABarNamedForWhatItScrollsOnlyWhileThereIsMoreToSee) {
+    RenderedView view = macView(R"(
+        import QtQuick
+        import VelmorMacViews
+        Item {
+            width: 200
+            height: 300
+            MacScrollArea {
+                objectName: "scroll"
+                accessibleName: "Settings"
+                width: 200
+                height: 100
+                contentHeight: 80
+            }
+        })");
+    QQuickItem* scroll = view.find("scroll");
+    ASSERT_NE(scroll, nullptr);
+    struct Case {
+        const char* what;
+        double height;
+        double contentHeight;
+        bool visible;
+        bool scrolls;
+    };
+    // One view through every case, as a screen's content grows and shrinks while it shows.
+    for (const Case& c :
+         {Case{"fits", 100, 80, true, false}, Case{"fits exactly", 100, 100, true, false},
+          Case{"overflows", 100, 300, true, true}, Case{"has no room", 0, 80, true, false},
+          Case{"isn't shown", 100, 300, false, false}, Case{"fits again", 100, 80, true, false},
+          Case{"overflows again", 100, 101, true, true}}) {
+        SCOPED_TRACE(c.what);
+        scroll->setHeight(c.height);
+        scroll->setProperty("contentHeight", c.contentHeight);
+        scroll->setVisible(c.visible);
+        view.render();
+        std::vector<AccessibleElement> bars;
+        std::ranges::copy_if(
+            accessibleElements(view), std::back_inserter(bars),
+            [](const AccessibleElement& e) { return e.role == QAccessible::ScrollBar; });
+        if (c.scrolls)
+            EXPECT_EQ(bars, (std::vector<AccessibleElement>{
+                                {QAccessible::ScrollBar, "Settings", false}}));
+        else
+            EXPECT_EQ(bars, std::vector<AccessibleElement>{});
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ TEST_F(MacRemoveConfirmationView, ReadsEachThingTheRemovalDoesOnceWithoutItsBull
         expected.push_back(effect.toStdString());
     ASSERT_EQ(expected.size(), 8u);
     EXPECT_EQ(shownTexts(view), expected);
+    EXPECT_EQ(std::ranges::count(accessibleElements(view), QAccessible::ScrollBar,
+                                 &AccessibleElement::role),
+              0)
+        << "nothing scrolls";
 }
 
 TEST_F(MacRemoveConfirmationView, ShowsWhereTheRemovalStoppedAndWaitsForHooks) {
@@ -143,6 +148,10 @@ TEST_F(MacRemoveConfirmationView, FitsASmallScaledScreenWithItsButtonsInSight) {
     QQuickItem* scroll = shown.find("mac.remove.scroll");
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+    EXPECT_EQ(std::ranges::count(
+                  accessibleElements(shown),
+                  AccessibleElement{QAccessible::ScrollBar, "Remove Velmor from this Mac", false}),
+              1);
     EXPECT_LE(bottomIn(shown, *shown.find("mac.remove.confirm")), height - 16);
     EXPECT_GE(shown.find("mac.remove.blockedByHookInstall")->mapToItem(shown.root(), QPointF()).y(),
               scroll->y() + scroll->height())

@@ -48,6 +48,7 @@ Item {
         id: scroll
 
         objectName: "mac.account.scroll"
+        accessibleName: account.screen.label
         y: header.y + header.height + 20
         width: account.width
         height: account.height - 16 - y

@@ -8,6 +8,9 @@ import DuviduDesign
 Flickable {
     id: scroll
 
+    // What the area holds, as a screen reader names its bar: the screen's title.
+    required property string accessibleName
+
     contentWidth: width
     boundsBehavior: Flickable.StopAtBounds
     clip: true
@@ -19,6 +22,9 @@ Flickable {
         policy: T.ScrollBar.AsNeeded
         width: 8
         padding: 2
+        // Only a bar that has something to scroll is an element: one that shows its thumb.
+        Accessible.name: scroll.accessibleName
+        Accessible.ignored: !bar.visible || !(bar.size > 0 && bar.size < 1)
         contentItem: ContinuousRectangle {
             implicitWidth: 4
             radius: VelmorShape.capsule

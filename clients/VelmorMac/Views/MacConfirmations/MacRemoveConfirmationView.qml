@@ -35,6 +35,7 @@ Item {
         id: scroll
 
         objectName: "mac.remove.scroll"
+        accessibleName: title.text
         y: title.y + title.height + 12
         width: remove.width
         height: Math.max(0, actions.y - 12 - y)

@@ -31,6 +31,7 @@ Item {
         id: scroll
 
         objectName: "mac.revoke.scroll"
+        accessibleName: title.text
         y: title.y + title.height + 12
         width: revoke.width
         height: Math.max(0, actions.y - 12 - y)

@@ -60,6 +60,7 @@ Item {
         id: scroll
 
         objectName: "mac.menu.scroll"
+        accessibleName: qsTr("Velmor")
         y: header.y + header.height + 20
         width: menu.width
         height: footer.y - 20 - y

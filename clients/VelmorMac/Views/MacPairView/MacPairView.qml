@@ -148,6 +148,7 @@ Item {
         id: scroll
 
         objectName: "mac.pair.scroll"
+        accessibleName: view.presenter.title
         visible: view.hasMiddle
         y: header.y + header.height + 20
         width: view.width

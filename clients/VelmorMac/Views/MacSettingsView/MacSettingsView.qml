@@ -49,6 +49,7 @@ Item {
         id: scroll
 
         objectName: "scroll"
+        accessibleName: qsTr("Settings")
         y: header.y + header.height + 20
         width: settings.width
         height: settings.height - y

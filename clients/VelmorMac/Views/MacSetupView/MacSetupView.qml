@@ -148,6 +148,7 @@ Item {
         id: scroll
 
         objectName: "mac.setup.scroll"
+        accessibleName: view.presenter.title
         visible: view.shows
         y: header.y + header.height + 12
         width: view.width
