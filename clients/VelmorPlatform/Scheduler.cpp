@@ -38,6 +38,10 @@ Task& Task::operator=(Task&& other) noexcept {
 }
 
 void Task::cancel() {
+    // Work that waits belongs to the queue, which only the main thread may change. A refused cancel
+    // leaves the handle as it was; one whose work no longer waits may go on any thread.
+    if (const std::shared_ptr<Entry> waiting = entry_.lock())
+        waiting->scheduler->requireOwnThread();
     // The queue is an entry's only owner, so it outlives this borrowed pointer's last use.
     if (Entry* entry = std::exchange(entry_, {}).lock().get()) {
         Scheduler* scheduler = entry->scheduler;
@@ -81,6 +85,7 @@ void Scheduler::runDueWork() {
 }
 
 Task Scheduler::afterBackground(Work background, Work work) {
+    requireOwnThread();
     Task task = enqueue(never, std::move(work));
     runInBackground(std::move(background), [this, waiting = task.entry_] {
         if (const auto entry = waiting.lock()) {

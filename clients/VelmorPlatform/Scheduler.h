@@ -19,7 +19,10 @@ using Work = std::move_only_function<void()>;
 class Scheduler;
 
 /// Work that waits for its turn. Destroying or overwriting the handle cancels it; the work itself
-/// may do either while it runs.
+/// may do either while it runs. Cancelling work that still waits, as both do, belongs to the
+/// scheduler's thread like asking for it: elsewhere `cancel()` throws `std::logic_error`, which
+/// ends the process from the destructor or the assignment. A handle whose work has run or was
+/// dropped may go on any thread.
 class Task {
 public:
     Task() = default;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -37,23 +38,49 @@ TEST(Scheduler, RunsByDeadlineThenInOrderAndNeverInTheSameTurn) {
     EXPECT_EQ(ran, "abcde");
 }
 
-// Work asked for on another thread fails at once and names the thread that it must come from.
-TEST(Scheduler, RefusesWorkAskedForOnAnotherThread) {
+// Work asked for, or cancelled while it waits, on another thread fails at once and names the thread
+// that it must come from. The work that waits is left as it was.
+TEST(Scheduler, RefusesWorkAskedForOrCancelledOnAnotherThread) {
+    struct Case {
+        std::string_view call;
+        std::function<void(Scheduler&, Task&, bool& ran)> onAnotherThread;
+    };
+    const std::vector<Case> cases{
+        {"Scheduler::after", [](Scheduler& scheduler, Task&,
+                                bool& ran) { scheduler.post([&] { ran = true; }).detach(); }},
+        {"Scheduler::afterBackground",
+         [](Scheduler& scheduler, Task&, bool& ran) {
+             scheduler.offload([] { return 0; }, [&](int) { ran = true; }).detach();
+         }},
+        {"Task::cancel", [](Scheduler&, Task& waiting, bool&) { waiting.cancel(); }},
+    };
+    for (const Case& test : cases) {
+        ManualScheduler scheduler;
+        bool ran = false;
+        bool waited = false;
+        Task waiting = scheduler.post([&] { waited = true; });
+        std::string refusal;
+        std::thread([&] {
+            try {
+                test.onAnotherThread(scheduler, waiting, ran);
+            } catch (const std::logic_error& error) {
+                refusal = error.what();
+            }
+        }).join();
+        EXPECT_NE(refusal.find(test.call), std::string::npos) << test.call << ": " << refusal;
+        EXPECT_NE(refusal.find("must be called on the main thread"), std::string::npos)
+            << test.call << ": " << refusal;
+        scheduler.advance(1h);
+        EXPECT_FALSE(ran) << test.call;
+        EXPECT_TRUE(waited) << test.call;
+        scheduler.requireOwnThread();
+    }
+
+    // Once its work has run, the handle may go anywhere.
     ManualScheduler scheduler;
-    bool ran = false;
-    std::string refusal;
-    std::thread([&] {
-        try {
-            scheduler.post([&] { ran = true; }).detach();
-        } catch (const std::logic_error& error) {
-            refusal = error.what();
-        }
-    }).join();
-    EXPECT_NE(refusal.find("Scheduler::after"), std::string::npos) << refusal;
-    EXPECT_NE(refusal.find("must be called on the main thread"), std::string::npos) << refusal;
-    scheduler.advance(1h);
-    EXPECT_FALSE(ran);
-    scheduler.requireOwnThread();
+    Task done = scheduler.post([] {});
+    scheduler.runOneTurn();
+    std::thread([done = std::move(done)]() mutable { done.cancel(); }).join();
 }
 
 TEST(Scheduler, AHandleCancelsWhenDroppedOrReplacedEvenByItsOwnWork) {

@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QLockFile>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -157,6 +159,34 @@ TEST(LocalSocketInstance, DoesNotRunWhereItCannotClaimAndSaysWhy) {
     LocalSocketInstance unclaimable(place);
     EXPECT_EQ(unclaimable.claim(), SingleInstance::Claim::failed);
     EXPECT_TRUE(log.contains("instance_claim_failed folder=" + place + " error=Not a directory"));
+}
+
+TEST(LocalSocketInstance, TakesOverALockThatNamesNoProcessButNotOneThatNamesALiveOne) {
+    // A copy that died while writing its lock leaves it empty or damaged, naming nobody. Each claim
+    // first waits out the handover that nobody answers, so the cases wait side by side.
+    const TemporaryFolder folder;
+    // What a lock names when this process, which runs, holds it.
+    QLockFile held(QString::fromStdString(folder.path("held.lock")));
+    ASSERT_TRUE(held.tryLock());
+    struct Case {
+        std::string lock;
+        SingleInstance::Claim claim;
+    };
+    const std::vector<Case> cases{
+        {"", SingleInstance::Claim::runs},
+        {std::string("\0\x7f\n\n", 4), SingleInstance::Claim::runs},
+        {Files::read(folder.path("held.lock"), SIZE_MAX).value(),
+         SingleInstance::Claim::runsElsewhere},
+    };
+    std::vector<std::future<SingleInstance::Claim>> claims;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const std::string place = folder.path("app" + std::to_string(index));
+        ASSERT_TRUE(Files::writeAtomically(Files::join(place, "instance.lock"), cases[index].lock));
+        claims.push_back(
+            std::async(std::launch::async, [place] { return LocalSocketInstance(place).claim(); }));
+    }
+    for (std::size_t index = 0; index < cases.size(); ++index)
+        EXPECT_EQ(claims[index].get(), cases[index].claim) << "case " << index;
 }
 
 TEST(LocalSocketInstance, RunsAtOnceWhereAPipeHoldsItsLocksPlace) {

@@ -122,6 +122,13 @@ SingleInstance::Claim LocalSocketInstance::outlastQuitting() {
         if (lock_->tryLock(quittingTimeLimitMs))
             return Claim::runs;
     }
+    // A lock that names no process is what a copy left that died while writing it. Nobody would
+    // ever take it over by its holder or its age, so it would keep every later copy from running.
+    if (lock_->error() == QLockFile::LockFailedError && !namesAHolder()) {
+        logger.info("instance_lock_names_nobody");
+        if (lock_->removeStaleLockFile() && lock_->tryLock())
+            return Claim::runs;
+    }
     // A copy that still holds the lock runs, if slowly.
     if (lock_->error() == QLockFile::LockFailedError)
         return Claim::runsElsewhere;
@@ -131,6 +138,13 @@ SingleInstance::Claim LocalSocketInstance::outlastQuitting() {
 SingleInstance::Claim LocalSocketInstance::failed(std::string_view why) const {
     logger.error("instance_claim_failed folder={} error={}", folder_, why);
     return Claim::failed;
+}
+
+bool LocalSocketInstance::namesAHolder() const {
+    qint64 holder = 0;
+    QString host;
+    QString application;
+    return lock_->getLockInfo(&holder, &host, &application);
 }
 
 bool LocalSocketInstance::handOver() const {

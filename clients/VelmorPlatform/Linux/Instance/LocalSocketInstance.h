@@ -12,7 +12,8 @@ class QLockFile;
 namespace velmor {
 
 /// The copy that runs holds a lock file, and takes the later copies' calls on a local socket
-/// beside it. A lock whose holder has died is taken over, and so is one whose holder is quitting.
+/// beside it. A lock whose holder has died is taken over, and so is one whose holder is quitting or
+/// that names no holder at all.
 /// A copy that can make neither the folder nor the lock doesn't run, and logs the folder and why.
 class LocalSocketInstance final : public SingleInstance {
 public:
@@ -29,6 +30,8 @@ private:
     Claim outlastQuitting();
     /// Logs why the claim failed.
     Claim failed(std::string_view why) const;
+    /// Whether the lock file names the process that holds it, running or not.
+    bool namesAHolder() const;
     /// Whether the running copy took the call.
     bool handOver() const;
     std::string path(std::string_view name) const;
