@@ -4,21 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace velmor::testing {
 
 /// Drops every TCP segment to or from one port as it arrives, as a path that carries nothing
-/// does, until it is lifted or destroyed; other packets pass. For the network sandbox, whose
-/// network of its own holds the rule.
+/// does, or a random `percent` of them, each drawn on its own, as a lossy path does, until it is
+/// lifted or destroyed; other packets pass. For the network sandbox, whose network of its own
+/// holds the rule.
 class PortStall {
 public:
-    explicit PortStall(int port) {
+    explicit PortStall(int port, int percent = 100) {
+        const std::string drop =
+            percent < 100 ? fmt::format("numgen random mod 100 < {} drop", percent) : "drop";
         nft(fmt::format("add table inet stall; "
                         "add chain inet stall input {{ type filter hook input priority 0; }}; "
-                        "add rule inet stall input tcp dport {0} drop; "
-                        "add rule inet stall input tcp sport {0} drop",
-                        port));
+                        "add rule inet stall input tcp dport {0} {1}; "
+                        "add rule inet stall input tcp sport {0} {1}",
+                        port, drop));
     }
     PortStall(const PortStall&) = delete;
     PortStall& operator=(const PortStall&) = delete;

@@ -21,21 +21,31 @@ struct Case {
 
 constexpr Look idle{.isOutstanding = false};
 
-constexpr Look unanswered(Duration sinceAcknowledgement) {
-    return {
-        .isOutstanding = true, .sinceAcknowledgement = sinceAcknowledgement, .isBackingOff = true};
+constexpr Look unanswered(Duration sinceAcknowledgement,
+                          int retransmissions = TCPStallWatch::stallRetransmissions) {
+    return {.isOutstanding = true,
+            .sinceAcknowledgement = sinceAcknowledgement,
+            .isBackingOff = true,
+            .retransmissions = retransmissions};
 }
 
 const Case cases[] = {
     {"nothing outstanding never stalls", {{5s, idle, false}, {40s, idle, false}}},
-    {"retransmissions unanswered for three seconds stall",
-     {{1s, unanswered(1s), false},
-      {2900ms, unanswered(2900ms), false},
-      {3s, unanswered(3s), true},
-      {30s, unanswered(30s), true}}},
+    {"eight retransmissions unanswered for three seconds stall",
+     {{1s, unanswered(1s, 2), false},
+      {3s, unanswered(3s, 7), false},
+      {4s, unanswered(4s, 8), true},
+      {30s, unanswered(30s, 30), true}}},
+    {"eight retransmissions stall only once three seconds passed",
+     {{2900ms, unanswered(2900ms, 8), false}, {3s, unanswered(3s, 9), true}}},
+    // As on a lossy path, or where the kernel backs off further each time.
+    {"fewer retransmissions stall once ten seconds passed",
+     {{3s, unanswered(3s, 4), false},
+      {9900ms, unanswered(9900ms, 5), false},
+      {10s, unanswered(10s, 5), true}}},
     {"a slow path that retransmits nothing never stalls",
      {{3s, {.isOutstanding = true, .sinceAcknowledgement = 3s}, false},
-      {8s, {.isOutstanding = true, .sinceAcknowledgement = 8s}, false}}},
+      {12s, {.isOutstanding = true, .sinceAcknowledgement = 12s}, false}}},
     // The acknowledgement before the write belongs to the idle time before it.
     {"the quiet counts from the write, not from an old acknowledgement",
      {{1s, unanswered(60s), false}, {2s, unanswered(61s), false}, {3s, unanswered(62s), true}}},

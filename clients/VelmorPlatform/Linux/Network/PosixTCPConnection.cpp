@@ -24,6 +24,14 @@ constexpr Logger logger("network");
 /// A single read is cut at this size, whatever the caller allows.
 constexpr std::size_t largestRead = 1 << 20;
 
+/// Unacknowledged data is retransmitted at least this often, the least that the kernel allows.
+constexpr Duration retransmitAtLeast = 1s;
+
+// Known to kernels since 6.15; older ones refuse it.
+#ifndef TCP_RTO_MAX_MS
+#define TCP_RTO_MAX_MS 44
+#endif
+
 std::string errorText(int error) {
     return std::strerror(error);
 }
@@ -159,6 +167,14 @@ PosixTCPConnection::Outcome PosixTCPConnection::beginConnect(const Address& addr
         sawOtherFailure_ = true;
         return Outcome::failed;
     }
+    // The stall watch counts retransmissions that go unanswered. The kernel waits twice as long
+    // before each, so that the few in a row that a lossy path often meets would take many seconds,
+    // and the run that tells a stall longer still. Kernels from 6.15 on retransmit here at least
+    // once a second, and older ones refuse the option; a congestion control that lets the kernel
+    // take a stream this sparse for thin has its first six retransmissions one timeout apart.
+    setOption(socket_.get(), IPPROTO_TCP, TCP_RTO_MAX_MS,
+              static_cast<int>(retransmitAtLeast / 1ms));
+    setOption(socket_.get(), IPPROTO_TCP, TCP_THIN_LINEAR_TIMEOUTS, 1);
     if (const auto& keepalive = options_.keepalive) {
         setOption(socket_.get(), SOL_SOCKET, SO_KEEPALIVE, 1);
         setOption(socket_.get(), IPPROTO_TCP, TCP_KEEPIDLE, keepalive->idle / 1s);

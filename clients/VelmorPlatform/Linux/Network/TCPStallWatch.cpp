@@ -25,7 +25,8 @@ std::optional<TCPStallWatch::Look> lookAt(int socket) {
     return TCPStallWatch::Look{
         .isOutstanding = queued > 0,
         .sinceAcknowledgement = std::chrono::milliseconds(info.tcpi_last_ack_recv),
-        .isBackingOff = info.tcpi_retransmits > 0 || info.tcpi_probes > 0 || info.tcpi_backoff > 0};
+        .isBackingOff = info.tcpi_retransmits > 0 || info.tcpi_probes > 0 || info.tcpi_backoff > 0,
+        .retransmissions = info.tcpi_retransmits};
 }
 
 } // namespace
@@ -51,7 +52,8 @@ bool TCPStallWatch::Judge::judge(const Look& look, Instant now) {
         return isStalled();
     }
     const Duration quiet = std::min(look.sinceAcknowledgement, now - *outstandingSince_);
-    if (look.isBackingOff && quiet >= stallAfter)
+    if (look.isBackingOff && quiet >= stallAfter &&
+        (look.retransmissions >= stallRetransmissions || quiet >= stallAfterAtLatest))
         stalledAt_ = now;
     return isStalled();
 }

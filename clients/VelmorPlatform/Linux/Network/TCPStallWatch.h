@@ -14,8 +14,16 @@ namespace velmor {
 /// outstanding, and not at all while nothing is.
 class TCPStallWatch {
 public:
-    /// Nothing acknowledged for this long, while the kernel retransmits, is a stall.
+    /// A stall is at least this long without an acknowledgement while the kernel retransmits...
     static constexpr Duration stallAfter = 3s;
+    /// ...with at least this many retransmissions in a row gone unanswered. A path that loses
+    /// nearly every other round trip, as a poor Wi-Fi does, meets runs of a few failures often,
+    /// and of this many seldom; a path that carries nothing meets it within seconds, the kernel
+    /// retransmitting at least once a second.
+    static constexpr int stallRetransmissions = 8;
+    /// Nothing acknowledged for this long, while the kernel backs off, is a stall however few
+    /// retransmissions were made, where the kernel spaces them further apart.
+    static constexpr Duration stallAfterAtLatest = 10s;
     static constexpr Duration lookInterval = 1s;
 
     /// What one look at a socket found.
@@ -26,11 +34,14 @@ public:
         Duration sinceAcknowledgement{};
         /// The kernel retransmitted, or probed, and heard nothing back.
         bool isBackingOff = false;
+        /// Retransmissions in a row that went unanswered.
+        int retransmissions = 0;
     };
 
     /// Judges the looks at one connection, one after another, apart from the kernel. A connection
     /// stalls once nothing has been acknowledged for `stallAfter` while something was outstanding
-    /// all that time and the kernel backs off; it moves again at the first acknowledgement that
+    /// all that time, the kernel backs off and has retransmitted `stallRetransmissions` times, or
+    /// for `stallAfterAtLatest` however few; it moves again at the first acknowledgement that
     /// comes afterwards, or once nothing is outstanding.
     class Judge {
     public:

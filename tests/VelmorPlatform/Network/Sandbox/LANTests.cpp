@@ -180,7 +180,7 @@ TEST_F(LANTest, TellsOfPathChangesAndOfAConnectionWhoseAddressWentAway) {
 
 TEST_F(LANTest, ReportsAConnectionWhoseBytesGoUnacknowledgedAsWaitingAndFailsItAfterItsKeepalive) {
     // A keepalive of a short span, which unacknowledged bytes get as a silent host does.
-    const TCPOptions options{.keepalive = {{.idle = 2s, .interval = 1s, .count = 4}}};
+    const TCPOptions options{.keepalive = {{.idle = 10s, .interval = 1s, .count = 5}}};
     const std::uint16_t port = hostFacts["port"];
     struct Dialled {
         std::unique_ptr<TCPConnection> connection;

@@ -458,7 +458,8 @@ TEST_F(RelayStops, FreeTheConnectionOfEachRelaySessionThatTheHostDrops) {
 namespace velmor::testing {
 namespace {
 
-/// A phone typing into a link over the LAN whose path then stalls, with the relay standing by.
+/// A phone typing into a link over the LAN whose path then stalls or loses packets, with the relay
+/// standing by.
 class StalledLAN : public HostLinkOverRealStacks {
 protected:
     /// A frame that the link took, named by the folder that it asks for.
@@ -484,6 +485,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link);
         })) << describe(*link);
+        link->onConnectionChange = [this](const HostConnectionStatus& status) {
+            const bool isOnLAN = status.presence() == HostPresence::connected &&
+                                 status.route() == HostConnectionRoute::lan;
+            leavesOfTheLAN += wasOnLAN && !isOnLAN;
+            wasOnLAN = isOnLAN;
+        };
         type();
     }
 
@@ -556,6 +563,9 @@ protected:
     }
 
     std::shared_ptr<HostLink> link;
+    /// How often the link stopped saying that the LAN carries it.
+    int leavesOfTheLAN = 0;
+    bool wasOnLAN = true;
     Task typing;
     int offered = 0;
     std::vector<Typed> typed;
@@ -595,6 +605,31 @@ TEST_F(StalledLAN, MovesToTheRelayWhileTheLANStaysStalledAndReportsWhatItCouldNo
                           deliveryLimit))
         << "the host never saw " << fmt::format("{}", silentlyLost()) << "; " << describe(*link);
     EXPECT_TRUE(link->connectionStatus().route() == HostConnectionRoute::relay);
+    EXPECT_THAT(overtaken(), ::testing::IsEmpty()) << describe(*link);
+}
+
+TEST_F(StalledLAN, RidesOutALossyLANAndDeliversWhatItTookOrReportsItLost) {
+    // Each segment to or from the host's LAN port is dropped with this chance, so that nearly
+    // every other round trip fails, for long enough to meet many runs of failed round trips.
+    constexpr int lossPercent = 30;
+    constexpr Duration lossSpan = 45s;
+    const std::size_t typedBefore = typed.size();
+    stall.emplace(host.call("host")["port"].get<int>(), lossPercent);
+    bool isOver = false;
+    const Task lossEnds = scheduler.after(lossSpan, [&] { isOver = true; });
+    ASSERT_TRUE(waitUntil([&] { return isOver; }, lossSpan + 10s));
+    stall->lift();
+    const Instant lifted = scheduler.now();
+    EXPECT_GT(typed.size(), typedBefore) << "nothing was typed into the loss";
+
+    // The loss may yet have moved the session, or lost it just before it ended; either way the
+    // link connects again, and what it took has reached the host or was reported lost.
+    EXPECT_TRUE(waitUntil([&] { return isLive(*link) && silentlyLost().empty(); }, keepaliveSpan))
+        << "the host never saw " << fmt::format("{}", silentlyLost()) << "; " << describe(*link);
+    RecordProperty("settled_ms", std::to_string((scheduler.now() - lifted) / 1ms));
+    RecordProperty("leaves", std::to_string(leavesOfTheLAN));
+    RecordProperty("sessions_lost", std::to_string(losses()));
+    RecordProperty("silently_lost", std::to_string(silentlyLost().size()));
     EXPECT_THAT(overtaken(), ::testing::IsEmpty()) << describe(*link);
 }
 
