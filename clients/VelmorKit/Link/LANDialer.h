@@ -17,10 +17,11 @@ class HostLink;
 class LANDialer {
 public:
     static constexpr std::size_t maxAttempts = 12;
-    /// How long a fenced connection may take to get all that it carried acknowledged. The kernel
-    /// backs its retransmissions off, doubling each wait: a path that carries packets again just
-    /// as its stall is noticed, 3 to 4 s in, gets the held bytes at the next retransmission, up to
-    /// about as long again later, and the connection sees the acknowledgement within a second.
+    /// How long a fenced connection may take to get all that it carried acknowledged. Once the
+    /// path carries packets again, the held bytes leave at the kernel's next retransmission, a
+    /// second later at most where the kernel retransmits at least once a second, and the
+    /// connection sees the acknowledgement at its next look, a second later. A kernel that goes on
+    /// doubling its wait may retransmit only after this, and the session is then lost.
     static constexpr Duration fenceLimit = 8s;
 
     explicit LANDialer(HostLink& link) : link_(link) {}

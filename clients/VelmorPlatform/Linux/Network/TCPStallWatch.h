@@ -30,11 +30,13 @@ public:
     struct Look {
         /// Bytes wait in the kernel to be sent or acknowledged.
         bool isOutstanding = false;
-        /// Since the last acknowledgement came.
+        /// Since the peer last sent an acknowledgement, whether or not it acknowledged anything
+        /// new. A peer that goes on sending while what it is sent is lost keeps this short, so
+        /// that such a stall shows only in the longer gaps between the peer's own retransmissions.
         Duration sinceAcknowledgement{};
         /// The kernel retransmitted, or probed, and heard nothing back.
         bool isBackingOff = false;
-        /// Retransmissions in a row that went unanswered.
+        /// Retransmissions on a timeout since the peer last acknowledged anything new.
         int retransmissions = 0;
     };
 
@@ -42,7 +44,7 @@ public:
     /// stalls once nothing has been acknowledged for `stallAfter` while something was outstanding
     /// all that time, the kernel backs off and has retransmitted `stallRetransmissions` times, or
     /// for `stallAfterAtLatest` however few; it moves again at the first acknowledgement that
-    /// comes afterwards, or once nothing is outstanding.
+    /// comes afterwards, even one that acknowledges nothing new, or once nothing is outstanding.
     class Judge {
     public:
         /// Something was written at `now`; outstanding, it has waited since the first such write.
