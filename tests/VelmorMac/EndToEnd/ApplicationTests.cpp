@@ -385,10 +385,12 @@ struct FirstLaunch : OnTheScreen {
 
 TEST_F(FirstLaunch, AllowsTheServiceAndOpensAnAccountFromTheFilledMenu) {
     ASSERT_TRUE(waitUntil([&] {
-        return showsAll({"Set up this Mac", " · 0 of 3 done",
+        // The host line reads as one text, after this machine's host name.
+        return showsAll({"Set up this Mac",
                          "Step 1, Run in the background, duvidud will show in Login Items after, "
                          "current",
-                         "Step 3, Pair an iPhone, after Tamlo is installed, pending"});
+                         "Step 3, Pair an iPhone, after Tamlo is installed, pending"}) &&
+               accessibility.find(".local · 0 of 3 done").has_value();
     })) << accessibility.described();
     EXPECT_EQ(agent.status(), LoginItemStatus::notRegistered);
     service.emplace(Folders::home(), StandIn::StartedElsewhere{});

@@ -71,6 +71,23 @@ TEST_F(MacRemoveConfirmationView, ReadsEachThingTheRemovalDoesOnceWithoutItsBull
         << "nothing scrolls";
 }
 
+TEST_F(MacRemoveConfirmationView, ReadsOnlyTheGroupsThatShow) {
+    std::vector<std::string> plain{"group: ", "Remove Velmor from this Mac",
+                                   presenter.bodyCopy().toStdString()};
+    for (const QString& effect : MacRemoveConfirmationPresenter::effects())
+        plain.push_back(effect.toStdString());
+    plain.insert(plain.end(), {"button: Cancel", "button: Remove Velmor"});
+    EXPECT_EQ(readOut(view), plain);
+
+    inputs = RemoveInputs{.installedHooks = {"Claude"}, .removedLeavingHooks = true};
+    view.render();
+    EXPECT_EQ(readOut(view), (std::vector<std::string>{
+                                 "group: ", "Remove Velmor from this Mac",
+                                 "group: ", "Velmor is removed from this Mac",
+                                 "Left behind: Velmor's hooks for Claude, in the agents' settings.",
+                                 "button: Quit Velmor"}));
+}
+
 TEST_F(MacRemoveConfirmationView, ShowsWhereTheRemovalStoppedAndWaitsForHooks) {
     inputs = RemoveInputs{
         .pairedDeviceCount = 1,
@@ -193,6 +210,24 @@ TEST_F(MacRevokeConfirmationView, NamesThePhoneAndConfirms) {
     EXPECT_EQ(view.focusedItem(), view.find("mac.revoke.confirm"));
     view.pressKey(Qt::Key_Space);
     EXPECT_EQ(confirms, 1);
+}
+
+TEST_F(MacRevokeConfirmationView, ReadsItsFailureOnlyWhileItShows) {
+    const std::vector<std::string> plain{
+        "group: ", "Revoke this device?",
+        "iPhone · SHA256:AbCdEfGhIjKl… loses access to this Mac immediately.", "button: Cancel",
+        "button: Revoke"};
+    EXPECT_EQ(readOut(view), plain);
+    inputs = RevokeInputs{.device = deviceNamed(""), .failureMessage = "outcome unknown"};
+    view.render();
+    EXPECT_EQ(readOut(view),
+              (std::vector<std::string>{
+                  "group: ", "Revoke this device?",
+                  "iPhone · SHA256:AbCdEfGhIjKl… loses access to this Mac immediately.",
+                  "outcome unknown", "button: Cancel", "button: Revoke"}));
+    inputs = RevokeInputs{.device = deviceNamed("")};
+    view.render();
+    EXPECT_EQ(readOut(view), plain) << "once the failure is gone";
 }
 
 TEST_F(MacRevokeConfirmationView, WaitsWhileTheRevokeRunsAndShowsItsFailure) {

@@ -70,4 +70,37 @@ inline std::vector<AccessibleElement> accessibleElements(const RenderedView& vie
     return found;
 }
 
+/// The screen as a screen reader reads it, an element a line in the order of the tree: a text as
+/// it reads, any other element after its role, and one that isn't shown marked "hidden".
+inline std::vector<std::string> readOut(const RenderedView& view) {
+    std::vector<std::string> lines;
+    for (const AccessibleElement& element : accessibleElements(view)) {
+        std::string line;
+        switch (element.role) {
+        case QAccessible::StaticText:
+            break;
+        case QAccessible::Button:
+            line = "button: ";
+            break;
+        case QAccessible::CheckBox:
+            line = "switch: ";
+            break;
+        case QAccessible::Graphic:
+            line = "image: ";
+            break;
+        case QAccessible::Grouping:
+            line = "group: ";
+            break;
+        case QAccessible::ScrollBar:
+            line = "scroll bar: ";
+            break;
+        default:
+            line = "role " + std::to_string(element.role) + ": ";
+            break;
+        }
+        lines.push_back((element.hidden ? "hidden " : "") + line + element.name);
+    }
+    return lines;
+}
+
 } // namespace velmor::testing

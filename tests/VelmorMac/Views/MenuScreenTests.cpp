@@ -351,6 +351,69 @@ TEST_F(MainMenuView, DrawsEveryState) {
     render().save("first-status-nothing-yet");
 }
 
+TEST_F(MainMenuView, ReadsEachShownTextOnceInOrderAndNothingHidden) {
+    const std::vector<std::string> running{"Velmor",
+                                           "studio.local",
+                                           "duvidud running",
+                                           "iPhone",
+                                           "0 paired",
+                                           "button: Pair an iPhone",
+                                           "This Mac",
+                                           "Tamlo checking…",
+                                           "Hooks checking…",
+                                           "Velmor  healthy",
+                                           "Quit stops velmord on this Mac",
+                                           "button: Settings",
+                                           "button: Quit Velmor"};
+    setup = Screen::Setup{};
+    removable = false;
+    status({}, {}, false);
+    EXPECT_EQ(readOut(render()), running);
+
+    everything();
+    removable = true;
+    setup = Screen::ServiceTurnedOff{};
+    failure = MacReplacementFailure{MacReplacementStep::restart, "launchctl exited with 5"};
+    const std::vector<std::string> stopped{"Velmor",
+                                           "studio.local",
+                                           "duvidud stopped",
+                                           "group: ",
+                                           "Couldn't finish updating Velmor",
+                                           "Restarting velmord: launchctl exited with 5",
+                                           "button: OK",
+                                           "group: ",
+                                           "duvidud is turned off",
+                                           "turned off in Login Items",
+                                           "button: Turn back on. Opens Login Items settings.",
+                                           "opens Login Items settings · never turned on by Velmor",
+                                           "Usage · this Mac",
+                                           "read 5m ago",
+                                           "button: Work, Max, 38% left · Resets in 42 min",
+                                           "button: Home, Pro, 88% left",
+                                           "button: Side project, no reading yet",
+                                           "iPhone",
+                                           "2 paired",
+                                           "Ana's iPhone",
+                                           "connected · LAN · SHA256:AbCd…UvWx",
+                                           "button: Revoke Ana's iPhone · SHA256:AbCdEfGhIjKl…",
+                                           "iPhone",
+                                           "offline · SHA256:AbCd…UvWx",
+                                           "button: Revoke iPhone · SHA256:AbCdEfGhIjKl…",
+                                           "button: Pair an iPhone",
+                                           "This Mac",
+                                           "Tamlo running · 3.4.1 healthy",
+                                           "Hooks 1 of 2 installed needs attention",
+                                           "Velmor 1.4.2 · update available needs attention",
+                                           "button: Remove Velmor from this Mac",
+                                           "Velmor 1.5.0 is available",
+                                           "you're on 1.4.2 · checks and installs in place",
+                                           "button: Get the update",
+                                           "Quit stops velmord on this Mac",
+                                           "button: Settings",
+                                           "button: Quit Velmor"};
+    EXPECT_EQ(readOut(render()), stopped);
+}
+
 TEST_F(MainMenuView, KeepsLongAndMarkedUpNamesInside) {
     status(
         {loginUsing(999, "<i>a login</i> named at great length by a very thorough person",

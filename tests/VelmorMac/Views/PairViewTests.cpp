@@ -308,6 +308,52 @@ TEST_F(PairScreenEdges, WrapsLongWordsAndFingerprintsAndShowsMarkupAsText) {
     EXPECT_EQ(whole, 3);
 }
 
+/// Each phase reads each line that it shows once, in order: a line drawn in pieces as one text,
+/// a fingerprint's row as one, and nothing of the other phases.
+TEST_F(PairScreenEdges, ReadsEachShownLineOnceInOrderAndNothingHidden) {
+    MacPairPresenter presenter{
+        scheduler, pair, "studio.local", [] { return dateFromUnixSeconds(1'800'000'000); }, {}};
+    RenderedView view =
+        macView(pairView, {{"presenter", QVariant::fromValue<QObject*>(&presenter)}});
+    EXPECT_EQ(readOut(view), (std::vector<std::string>{"button: Back, Pair an iPhone", "1 / 2"}))
+        << "idle";
+
+    LocalPairOffer offer{.pairingId = "p",
+                         .phase = LocalPairPhase::waiting,
+                         .qrPayload = "velmor1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+                         .manualCode = "ABCD-EFGH-JKLM-NP",
+                         .expiresAtUnixMs = 1'800'000'125'000,
+                         .hostFingerprint = "hostprint"};
+    answer(offer);
+    view.render();
+    EXPECT_EQ(readOut(view),
+              (std::vector<std::string>{
+                  "button: Back, Pair an iPhone", "1 / 2", "image: QR code to pair an iPhone",
+                  "2:05 remaining", "or type ABCD EFGH JKLM NP", "button: Copy pairing code",
+                  "Open Velmor", "Scan", "Confirm here", "end-to-end · no secrets leave this Mac",
+                  "button: Cancel"}))
+        << "waiting";
+
+    offer.phase = LocalPairPhase::confirm;
+    offer.sasWords = {"jolly-goat", "gentle-fern", "keen-heron", "noble-jade"};
+    offer.deviceFingerprint = "phoneprint";
+    offer.deviceLabel = "Ada's iPhone";
+    answer(offer);
+    view.render();
+    EXPECT_EQ(
+        readOut(view),
+        (std::vector<std::string>{
+            "button: Back, Confirm the iPhone", "2 / 2",
+            "jolly-goat  gentle-fern  keen-heron  noble-jade",
+            "pairing words · not secret · compare on iPhone",
+            "this Mac · studio.local fingerprint SHA256 hostprint",
+            "Ada's iPhone fingerprint SHA256 phoneprint", "Confirm is this Mac's own approval",
+            "the same fresh human step as typing y after velmord pair; nothing pairs until "
+            "you tap it",
+            "button: Cancel", "button: Confirm"}))
+        << "confirm";
+}
+
 /// This Mac's row keeps its host line when the host name is empty, as its spoken label does.
 TEST_F(PairScreenEdges, NamesThisMacOnItsHostLineEvenWithoutAHostName) {
     MacPairPresenter presenter{

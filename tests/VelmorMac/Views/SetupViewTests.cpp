@@ -237,6 +237,43 @@ TEST_F(SetupScreen, ShowsTheChecklistsLaterStatesAsGiven) {
     EXPECT_EQ(view.root()->width(), 340);
 }
 
+/// Each section reads each line that it shows once, in order, and nothing of the other sections.
+TEST_F(SetupScreen, ReadsEachShownLineOnceInOrderAndNothingHidden) {
+    struct Case {
+        const char* what;
+        Screen screen;
+        std::vector<std::string> read;
+    };
+    const Case cases[] = {
+        {"move",
+         Screen::MoveToApplications{},
+         {"Move Velmor to Applications", "studio.local · opened outside Applications", "setup",
+          "Runs from Applications only", "macOS opened a temporary copy",
+          "/Applications/Velmor.app", "button: Show Velmor in Finder",
+          "drag it into Applications, then open it from there"}},
+        {"allow",
+         Screen::AllowInLoginItems{},
+         {"Set up this Mac", "studio.local · 0 of 3 done", "setup",
+          "Step 1, Run in the background, waiting for your approval in Login Items, current",
+          "General › Login Items › Velmor", "button: Open Login Items Settings",
+          "checked again each time you open this menu",
+          "Step 2, Install Tamlo, then pair, after Velmor can run in the background, pending"}},
+        {"checklist",
+         Screen::Setup{{{StepKind::runInBackground, StepState::done, "Login Items · running"},
+                        {StepKind::installTamlo, StepState::done, "installed"},
+                        {StepKind::pairAnIPhone, StepState::done, "paired"}},
+                       std::nullopt},
+         {"Set up this Mac", "studio.local · 3 of 3 done", "setup",
+          "Step 1, Run in the background, Login Items · running, done",
+          "Step 2, Install Tamlo, installed, done", "Step 3, Pair an iPhone, paired, done"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderedView view = show(c.screen);
+        EXPECT_EQ(readOut(view), c.read);
+    }
+}
+
 TEST_F(SetupScreen, FitsASmallScaledScreenAndScrollsToTheFocusedControl) {
     MacSetupPresenter small{[this] { return inputs.value(); },
                             {.onGet = [this] { calls.push_back("get"); }},

@@ -9,12 +9,18 @@ ContinuousRectangle {
     required property color fill
     required property color tone
     property string identifier
+    // What a screen reader says of the chip, where its word alone would tell too little (the
+    // service's name before its state). Without it, the word reads as it shows.
+    property string accessibleName
 
     objectName: identifier
     implicitWidth: content.implicitWidth + 16
     implicitHeight: 20
     radius: VelmorShape.capsule
     color: fill
+    Accessible.role: Accessible.StaticText
+    Accessible.name: accessibleName
+    Accessible.ignored: accessibleName.length === 0 || !visible
 
     Row {
         id: content
@@ -34,6 +40,7 @@ ContinuousRectangle {
             text: chip.label
             textStyle: VelmorTextStyle.macChipLabel
             color: chip.tone
+            Accessible.ignored: chip.accessibleName.length > 0 || !visible
         }
     }
 }

@@ -4,6 +4,7 @@ import DuviduDesign
 // This Mac's host name in a line of mono text, between an optional prefix and suffix. Only the
 // host name gives way when the line runs short: at its tail after a prefix, else in its middle.
 // The suffix follows the host name as it is shown, so that a shortened name leaves no gap.
+// A screen reader reads the line once, as one text, with the host name whole.
 Item {
     id: line
 
@@ -13,6 +14,9 @@ Item {
 
     implicitWidth: lead.implicitWidth + host.implicitWidth + tail.implicitWidth
     implicitHeight: host.implicitHeight
+    Accessible.role: Accessible.StaticText
+    Accessible.name: (lead.visible ? lead.text : "") + host.text + (tail.visible ? tail.text : "")
+    Accessible.ignored: !visible
 
     VelmorText {
         id: lead
@@ -22,6 +26,7 @@ Item {
         text: line.prefix
         textStyle: VelmorTextStyle.macHostLine
         color: VelmorSemanticColor.muted
+        Accessible.ignored: true
     }
     VelmorText {
         id: host
@@ -34,6 +39,7 @@ Item {
         textStyle: VelmorTextStyle.macHostLine
         color: VelmorSemanticColor.muted
         elide: line.prefix.length > 0 ? Text.ElideRight : Text.ElideMiddle
+        Accessible.ignored: true
     }
     VelmorText {
         id: tail
@@ -45,5 +51,6 @@ Item {
         text: " · " + line.suffix
         textStyle: VelmorTextStyle.macHostLine
         color: VelmorSemanticColor.muted
+        Accessible.ignored: true
     }
 }

@@ -112,6 +112,7 @@ Item {
                 implicitHeight: failure.implicitHeight + 28
                 Layout.fillWidth: true
                 Accessible.role: Accessible.Grouping
+                Accessible.ignored: !visible
 
                 ContinuousRectangle {
                     anchors.fill: parent
@@ -180,6 +181,7 @@ Item {
                 implicitHeight: leftBehind.implicitHeight + 28
                 Layout.fillWidth: true
                 Accessible.role: Accessible.Grouping
+                Accessible.ignored: !visible
 
                 VelmorMaterial {
                     anchors.fill: parent

@@ -62,6 +62,7 @@ Item {
                 color: VelmorSemanticColor.redSoft
                 Accessible.role: Accessible.StaticText
                 Accessible.name: revoke.presenter.failureMessage
+                Accessible.ignored: !visible
 
                 VelmorText {
                     id: message

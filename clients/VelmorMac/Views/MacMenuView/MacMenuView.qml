@@ -49,8 +49,7 @@ Item {
             label: menu.screen.serviceStopped ? qsTr("stopped") : qsTr("running")
             fill: menu.screen.serviceStopped ? VelmorSemanticColor.redSoft : VelmorSemanticColor.greenSoft
             tone: menu.screen.serviceStopped ? VelmorSemanticColor.red : VelmorSemanticColor.green
-            Accessible.role: Accessible.StaticText
-            Accessible.name: menu.screen.serviceStopped ? qsTr("duvidud stopped") : qsTr("duvidud running")
+            accessibleName: menu.screen.serviceStopped ? qsTr("duvidud stopped") : qsTr("duvidud running")
             // The spacer between keeps at least 8 besides the stack's spacing.
             Layout.leftMargin: 8 + 12
         }

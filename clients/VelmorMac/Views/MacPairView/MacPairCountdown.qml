@@ -13,6 +13,7 @@ RowLayout {
     spacing: 8
     Accessible.role: Accessible.StaticText
     Accessible.name: qsTr("%1 remaining").arg(time)
+    Accessible.ignored: !visible
 
     Item {
         implicitHeight: 4

@@ -50,6 +50,7 @@ Item {
         spacing: 0
         Accessible.role: Accessible.StaticText
         Accessible.name: accessibilityLabel
+        Accessible.ignored: !visible
 
         MacHostLine {
             width: row.width
@@ -178,6 +179,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Accessible.role: Accessible.Graphic
                     Accessible.name: qsTr("QR code to pair an iPhone")
+                    Accessible.ignored: !visible
                 }
                 MacPairCountdown {
                     visible: view.presenter.hasCountdown
@@ -204,12 +206,16 @@ Item {
                         anchors.rightMargin: 8
                         spacing: 8
 
+                        // The hint and the code read as the one line they show, the code whole.
                         VelmorText {
                             text: qsTr("or type")
                             textStyle: VelmorTextStyle.macCaption
                             color: VelmorSemanticColor.muted
+                            Accessible.name: text + " " + code.text
                         }
                         VelmorText {
+                            id: code
+
                             text: view.presenter.manualCode
                             textStyle: VelmorTextStyle.macManualCode
                             color: VelmorSemanticColor.text
@@ -217,6 +223,7 @@ Item {
                             elide: Text.ElideRight
                             Layout.fillWidth: true
                             Layout.maximumWidth: implicitWidth
+                            Accessible.ignored: true
                         }
                         // The spacer: with the row's spacing it keeps the code 16 from the button.
                         Item {

@@ -23,6 +23,7 @@ Item {
     Layout.fillWidth: true
     Accessible.role: Accessible.StaticText
     Accessible.name: accessibilityLabel
+    Accessible.ignored: !visible
 
     RowLayout {
         id: line
