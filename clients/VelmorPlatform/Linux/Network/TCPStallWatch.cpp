@@ -1,8 +1,8 @@
 #include "VelmorPlatform/Linux/Network/TCPStallWatch.h"
 
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -11,20 +11,27 @@
 namespace velmor {
 namespace {
 
+// The kernel's numbers for the states of a connection, which its header for TCP_INFO leaves out.
+constexpr std::uint8_t established = 1;
+constexpr std::uint8_t closeWait = 8;
+
 /// The kernel's account of the socket, or nothing once it is no longer connected.
 std::optional<TCPStallWatch::Look> lookAt(int socket) {
     tcp_info info{};
     socklen_t length = sizeof info;
     int queued = 0;
-    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
-        ::ioctl(socket, SIOCOUTQ, &queued) != 0)
+    // The queue first: when nothing waits in it, nothing is acknowledged after it, and the count
+    // read next is the one that a later write starts from.
+    if (::ioctl(socket, SIOCOUTQ, &queued) != 0 ||
+        ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
         return std::nullopt;
     // Past these the connection has ended, and the owner hears of it from the socket itself.
-    if (info.tcpi_state != TCP_ESTABLISHED && info.tcpi_state != TCP_CLOSE_WAIT)
+    if (info.tcpi_state != established && info.tcpi_state != closeWait)
         return std::nullopt;
     return TCPStallWatch::Look{
         .isOutstanding = queued > 0,
         .sinceAcknowledgement = std::chrono::milliseconds(info.tcpi_last_ack_recv),
+        .acknowledged = info.tcpi_bytes_acked,
         .isBackingOff = info.tcpi_retransmits > 0 || info.tcpi_probes > 0 || info.tcpi_backoff > 0,
         .retransmissions = info.tcpi_retransmits};
 }
@@ -37,21 +44,30 @@ void TCPStallWatch::Judge::wrote(Instant now) {
 }
 
 bool TCPStallWatch::Judge::judge(const Look& look, Instant now) {
+    // The count rose since the last look, or with no count from before the write it may have.
+    // Either way the progress came no later than the newest acknowledgement.
+    const bool progressed = !acknowledged_ || look.acknowledged != *acknowledged_;
+    acknowledged_ = look.acknowledged;
     if (!look.isOutstanding) {
+        // Nothing can be acknowledged until something is written again, so the count holds.
         reset();
+        acknowledged_ = look.acknowledged;
         return false;
     }
     if (!outstandingSince_)
         outstandingSince_ = now;
+    if (progressed)
+        progressAt_ = now - look.sinceAcknowledgement;
     if (stalledAt_) {
-        // An acknowledgement that came after the stall began ends it.
-        if (look.sinceAcknowledgement < now - *stalledAt_) {
+        // Progress after the stall began ends it.
+        if (progressed) {
             stalledAt_.reset();
             outstandingSince_ = now;
         }
         return isStalled();
     }
-    const Duration quiet = std::min(look.sinceAcknowledgement, now - *outstandingSince_);
+    const Duration quiet =
+        now - std::max(*outstandingSince_, progressAt_.value_or(*outstandingSince_));
     if (look.isBackingOff && quiet >= stallAfter &&
         (look.retransmissions >= stallRetransmissions || quiet >= stallAfterAtLatest))
         stalledAt_ = now;

@@ -2,26 +2,28 @@
 
 #include "VelmorPlatform/Scheduler.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 namespace velmor {
 
-/// Tells when a connected TCP socket stops getting what it sent acknowledged, and when it gets
-/// acknowledgements again. Keepalive can't: Linux sends no probe while sent data waits for its
-/// acknowledgement, and goes on retransmitting that data, further and further apart, for many
-/// minutes. The watch asks the kernel about the socket once a second while anything is
+/// Tells when a connected TCP socket stops getting what it sent acknowledged, and when the peer
+/// acknowledges something new again. Keepalive can't: Linux sends no probe while sent data waits
+/// for its acknowledgement, and goes on retransmitting that data, further and further apart, for
+/// many minutes. The watch asks the kernel about the socket once a second while anything is
 /// outstanding, and not at all while nothing is.
 class TCPStallWatch {
 public:
-    /// A stall is at least this long without an acknowledgement while the kernel retransmits...
+    /// A stall is at least this long without the peer acknowledging anything new while the
+    /// kernel retransmits...
     static constexpr Duration stallAfter = 3s;
     /// ...with at least this many retransmissions in a row gone unanswered. A path that loses
     /// nearly every other round trip, as a poor Wi-Fi does, meets runs of a few failures often,
     /// and of this many seldom; a path that carries nothing meets it within seconds, the kernel
     /// retransmitting at least once a second.
     static constexpr int stallRetransmissions = 8;
-    /// Nothing acknowledged for this long, while the kernel backs off, is a stall however few
+    /// Nothing new acknowledged for this long, while the kernel backs off, is a stall however few
     /// retransmissions were made, where the kernel spaces them further apart.
     static constexpr Duration stallAfterAtLatest = 10s;
     static constexpr Duration lookInterval = 1s;
@@ -31,9 +33,13 @@ public:
         /// Bytes wait in the kernel to be sent or acknowledged.
         bool isOutstanding = false;
         /// Since the peer last sent an acknowledgement, whether or not it acknowledged anything
-        /// new. A peer that goes on sending while what it is sent is lost keeps this short, so
-        /// that such a stall shows only in the longer gaps between the peer's own retransmissions.
+        /// new: every segment that the peer sends carries one, so a peer that goes on sending
+        /// while what it is sent is lost keeps this short. It bounds when the progress that a look
+        /// finds came.
         Duration sinceAcknowledgement{};
+        /// Bytes that the peer has acknowledged on the connection so far. It rises only when the
+        /// peer acknowledges something new, the progress that tells a stall and its end.
+        std::uint64_t acknowledged = 0;
         /// The kernel retransmitted, or probed, and heard nothing back.
         bool isBackingOff = false;
         /// Retransmissions on a timeout since the peer last acknowledged anything new.
@@ -41,10 +47,14 @@ public:
     };
 
     /// Judges the looks at one connection, one after another, apart from the kernel. A connection
-    /// stalls once nothing has been acknowledged for `stallAfter` while something was outstanding
-    /// all that time, the kernel backs off and has retransmitted `stallRetransmissions` times, or
-    /// for `stallAfterAtLatest` however few; it moves again at the first acknowledgement that
-    /// comes afterwards, even one that acknowledges nothing new, or once nothing is outstanding.
+    /// stalls once the peer has acknowledged nothing new for `stallAfter` while something was
+    /// outstanding all that time, the kernel backs off and has retransmitted
+    /// `stallRetransmissions` times, or for `stallAfterAtLatest` however few; it moves again at
+    /// the first look that finds something new acknowledged, or once nothing is outstanding. A
+    /// duplicate acknowledgement neither puts a stall off nor ends it: a peer whose own sending
+    /// still arrives, while nothing that it is sent does, acknowledges the same bytes again with
+    /// every segment. The looks tell only that progress came between two of them; it is taken to
+    /// have come with the newest acknowledgement, the latest that it can have come.
     class Judge {
     public:
         /// Something was written at `now`; outstanding, it has waited since the first such write.
@@ -58,6 +68,10 @@ public:
 
     private:
         std::optional<Instant> outstandingSince_;
+        /// The latest that the peer can have acknowledged something new, as far as the looks tell.
+        std::optional<Instant> progressAt_;
+        /// What the peer had acknowledged at the last look, kept while nothing is outstanding.
+        std::optional<std::uint64_t> acknowledged_;
         std::optional<Instant> stalledAt_;
     };
 

@@ -472,6 +472,11 @@ protected:
     /// The span after which the connection's keepalive gives a silent host up.
     static constexpr Duration keepaliveSpan = 15s + 3 * 5s;
     static constexpr Duration typingInterval = 200ms;
+    /// How soon the link stops saying that the LAN carries it once the path stalls, either way:
+    /// the connection takes it for stalled after eight retransmissions in a row, which a kernel
+    /// that retransmits at least once a second makes within 8 s of the first frame typed into
+    /// the stall, and sees them at its next look, a second later at most.
+    static constexpr Duration noticeLimit = 8s + 1s + typingInterval;
     /// How soon what the link took reaches the host once a path carries packets.
     static constexpr Duration deliveryLimit = 10s;
 
@@ -550,10 +555,11 @@ protected:
         return lost;
     }
 
-    /// Stalls the LAN, and gives how long the link took to stop saying that the LAN carries it.
-    Duration stallUntilNoticed() {
+    /// Stalls the LAN, both ways or only from the phone to the host, and gives how long the link
+    /// took to stop saying that the LAN carries it.
+    Duration stallUntilNoticed(PortStall::Way way = PortStall::Way::both) {
         const std::size_t typedBefore = typed.size();
-        stall.emplace(host.call("host")["port"].get<int>());
+        stall.emplace(host.call("host")["port"].get<int>(), 100, way);
         const Instant stalled = scheduler.now();
         EXPECT_TRUE(waitUntil([&] { return !isConnectedBy(*link, HostConnectionRoute::lan); },
                               keepaliveSpan));
@@ -572,9 +578,14 @@ protected:
     std::optional<PortStall> stall;
 };
 
-TEST_F(StalledLAN, NoticesTheStallAndDeliversWhatItTookOnceTheLANCarriesPacketsAgain) {
-    const Duration noticed = stallUntilNoticed();
-    EXPECT_LT(noticed, keepaliveSpan);
+/// A LAN that stops carrying packets both ways, or only those from the phone while the host goes
+/// on sending, each of its segments acknowledging nothing new.
+class StalledLANEitherWay : public StalledLAN,
+                            public ::testing::WithParamInterface<PortStall::Way> {};
+
+TEST_P(StalledLANEitherWay, NoticesTheStallAndDeliversWhatItTookOnceTheLANCarriesPacketsAgain) {
+    const Duration noticed = stallUntilNoticed(GetParam());
+    EXPECT_LT(noticed, noticeLimit);
     RecordProperty("noticed_ms", std::to_string(noticed / 1ms));
 
     stall->lift();
@@ -582,6 +593,7 @@ TEST_F(StalledLAN, NoticesTheStallAndDeliversWhatItTookOnceTheLANCarriesPacketsA
     EXPECT_TRUE(waitUntil([&] { return isLive(*link) && silentlyLost().empty(); }, deliveryLimit))
         << "the host never saw " << fmt::format("{}", silentlyLost()) << "; " << describe(*link);
     RecordProperty("delivered_ms", std::to_string((scheduler.now() - lifted) / 1ms));
+    RecordProperty("leaves", std::to_string(leavesOfTheLAN));
     // The stall was short, so the session was kept: nothing was reported lost.
     EXPECT_EQ(losses(), 0u);
     // Typed input that the stall held back is never overtaken by what was typed after it, though
@@ -589,9 +601,9 @@ TEST_F(StalledLAN, NoticesTheStallAndDeliversWhatItTookOnceTheLANCarriesPacketsA
     EXPECT_THAT(overtaken(), ::testing::IsEmpty()) << describe(*link);
 }
 
-TEST_F(StalledLAN, MovesToTheRelayWhileTheLANStaysStalledAndReportsWhatItCouldNotDeliver) {
-    const Duration noticed = stallUntilNoticed();
-    EXPECT_LT(noticed, keepaliveSpan);
+TEST_P(StalledLANEitherWay, MovesToTheRelayWhileTheLANStaysStalledAndReportsWhatItCouldNotDeliver) {
+    const Duration noticed = stallUntilNoticed(GetParam());
+    EXPECT_LT(noticed, noticeLimit);
     const Instant stalled = scheduler.now() - noticed;
 
     // The relay carries packets all along, so the link goes on over it.
@@ -599,6 +611,7 @@ TEST_F(StalledLAN, MovesToTheRelayWhileTheLANStaysStalledAndReportsWhatItCouldNo
         << describe(*link);
     RecordProperty("noticed_ms", std::to_string(noticed / 1ms));
     RecordProperty("moved_ms", std::to_string((scheduler.now() - stalled) / 1ms));
+    RecordProperty("leaves", std::to_string(leavesOfTheLAN));
     RecordProperty("sessions_lost", std::to_string(losses()));
     const std::size_t typedBefore = typed.size();
     EXPECT_TRUE(waitUntil([&] { return typed.size() > typedBefore + 5 && silentlyLost().empty(); },
@@ -607,6 +620,12 @@ TEST_F(StalledLAN, MovesToTheRelayWhileTheLANStaysStalledAndReportsWhatItCouldNo
     EXPECT_TRUE(link->connectionStatus().route() == HostConnectionRoute::relay);
     EXPECT_THAT(overtaken(), ::testing::IsEmpty()) << describe(*link);
 }
+
+INSTANTIATE_TEST_SUITE_P(, StalledLANEitherWay,
+                         ::testing::Values(PortStall::Way::both, PortStall::Way::toPort),
+                         [](const auto& way) {
+                             return way.param == PortStall::Way::both ? "BothWays" : "FromThePhone";
+                         });
 
 TEST_F(StalledLAN, RidesOutALossyLANAndDeliversWhatItTookOrReportsItLost) {
     // Each segment to or from the host's LAN port is dropped with this chance, so that nearly
