@@ -32,6 +32,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 
 namespace velmor::testing {
 namespace {
@@ -644,6 +645,8 @@ protected:
     /// Far less than a relay's connection leaves when it is not freed, and more than what the
     /// pools happen to hold at the end of one cycle and the next.
     static constexpr double mostHeapGrowthPerCycle = 100'000;
+    /// Enough for the fitted growth to stand clear of that; the default length runs about 12.
+    static constexpr std::size_t leastCycles = warmCycles + 6;
 
     void SetUp() override {
         HostLinkOverRealStacks::SetUp();
@@ -740,14 +743,14 @@ protected:
             }
         }
         link->stop();
-        EXPECT_GT(samples.size(), std::size_t(warmCycles + 1));
+        EXPECT_GE(samples.size(), leastCycles) << "too short to tell growth from what pools hold";
         RecordProperty("sessions_lost", std::to_string(losses));
         return samples;
     }
 
     /// The growth after the warm cycles, per cycle, recorded for the run's report.
     void recordGrowth(const std::vector<Footprint>& samples) {
-        if (samples.size() <= warmCycles + 1)
+        if (samples.size() < leastCycles)
             return;
         const Footprint& warm = samples[warmCycles];
         const Footprint& last = samples.back();
@@ -763,6 +766,8 @@ protected:
         RecordProperty("resident_bytes_per_cycle", perCycle(warm.resident, last.resident));
         RecordProperty("heap_bytes_per_cycle", perCycle(warm.heap, last.heap));
         RecordProperty("free_heap_bytes_per_cycle", perCycle(warm.heapFree, last.heapFree));
+        RecordProperty("fitted_heap_bytes_per_cycle",
+                       fmt::format("{:.1f}", heapGrowthPerCycle(samples)));
         fmt::print("per cycle after {} warm ones: {} descriptors, {} threads, {} bytes resident, "
                    "{} bytes on the heap, {} bytes free in it\n",
                    warmCycles, perCycle(warm.held.descriptors, last.held.descriptors),
@@ -773,14 +778,30 @@ protected:
         fmt::print("once trimmed: {:.2f} MB resident\n", footprint().resident / 1e6);
     }
 
+    /// The heap in use grows by this much per cycle after the warm ones, fitted through every
+    /// cycle: what the pools hold at one sample and the next varies by a few hundred kilobytes.
+    static double heapGrowthPerCycle(const std::vector<Footprint>& samples) {
+        const std::span measured = std::span(samples).subspan(warmCycles);
+        const double count = static_cast<double>(measured.size());
+        const double meanCycle = (count - 1) / 2;
+        double meanHeap = 0;
+        for (const Footprint& sample : measured)
+            meanHeap += static_cast<double>(sample.heap) / count;
+        double covariance = 0;
+        double variance = 0;
+        for (std::size_t cycle = 0; cycle < measured.size(); ++cycle) {
+            const double offset = static_cast<double>(cycle) - meanCycle;
+            covariance += offset * (static_cast<double>(measured[cycle].heap) - meanHeap);
+            variance += offset * offset;
+        }
+        return covariance / variance;
+    }
+
     /// Descriptors, threads and webrtcbin elements stay as they were once warm, with one standby,
     /// and the heap in use grows by little more than nothing.
     static void expectNoGrowth(const std::vector<Footprint>& samples) {
-        if (samples.size() > warmCycles + 1) {
-            const double growth = (static_cast<double>(samples.back().heap) -
-                                   static_cast<double>(samples[warmCycles].heap)) /
-                                  static_cast<double>(samples.size() - 1 - warmCycles);
-            EXPECT_LT(growth, mostHeapGrowthPerCycle);
+        if (samples.size() >= leastCycles) {
+            EXPECT_LT(heapGrowthPerCycle(samples), mostHeapGrowthPerCycle);
         }
         for (std::size_t cycle = warmCycles; cycle < samples.size(); ++cycle) {
             const Holdings& warm = samples[warmCycles].held;
