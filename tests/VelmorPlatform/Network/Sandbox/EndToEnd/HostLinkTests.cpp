@@ -7,6 +7,7 @@
 #include "VelmorKit/Link/Discovery/HostDiscovery.h"
 #include "VelmorKit/Link/HostLink.h"
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
+#include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "peer/StandIn.h"
@@ -21,11 +22,17 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <set>
+#include <span>
 
 namespace velmor::testing {
 namespace {
@@ -650,6 +657,232 @@ TEST_F(StalledLAN, RidesOutALossyLANAndDeliversWhatItTookOrReportsItLost) {
     RecordProperty("sessions_lost", std::to_string(losses()));
     RecordProperty("silently_lost", std::to_string(silentlyLost().size()));
     EXPECT_THAT(overtaken(), ::testing::IsEmpty()) << describe(*link);
+}
+
+} // namespace
+} // namespace velmor::testing
+
+namespace velmor::testing {
+namespace {
+
+/// What the process holds and how much memory it uses.
+struct Footprint {
+    Holdings held;
+    /// Resident memory, in bytes.
+    std::size_t resident = 0;
+    /// Bytes allocated with malloc and not yet freed, over all of its arenas.
+    std::size_t heap = 0;
+    /// Bytes that malloc holds free, which it may keep resident.
+    std::size_t heapFree = 0;
+};
+
+Footprint footprint() {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages >> pages;
+    const struct mallinfo2 heap = ::mallinfo2();
+    return {holdings(), pages * ::sysconf(_SC_PAGESIZE), heap.uordblks + heap.hblkhd,
+            heap.fordblks};
+}
+
+/// A phone whose LAN path comes and goes every 20 to 60 seconds for half an hour or so, with the
+/// relay standing by: the relay carries the session while the LAN is gone, and a fresh standby is
+/// built once the LAN has it back. Neither descriptors, threads, webrtcbin elements nor the memory
+/// in use may grow from one cycle to the next; resident memory is reported, since the allocator
+/// keeps some of what the connections freed. Too long for every run, so run it by name
+/// (--gtest_also_run_disabled_tests); VELMOR_FLAP_MINUTES sets its length.
+class FlappingLAN : public HostLinkOverRealStacks {
+protected:
+    /// The cycles that fill GStreamer's pools and the allocator's arenas before the count starts.
+    static constexpr int warmCycles = 3;
+    /// As for the links stopped while their relay connects.
+    static constexpr std::size_t slack = 6;
+    /// Far less than a relay's connection leaves when it is not freed, and more than what the
+    /// pools happen to hold at the end of one cycle and the next.
+    static constexpr double mostHeapGrowthPerCycle = 100'000;
+    /// Enough for the fitted growth to stand clear of that; the default length runs about 12.
+    static constexpr std::size_t leastCycles = warmCycles + 6;
+
+    void SetUp() override {
+        HostLinkOverRealStacks::SetUp();
+        if (IsSkipped())
+            return;
+        // The captured trail would grow the heap that is measured.
+        LinkDiag::setOutputs({});
+        countWebRTCBins();
+        path.onPeerConnection = [this] { ++peerConnections; };
+    }
+
+    /// Has the signaling service name TURN over UDP only, as in "turn:...?transport=udp".
+    void leaveOutTCPTURN() {
+        const auto network = nlohmann::json::parse(
+            Files::read(Files::join(std::getenv("VELMOR_SANDBOX"), "network.json"), SIZE_MAX)
+                .value());
+        const std::string domain = network["domain"];
+        host.call("shape_web", {{"ice_configuration",
+                                 {{"iceServers",
+                                   {{{"urls", {"stun:stun." + domain + ":3478"}}},
+                                    {{"urls", {"turn:turn." + domain + ":3478?transport=udp"}},
+                                     {"username", network["turn_user"]},
+                                     {"credential", network["turn_password"]}}}}}}});
+    }
+
+    /// Waits for `span` on the link's own clock.
+    bool hold(Duration span) {
+        bool isOver = false;
+        const Task over = scheduler.after(span, [&] { isOver = true; });
+        return waitUntil([&] { return isOver; }, span + 10s);
+    }
+
+    /// Has the session carry a frame, and waits until the host has it.
+    bool carries() {
+        const std::string folder = fmt::format("/flap/{}", ++sent);
+        return link->send(BrowseDir{.path = folder}) && waitUntil([&] {
+                   const auto frames = host.call("phone_frames", {{"kind", "browse_dir"}});
+                   return std::ranges::any_of(frames, [&](const auto& frame) {
+                       return frame["browse_dir"]["path"] == folder;
+                   });
+               });
+    }
+
+    bool isBackOnTheLAN() {
+        return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link);
+    }
+
+    /// Runs the cycles, and gives what the process held at the end of each up time.
+    std::vector<Footprint> flap() {
+        const char* minutes = std::getenv("VELMOR_FLAP_MINUTES");
+        const Duration length = std::chrono::minutes(minutes ? std::atoi(minutes) : 25);
+        std::mt19937 random(26);
+        std::uniform_int_distribution<int> seconds(20, 60);
+        const auto phase = [&] { return Duration(std::chrono::seconds(seconds(random))); };
+
+        link = makeLink();
+        link->onConnectionChange = [this](const HostConnectionStatus& status) {
+            if (status.presence() == HostPresence::unreachable)
+                ++losses;
+        };
+        link->setForeground(true);
+        link->start();
+        EXPECT_TRUE(waitUntil([&] { return isBackOnTheLAN(); })) << describe(*link);
+        const int port = host.call("host")["port"].get<int>();
+        std::vector<Footprint> samples;
+        for (const Instant end = scheduler.now() + length; scheduler.now() < end;) {
+            const int cycle = static_cast<int>(samples.size());
+            SCOPED_TRACE(fmt::format("cycle {}", cycle));
+            if (!hold(phase()) || !carries())
+                break;
+            samples.push_back(footprint());
+            const Footprint& now = samples.back();
+            fmt::print("cycle {}: {}, {} peer connections made, {} sessions lost, {:.2f} MB "
+                       "resident, {:.2f} MB on the heap, {:.2f} MB free in it\n",
+                       cycle, describeHoldings(now.held), peerConnections, losses,
+                       now.resident / 1e6, now.heap / 1e6, now.heapFree / 1e6);
+            std::fflush(stdout);
+
+            // Half the time the phone leaves the Wi-Fi; otherwise the LAN stalls and the link
+            // must notice by itself.
+            std::optional<PortStall> stall(std::in_place, port);
+            if (cycle % 2 == 0)
+                path.moveTo(cellular);
+            if (!waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::relay); }) ||
+                !hold(phase()) || !carries()) {
+                ADD_FAILURE() << "over the relay: " << describe(*link);
+                break;
+            }
+            stall.reset();
+            path.moveTo(wired);
+            if (!waitUntil([&] { return isBackOnTheLAN(); }) || !carries()) {
+                ADD_FAILURE() << "back on the LAN: " << describe(*link);
+                break;
+            }
+        }
+        link->stop();
+        EXPECT_GE(samples.size(), leastCycles) << "too short to tell growth from what pools hold";
+        RecordProperty("sessions_lost", std::to_string(losses));
+        return samples;
+    }
+
+    /// The growth after the warm cycles, per cycle, recorded for the run's report.
+    void recordGrowth(const std::vector<Footprint>& samples) {
+        if (samples.size() < leastCycles)
+            return;
+        const Footprint& warm = samples[warmCycles];
+        const Footprint& last = samples.back();
+        const double cycles = static_cast<double>(samples.size() - 1 - warmCycles);
+        const auto perCycle = [&](std::size_t from, std::size_t to) {
+            return fmt::format("{:.1f}",
+                               (static_cast<double>(to) - static_cast<double>(from)) / cycles);
+        };
+        RecordProperty("cycles", std::to_string(samples.size()));
+        RecordProperty("descriptors_per_cycle",
+                       perCycle(warm.held.descriptors, last.held.descriptors));
+        RecordProperty("threads_per_cycle", perCycle(warm.held.threads, last.held.threads));
+        RecordProperty("resident_bytes_per_cycle", perCycle(warm.resident, last.resident));
+        RecordProperty("heap_bytes_per_cycle", perCycle(warm.heap, last.heap));
+        RecordProperty("free_heap_bytes_per_cycle", perCycle(warm.heapFree, last.heapFree));
+        RecordProperty("fitted_heap_bytes_per_cycle",
+                       fmt::format("{:.1f}", heapGrowthPerCycle(samples)));
+        fmt::print("per cycle after {} warm ones: {} descriptors, {} threads, {} bytes resident, "
+                   "{} bytes on the heap, {} bytes free in it\n",
+                   warmCycles, perCycle(warm.held.descriptors, last.held.descriptors),
+                   perCycle(warm.held.threads, last.held.threads),
+                   perCycle(warm.resident, last.resident), perCycle(warm.heap, last.heap),
+                   perCycle(warm.heapFree, last.heapFree));
+        ::malloc_trim(0);
+        fmt::print("once trimmed: {:.2f} MB resident\n", footprint().resident / 1e6);
+    }
+
+    /// The heap in use grows by this much per cycle after the warm ones, fitted through every
+    /// cycle: what the pools hold at one sample and the next varies by a few hundred kilobytes.
+    static double heapGrowthPerCycle(const std::vector<Footprint>& samples) {
+        const std::span measured = std::span(samples).subspan(warmCycles);
+        const double count = static_cast<double>(measured.size());
+        const double meanCycle = (count - 1) / 2;
+        double meanHeap = 0;
+        for (const Footprint& sample : measured)
+            meanHeap += static_cast<double>(sample.heap) / count;
+        double covariance = 0;
+        double variance = 0;
+        for (std::size_t cycle = 0; cycle < measured.size(); ++cycle) {
+            const double offset = static_cast<double>(cycle) - meanCycle;
+            covariance += offset * (static_cast<double>(measured[cycle].heap) - meanHeap);
+            variance += offset * offset;
+        }
+        return covariance / variance;
+    }
+
+    /// Descriptors, threads and webrtcbin elements stay as they were once warm, with one standby,
+    /// and the heap in use grows by little more than nothing.
+    static void expectNoGrowth(const std::vector<Footprint>& samples) {
+        if (samples.size() >= leastCycles) {
+            EXPECT_LT(heapGrowthPerCycle(samples), mostHeapGrowthPerCycle);
+        }
+        for (std::size_t cycle = warmCycles; cycle < samples.size(); ++cycle) {
+            const Holdings& warm = samples[warmCycles].held;
+            const Holdings& now = samples[cycle].held;
+            EXPECT_EQ(now.bins, 1u) << "cycle " << cycle;
+            EXPECT_LE(now.descriptors, warm.descriptors + slack) << "cycle " << cycle;
+            EXPECT_LE(now.threads, warm.threads + slack) << "cycle " << cycle;
+        }
+    }
+
+    std::shared_ptr<HostLink> link;
+    int peerConnections = 0;
+    int losses = 0;
+    int sent = 0;
+};
+
+TEST_F(FlappingLAN, DISABLED_HoldsNoMoreAfterEachRelayRebuild) {
+    const auto samples = flap();
+    recordGrowth(samples);
+    expectNoGrowth(samples);
+}
+
+TEST_F(FlappingLAN, DISABLED_HoldsNoMoreAfterEachRelayRebuildWithoutTURNOverTCP) {
+    leaveOutTCPTURN();
+    const auto samples = flap();
+    recordGrowth(samples);
+    expectNoGrowth(samples);
 }
 
 } // namespace
