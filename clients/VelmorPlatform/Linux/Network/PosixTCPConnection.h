@@ -25,10 +25,11 @@ using ServiceResolver = std::function<std::shared_ptr<void>(const NetworkEndpoin
 
 /// A TCP connection over a non-blocking socket that Qt's event loop watches. It tries the
 /// endpoint's addresses one after another. Once ready, it reports `waiting` while what it sent
-/// goes unacknowledged and the kernel retransmits (`TCPStallWatch`), and `ready` again when an
-/// acknowledgement comes; bytes go on moving meanwhile. With keepalive, data left unacknowledged
-/// for the keepalive's whole span fails the connection, as a peer that stays silent that long
-/// does. It tells its owner when the peer has acknowledged all that it sent, from the same looks.
+/// goes unacknowledged and the kernel retransmits (`TCPStallWatch`), and `ready` again when the
+/// peer acknowledges something new; bytes go on moving meanwhile. With keepalive, data left
+/// unacknowledged for the keepalive's whole span fails the connection, as a peer that stays silent
+/// that long does. It tells its owner when the peer has acknowledged all that it sent, from the
+/// same looks.
 ///
 /// Main thread only: its readiness is watched by the main thread's loop, so `receive`, `send`,
 /// `cancel` and `abort` throw `std::logic_error` on another thread, before they change anything.
