@@ -696,10 +696,11 @@ protected:
     static constexpr int warmCycles = 3;
     /// As for the links stopped while their relay connects.
     static constexpr std::size_t slack = 6;
-    /// Far less than a relay's connection leaves when it is not freed, and more than what the
-    /// pools happen to hold at the end of one cycle and the next.
+    /// Far less than a relay's connection leaves when it is not freed, and more than the growth
+    /// that the pools' swings from one sample to the next give the fit on their own.
     static constexpr double mostHeapGrowthPerCycle = 100'000;
-    /// Enough for the fitted growth to stand clear of that; the default length runs about 12.
+    /// The samples, the warm ones among them, that the fit needs for those swings to stay below
+    /// that; the default length takes about 12.
     static constexpr std::size_t leastCycles = warmCycles + 6;
 
     void SetUp() override {
