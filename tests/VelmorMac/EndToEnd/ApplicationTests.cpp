@@ -385,12 +385,12 @@ struct FirstLaunch : OnTheScreen {
 
 TEST_F(FirstLaunch, AllowsTheServiceAndOpensAnAccountFromTheFilledMenu) {
     ASSERT_TRUE(waitUntil([&] {
-        // The host line reads as one text, after this machine's host name.
+        // The host line reads as one text, after this machine's host name, whatever that is.
         return showsAll({"Set up this Mac",
                          "Step 1, Run in the background, duvidud will show in Login Items after, "
                          "current",
                          "Step 3, Pair an iPhone, after Tamlo is installed, pending"}) &&
-               accessibility.find(".local · 0 of 3 done").has_value();
+               accessibility.find(" · 0 of 3 done").has_value();
     })) << accessibility.described();
     EXPECT_EQ(agent.status(), LoginItemStatus::notRegistered);
     service.emplace(Folders::home(), StandIn::StartedElsewhere{});
