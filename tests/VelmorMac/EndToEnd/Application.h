@@ -380,6 +380,17 @@ struct OnTheScreen : Allowed {
             << log();
     }
 
+    /// Shows the login of this label in the menu bar, or hides it, from the settings screen, and
+    /// goes back to the menu.
+    void showInMenuBarFromSettings(const QString& label, bool shown) {
+        press("Settings");
+        ASSERT_NO_FATAL_FAILURE(flipHarness(label, shown));
+        press("Back, Settings");
+    }
+
+    /// Whether the menu lists the stand-in's "work" login with its usage.
+    bool showsWorkLogin() { return showsAll({"work, Max, 28% left · Resets "}, Match::prefix); }
+
     /// Whether an element of exactly this name shows.
     bool shows(const QString& name) { return showsAll({name}); }
 

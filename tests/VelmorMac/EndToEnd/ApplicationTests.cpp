@@ -446,13 +446,8 @@ TEST_F(FirstLaunch, AllowsTheServiceAndOpensAnAccountFromTheFilledMenu) {
         << accessibility.described() << log();
     EXPECT_FALSE(shows("Speed up the importer, Working"));
     EXPECT_FALSE(showsAll({"work, Max, "}, Match::prefix)) << accessibility.described();
-    press("Settings");
-    ASSERT_NO_FATAL_FAILURE(flipHarness("work", true));
-    press("Back, Settings");
-    ASSERT_TRUE(waitUntil([&] {
-        return showsAll({"work, Max, 28% left · Resets "}, Match::prefix);
-    })) << accessibility.described()
-        << log();
+    ASSERT_NO_FATAL_FAILURE(showInMenuBarFromSettings("work", true));
+    ASSERT_TRUE(waitUntil([&] { return showsWorkLogin(); })) << accessibility.described() << log();
     EXPECT_EQ(velmor.state(), QProcess::Running);
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
@@ -484,24 +479,14 @@ TEST_F(OnTheMenu, InstallsAnEnginesHooksFromSettings) {
 }
 
 TEST_F(OnTheMenu, HidesALoginFromTheMenuAndShowsItAgainFromSettings) {
-    ASSERT_TRUE(waitUntil([&] {
-        return showsAll({"work, Max, 28% left · Resets "}, Match::prefix);
-    })) << accessibility.described()
-        << log();
-    press("Settings");
-    ASSERT_NO_FATAL_FAILURE(flipHarness("work", false));
-    press("Back, Settings");
+    ASSERT_TRUE(waitUntil([&] { return showsWorkLogin(); })) << accessibility.described() << log();
+    ASSERT_NO_FATAL_FAILURE(showInMenuBarFromSettings("work", false));
     ASSERT_TRUE(waitUntil([&] { return shows("Pair an iPhone"); }))
         << accessibility.described() << log();
     EXPECT_FALSE(showsAll({"work, Max, "}, Match::prefix)) << accessibility.described();
 
-    press("Settings");
-    ASSERT_NO_FATAL_FAILURE(flipHarness("work", true));
-    press("Back, Settings");
-    ASSERT_TRUE(waitUntil([&] {
-        return showsAll({"work, Max, 28% left · Resets "}, Match::prefix);
-    })) << accessibility.described()
-        << log();
+    ASSERT_NO_FATAL_FAILURE(showInMenuBarFromSettings("work", true));
+    ASSERT_TRUE(waitUntil([&] { return showsWorkLogin(); })) << accessibility.described() << log();
     EXPECT_EQ(velmor.state(), QProcess::Running);
     EXPECT_EQ(logged(".qml:"), 0u) << log();
 }
