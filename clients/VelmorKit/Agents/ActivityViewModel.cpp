@@ -1,6 +1,6 @@
 #include "VelmorKit/Agents/ActivityViewModel.h"
 
-#include "VelmorKit/Common/AssignNotifying.h"
+#include "VelmorKit/Common/ChangeNotifying.h"
 #include "VelmorPlatform/Encoding.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
@@ -89,15 +89,20 @@ void ActivityViewModel::receive(const WireFrame& frame) {
 }
 
 void ActivityViewModel::take(const JournalPage& page) {
-    auto entries = entries_.value();
     std::optional<std::uint64_t> oldest;
+    std::vector<const JournalEntry*> fresh;
     for (const JournalEntry& entry : page.entries) {
         oldest = std::min(oldest.value_or(entry.seq), entry.seq);
         if (shownSeqs_.insert(entry.seq).second)
-            entries.push_back(entry);
+            fresh.push_back(&entry);
     }
-    if (entries.size() != entries_.value().size())
-        entries_ = std::move(entries);
+    // The page is added to the entries held, not to a copy of them, so that it costs the page.
+    if (!fresh.empty()) {
+        changeNotifying(entries_, [&](std::vector<JournalEntry>& entries) {
+            for (const JournalEntry* entry : fresh)
+                entries.push_back(*entry);
+        });
+    }
     // The next page starts before the oldest entry of this one, whatever order the host sent it
     // in. A page that leads no further back than the last would be asked for again and again.
     const bool leadsBack = oldest && *oldest > 0 && (cursor_ == 0 || *oldest < cursor_);
@@ -112,10 +117,10 @@ void ActivityViewModel::settle() {
 }
 
 void ActivityViewModel::clear(std::uint64_t seq) {
-    auto entries = entries_.value();
-    std::erase_if(entries, [seq](const JournalEntry& entry) { return entry.seq == seq; });
     // Observers hear of a clear even when nothing went, as of any list changed in place.
-    assignNotifying(entries_, std::move(entries));
+    changeNotifying(entries_, [seq](std::vector<JournalEntry>& entries) {
+        std::erase_if(entries, [seq](const JournalEntry& entry) { return entry.seq == seq; });
+    });
 }
 
 std::vector<ActivityTimelineEntry>

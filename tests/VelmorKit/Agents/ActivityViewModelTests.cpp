@@ -148,16 +148,19 @@ TEST_F(Journal, AnUnwrittenRequestMayBeRepeated) {
     EXPECT_EQ(sent.size(), 2u) << "the journal has ended";
 }
 
-TEST_F(Journal, NotifiesEveryClear) {
-    int changes = 0;
-    const QPropertyNotifier handler(model.entriesProperty(), [&] { ++changes; });
+TEST_F(Journal, NotifiesEveryClearAndEveryPageThatAddsEntries) {
+    std::vector<std::size_t> heard;
+    const QPropertyNotifier handler(model.entriesProperty(),
+                                    [&] { heard.push_back(model.entries().size()); });
     model.clear(5);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(heard, std::vector<std::size_t>{0});
     model.loadNextPage(1);
     page(30, {at(5, 1), at(4, 1)});
-    EXPECT_EQ(changes, 2);
+    model.loadNextPage(1);
+    page(30, {at(4, 1)});
+    EXPECT_EQ(heard, (std::vector<std::size_t>{0, 2})) << "a page of repeats adds nothing";
     model.clear(5);
-    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(heard, (std::vector<std::size_t>{0, 2, 1}));
     EXPECT_EQ(model.entries(), std::vector{at(4, 1)});
 }
 
