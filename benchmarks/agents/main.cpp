@@ -158,5 +158,5 @@ int main() {
                                        {"copy", copyOfTheEntries}});
     bench::reportAtMost("journal_page_growth", times.at("journal100k") / times.at("journal10k"), 3);
     bench::reportAtMost("repo_log_page_growth", times.at("log100k") / times.at("log10k"), 2);
-    bench::reportAtMost("journal_day_cut_over_copy", times.at("dayCut") / times.at("copy"), 1000);
+    bench::reportAtMost("journal_day_cut_over_copy", times.at("dayCut") / times.at("copy"), 4);
 }

@@ -21,26 +21,49 @@ const JournalEntry& journalEntry(const ActivityTimelineEntry& entry) {
     return entry.entry;
 }
 
-/// "Today" and "Yesterday" by calendar days, so that a day of 23 or 25 hours counts as one.
-std::string dayTitle(Date day, Date now, const Calendar& calendar) {
-    const Date today = calendar.startOfDay(now);
-    if (day == today)
-        return "Today";
-    if (day == calendar.startOfDay(calendar.addingDays(today, -1)))
-        return "Yesterday";
-    return formatDate(day, DateStyle::abbreviated, TimeStyle::none, Locale{}, calendar.timeZone);
-}
+/// Titles days "Today" and "Yesterday" by calendar days, so that a day of 23 or 25 hours counts as
+/// one, and any other by its date.
+class DayTitles {
+public:
+    DayTitles(Date now, const Calendar& calendar)
+        : calendar_(calendar), today_(calendar.startOfDay(now)),
+          yesterday_(calendar.startOfDay(calendar.addingDays(today_, -1))) {}
 
+    std::string operator()(Date day) const {
+        if (day == today_)
+            return "Today";
+        if (day == yesterday_)
+            return "Yesterday";
+        return formatDate(day, DateStyle::abbreviated, TimeStyle::none, Locale{},
+                          calendar_.timeZone);
+    }
+
+private:
+    const Calendar& calendar_;
+    Date today_;
+    Date yesterday_;
+};
+
+/// The calendar is asked only where an entry leaves the current day: the day's first moment and
+/// the next day's are kept, and an entry between them belongs to it.
 template <class Group, class Entry>
 std::vector<Group> cutIntoDays(const std::vector<Entry>& entries, Date now,
                                const Calendar& calendar) {
+    const DayTitles title(now, calendar);
     std::vector<Group> groups;
     std::optional<Date> currentDay;
+    Date nextDay{};
     for (const Entry& entry : entries) {
-        const Date day = calendar.startOfDay(dateOf(journalEntry(entry)));
-        if (day != currentDay) {
-            currentDay = day;
-            groups.push_back({dayTitle(day, now, calendar), {}});
+        const Date date = dateOf(journalEntry(entry));
+        if (!currentDay || date < *currentDay || date >= nextDay) {
+            const Date day = calendar.startOfDay(date);
+            // A date beyond the calendar's last day or before its first has the day at that end,
+            // which holds no later or earlier one: it is asked for again, and stays in the group.
+            if (day != currentDay) {
+                currentDay = day;
+                nextDay = calendar.startOfDay(calendar.addingDays(day, 1));
+                groups.push_back({title(day), {}});
+            }
         }
         groups.back().entries.push_back(entry);
     }
