@@ -108,7 +108,7 @@ int main() {
                                        {"namedZone", resetWording(TimeZone{"Europe/Berlin"})}});
     bench::reportAtMost("usage_logins_growth", times.at("large") / times.at("small"), 15);
     bench::reportAtMost("usage_many_logins_growth", times.at("manyLogins") / times.at("fewLogins"),
-                        100);
+                        14);
     bench::reportAtMost("usage_reset_users_zone", times.at("usersZone") / times.at("namedZone"),
                         1.1);
 }
