@@ -89,8 +89,10 @@ void ActivityViewModel::loadNextPage(std::uint32_t count) {
     if (isLoading_.value() || !hasMore_.value())
         return;
     const auto watch = lifetime_.watch();
+    const std::uint64_t request = ++requests_;
     const auto sequence = send_(JournalRequest{.beforeSeq = cursor_, .count = count});
-    if (!watch || !sequence)
+    // A request made while this one was written, as the link's observers may, is the latest.
+    if (!watch || !sequence || request != requests_)
         return;
     const UpdateGroup group;
     pendingSeq_ = *sequence;

@@ -34,9 +34,11 @@ void RepoLogViewModel::request(const std::string& beforeSha) {
     if (isLoading_.value())
         return;
     const auto watch = lifetime_.watch();
+    const std::uint64_t request = ++requests_;
     const auto sequence = send_(
         RepoLog{.workspaceId = workspaceId_.value(), .beforeSha = beforeSha, .count = pageSize});
-    if (!watch || !sequence)
+    // A request made while this one was written, as the link's observers may, is the latest.
+    if (!watch || !sequence || request != requests_)
         return;
     const UpdateGroup group;
     pendingSeq_ = *sequence;
