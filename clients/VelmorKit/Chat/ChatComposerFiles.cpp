@@ -9,6 +9,7 @@ ChatComposerFiles::ChatComposerFiles(std::string workspaceRoot, FrameSender send
     : send_(requireSender(std::move(send))), workspaceRoot_(std::move(workspaceRoot)) {}
 
 void ChatComposerFiles::forgetRequest() {
+    ++requests_;
     pendingSeq_.reset();
     pendingPath_.reset();
 }
@@ -36,9 +37,13 @@ void ChatComposerFiles::browse(std::string_view subPath) {
     const auto alive = lifetime_.watch();
     path_ = std::string();
     refusedPath_ = std::nullopt;
+    forgetRequest();
+    const std::uint64_t request = requests_;
     pendingPath_ = path;
     const auto sequence = send_(FrameBody(BrowseDir{path}));
-    if (!alive)
+    // A newer request, a new root or a disconnect while this one was written, as the link's
+    // observers may make, leaves this one forgotten.
+    if (!alive || request != requests_)
         return;
     pendingSeq_ = sequence;
     if (!pendingSeq_) {

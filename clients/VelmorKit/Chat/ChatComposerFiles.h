@@ -50,6 +50,9 @@ private:
     QProperty<std::optional<std::string>> refusedPath_;
     std::optional<std::uint64_t> pendingSeq_;
     std::optional<std::string> pendingPath_;
+    /// Counts the requests made and forgotten, so that the one written last can tell whether it is
+    /// still the one in flight.
+    std::uint64_t requests_ = 0;
     Lifetime lifetime_;
 };
 
