@@ -41,15 +41,17 @@ void ChatComposerFiles::browse(std::string_view subPath) {
     const std::uint64_t request = requests_;
     pendingPath_ = path;
     const auto sequence = send_(FrameBody(BrowseDir{path}));
-    // A newer request, a new root or a disconnect while this one was written, as the link's
-    // observers may make, leaves this one forgotten.
+    // A newer request or a new root while this one was written, as the link's observers may make,
+    // owns what is shown.
     if (!alive || request != requests_)
         return;
-    pendingSeq_ = sequence;
-    if (!pendingSeq_) {
+    if (!sequence) {
         pendingPath_.reset();
         path_ = path;
         refusedPath_ = path;
+    } else if (pendingPath_) {
+        // Unless a disconnect meanwhile forgot it, the request is in flight.
+        pendingSeq_ = sequence;
     }
 }
 
@@ -74,7 +76,10 @@ bool ChatComposerFiles::refuse(const ErrorFrame& error) {
 }
 
 void ChatComposerFiles::disconnect() {
-    forgetRequest();
+    // The shown folder stays. A request being written meanwhile is forgotten as well, and shows
+    // as refused only when it isn't written.
+    pendingSeq_.reset();
+    pendingPath_.reset();
 }
 
 } // namespace velmor

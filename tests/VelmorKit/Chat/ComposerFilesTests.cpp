@@ -58,6 +58,15 @@ TEST_F(ComposerFilesTests, ARequestOrDisconnectWhileBrowsingIsWrittenSupersedesI
     composer.browseAtFiles("src");
     composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::refused)));
     EXPECT_EQ(composer.refusedPath(), std::nullopt) << "the disconnect forgot the request";
+
+    // The link drops as it is asked: the folder was never asked for.
+    sent.beforeWrite = [&] {
+        composer.disconnect();
+        sent.writable = false;
+    };
+    composer.browseAtFiles("gone");
+    EXPECT_EQ(composer.refusedPath(), "/srv/app/gone");
+    EXPECT_EQ(composer.atPath(), "/srv/app/gone");
 }
 
 TEST_F(ComposerFilesTests, ShowsAnEntryListedTwiceOnce) {
