@@ -85,14 +85,6 @@ struct SubscriptionsModel::HostBest {
 /// What the logins look up in one host's lists, made once for each read so that the work stays in
 /// proportion to the lists and not to the logins times the panes.
 struct SubscriptionsModel::HostLookups {
-    /// A pane's engine and the account it names.
-    using PaneKey = std::pair<std::string_view, std::string_view>;
-    struct PaneKeyHash {
-        std::size_t operator()(const PaneKey& key) const {
-            const std::hash<std::string_view> hash;
-            return hash(key.first) * 31 + hash(key.second);
-        }
-    };
     /// The live panes of one engine and account, in catalog order, and their ids.
     struct Panes {
         std::vector<const Pane*> panes;
@@ -121,7 +113,8 @@ struct SubscriptionsModel::HostLookups {
     std::unordered_map<std::string_view, const Tab*> tabs;
     std::unordered_map<std::string_view, const Workspace*> workspaces;
     std::unordered_map<std::string_view, const Attention*> waiting;
-    std::unordered_map<PaneKey, Panes, PaneKeyHash> burning;
+    /// By a pane's engine and the account it names.
+    std::unordered_map<IdPair, Panes, IdPairHash> burning;
     std::string home;
 };
 
