@@ -1,6 +1,7 @@
 // How the cost of reading the logins grows with the panes that burn them, when a host's panes,
-// tabs and attention all grow together; and what following the user's time zone as it changes
-// adds to writing a reset time, against a zone named outright.
+// tabs and attention all grow together, and with the logins when the panes grow with them; and
+// what following the user's time zone as it changes adds to writing a reset time, against a zone
+// named outright.
 
 #include "VelmorKit/Common/UsageGrammar.h"
 #include "VelmorKit/Usage/SubscriptionsModel.h"
@@ -49,6 +50,42 @@ bench::Case reading(int paneCount) {
     };
 }
 
+constexpr int loginHosts = 10;
+
+/// `count` logins spread over ten hosts, each login used by one pane of its host.
+bench::Case manyLogins(int count) {
+    return [count](benchmark::State& state) {
+        UserDefaults defaults;
+        std::vector<HostsRow> rows;
+        for (std::uint8_t host = 0; host < loginHosts; ++host)
+            rows.push_back({.deviceId = {host}, .verifiedHostname = fmt::format("host{}", host)});
+        SubscriptionsModel model([&] { return rows; }, defaults);
+        for (int host = 0; host < loginHosts; ++host) {
+            std::vector<UsageAccount> accounts;
+            std::vector<Pane> panes;
+            for (int i = host; i < count; i += loginHosts) {
+                const std::string account = fmt::format("acct{}", i);
+                accounts.push_back({.engine = "claude",
+                                    .accountId = account,
+                                    .label = fmt::format("login {}", i),
+                                    .profiles = {fmt::format("/home/me/.claude-{}", i)}});
+                panes.push_back({.paneId = fmt::format("p{}", i),
+                                 .tabId = "t",
+                                 .epoch = 1,
+                                 .engine = "claude",
+                                 .usageAccountId = account});
+            }
+            model.apply(rows[host].deviceId, std::move(accounts), std::move(panes),
+                        {{"t", "w", "tab"}}, {{.workspaceId = "w", .name = "project"}}, {}, "");
+        }
+        for (auto _ : state) {
+            const auto logins = model.logins();
+            if (logins.size() != std::size_t(count) || logins.back().panes.size() != 1)
+                std::abort();
+        }
+    };
+}
+
 /// A reset two days away, written as the menu writes it.
 bench::Case resetWording(TimeZone timeZone) {
     return [timeZone](benchmark::State& state) {
@@ -65,9 +102,13 @@ bench::Case resetWording(TimeZone timeZone) {
 int main() {
     const auto times = bench::medians({{"small", reading(200)},
                                        {"large", reading(2000)},
+                                       {"fewLogins", manyLogins(300)},
+                                       {"manyLogins", manyLogins(3000)},
                                        {"usersZone", resetWording(TimeZone{})},
                                        {"namedZone", resetWording(TimeZone{"Europe/Berlin"})}});
     bench::reportAtMost("usage_logins_growth", times.at("large") / times.at("small"), 15);
+    bench::reportAtMost("usage_many_logins_growth", times.at("manyLogins") / times.at("fewLogins"),
+                        14);
     bench::reportAtMost("usage_reset_users_zone", times.at("usersZone") / times.at("namedZone"),
                         1.1);
 }

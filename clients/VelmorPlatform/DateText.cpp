@@ -83,6 +83,9 @@ Date calendarStep(const TimeZone& timeZone, Date date, Step step) {
     if (U_FAILURE(status))
         return date;
     calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    // Where the clocks go back over midnight, the day starts at the first midnight, not the
+    // second, which would come after the day's first hour.
+    calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     calendar.setTime(clampedMs(date, calendar), status);
     step(calendar, status);
     const UDate result = calendar.getTime(status);

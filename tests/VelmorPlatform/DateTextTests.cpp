@@ -165,5 +165,20 @@ TEST(DateText, ReadsTheZonesClockOnBothSidesOfAChange) {
         << "the day across the change is 23 hours long";
 }
 
+// Havana's clocks went back at 05:00 UTC on 1 November 2026, from 01:00 to 00:00, so that the day
+// has two midnights and 25 hours.
+TEST(DateText, StartsADayAtItsFirstMidnight) {
+    const Calendar havana{TimeZone{"America/Havana"}};
+    const Date firstMidnight = dateFromUnixSeconds(1'793'505'600);
+    const Date secondMidnight = firstMidnight + std::chrono::hours(1);
+    const Date nextDay = firstMidnight + std::chrono::hours(25);
+    EXPECT_EQ(havana.startOfDay(firstMidnight + std::chrono::minutes(30)), firstMidnight);
+    EXPECT_EQ(havana.startOfDay(secondMidnight + std::chrono::minutes(30)), firstMidnight);
+    EXPECT_EQ(havana.startOfDay(havana.addingDays(firstMidnight, 1)), nextDay);
+    const Date dayBefore = havana.startOfDay(firstMidnight - std::chrono::minutes(30));
+    EXPECT_EQ(dayBefore, firstMidnight - std::chrono::hours(24));
+    EXPECT_EQ(havana.startOfDay(havana.addingDays(dayBefore, 1)), firstMidnight);
+}
+
 } // namespace
 } // namespace velmor::testing

@@ -1,6 +1,6 @@
 #include "VelmorKit/Agents/ActivityViewModel.h"
 
-#include "VelmorKit/Common/AssignNotifying.h"
+#include "VelmorKit/Common/ChangeNotifying.h"
 #include "VelmorPlatform/Encoding.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
@@ -21,26 +21,49 @@ const JournalEntry& journalEntry(const ActivityTimelineEntry& entry) {
     return entry.entry;
 }
 
-/// "Today" and "Yesterday" by calendar days, so that a day of 23 or 25 hours counts as one.
-std::string dayTitle(Date day, Date now, const Calendar& calendar) {
-    const Date today = calendar.startOfDay(now);
-    if (day == today)
-        return "Today";
-    if (day == calendar.startOfDay(calendar.addingDays(today, -1)))
-        return "Yesterday";
-    return formatDate(day, DateStyle::abbreviated, TimeStyle::none, Locale{}, calendar.timeZone);
-}
+/// Titles days "Today" and "Yesterday" by calendar days, so that a day of 23 or 25 hours counts as
+/// one, and any other by its date.
+class DayTitles {
+public:
+    DayTitles(Date now, const Calendar& calendar)
+        : calendar_(calendar), today_(calendar.startOfDay(now)),
+          yesterday_(calendar.startOfDay(calendar.addingDays(today_, -1))) {}
 
+    std::string operator()(Date day) const {
+        if (day == today_)
+            return "Today";
+        if (day == yesterday_)
+            return "Yesterday";
+        return formatDate(day, DateStyle::abbreviated, TimeStyle::none, Locale{},
+                          calendar_.timeZone);
+    }
+
+private:
+    const Calendar& calendar_;
+    Date today_;
+    Date yesterday_;
+};
+
+/// The calendar is asked only where an entry leaves the current day: the day's first moment and
+/// the next day's are kept, and an entry between them belongs to it.
 template <class Group, class Entry>
 std::vector<Group> cutIntoDays(const std::vector<Entry>& entries, Date now,
                                const Calendar& calendar) {
+    const DayTitles title(now, calendar);
     std::vector<Group> groups;
     std::optional<Date> currentDay;
+    Date nextDay{};
     for (const Entry& entry : entries) {
-        const Date day = calendar.startOfDay(dateOf(journalEntry(entry)));
-        if (day != currentDay) {
-            currentDay = day;
-            groups.push_back({dayTitle(day, now, calendar), {}});
+        const Date date = dateOf(journalEntry(entry));
+        if (!currentDay || date < *currentDay || date >= nextDay) {
+            const Date day = calendar.startOfDay(date);
+            // A date beyond the calendar's last day or before its first has the day at that end,
+            // which holds no later or earlier one: it is asked for again, and stays in the group.
+            if (day != currentDay) {
+                currentDay = day;
+                nextDay = calendar.startOfDay(calendar.addingDays(day, 1));
+                groups.push_back({title(day), {}});
+            }
         }
         groups.back().entries.push_back(entry);
     }
@@ -66,8 +89,10 @@ void ActivityViewModel::loadNextPage(std::uint32_t count) {
     if (isLoading_.value() || !hasMore_.value())
         return;
     const auto watch = lifetime_.watch();
+    const std::uint64_t request = ++requests_;
     const auto sequence = send_(JournalRequest{.beforeSeq = cursor_, .count = count});
-    if (!watch || !sequence)
+    // A request made while this one was written, as the link's observers may, is the latest.
+    if (!watch || !sequence || request != requests_)
         return;
     const UpdateGroup group;
     pendingSeq_ = *sequence;
@@ -89,15 +114,20 @@ void ActivityViewModel::receive(const WireFrame& frame) {
 }
 
 void ActivityViewModel::take(const JournalPage& page) {
-    auto entries = entries_.value();
     std::optional<std::uint64_t> oldest;
+    std::vector<const JournalEntry*> fresh;
     for (const JournalEntry& entry : page.entries) {
         oldest = std::min(oldest.value_or(entry.seq), entry.seq);
         if (shownSeqs_.insert(entry.seq).second)
-            entries.push_back(entry);
+            fresh.push_back(&entry);
     }
-    if (entries.size() != entries_.value().size())
-        entries_ = std::move(entries);
+    // The page is added to the entries held, not to a copy of them, so that it costs the page.
+    if (!fresh.empty()) {
+        changeNotifying(entries_, [&](std::vector<JournalEntry>& entries) {
+            for (const JournalEntry* entry : fresh)
+                entries.push_back(*entry);
+        });
+    }
     // The next page starts before the oldest entry of this one, whatever order the host sent it
     // in. A page that leads no further back than the last would be asked for again and again.
     const bool leadsBack = oldest && *oldest > 0 && (cursor_ == 0 || *oldest < cursor_);
@@ -112,10 +142,10 @@ void ActivityViewModel::settle() {
 }
 
 void ActivityViewModel::clear(std::uint64_t seq) {
-    auto entries = entries_.value();
-    std::erase_if(entries, [seq](const JournalEntry& entry) { return entry.seq == seq; });
     // Observers hear of a clear even when nothing went, as of any list changed in place.
-    assignNotifying(entries_, std::move(entries));
+    changeNotifying(entries_, [seq](std::vector<JournalEntry>& entries) {
+        std::erase_if(entries, [seq](const JournalEntry& entry) { return entry.seq == seq; });
+    });
 }
 
 std::vector<ActivityTimelineEntry>

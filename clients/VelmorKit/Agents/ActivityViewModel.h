@@ -140,6 +140,8 @@ private:
     /// Every number received, each shown once. Clearing entries leaves both, so that a cleared
     /// entry never comes back.
     std::set<std::uint64_t> shownSeqs_;
+    /// Counts the requests made, so that one made while another is written supersedes it.
+    std::uint64_t requests_ = 0;
     Lifetime lifetime_;
 };
 

@@ -85,10 +85,11 @@ void ApprovalViewModel::decide(DecisionBehavior behavior, ApprovalAuthenticating
     if (!physical)
         return;
     attempt.physicalAuthority = *physical;
-    // An observer of the outcome may free the model, which then asks no one.
+    // An observer of the outcome may free the model, or show another request, and then no one is
+    // asked for this one.
     const auto watch = lifetime_.watch();
     outcome_ = Outcome::authenticating;
-    if (!watch)
+    if (!watch || attemptGeneration_ != attempt.generation)
         return;
     // The owner answers once: a second answer must not decide again.
     auto answered = std::make_shared<bool>(false);
@@ -118,7 +119,9 @@ void ApprovalViewModel::finish(const Attempt& attempt, const SystemResult<bool>&
                                          .paneId = attempt.attention.paneId,
                                          .epoch = attempt.attention.epoch,
                                          .behavior = attempt.behavior});
-    if (watch)
+    // The link tells its observers before it writes, and one of them may have shown a newer
+    // request meanwhile: that one has nothing sent for it and stays to be decided.
+    if (watch && attemptGeneration_ == attempt.generation)
         outcome_ = sequence ? Outcome::sent : Outcome::unknown;
 }
 

@@ -24,9 +24,11 @@ void NewWorkspaceViewModel::open(const std::string& path) {
 
 void NewWorkspaceViewModel::browse(FrameBody request) {
     const auto watch = lifetime_.watch();
+    const std::uint64_t browse = ++browses_;
     const auto sequence = send_(std::move(request));
     // An unwritten request abandons the earlier one too: its reply would answer a stale question.
-    if (watch)
+    // One made while this one was written, as the link's observers may, is the latest.
+    if (watch && browse == browses_)
         pendingBrowseSeq_ = sequence;
 }
 
@@ -72,8 +74,9 @@ void NewWorkspaceViewModel::createWorkspace(const std::string& path) {
     createError_ = std::nullopt;
     if (!watch)
         return;
+    const std::uint64_t creation = ++creations_;
     const auto sequence = send_(CreateWorkspace{.path = path, .sessionId = sessionId_.value()});
-    if (watch)
+    if (watch && creation == creations_)
         pendingCreateSeq_ = sequence;
 }
 

@@ -82,6 +82,10 @@ private:
     QProperty<std::optional<std::string>> createdWorkspaceId_;
     std::optional<std::uint64_t> pendingBrowseSeq_;
     std::optional<std::uint64_t> pendingCreateSeq_;
+    /// Count the requests of each kind made, so that one made while another is written
+    /// supersedes it.
+    std::uint64_t browses_ = 0;
+    std::uint64_t creations_ = 0;
     Lifetime lifetime_;
 };
 

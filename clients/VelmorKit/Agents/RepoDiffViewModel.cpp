@@ -20,9 +20,11 @@ void RepoDiffViewModel::loadDiff(const std::string& workspaceId) {
         isLoading_ = false;
     }
     const auto watch = lifetime_.watch();
+    const std::uint64_t request = ++requests_;
     // An empty path asks for every file.
     const auto sequence = send_(RepoDiff{.workspaceId = workspaceId, .path = {}});
-    if (!watch || !sequence)
+    // A request made while this one was written, as the link's observers may, is the latest.
+    if (!watch || !sequence || request != requests_)
         return;
     pendingSeq_ = *sequence;
     isLoading_ = true;

@@ -57,6 +57,8 @@ private:
     QProperty<bool> isLoading_{false};
     QProperty<std::optional<std::string>> selectedPath_;
     std::optional<std::uint64_t> pendingSeq_;
+    /// Counts the requests made, so that one made while another is written supersedes it.
+    std::uint64_t requests_ = 0;
     Lifetime lifetime_;
 };
 

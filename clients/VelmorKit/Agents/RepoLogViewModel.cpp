@@ -1,6 +1,6 @@
 #include "VelmorKit/Agents/RepoLogViewModel.h"
 
-#include "VelmorKit/Common/AssignNotifying.h"
+#include "VelmorKit/Common/ChangeNotifying.h"
 #include "VelmorPlatform/UpdateGroup.h"
 
 #include <algorithm>
@@ -34,9 +34,11 @@ void RepoLogViewModel::request(const std::string& beforeSha) {
     if (isLoading_.value())
         return;
     const auto watch = lifetime_.watch();
+    const std::uint64_t request = ++requests_;
     const auto sequence = send_(
         RepoLog{.workspaceId = workspaceId_.value(), .beforeSha = beforeSha, .count = pageSize});
-    if (!watch || !sequence)
+    // A request made while this one was written, as the link's observers may, is the latest.
+    if (!watch || !sequence || request != requests_)
         return;
     const UpdateGroup group;
     pendingSeq_ = *sequence;
@@ -50,16 +52,18 @@ void RepoLogViewModel::receive(const WireFrame& frame) {
     const UpdateGroup group;
     pendingSeq_.reset();
     isLoading_ = false;
-    std::vector<RepoLogCommitRow> commits = commits_.value();
-    const std::size_t shown = commits.size();
-    for (const RepoLogCommitRow& commit : reply->commits) {
-        if (shownShas_.insert(commit.sha).second)
-            commits.push_back(commit);
-    }
+    // The page is added to the commits shown, not to a copy of them, so that it costs the page.
+    bool ledFurther = false;
+    changeNotifying(commits_, [&](std::vector<RepoLogCommitRow>& commits) {
+        const std::size_t shown = commits.size();
+        for (const RepoLogCommitRow& commit : reply->commits) {
+            if (shownShas_.insert(commit.sha).second)
+                commits.push_back(commit);
+        }
+        ledFurther = commits.size() > shown;
+    });
     // The next page starts before the last commit shown, so a page that shows nothing new would
     // be asked for again and again.
-    const bool ledFurther = commits.size() > shown;
-    assignNotifying(commits_, std::move(commits));
     hasMore_ = reply->hasMore && ledFurther;
 }
 

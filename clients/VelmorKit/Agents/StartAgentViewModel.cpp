@@ -26,9 +26,11 @@ void StartAgentViewModel::start(const std::string& engine, const std::string& fi
                              [&](const Engine& listed) { return listed.name == engine; }))
         return;
     const auto watch = lifetime_.watch();
+    const std::uint64_t request = ++requests_;
     const auto sequence =
         send_(StartAgent{.target = target_, .engine = engine, .firstPrompt = firstPrompt});
-    if (watch)
+    // A request made while this one was written, as the link's observers may, is the latest.
+    if (watch && request == requests_)
         pendingStartSeq_ = sequence;
 }
 

@@ -49,6 +49,8 @@ private:
     QProperty<std::optional<std::string>> startedPaneId_;
     QProperty<std::optional<std::uint64_t>> pendingStartSeq_;
     QProperty<std::optional<std::string>> ackedPaneId_;
+    /// Counts the requests made, so that one made while another is written supersedes it.
+    std::uint64_t requests_ = 0;
     Lifetime lifetime_;
 };
 

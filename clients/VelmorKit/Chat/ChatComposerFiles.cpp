@@ -9,6 +9,7 @@ ChatComposerFiles::ChatComposerFiles(std::string workspaceRoot, FrameSender send
     : send_(requireSender(std::move(send))), workspaceRoot_(std::move(workspaceRoot)) {}
 
 void ChatComposerFiles::forgetRequest() {
+    ++requests_;
     pendingSeq_.reset();
     pendingPath_.reset();
 }
@@ -36,15 +37,21 @@ void ChatComposerFiles::browse(std::string_view subPath) {
     const auto alive = lifetime_.watch();
     path_ = std::string();
     refusedPath_ = std::nullopt;
+    forgetRequest();
+    const std::uint64_t request = requests_;
     pendingPath_ = path;
     const auto sequence = send_(FrameBody(BrowseDir{path}));
-    if (!alive)
+    // A newer request or a new root while this one was written, as the link's observers may make,
+    // owns what is shown.
+    if (!alive || request != requests_)
         return;
-    pendingSeq_ = sequence;
-    if (!pendingSeq_) {
+    if (!sequence) {
         pendingPath_.reset();
         path_ = path;
         refusedPath_ = path;
+    } else if (pendingPath_) {
+        // Unless a disconnect meanwhile forgot it, the request is in flight.
+        pendingSeq_ = sequence;
     }
 }
 
@@ -69,7 +76,10 @@ bool ChatComposerFiles::refuse(const ErrorFrame& error) {
 }
 
 void ChatComposerFiles::disconnect() {
-    forgetRequest();
+    // The shown folder stays. A request being written meanwhile is forgotten as well, and shows
+    // as refused only when it isn't written.
+    pendingSeq_.reset();
+    pendingPath_.reset();
 }
 
 } // namespace velmor

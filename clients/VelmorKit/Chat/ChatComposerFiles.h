@@ -50,6 +50,9 @@ private:
     QProperty<std::optional<std::string>> refusedPath_;
     std::optional<std::uint64_t> pendingSeq_;
     std::optional<std::string> pendingPath_;
+    /// Advances with every request made or answered and every new root, so that a request being
+    /// written can tell whether another has taken its place.
+    std::uint64_t requests_ = 0;
     Lifetime lifetime_;
 };
 

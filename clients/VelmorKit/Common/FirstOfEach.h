@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velmor {
@@ -49,5 +51,16 @@ const T* found(const std::unordered_map<std::string_view, const T*>& map, std::s
     const auto item = map.find(key);
     return item == map.end() ? nullptr : item->second;
 }
+
+/// Two ids that key one look-up together, such as a pane and one of its requests.
+using IdPair = std::pair<std::string_view, std::string_view>;
+
+/// Hashes an `IdPair` for an unordered map or set.
+struct IdPairHash {
+    std::size_t operator()(const IdPair& ids) const {
+        const std::hash<std::string_view> hash;
+        return hash(ids.first) * 31 + hash(ids.second);
+    }
+};
 
 } // namespace velmor

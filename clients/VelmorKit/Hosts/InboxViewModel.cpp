@@ -20,14 +20,6 @@ std::string_view nameOf(const Workspace* workspace) {
     return workspace ? std::string_view(workspace->name) : std::string_view();
 }
 
-/// Hashes a decision request's key: its pane and its request id.
-struct RequestHash {
-    std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
-        const std::hash<std::string_view> hash;
-        return hash(key.first) * 31 + hash(key.second);
-    }
-};
-
 InboxRunningRow::State rowState(AmbientState ambient) {
     switch (ambient) {
     case AmbientState::working:
@@ -125,7 +117,7 @@ std::vector<InboxCard> InboxViewModel::cards() const {
         const auto workspaces = firstByKey(source->workspaces, &Workspace::workspaceId);
         const std::string name = hostName(rows, *deviceId);
         // A decision request is asked once, however often the host lists it.
-        std::unordered_set<std::pair<std::string_view, std::string_view>, RequestHash> requests;
+        std::unordered_set<IdPair, IdPairHash> requests;
         for (std::size_t index = 0; index < source->attention.size(); ++index) {
             const Attention& item = source->attention[index];
             if (item.kind != AttentionKind::needsYou ||

@@ -9,13 +9,18 @@ bool TerminalSubmissionTracker::submit(const TerminalAttachmentRoute& route,
         return false;
     }
     const auto alive = owner_.watch();
+    writing_ = true;
     const std::optional<std::uint64_t> sequence =
         send(FrameBody(TerminalSubmit{.paneId = route.paneId,
                                       .epoch = route.epoch,
                                       .attachmentId = route.attachmentId,
                                       .text = text}));
     // An owner that its own send destroyed can't call the completion: nothing follows.
-    if (!sequence || !alive) {
+    if (!alive) {
+        return false;
+    }
+    writing_ = false;
+    if (!sequence) {
         return false;
     }
     pending_ = Pending{*sequence, std::move(completion)};

@@ -30,8 +30,8 @@ public:
     TerminalSubmissionTracker(Scheduler& scheduler, const Lifetime& owner)
         : scheduler_(scheduler), owner_(owner) {}
 
-    /// Whether `text` may be submitted now: it is not empty and none is pending.
-    bool admits(const std::string& text) const { return !pending_ && !text.empty(); }
+    /// Whether `text` may be submitted now: it is not empty, and none is pending or being written.
+    bool admits(const std::string& text) const { return !pending_ && !writing_ && !text.empty(); }
 
     /// Sends `text` under `route` through `send`, once, before this returns. True when the frame
     /// was written; only then is `completion` called, once, later. False, sending nothing, unless
@@ -57,6 +57,9 @@ private:
     Scheduler& scheduler_;
     const Lifetime& owner_;
     std::optional<Pending> pending_;
+    /// A submission is being written, and the link's observers may try another meanwhile, whose
+    /// completion would otherwise be lost when this one's takes its place.
+    bool writing_ = false;
     Task deadlineTask_;
 };
 

@@ -1,7 +1,6 @@
 #include "VelmorKit/Usage/SubscriptionsModel.h"
 
 #include "VelmorKit/Common/AssignNotifying.h"
-#include "VelmorKit/Common/HomeRelative.h"
 #include "VelmorKit/Common/VelmorSettingsKey.h"
 #include "VelmorPlatform/Text.h"
 #include "VelmorPlatform/UpdateGroup.h"
@@ -86,11 +85,6 @@ void SubscriptionsModel::setShownInQuickLook(bool shown, const SubscriptionLogin
 std::size_t SubscriptionsModel::runningCount(const SubscriptionLogin& login) {
     return static_cast<std::size_t>(
         std::ranges::count_if(login.panes, &SubscriptionPane::isWorking));
-}
-
-std::string SubscriptionsModel::home(const Bytes& deviceId) const {
-    const auto found = sources_.value().find(deviceId);
-    return VelmorInbox::home(found == sources_.value().end() ? "" : found->second->inboxRoot);
 }
 
 } // namespace velmor

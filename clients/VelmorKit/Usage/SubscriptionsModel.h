@@ -86,12 +86,12 @@ private:
     SubscriptionLogin buildLogin(const Key& key, const std::vector<Entry>& entries,
                                  const HostNames& names,
                                  const std::map<Bytes, HostLookups>& lookups) const;
-    std::vector<SubscriptionPane>
-    burningPanes(const std::string& engine,
-                 const std::map<Bytes, std::set<std::string>>& accountKeysByHost,
-                 const HostNames& names, const std::map<Bytes, HostLookups>& lookups) const;
-    /// Empty when unknown.
-    std::string home(const Bytes& deviceId) const;
+    /// The account key by which each host's panes name a login, in the hosts' order.
+    using AccountKeys = std::vector<std::pair<const Bytes*, std::string>>;
+    static std::vector<SubscriptionPane> burningPanes(const std::string& engine,
+                                                      const AccountKeys& accountKeysByHost,
+                                                      const HostNames& names,
+                                                      const std::map<Bytes, HostLookups>& lookups);
 
     const HostRows readHosts_;
     UserDefaults& defaults_;

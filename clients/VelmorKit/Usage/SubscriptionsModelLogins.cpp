@@ -4,6 +4,7 @@
 #include "VelmorKit/Usage/SubscriptionsModel.h"
 
 #include "VelmorKit/Common/FirstOfEach.h"
+#include "VelmorKit/Common/HomeRelative.h"
 #include "VelmorKit/Common/UsageGrammar.h"
 #include "VelmorPlatform/Encoding.h"
 #include "VelmorPlatform/Text.h"
@@ -42,24 +43,32 @@ struct SubscriptionsModel::Entry {
 
 class SubscriptionsModel::HostNames {
 public:
-    explicit HostNames(std::vector<HostsRow> rows) : rows_(std::move(rows)) {}
+    /// The first row of each host names it.
+    explicit HostNames(const std::vector<HostsRow>& rows) {
+        for (const HostsRow& row : rows)
+            names_.try_emplace(row.deviceId, nameOf(row));
+    }
 
-    /// The row's title, a verified host name without its domain; empty for an unknown host.
-    std::string operator()(const Bytes& deviceId) const {
-        const auto row = std::ranges::find(rows_, deviceId, &HostsRow::deviceId);
-        if (row == rows_.end())
-            return {};
-        const std::optional<std::string> title = row->title();
+    /// Empty for an unknown host.
+    const std::string& operator()(const Bytes& deviceId) const {
+        static const std::string unknown;
+        const auto name = names_.find(deviceId);
+        return name == names_.end() ? unknown : name->second;
+    }
+
+private:
+    /// The row's title, a verified host name without its domain.
+    static std::string nameOf(const HostsRow& row) {
+        const std::optional<std::string> title = row.title();
         if (!title)
             return {};
         // A nickname is the user's own and is shown whole, dots and all.
-        if (*title == row->verifiedHostname)
+        if (*title == row.verifiedHostname)
             return title->substr(0, title->find('.'));
         return *title;
     }
 
-private:
-    std::vector<HostsRow> rows_;
+    std::map<Bytes, std::string> names_;
 };
 
 /// One host's part in one login.
@@ -73,21 +82,40 @@ struct SubscriptionsModel::HostBest {
     std::vector<std::string> profiles;
 };
 
-/// What the burning panes of one host look up, the first of each id, made once for each read so
-/// that the work stays in proportion to the host's lists.
+/// What the logins look up in one host's lists, made once for each read so that the work stays in
+/// proportion to the lists and not to the logins times the panes.
 struct SubscriptionsModel::HostLookups {
+    /// The live panes of one engine and account, in catalog order, and their ids.
+    struct Panes {
+        std::vector<const Pane*> panes;
+        std::unordered_set<std::string_view> ids;
+    };
+
     explicit HostLookups(const Source& host)
         : tabs(firstByKey(host.tabs, &Tab::tabId)),
-          workspaces(firstByKey(host.workspaces, &Workspace::workspaceId)) {
+          workspaces(firstByKey(host.workspaces, &Workspace::workspaceId)),
+          home(VelmorInbox::home(host.inboxRoot)) {
         for (const Attention& item : host.attention) {
             if (item.kind == AttentionKind::needsYou)
                 waiting.try_emplace(item.paneId, &item);
+        }
+        for (const Pane& pane : host.panes) {
+            // A tombstone row has no process left to use a login.
+            if (pane.exit || !pane.usageAccountId)
+                continue;
+            Panes& same = burning[{pane.engine, *pane.usageAccountId}];
+            // A host that lists a pane twice still shows it once: the first of its id.
+            if (same.ids.insert(pane.paneId).second)
+                same.panes.push_back(&pane);
         }
     }
 
     std::unordered_map<std::string_view, const Tab*> tabs;
     std::unordered_map<std::string_view, const Workspace*> workspaces;
     std::unordered_map<std::string_view, const Attention*> waiting;
+    /// By a pane's engine and the account it names.
+    std::unordered_map<IdPair, Panes, IdPairHash> burning;
+    std::string home;
 };
 
 namespace {
@@ -166,19 +194,21 @@ SubscriptionsModel::buildLogin(const Key& key, const std::vector<Entry>& entries
         facts.emplace_back(*best.deviceId, names(*best.deviceId), best.profiles,
                            best.reading ? best.reading->source : std::string(),
                            best.reading ? std::optional(best.reading->readAtUnixMs) : std::nullopt,
-                           &best == freshest, home(*best.deviceId));
+                           &best == freshest, lookups.at(*best.deviceId).home);
     }
     std::ranges::stable_sort(facts, textBefore, &SubscriptionHostFact::hostName);
 
     // The panes that use the login name it by its account id or, for an unidentified login of the
     // one engine that names its profiles instead, by "profile:" and the host's profile folder.
-    std::map<Bytes, std::set<std::string>> accountKeysByHost;
+    // The hosts of `bests` come in the order of the walk, which is the hosts' order.
+    AccountKeys accountKeysByHost;
     for (const HostBest& best : bests) {
         if (!key.accountId.empty()) {
-            accountKeysByHost[*best.deviceId] = {key.accountId};
+            accountKeysByHost.emplace_back(best.deviceId, key.accountId);
         } else if (key.engine == "opencode" && !best.first->profiles.empty() &&
                    !best.first->profiles.front().empty()) {
-            accountKeysByHost[*best.deviceId] = {"profile:" + best.first->profiles.front()};
+            accountKeysByHost.emplace_back(best.deviceId,
+                                           "profile:" + best.first->profiles.front());
         }
     }
 
@@ -199,41 +229,32 @@ SubscriptionsModel::buildLogin(const Key& key, const std::vector<Entry>& entries
     };
 }
 
-std::vector<SubscriptionPane> SubscriptionsModel::burningPanes(
-    const std::string& engine, const std::map<Bytes, std::set<std::string>>& accountKeysByHost,
-    const HostNames& names, const std::map<Bytes, HostLookups>& lookups) const {
+std::vector<SubscriptionPane>
+SubscriptionsModel::burningPanes(const std::string& engine, const AccountKeys& accountKeysByHost,
+                                 const HostNames& names,
+                                 const std::map<Bytes, HostLookups>& lookups) {
     std::vector<SubscriptionPane> burning;
-    const Sources& sources = sources_.value();
-    for (const Bytes& deviceId : order_.value()) {
-        const auto source = sources.find(deviceId);
-        const auto accountKeys = accountKeysByHost.find(deviceId);
-        if (source == sources.end() || accountKeys == accountKeysByHost.end())
+    for (const auto& [deviceId, accountKey] : accountKeysByHost) {
+        const HostLookups& lookup = lookups.at(*deviceId);
+        const auto panes = lookup.burning.find({engine, accountKey});
+        if (panes == lookup.burning.end())
             continue;
-        const Source& host = *source->second;
-        const HostLookups& lookup = lookups.at(deviceId);
-        const std::string hostName = names(deviceId);
-        // A host that lists a pane twice still shows it once: the first of its id.
-        std::unordered_set<std::string_view> listed;
-        for (const Pane& pane : host.panes) {
-            // A tombstone row has no process left to use the login.
-            if (pane.engine != engine || !pane.usageAccountId || pane.exit ||
-                !accountKeys->second.contains(*pane.usageAccountId) ||
-                !listed.insert(pane.paneId).second)
-                continue;
-            const Tab* tab = found(lookup.tabs, pane.tabId);
+        const std::string& hostName = names(*deviceId);
+        for (const Pane* pane : panes->second.panes) {
+            const Tab* tab = found(lookup.tabs, pane->tabId);
             const Workspace* workspace = tab ? found(lookup.workspaces, tab->workspaceId) : nullptr;
-            const Attention* attention = found(lookup.waiting, pane.paneId);
+            const Attention* attention = found(lookup.waiting, pane->paneId);
             burning.push_back({
-                .deviceId = deviceId,
-                .paneId = pane.paneId,
-                .epoch = pane.epoch,
-                .title = pane.title,
-                .engine = pane.engine,
+                .deviceId = *deviceId,
+                .paneId = pane->paneId,
+                .epoch = pane->epoch,
+                .title = pane->title,
+                .engine = pane->engine,
                 .hostName = hostName,
                 .workspaceName = workspace ? workspace->name : "",
                 .tabName = tab ? tab->name : "",
-                .ambient = pane.ambient,
-                .activity = pane.activity,
+                .ambient = pane->ambient,
+                .activity = pane->activity,
                 .attentionAtUnixMs = attention ? std::optional(attention->atUnixMs) : std::nullopt,
             });
         }

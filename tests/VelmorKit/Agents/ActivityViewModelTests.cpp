@@ -148,16 +148,19 @@ TEST_F(Journal, AnUnwrittenRequestMayBeRepeated) {
     EXPECT_EQ(sent.size(), 2u) << "the journal has ended";
 }
 
-TEST_F(Journal, NotifiesEveryClear) {
-    int changes = 0;
-    const QPropertyNotifier handler(model.entriesProperty(), [&] { ++changes; });
+TEST_F(Journal, NotifiesEveryClearAndEveryPageThatAddsEntries) {
+    std::vector<std::size_t> heard;
+    const QPropertyNotifier handler(model.entriesProperty(),
+                                    [&] { heard.push_back(model.entries().size()); });
     model.clear(5);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(heard, std::vector<std::size_t>{0});
     model.loadNextPage(1);
     page(30, {at(5, 1), at(4, 1)});
-    EXPECT_EQ(changes, 2);
+    model.loadNextPage(1);
+    page(30, {at(4, 1)});
+    EXPECT_EQ(heard, (std::vector<std::size_t>{0, 2})) << "a page of repeats adds nothing";
     model.clear(5);
-    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(heard, (std::vector<std::size_t>{0, 2, 1}));
     EXPECT_EQ(model.entries(), std::vector{at(4, 1)});
 }
 
@@ -210,6 +213,70 @@ TEST(ActivityDays, StartsADayWhoseMidnightIsSkipped) {
     const auto groups = Model::dayGroups(std::vector{at(1, 1'772'947'800)}, nextMorning, havana);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].title, "Yesterday");
+}
+
+/// The days of the entries as the calendar gives each one, with the titles of a cut of one entry.
+std::vector<ActivityDayGroup> dayByDay(const std::vector<JournalEntry>& entries, Date now,
+                                       const Calendar& calendar) {
+    std::vector<ActivityDayGroup> groups;
+    std::optional<Date> current;
+    for (const JournalEntry& entry : entries) {
+        const Date day = calendar.startOfDay(dateFromUnixMs(entry.atUnixMs));
+        if (day != current)
+            groups.push_back({Model::dayGroups({entry}, now, calendar).at(0).title, {}});
+        current = day;
+        groups.back().entries.push_back(entry);
+    }
+    return groups;
+}
+
+TEST(ActivityDays, CutsAsTheCalendarDaysOfEachEntryAcrossChangesOfClocks) {
+    struct Case {
+        const char* zone;
+        /// A change of the zone's clocks, in seconds since 1970.
+        std::uint64_t change;
+    };
+    const Case cases[] = {
+        {"America/New_York", 1'772'953'200},    // forward, 8 March 2026
+        {"America/New_York", 1'793'512'800},    // back, 1 November 2026
+        {"America/Havana", 1'772'946'000},      // midnight skipped, 8 March 2026
+        {"America/Havana", 1'793'509'200},      // midnight twice, 1 November 2026
+        {"Australia/Lord_Howe", 1'775'314'800}, // half an hour back, 5 April 2026
+        {"Pacific/Apia", 1'325'239'200},        // 30 December 2011 skipped
+        {"Asia/Kolkata", 1'790'000'000},        // no change
+    };
+    // Entries every quarter of an hour over four days around the change, newest first and oldest
+    // first: every midnight, and the moment of every change, has one.
+    constexpr std::uint64_t step = 15 * 60, span = 2 * 86'400;
+    for (const Case& c : cases) {
+        const Calendar calendar{TimeZone{c.zone}};
+        std::vector<JournalEntry> entries;
+        for (std::uint64_t t = c.change + span, seq = 1; t > c.change - span; t -= step, ++seq)
+            entries.push_back(at(seq, t));
+        const Date now = dateFromUnixSeconds(c.change + span / 2);
+        for (const bool newestFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.zone) + (newestFirst ? ", newest first" : ", oldest first"));
+            if (!newestFirst)
+                std::ranges::reverse(entries);
+            const auto groups = Model::dayGroups(entries, now, calendar);
+            EXPECT_EQ(groups, dayByDay(entries, now, calendar));
+            EXPECT_GE(groups.size(), 4u);
+        }
+    }
+}
+
+TEST(ActivityDays, KeepsDatesPastEitherEndOfTheCalendarInTheDayAtThatEnd) {
+    const Date now = dateFromUnixSeconds(1'773'030'600);
+    const std::uint64_t last = std::numeric_limits<std::uint64_t>::max() / 1000;
+    const std::vector<JournalEntry> entries{at(4, last), at(3, last - 1), at(2, last / 2),
+                                            at(1, 253'402'300'000)};
+    for (const char* zone : {"UTC", "Pacific/Kiritimati", "America/New_York"}) {
+        SCOPED_TRACE(zone);
+        const Calendar calendar{TimeZone{zone}};
+        const auto groups = Model::dayGroups(entries, now, calendar);
+        EXPECT_EQ(groups, dayByDay(entries, now, calendar));
+        EXPECT_EQ(groups.size(), 1u) << "all of them are on the last day of 9999";
+    }
 }
 
 TEST(ActivityDays, GroupsTheMergedTimeline) {

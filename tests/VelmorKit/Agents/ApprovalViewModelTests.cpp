@@ -38,6 +38,8 @@ struct Desk {
     std::optional<std::uint64_t> physical = 11;
     std::vector<FrameBody> sent;
     std::optional<std::uint64_t> nextSequence = 40;
+    /// Runs inside the write, as the link's observers of a writable transport do.
+    std::function<void()> duringSend;
     Owner owner;
     std::unique_ptr<Model> model = std::make_unique<Model>(
         scheduler, Bytes{0x01},
@@ -51,6 +53,8 @@ struct Desk {
                      .physicalAuthority = [this] { return physical; }},
         [this](FrameBody body) {
             sent.push_back(std::move(body));
+            if (duringSend)
+                duringSend();
             return nextSequence;
         });
 
@@ -266,6 +270,46 @@ TEST_F(Approval, LeavesALaterRequestAlone) {
     owner.answer(true, 1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(std::get<Decision>(sent[0]).requestId, "req-2");
+}
+
+TEST(ApprovalReentry, ARequestShownWhileTheDecisionIsWrittenStaysToBeDecided) {
+    for (const std::optional<std::uint64_t> written :
+         {std::optional<std::uint64_t>(40), std::optional<std::uint64_t>()}) {
+        SCOPED_TRACE(written ? "written" : "not written");
+        Desk t;
+        t.nextSequence = written;
+        t.model->apply(t.request());
+        t.model->decide(DecisionBehavior::allowOnce, t.owner);
+        Attention next = t.request();
+        next.requestId = "req-2";
+        t.duringSend = [&] { t.model->apply(next); };
+        t.owner.answer(true);
+        t.duringSend = nullptr;
+        ASSERT_EQ(t.sent.size(), 1u);
+        EXPECT_EQ(std::get<Decision>(t.sent[0]).requestId, "req-1");
+        EXPECT_EQ(t.model->outcome(), Outcome::idle);
+        EXPECT_TRUE(t.model->canDecide());
+        EXPECT_EQ(t.reason(), std::nullopt);
+
+        t.model->decide(DecisionBehavior::deny, t.owner);
+        t.owner.answer(true, 1);
+        ASSERT_EQ(t.sent.size(), 2u);
+        EXPECT_EQ(t.sent[1], FrameBody(Decision{"req-2", "pane-1", 5, DecisionBehavior::deny}));
+    }
+}
+
+TEST_F(Approval, AsksNoOneForARequestReplacedWhileTheOutcomeIsShown) {
+    model->apply(request());
+    Attention next = request();
+    next.requestId = "req-2";
+    const QPropertyNotifier replaces(model->outcomeProperty(), [&] {
+        if (model->outcome() == Outcome::authenticating && model->attention()->requestId == "req-1")
+            model->apply(next);
+    });
+    model->decide(DecisionBehavior::allowOnce, owner);
+    EXPECT_TRUE(owner.questions.empty());
+    EXPECT_EQ(model->outcome(), Outcome::idle);
+    EXPECT_TRUE(model->canDecide());
 }
 
 TEST_F(Approval, AsksNoOneWithoutDecisionAuthority) {

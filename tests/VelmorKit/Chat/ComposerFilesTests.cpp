@@ -45,6 +45,30 @@ TEST_F(ComposerFilesTests, BrowsingJoinsThePathAndTakesOnlyTheLatestAnswer) {
     EXPECT_TRUE(composer.atEntries().empty());
 }
 
+TEST_F(ComposerFilesTests, ARequestOrDisconnectWhileBrowsingIsWrittenSupersedesIt) {
+    sent.beforeWrite = [&] { composer.browseAtFiles("lib"); };
+    composer.browseAtFiles("src");
+    ASSERT_EQ(sent.sequences.size(), 2u);
+    composer.receive(frame(listing(sent.sequences[1], "/srv/app/src", "old")));
+    EXPECT_TRUE(composer.atEntries().empty()) << "the folder asked for later is shown";
+    composer.receive(frame(listing(sent.sequences[0], "/srv/app/lib", "main.cpp")));
+    EXPECT_EQ(composer.atPath(), "/srv/app/lib");
+
+    sent.beforeWrite = [&] { composer.disconnect(); };
+    composer.browseAtFiles("src");
+    composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::refused)));
+    EXPECT_EQ(composer.refusedPath(), std::nullopt) << "the disconnect forgot the request";
+
+    // The link drops as it is asked: the folder was never asked for.
+    sent.beforeWrite = [&] {
+        composer.disconnect();
+        sent.writable = false;
+    };
+    composer.browseAtFiles("gone");
+    EXPECT_EQ(composer.refusedPath(), "/srv/app/gone");
+    EXPECT_EQ(composer.atPath(), "/srv/app/gone");
+}
+
 TEST_F(ComposerFilesTests, ShowsAnEntryListedTwiceOnce) {
     const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
         {{"main.cpp", "lib"}, {"main.cpp", "lib"}},

@@ -33,9 +33,13 @@ struct SentFrames {
     std::vector<std::uint64_t> sequences;
     bool writable = true;
     std::uint64_t next = 100;
+    /// Runs once, before the next frame is written, as the link tells its observers first.
+    std::function<void()> beforeWrite;
 
     FrameSender sender() {
         return [this](FrameBody body) -> std::optional<std::uint64_t> {
+            if (const auto observe = std::exchange(beforeWrite, nullptr))
+                observe();
             if (!writable)
                 return std::nullopt;
             bodies.push_back(std::move(body));

@@ -796,6 +796,23 @@ TEST_F(SubmissionFixture, OneSubmissionAtATimeSettledByItsAck) {
     EXPECT_FALSE(scheduler.hasPendingWork());
 }
 
+TEST_F(SubmissionFixture, RefusesADraftSubmittedWhileAnotherIsWritten) {
+    goLive();
+    std::optional<bool> during;
+    ASSERT_TRUE(model.submitDraft(
+        "ls",
+        [&](const FrameBody&) {
+            during = submit("pwd");
+            return std::optional<std::uint64_t>(submittedSequence = nextSequence++);
+        },
+        [&](const TerminalSubmissionOutcome& outcome) { outcomes.push_back(outcome); }));
+    EXPECT_EQ(during, false) << "a draft submitted meanwhile would lose its outcome";
+    EXPECT_TRUE(submitted.empty());
+    reply(Ack{.inReplyTo = submittedSequence});
+    EXPECT_EQ(outcomes, (std::vector{TerminalSubmissionOutcome::written()}));
+    EXPECT_TRUE(submit("pwd"));
+}
+
 TEST_F(SubmissionFixture, AnErrorRefusesUnlessItsCodeSaysNothing) {
     goLive();
     for (const auto& [code, expected] :

@@ -243,6 +243,30 @@ TEST_F(Subscriptions, ShowsEachPaneOnceWhateverTheHostRepeats) {
     }
 }
 
+TEST_F(Subscriptions, GivesEachLoginThePanesThatNameItOnEachHost) {
+    Pane ended = pane("s3", "claude", "work");
+    ended.exit = PaneExit{.observedUnixMs = 5};
+    apply(studio, {account("claude", "work", "work"), account("claude", "home", "home")},
+          {pane("s1", "claude", "home"), pane("s1", "claude", "work"), ended,
+           pane("s2", "codex", "work"), pane("s3", "claude", "work"),
+           pane("s4", "claude", "home")});
+    apply(
+        laptop, {account("claude", "home", "home"), account("codex", "work", "codex work")},
+        {pane("l1", "claude", "work"), pane("l2", "codex", "work"), pane("l3", "claude", "home")});
+    std::map<std::string, std::vector<std::string>> shown;
+    for (const SubscriptionLogin& login : model.logins()) {
+        for (const SubscriptionPane& burning : login.panes)
+            shown[login.engine + ":" + login.accountId].push_back(burning.id());
+    }
+    // A pane id under another account or engine is another pane, and a tombstone gives way to
+    // the live row of its id; a host that doesn't report a login burns none of it.
+    EXPECT_EQ(shown, (std::map<std::string, std::vector<std::string>>{
+                         {"claude:work", {"AQ==:s1", "AQ==:s3"}},
+                         {"claude:home", {"AQ==:s1", "AQ==:s4", "Ag==:l3"}},
+                         {"codex:work", {"Ag==:l2"}},
+                     }));
+}
+
 TEST_F(Subscriptions, AnUnidentifiedLoginBurnsPanesByProfileOnlyForOpencode) {
     const std::vector<Pane> panes{pane("o1", "opencode", "profile:/p/oc"),
                                   pane("o2", "opencode", "profile:/p/other"),
