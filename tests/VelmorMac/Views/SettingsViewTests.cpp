@@ -253,7 +253,7 @@ TEST_F(MacSettingsView, TellsAssistiveTechnologiesWhichControlsAreDisabled) {
         if (item->property("accessibleName").toString() == "Install all")
             installAll = item;
     ASSERT_NE(installAll, nullptr);
-    // A hook's row is drawn anew for each of its states, so its pill is looked up each time.
+    // The pill is looked up each time, as it carries its name only while it shows.
     const auto hookPillDisabled = [&] {
         QQuickItem* pill = screen.find("mac.settings.hook.claude:" + home + "/work/.claude.action");
         return pill ? std::optional(accessibleOf(pill)->state().disabled) : std::nullopt;
@@ -294,6 +294,50 @@ TEST_F(MacSettingsView, TellsAssistiveTechnologiesWhichControlsAreDisabled) {
             << control->objectName().toStdString();
         EXPECT_EQ(changes.take(control), 1) << control->objectName().toStdString();
     }
+}
+
+/// A status that changes one row leaves every other row as it was, so the control that holds the
+/// focus stays the same item, focused.
+TEST_F(MacSettingsView, KeepsTheFocusedRowThroughAStatusThatChangesAnother) {
+    const auto hooks = [&](HookInstallState work) {
+        return std::vector{
+            hookProfile(HookEngine::claude, home + "/.claude", HookInstallState::none),
+            hookProfile(HookEngine::claude, home + "/work/.claude", work)};
+    };
+    show({accountNamed("Work", 420), accountNamed("Home", 100)}, hooks(HookInstallState::outdated));
+    auto screen = view();
+
+    struct Case {
+        std::string focused;
+        std::function<void()> next;
+        /// A row that the status changes, and what it then says.
+        std::string changed;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"mac.settings.showInMenu.claude:acct-Home",
+         [&] {
+             show({accountNamed("Work", 420, "dev@velmor.example", "max"),
+                   accountNamed("Home", 100)},
+                  hooks(HookInstallState::outdated));
+         },
+         "mac.settings.harness.claude:acct-Work", "Work, dev@velmor.example · Max"},
+        {"mac.settings.hook.claude:" + home + "/.claude.action",
+         [&] { show({accountNamed("Home", 100)}, hooks(HookInstallState::installed)); },
+         "mac.settings.hook.claude (work/.claude)", "Claude (work/.claude) installed v4"},
+    };
+    for (const Case& c : cases) {
+        QQuickItem* focused = screen.find(c.focused);
+        ASSERT_NE(focused, nullptr) << c.focused;
+        focused->forceActiveFocus(Qt::TabFocusReason);
+        c.next();
+        EXPECT_EQ(screen.focusedItem(), focused) << c.focused;
+        EXPECT_TRUE(focused->hasActiveFocus()) << c.focused;
+        QQuickItem* changed = screen.find(c.changed);
+        const QString says = changed ? accessibleOf(changed)->text(QAccessible::Name) : QString();
+        EXPECT_EQ(says.toStdString(), c.says) << c.changed;
+    }
+    screen.save("focus-kept-through-a-status");
 }
 
 TEST_F(MacSettingsView, StillsTheSendingMarkWhileMotionIsHeld) {
