@@ -8,18 +8,20 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace velmor {
 
 /// A screen's rows as a view's repeater takes them, kept row by row. Each row is known by its key,
-/// the member `key` of `Row`; when the rows are given again, a row whose key stays keeps its place
-/// in the model, and so its view, with the view's focus and hover: it only tells that it changed,
-/// and only when it did. Rows come and go, or move, only where their keys do, so a change costs
-/// what it changes. Rows that share a key are told apart by their order among themselves.
+/// the member `key` of `Row`, a `QString` or a `std::string`; when the rows are given again, a row
+/// whose key stays keeps its place in the model, and so its view, with the view's focus and hover:
+/// it only tells that it changed, and only when it did. Rows come and go, or move, only where their
+/// keys do, so a change costs what it changes. Rows that share a key are told apart by their order
+/// among themselves.
 ///
 /// The one role, "row", is `Row::toVariant()`. Main thread only.
-template <class Row, QString Row::*key>
+template <class Row, auto key>
 class MacRowList final : public QAbstractListModel {
 public:
     explicit MacRowList(QObject* parent = nullptr) : QAbstractListModel(parent) {}
@@ -64,15 +66,22 @@ public:
 private:
     static constexpr int rowRole = Qt::UserRole + 1;
 
+    static QString keyOf(const Row& row) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(row.*key)>, QString>)
+            return row.*key;
+        else
+            return QString::fromStdString(row.*key);
+    }
+
     /// Each row's key, with its count among the rows before it of the same key after a second one.
     static std::vector<QString> keysOf(const std::vector<Row>& rows) {
         std::vector<QString> keys;
         keys.reserve(rows.size());
         QHash<QString, int> seen;
         for (const Row& row : rows) {
-            const int earlier = seen[row.*key]++;
-            keys.push_back(earlier == 0 ? row.*key
-                                        : row.*key + QChar(0) + QString::number(earlier));
+            const QString own = keyOf(row);
+            const int earlier = seen[own]++;
+            keys.push_back(earlier == 0 ? own : own + QChar(0) + QString::number(earlier));
         }
         return keys;
     }

@@ -200,6 +200,22 @@ TEST_F(SetupScreen, OffersEachCurrentStepsActionInTheChecklist) {
     EXPECT_EQ(calls, (std::vector<std::string>{"tamlo", "pair"}));
 }
 
+/// A change of the later steps leaves the current one as it was, with the focus on its action.
+TEST_F(SetupScreen, KeepsTheFocusOnTheCurrentStepWhileAnotherChanges) {
+    RenderedView view = show(screen({.isInApplicationsFolder = true}));
+    QQuickItem* allow = shown(view, "mac.setup.openLoginItems");
+    ASSERT_NE(allow, nullptr);
+    allow->forceActiveFocus(Qt::TabFocusReason);
+
+    change([](MacSetupInputs& shown) {
+        shown.screen =
+            screen({.isInApplicationsFolder = true, .tamloPresence = TamloPresence::installed});
+    });
+    EXPECT_EQ(view.focusedItem(), allow);
+    EXPECT_TRUE(allow->hasActiveFocus());
+    EXPECT_EQ(spokenName(view, "mac.setup.step.2"), "Step 2, Install Tamlo, installed, pending");
+}
+
 TEST_F(SetupScreen, ShowsTheCommandOfThePageButNeverItsAddress) {
     RenderedView view = show(screen(reachableService(TamloPresence::absent, false)));
     view.save("setup-official-page");
