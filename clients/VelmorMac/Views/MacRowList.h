@@ -2,7 +2,6 @@
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QQmlPropertyMap>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -140,12 +139,5 @@ private:
     std::vector<Row> rows_;
     std::vector<QString> keys_;
 };
-
-/// Gives each of `values` to the map that a view reads a screen's single values from. A value
-/// that is the same as before tells nothing, so only the bindings that read a changed one run.
-inline void assignValues(QQmlPropertyMap& map, const QVariantMap& values) {
-    for (auto value = values.begin(); value != values.end(); ++value)
-        map.insert(value.key(), value.value());
-}
 
 } // namespace velmor
