@@ -4,6 +4,7 @@
 #include "support/View/DisabledChanges.h"
 
 #include <QAccessibleActionInterface>
+#include <QAnimationDriver>
 #include <QDir>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace velmor::testing {
@@ -19,6 +22,24 @@ namespace {
 
 using Reply = LocalControlResult;
 using Inputs = MacSettingsPresenter::Inputs;
+/// The marks that a hook row's slot shows, each with its opacity as drawn.
+using Marks = std::map<std::string, double>;
+
+/// Moves the animations of every view only when told to, so that a test sees each step of one.
+class ManualAnimationDriver final : public QAnimationDriver {
+public:
+    ManualAnimationDriver() { install(); }
+    ~ManualAnimationDriver() override { uninstall(); }
+
+    void step(qint64 milliseconds) {
+        elapsed_ += milliseconds;
+        advance();
+    }
+    qint64 elapsed() const override { return elapsed_; }
+
+private:
+    qint64 elapsed_ = 0;
+};
 
 struct MacSettingsView : SettingsModels {
     /// A Mac with three logins (one hidden, one with a very long label and e-mail, one whose
@@ -35,6 +56,28 @@ struct MacSettingsView : SettingsModels {
               hookProfile(HookEngine::codex, home + "/.codex", HookInstallState::installed)},
              2);
         menu.setShownInMenuBar(false, menu.logins().at(2));
+    }
+
+    /// The marks that the first hook row shows: the spinner, or a symbol by its name.
+    static Marks marks(const RenderedView& screen) {
+        Marks shown;
+        const std::function<void(const QQuickItem&, double)> visit = [&](const QQuickItem& item,
+                                                                         double opacity) {
+            opacity *= item.opacity();
+            const bool spinner = item.property("phase").isValid();
+            if (item.isVisible() && (spinner || item.property("name").isValid()))
+                shown[spinner ? "spinner" : item.property("name").toString().toStdString()] =
+                    opacity;
+            for (const QQuickItem* child : item.childItems())
+                visit(*child, opacity);
+        };
+        visit(*screen.find("slot"), 1);
+        return shown;
+    }
+
+    static QObject* motionSettings(RenderedView& screen) {
+        return screen.engine().singletonInstance<QObject*>(
+            qmlTypeId("DuviduDesign", 1, 0, "VelmorMotion"));
     }
 
     /// The tests' own home folder, which hook profiles are named from.
@@ -71,13 +114,16 @@ TEST_F(MacSettingsView, DrawsEveryRowAndItsState) {
                                          "src=\"http://velmor.example/a.png\">");
     ASSERT_NE(harnessRow, nullptr);
 
-    // One row sending, then one done and one failed.
+    // One row sending, then one done and one failed, each drawn once its mark has faded in.
+    ManualAnimationDriver motion;
     screen.click(*screen.find("mac.settings.hook.claude:" + home + "/.claude.action"));
     EXPECT_TRUE(hookInstall.isSending("claude:" + home + "/.claude"));
+    motion.step(200);
     screen.save("sending");
     client.answer(Reply::Refused{.message =
                                      "<b>settings.json</b> is not writable: permission denied "
                                      "for /home/dev/.claude/settings.json"});
+    motion.step(200);
     screen.save("failed");
     EXPECT_FALSE(presenter->installAllDisabled());
     ASSERT_NE(screen.find("mac.settings.hook.claude:" + home + "/.claude.error"), nullptr);
@@ -340,29 +386,41 @@ TEST_F(MacSettingsView, KeepsTheFocusedRowThroughAStatusThatChangesAnother) {
     screen.save("focus-kept-through-a-status");
 }
 
+/// A row that changes state fades its old mark out while its new one fades in, over a fifth of a
+/// second; with Reduce Motion on, the mark changes at once.
+TEST_F(MacSettingsView, CrossFadesTheMarkOfARowThatChangesState) {
+    fill();
+    auto screen = view();
+    ManualAnimationDriver motion;
+    EXPECT_EQ(marks(screen), (Marks{{"exclamationmark.triangle", 1}})) << "a profile to install";
+
+    screen.click(*screen.find("mac.settings.hook.claude:" + home + "/.claude.action"));
+    motion.step(100);
+    const Marks halfway = marks(screen);
+    ASSERT_EQ(halfway.size(), 2u);
+    EXPECT_NEAR(halfway.at("spinner"), 0.5, 0.05);
+    EXPECT_NEAR(halfway.at("exclamationmark.triangle"), 0.5, 0.05);
+    motion.step(100);
+    EXPECT_EQ(marks(screen), (Marks{{"spinner", 1}}));
+
+    motionSettings(screen)->setProperty("reduceMotion", true);
+    client.answer(Reply::Refused{.message = "permission denied"});
+    EXPECT_EQ(marks(screen), (Marks{{"exclamationmark.triangle", 1}})) << "failed, at once";
+    motionSettings(screen)->setProperty("reduceMotion", false);
+}
+
 TEST_F(MacSettingsView, StillsTheSendingMarkWhileMotionIsHeld) {
     fill();
     auto screen = view();
+    ManualAnimationDriver motion;
     screen.click(*screen.find("mac.settings.hook.claude:" + home + "/.claude.action"));
-    QObject* motion = screen.engine().singletonInstance<QObject*>(
-        qmlTypeId("DuviduDesign", 1, 0, "VelmorMotion"));
-    const auto shown = [&](const QString& kind) {
-        const QQuickItem* slot = screen.find("slot");
-        for (const QQuickItem* child : slot->childItems()) {
-            if (child->property("name").toString() == kind && child->opacity() > 0)
-                return true;
-            if (kind == "spinner" && child->property("phase").isValid() && child->isVisible())
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(shown("spinner"));
-    EXPECT_FALSE(shown("circle.dotted"));
-    motion->setProperty("reduceMotion", true);
-    EXPECT_FALSE(shown("spinner"));
-    EXPECT_TRUE(shown("circle.dotted"));
+    motion.step(200);
+    EXPECT_EQ(marks(screen), (Marks{{"spinner", 1}}));
+    motionSettings(screen)->setProperty("reduceMotion", true);
+    EXPECT_EQ(marks(screen), (Marks{{"circle.dotted", 1}}));
     screen.save("sending-motion-held");
-    motion->setProperty("reduceMotion", false);
+    motionSettings(screen)->setProperty("reduceMotion", false);
+    EXPECT_EQ(marks(screen), (Marks{{"spinner", 1}})) << "swapped at once, not faded";
 }
 
 TEST_F(MacSettingsView, ShowsAnEmptyMacWithoutAService) {

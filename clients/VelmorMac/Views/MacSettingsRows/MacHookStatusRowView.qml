@@ -15,6 +15,20 @@ Item {
 
     signal send
 
+    // One of the marks of the row's state, shown while `shown` holds.
+    component Mark: Item {
+        required property bool shown
+
+        anchors.fill: parent
+        opacity: shown ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on opacity {
+            enabled: !VelmorMotion.reduceMotion
+            NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+        }
+    }
+
     objectName: row.identifier
     implicitHeight: column.implicitHeight + 16
     Layout.fillWidth: true
@@ -68,7 +82,9 @@ Item {
                 isDisabled: hook.row.pillDisabled
                 onClicked: hook.send()
             }
-            // The state's mark; a new mark fades in.
+            // The state's mark. A new state fades the old mark out as it fades the new one in;
+            // while Reduce Motion is on, the mark changes at once. Whether motion is held only
+            // swaps the spinner for its still symbol.
             Item {
                 objectName: "slot"
                 implicitWidth: 16
@@ -78,31 +94,37 @@ Item {
                 VelmorMotionHold {
                     id: hold
                 }
-                MacHookSpinner {
-                    anchors.fill: parent
-                    visible: hook.row.slot === "sending" && !hold.held
-                    running: visible
+                Mark {
+                    shown: hook.row.slot === "sending"
+
+                    MacHookSpinner {
+                        anchors.fill: parent
+                        visible: !hold.held
+                        running: visible
+                    }
+                    VelmorSymbol {
+                        anchors.fill: parent
+                        visible: hold.held
+                        name: "circle.dotted"
+                        color: VelmorSemanticColor.accent
+                    }
                 }
-                Repeater {
-                    model: [
-                        { slot: "sending", symbol: "circle.dotted", tone: "accent", shown: hold.held },
-                        { slot: "healthy", symbol: "checkmark", tone: "green", shown: true },
-                        { slot: "warning", symbol: "exclamationmark.triangle", tone: "ember", shown: true }
-                    ]
+                Mark {
+                    shown: hook.row.slot === "healthy"
 
                     VelmorSymbol {
-                        required property var modelData
-
                         anchors.fill: parent
-                        name: modelData.symbol
-                        color: VelmorSemanticColor[modelData.tone]
-                        opacity: hook.row.slot === modelData.slot && modelData.shown ? 1 : 0
-                        visible: opacity > 0
+                        name: "checkmark"
+                        color: VelmorSemanticColor.green
+                    }
+                }
+                Mark {
+                    shown: hook.row.slot === "warning"
 
-                        Behavior on opacity {
-                            enabled: !VelmorMotion.reduceMotion
-                            NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
-                        }
+                    VelmorSymbol {
+                        anchors.fill: parent
+                        name: "exclamationmark.triangle"
+                        color: VelmorSemanticColor.ember
                     }
                 }
             }
