@@ -116,6 +116,7 @@ TEST_F(SetupScreen, WaitsForLoginItemsAndMirrorsARegistration) {
     EXPECT_EQ(spokenName(view, "mac.setup.step.1"),
               "Step 1, Run in the background, waiting for your approval in Login Items, current");
     EXPECT_NE(shown(view, "mac.setup.step.2"), nullptr);
+    EXPECT_EQ(view.findAll("mac.setup.openLoginItems").size(), 1u) << "not a hidden second one";
     view.click(*shown(view, "mac.setup.openLoginItems"));
     EXPECT_EQ(calls, std::vector<std::string>{"allow"});
 

@@ -214,32 +214,36 @@ Item {
                             accessibilityLabel: waiting.row.accessibilityLabel
                             identifier: waiting.row.identifier
                         }
-                        ColumnLayout {
-                            visible: waiting.index === 0
-                            spacing: 0
-                            Layout.fillWidth: true
+                        // What the first step asks for, made below it alone.
+                        Repeater {
+                            model: waiting.index === 0 ? 1 : 0
 
-                            MacCodeBlock {
-                                text: qsTr("General › Login Items › Velmor")
-                            }
-                            MacFullWidthPrimaryButton {
-                                title: view.screen.registrationTitle
-                                identifier: "mac.setup.openLoginItems"
-                                enabled: !view.screen.isRegistering
-                                Layout.topMargin: 8
-                                Layout.bottomMargin: 8
-                                onClicked: view.presenter.openLoginItemsSettings()
-                            }
-                            MacServiceRegistrationFailureRow {
-                                visible: view.screen.registrationFailure.length > 0
-                                message: view.screen.registrationFailure
-                            }
-                            Footnote {
-                                text: qsTr("checked again each time you open this menu")
-                            }
-                            MacBoardRule {
-                                Layout.topMargin: 8
-                                Layout.bottomMargin: 8
+                            ColumnLayout {
+                                spacing: 0
+                                Layout.fillWidth: true
+
+                                MacCodeBlock {
+                                    text: qsTr("General › Login Items › Velmor")
+                                }
+                                MacFullWidthPrimaryButton {
+                                    title: view.screen.registrationTitle
+                                    identifier: "mac.setup.openLoginItems"
+                                    enabled: !view.screen.isRegistering
+                                    Layout.topMargin: 8
+                                    Layout.bottomMargin: 8
+                                    onClicked: view.presenter.openLoginItemsSettings()
+                                }
+                                MacServiceRegistrationFailureRow {
+                                    visible: view.screen.registrationFailure.length > 0
+                                    message: view.screen.registrationFailure
+                                }
+                                Footnote {
+                                    text: qsTr("checked again each time you open this menu")
+                                }
+                                MacBoardRule {
+                                    Layout.topMargin: 8
+                                    Layout.bottomMargin: 8
+                                }
                             }
                         }
                     }
