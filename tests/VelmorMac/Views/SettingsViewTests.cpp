@@ -58,7 +58,8 @@ struct MacSettingsView : SettingsModels {
         menu.setShownInMenuBar(false, menu.logins().at(2));
     }
 
-    /// The marks that the first hook row shows: the spinner, or a symbol by its name.
+    /// The marks that the first hook row shows, each with its opacity as drawn: the spinner, or a
+    /// symbol by its name.
     static Marks marks(const RenderedView& screen) {
         Marks shown;
         const std::function<void(const QQuickItem&, double)> visit = [&](const QQuickItem& item,
@@ -72,6 +73,15 @@ struct MacSettingsView : SettingsModels {
                 visit(*child, opacity);
         };
         visit(*screen.find("slot"), 1);
+        return shown;
+    }
+
+    /// The state lines that the first hook row shows, each with its opacity.
+    static Marks lines(const RenderedView& screen) {
+        Marks shown;
+        for (const QQuickItem* line : {screen.find("leavingStatus"), screen.find("status")})
+            if (line && line->isVisible())
+                shown[line->property("text").toString().toStdString()] = line->opacity();
         return shown;
     }
 
@@ -386,26 +396,31 @@ TEST_F(MacSettingsView, KeepsTheFocusedRowThroughAStatusThatChangesAnother) {
     screen.save("focus-kept-through-a-status");
 }
 
-/// A row that changes state fades its old mark out while its new one fades in, over a fifth of a
-/// second; with Reduce Motion on, the mark changes at once.
-TEST_F(MacSettingsView, CrossFadesTheMarkOfARowThatChangesState) {
+/// A row that changes state fades its old mark and line out while its new ones fade in, over a
+/// fifth of a second; with Reduce Motion on, they change at once.
+TEST_F(MacSettingsView, CrossFadesTheMarkAndTheLineOfARowThatChangesState) {
     fill();
     auto screen = view();
     ManualAnimationDriver motion;
     EXPECT_EQ(marks(screen), (Marks{{"exclamationmark.triangle", 1}})) << "a profile to install";
+    EXPECT_EQ(lines(screen), (Marks{{"not installed", 1}}));
 
     screen.click(*screen.find("mac.settings.hook.claude:" + home + "/.claude.action"));
     motion.step(100);
-    const Marks halfway = marks(screen);
-    ASSERT_EQ(halfway.size(), 2u);
-    EXPECT_NEAR(halfway.at("spinner"), 0.5, 0.05);
-    EXPECT_NEAR(halfway.at("exclamationmark.triangle"), 0.5, 0.05);
+    for (const Marks& halfway : {marks(screen), lines(screen)}) {
+        ASSERT_EQ(halfway.size(), 2u);
+        for (const auto& [shown, opacity] : halfway)
+            EXPECT_NEAR(opacity, 0.5, 0.05) << shown;
+    }
+    EXPECT_TRUE(lines(screen).contains("installing…"));
     motion.step(100);
     EXPECT_EQ(marks(screen), (Marks{{"spinner", 1}}));
+    EXPECT_EQ(lines(screen), (Marks{{"installing…", 1}}));
 
     motionSettings(screen)->setProperty("reduceMotion", true);
     client.answer(Reply::Refused{.message = "permission denied"});
     EXPECT_EQ(marks(screen), (Marks{{"exclamationmark.triangle", 1}})) << "failed, at once";
+    EXPECT_EQ(lines(screen), (Marks{{"not installed", 1}}));
     motionSettings(screen)->setProperty("reduceMotion", false);
 }
 

@@ -15,6 +15,14 @@ Item {
 
     signal send
 
+    component StatusText: VelmorText {
+        width: parent.width
+        textStyle: VelmorTextStyle.macDetail
+        color: VelmorSemanticColor.muted
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+
     // One of the marks of the row's state, shown while `shown` holds.
     component Mark: Item {
         required property bool shown
@@ -28,6 +36,23 @@ Item {
             NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
         }
     }
+
+    // The state and the line last shown, by which a change tells whether it cross-fades.
+    property string shownSlot
+    property string shownStatus
+
+    function follow() {
+        if (shownStatus.length > 0 && row.slot !== shownSlot && row.status !== shownStatus
+                && !VelmorMotion.reduceMotion) {
+            leaving.text = shownStatus;
+            crossFade.restart();
+        }
+        shownSlot = row.slot;
+        shownStatus = row.status;
+    }
+
+    onRowChanged: follow()
+    Component.onCompleted: follow()
 
     objectName: row.identifier
     implicitHeight: column.implicitHeight + 16
@@ -61,14 +86,47 @@ Item {
                     Accessible.ignored: true
                     Layout.fillWidth: true
                 }
-                VelmorText {
-                    objectName: "status"
-                    text: hook.row.status
-                    textStyle: VelmorTextStyle.macDetail
-                    color: VelmorSemanticColor.muted
-                    elide: Text.ElideRight
-                    Accessible.ignored: true
+                // The state line. A new line that comes with a new mark fades in as the old one
+                // fades out; any other change, and every change while Reduce Motion is on, shows
+                // at once.
+                Item {
+                    implicitWidth: status.implicitWidth
+                    implicitHeight: status.implicitHeight
                     Layout.fillWidth: true
+
+                    StatusText {
+                        id: leaving
+
+                        objectName: "leavingStatus"
+                        opacity: 0
+                        visible: opacity > 0
+                    }
+                    StatusText {
+                        id: status
+
+                        objectName: "status"
+                        text: hook.row.status
+                    }
+                    ParallelAnimation {
+                        id: crossFade
+
+                        NumberAnimation {
+                            target: leaving
+                            property: "opacity"
+                            from: 1
+                            to: 0
+                            duration: 200
+                            easing.type: Easing.InOutQuad
+                        }
+                        NumberAnimation {
+                            target: status
+                            property: "opacity"
+                            from: 0
+                            to: 1
+                            duration: 200
+                            easing.type: Easing.InOutQuad
+                        }
+                    }
                 }
             }
             Item {
