@@ -5,6 +5,7 @@
 
 #include <QAccessibleActionInterface>
 #include <QAnimationDriver>
+#include <QCoreApplication>
 #include <QDir>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
@@ -124,16 +125,23 @@ TEST_F(MacSettingsView, DrawsEveryRowAndItsState) {
                                          "src=\"http://velmor.example/a.png\">");
     ASSERT_NE(harnessRow, nullptr);
 
-    // One row sending, then one done and one failed, each drawn once its mark has faded in.
+    // One row sending, then one done and one failed, each drawn once the change has faded in.
     ManualAnimationDriver motion;
+    const auto fadeIn = [&] {
+        // Animations that a change starts begin to run at the next turn of the event loop.
+        QCoreApplication::processEvents();
+        motion.step(200);
+    };
     screen.click(*screen.find("mac.settings.hook.claude:" + home + "/.claude.action"));
     EXPECT_TRUE(hookInstall.isSending("claude:" + home + "/.claude"));
-    motion.step(200);
+    fadeIn();
     screen.save("sending");
     client.answer(Reply::Refused{.message =
                                      "<b>settings.json</b> is not writable: permission denied "
                                      "for /home/dev/.claude/settings.json"});
-    motion.step(200);
+    fadeIn();
+    EXPECT_EQ(marks(screen), (Marks{{"exclamationmark.triangle", 1}}));
+    EXPECT_EQ(lines(screen), (Marks{{"not installed", 1}}));
     screen.save("failed");
     EXPECT_FALSE(presenter->installAllDisabled());
     ASSERT_NE(screen.find("mac.settings.hook.claude:" + home + "/.claude.error"), nullptr);
