@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QProperty>
+#include <QQmlPropertyMap>
+#include <QVariantMap>
 
 #include <array>
 #include <functional>
@@ -49,5 +51,12 @@ private:
     QProperty<State> state_;
     QPropertyNotifier notifier_;
 };
+
+/// Gives each of `values` to the map that a view reads a screen's single values from. A value
+/// that is the same as before tells nothing, so only the bindings that read a changed one run.
+inline void assignValues(QQmlPropertyMap& map, const QVariantMap& values) {
+    for (auto value = values.begin(); value != values.end(); ++value)
+        map.insert(value.key(), value.value());
+}
 
 } // namespace velmor

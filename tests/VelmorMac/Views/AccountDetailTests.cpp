@@ -319,6 +319,36 @@ TEST_F(AccountDetailView, KeepsTheHeaderInSightAndScrollsManyAgents) {
     EXPECT_GE(scroll->y(), 16 + 44) << "below the header";
 }
 
+/// A status that changes a window and one agent leaves every other row as it was, and the list
+/// scrolled as it was, where a screen reader left its place.
+TEST_F(AccountDetailView, KeepsTheOtherRowsAndTheScrollThroughAStatus) {
+    const MacLogin login = twoWindows(250, 620);
+    std::vector<Pane> panes;
+    for (int pane = 1; pane <= 30; ++pane)
+        panes.push_back(
+            paneFor(login, "p" + std::to_string(pane), "agent " + std::to_string(pane)));
+    status({login}, panes);
+    screenHeight = 700;
+    auto view = render(login);
+    QQuickItem* scroll = view.find("mac.account.scroll");
+    ASSERT_NE(scroll, nullptr);
+    scroll->setProperty("contentY", 400);
+    QQuickItem* session = view.find("mac.account.window.session");
+    QQuickItem* agent = view.find("mac.account.agent.p20");
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(agent, nullptr);
+
+    panes[4].ambient = AmbientState::working;
+    status({twoWindows(250, 700)}, panes);
+    EXPECT_EQ(view.find("mac.account.window.session"), session);
+    EXPECT_EQ(view.find("mac.account.agent.p20"), agent);
+    EXPECT_EQ(scroll->property("contentY").toDouble(), 400);
+    EXPECT_EQ(accessibleOf(view.find("mac.account.window.week"))->text(QAccessible::Name),
+              "Week, 30 percent left, Resets in 30 min");
+    EXPECT_EQ(accessibleOf(view.find("mac.account.agent.p5"))->text(QAccessible::Name),
+              "agent 5, Working");
+}
+
 TEST_F(AccountDetailView, ElidesALongPlanInsideItsPill) {
     const MacLogin login = loginUsing(300, "Work", std::string(256, 'p'));
     status({login});

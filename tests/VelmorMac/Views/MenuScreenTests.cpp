@@ -5,6 +5,7 @@
 #include "support/MacDoubles.h"
 #include "support/ManualScheduler.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace velmor::testing {
@@ -168,6 +169,51 @@ TEST_F(MainMenu, FollowsTheModelAndTheInputsAsTheyChange) {
     setup = Screen::ServiceTurnedOff{};
     EXPECT_TRUE(menuPresenter->value().serviceStopped);
     EXPECT_EQ(changes, 3);
+}
+
+/// A status in which one login's reading changed tells the view of that row and of the values it
+/// changed, and of nothing else.
+TEST_F(MainMenu, TellsTheViewOnlyWhatAStatusChanged) {
+    const std::vector devices{deviceNamed("Ana's iPhone"), deviceNamed("Grace's iPhone")};
+    status({loginUsing(620, "Work"), loginUsing(120, "Home")}, devices);
+    auto menuPresenter = presenter();
+    QObject& values = *menuPresenter->screen();
+    std::map<std::string, int> told;
+    const QMetaObject& meta = *values.metaObject();
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (int at = meta.propertyOffset(); at < meta.propertyCount(); ++at)
+        spies.push_back(std::make_unique<QSignalSpy>(&values, meta.property(at).notifySignal()));
+    std::vector<QModelIndex> changedRows;
+    QObject::connect(menuPresenter->usageRows(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         for (int row = first.row(); row <= last.row(); ++row)
+                             changedRows.push_back(first.siblingAtRow(row));
+                     });
+    int otherRowChanges = 0;
+    for (QAbstractItemModel* rows :
+         {menuPresenter->usageRows(), menuPresenter->deviceRows(), menuPresenter->healthRows()}) {
+        QObject::connect(rows, &QAbstractItemModel::rowsInserted, [&] { ++otherRowChanges; });
+        QObject::connect(rows, &QAbstractItemModel::rowsRemoved, [&] { ++otherRowChanges; });
+        QObject::connect(rows, &QAbstractItemModel::rowsMoved, [&] { ++otherRowChanges; });
+        QObject::connect(rows, &QAbstractItemModel::modelReset, [&] { ++otherRowChanges; });
+        if (rows != menuPresenter->usageRows())
+            QObject::connect(rows, &QAbstractItemModel::dataChanged, [&] { ++otherRowChanges; });
+    }
+
+    MacLogin busier = loginUsing(700, "Work");
+    busier.reading->readAtUnixMs = fixtureMs(-60s);
+    status({busier, loginUsing(120, "Home")}, devices);
+    ASSERT_EQ(changedRows.size(), 1u);
+    EXPECT_EQ(changedRows[0].row(), 0) << "Work's row";
+    EXPECT_EQ(otherRowChanges, 0);
+    for (int at = meta.propertyOffset(); at < meta.propertyCount(); ++at) {
+        const std::string name = meta.property(at).name();
+        told[name] = int(spies[std::size_t(at - meta.propertyOffset())]->count());
+    }
+    ASSERT_TRUE(told.contains("hostName") && told.contains("pairedCount"));
+    for (const auto& [name, count] : told)
+        EXPECT_EQ(count, name == "usageAge" ? 1 : 0) << name;
+    EXPECT_EQ(values.property("usageAge").toString(), "read 1m ago");
 }
 
 TEST_F(MainMenu, TellsOfANewPhoneAtThePairEntryUntilItsRowIsListed) {
@@ -589,6 +635,70 @@ TEST_F(MainMenuView, GivesTheFocusToThePhoneThatAPairingAdded) {
     EXPECT_EQ(focused(), "Pair an iPhone / ");
     status({}, {deviceNamed("Ana's iPhone"), deviceNamed("Grace's iPhone")}, true);
     EXPECT_EQ(focused(), "Pair an iPhone / ") << "a later read leaves the focus where it is";
+}
+
+/// A status that changes one row leaves every other row as it was: the control that holds the
+/// focus stays the same item, focused, where a keyboard user and a screen reader left it, and the
+/// list stays scrolled as it was.
+TEST_F(MainMenuView, KeepsTheFocusedRowThroughAStatusThatChangesAnother) {
+    const std::vector<MacLogin> logins{loginUsing(620, "Work"), loginUsing(120, "Home"),
+                                       loginUsing(300, "Side project")};
+    std::vector<MacPairedDevice> phones = thirtyPhones();
+    status(logins, phones);
+    screenHeight = 800;
+    auto view = render();
+    QQuickItem* scroll = view.find("mac.menu.scroll");
+    ASSERT_NE(scroll, nullptr);
+
+    struct Case {
+        const char* focused;
+        /// The status that follows, which leaves the focused row as it is.
+        std::function<void()> next;
+        /// What a screen reader then reads after that line: rows that the status changed.
+        const char* before;
+        std::vector<std::string> then;
+    };
+    std::vector<MacLogin> busier = logins;
+    busier[0] = loginUsing(700, "Work");
+    // The tightest login comes first: a new one before the others, and Home before Work.
+    const std::vector<MacLogin> reordered{loginUsing(950, "New"), loginUsing(800, "Home"),
+                                          busier[0]};
+    std::vector<MacPairedDevice> onePhoneOffline = phones;
+    onePhoneOffline[0].connected = false;
+    const Case cases[] = {
+        {"mac.menu.usage.claude:acct-Home",
+         [&] { status(busier, phones); },
+         "read 5m ago",
+         {"button: Work, Max, 30% left"}},
+        // Rows come and go around it, and it moves.
+        {"mac.menu.usage.claude:acct-Home",
+         [&] { status(reordered, phones); },
+         "read 5m ago",
+         {"button: New, Max, 5% left", "button: Home, Max, 20% left", "button: Work, Max, 30% left",
+          "iPhone"}},
+        {"mac.menu.revoke.dev-Phone 30",
+         [&] { status(reordered, onePhoneOffline); },
+         "Phone 1",
+         {"offline · SHA256:AbCd…UvWx"}},
+    };
+    for (const Case& c : cases) {
+        QQuickItem* focused = view.find(c.focused);
+        ASSERT_NE(focused, nullptr) << c.focused;
+        focused->forceActiveFocus(Qt::TabFocusReason);
+        const double scrolled = scroll->property("contentY").toDouble();
+        c.next();
+        EXPECT_EQ(view.focusedItem(), focused) << c.focused;
+        EXPECT_TRUE(focused->hasActiveFocus()) << c.focused;
+        EXPECT_TRUE(focused->property("visualFocus").toBool()) << c.focused;
+        EXPECT_EQ(scroll->property("contentY").toDouble(), scrolled) << c.focused;
+        const std::vector<std::string> lines = readOut(view);
+        const auto before = std::ranges::find(lines, c.before);
+        ASSERT_GT(std::distance(before, lines.end()), std::ptrdiff_t(c.then.size())) << c.before;
+        EXPECT_EQ(std::vector(before + 1, before + 1 + std::ptrdiff_t(c.then.size())), c.then);
+    }
+    EXPECT_GT(scroll->property("contentY").toDouble(), 0) << "the last phone was scrolled to";
+    EXPECT_EQ(view.findAll("mac.menu.usage.claude:acct-Side project").size(), 0u);
+    view.save("focus-kept-through-a-status");
 }
 
 TEST_F(MainMenuView, GrowsWithoutScrollingWhileThereIsRoom) {

@@ -105,9 +105,22 @@ TEST_F(PairPresenter, CountsDownWithTheClockAndCopiesTheRawCode) {
     EXPECT_EQ(screen().countdown->time, "2:05");
     EXPECT_EQ(screen().countdown->fraction, 1);
 
+    // What the view reads: a second of the countdown tells of the countdown alone.
+    QObject& shown = *presenter().values();
+    const auto told = [&](const char* name) {
+        const QMetaObject& meta = *shown.metaObject();
+        return std::make_unique<QSignalSpy>(
+            &shown, meta.property(meta.indexOfProperty(name)).notifySignal());
+    };
+    const auto time = told("countdownTime");
+    const auto code = told("manualCode");
+    const auto qr = told("qrPayload");
     now = offerMade + Seconds(65.9);
     EXPECT_EQ(changes.size(), 1);
     EXPECT_EQ(presenter().countdownTime(), "1:00");
+    EXPECT_EQ(shown.property("countdownTime"), "1:00");
+    EXPECT_EQ(time->size(), 1);
+    EXPECT_EQ(code->size() + qr->size(), 0);
     EXPECT_DOUBLE_EQ(presenter().countdownFraction(), 59.5 / 120);
     now = offerMade + Seconds(1e9);
     EXPECT_EQ(presenter().countdownTime(), "0:00");

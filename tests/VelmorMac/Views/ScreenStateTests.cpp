@@ -116,7 +116,7 @@ TEST_F(BoundScreens, FollowAStatusThatMakesThemReadMore) {
         EXPECT_EQ(menuPresenter.value().usageRows.size(), logins);
         EXPECT_TRUE(menuPresenter.value().replacementFailureLine);
         EXPECT_EQ(accountPresenter.value().windows.size(), 1u);
-        EXPECT_EQ(settingsPresenter.hooks().size(), qsizetype(logins));
+        EXPECT_EQ(settingsPresenter.hooks().size(), logins);
         EXPECT_EQ(settingsPresenter.installAllTitle(), "Install all");
     }
     menuView.save("bound-menu");

@@ -143,7 +143,7 @@ struct MacSettingsScreen : SettingsModels {
     /// The row's texts, by name.
     std::map<std::string, std::string> thisMacRow(const MacSettingsPresenter& screen, int index) {
         std::map<std::string, std::string> texts;
-        const QVariantMap row = screen.thisMac().at(index).toMap();
+        const QVariantMap row = screen.thisMac().at(index).toVariant();
         for (auto field = row.begin(); field != row.end(); ++field)
             texts[field.key().toStdString()] = field.value().toString().toStdString();
         return texts;
@@ -158,15 +158,15 @@ struct MacSettingsScreen : SettingsModels {
 TEST_F(MacSettingsScreen, CountsTheLoginsShownInTheMenu) {
     auto screen = presenter();
     EXPECT_EQ(screen.harnessesTrailing(), "shown in menu · 0 of 0");
-    EXPECT_TRUE(screen.harnesses().isEmpty());
+    EXPECT_TRUE(screen.harnesses().empty());
 
-    QSignalSpy changes(&screen, &MacSettingsPresenter::changed);
+    QSignalSpy added(screen.harnessModel(), &QAbstractItemModel::rowsInserted);
     show({accountNamed("a", 100), accountNamed("b", 200), accountNamed("c", std::nullopt)});
     menu.setShownInMenuBar(false, menu.logins().at(1));
-    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(added.count(), 1) << "the view is told of all three rows at once";
     EXPECT_EQ(screen.harnessesTrailing(), "shown in menu · 2 of 3");
-    ASSERT_EQ(screen.harnesses().size(), 3);
-    EXPECT_FALSE(screen.harnesses().at(1).toMap()["shown"].toBool()) << "still listed";
+    ASSERT_EQ(screen.harnesses().size(), 3u);
+    EXPECT_FALSE(screen.harnesses().at(1).shown) << "still listed";
 
     screen.openAccount(2);
     screen.toggleHarness("claude:acct-b", true);

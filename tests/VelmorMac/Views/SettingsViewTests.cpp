@@ -4,6 +4,8 @@
 #include "support/View/DisabledChanges.h"
 
 #include <QAccessibleActionInterface>
+#include <QAnimationDriver>
+#include <QCoreApplication>
 #include <QDir>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
@@ -11,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace velmor::testing {
@@ -19,6 +23,24 @@ namespace {
 
 using Reply = LocalControlResult;
 using Inputs = MacSettingsPresenter::Inputs;
+/// The marks that a hook row's slot shows, each with its opacity as drawn.
+using Marks = std::map<std::string, double>;
+
+/// Moves the animations of every view only when told to, so that a test sees each step of one.
+class ManualAnimationDriver final : public QAnimationDriver {
+public:
+    ManualAnimationDriver() { install(); }
+    ~ManualAnimationDriver() override { uninstall(); }
+
+    void step(qint64 milliseconds) {
+        elapsed_ += milliseconds;
+        advance();
+    }
+    qint64 elapsed() const override { return elapsed_; }
+
+private:
+    qint64 elapsed_ = 0;
+};
 
 struct MacSettingsView : SettingsModels {
     /// A Mac with three logins (one hidden, one with a very long label and e-mail, one whose
@@ -35,6 +57,38 @@ struct MacSettingsView : SettingsModels {
               hookProfile(HookEngine::codex, home + "/.codex", HookInstallState::installed)},
              2);
         menu.setShownInMenuBar(false, menu.logins().at(2));
+    }
+
+    /// The marks that the first hook row shows, each with its opacity as drawn: the spinner, or a
+    /// symbol by its name.
+    static Marks marks(const RenderedView& screen) {
+        Marks shown;
+        const std::function<void(const QQuickItem&, double)> visit = [&](const QQuickItem& item,
+                                                                         double opacity) {
+            opacity *= item.opacity();
+            const bool spinner = item.property("phase").isValid();
+            if (item.isVisible() && (spinner || item.property("name").isValid()))
+                shown[spinner ? "spinner" : item.property("name").toString().toStdString()] =
+                    opacity;
+            for (const QQuickItem* child : item.childItems())
+                visit(*child, opacity);
+        };
+        visit(*screen.find("slot"), 1);
+        return shown;
+    }
+
+    /// The state lines that the first hook row shows, each with its opacity.
+    static Marks lines(const RenderedView& screen) {
+        Marks shown;
+        for (const QQuickItem* line : {screen.find("leavingStatus"), screen.find("status")})
+            if (line && line->isVisible())
+                shown[line->property("text").toString().toStdString()] = line->opacity();
+        return shown;
+    }
+
+    static QObject* motionSettings(RenderedView& screen) {
+        return screen.engine().singletonInstance<QObject*>(
+            qmlTypeId("DuviduDesign", 1, 0, "VelmorMotion"));
     }
 
     /// The tests' own home folder, which hook profiles are named from.
@@ -71,13 +125,23 @@ TEST_F(MacSettingsView, DrawsEveryRowAndItsState) {
                                          "src=\"http://velmor.example/a.png\">");
     ASSERT_NE(harnessRow, nullptr);
 
-    // One row sending, then one done and one failed.
+    // One row sending, then one done and one failed, each drawn once the change has faded in.
+    ManualAnimationDriver motion;
+    const auto fadeIn = [&] {
+        // Animations that a change starts begin to run at the next turn of the event loop.
+        QCoreApplication::processEvents();
+        motion.step(200);
+    };
     screen.click(*screen.find("mac.settings.hook.claude:" + home + "/.claude.action"));
     EXPECT_TRUE(hookInstall.isSending("claude:" + home + "/.claude"));
+    fadeIn();
     screen.save("sending");
     client.answer(Reply::Refused{.message =
                                      "<b>settings.json</b> is not writable: permission denied "
                                      "for /home/dev/.claude/settings.json"});
+    fadeIn();
+    EXPECT_EQ(marks(screen), (Marks{{"exclamationmark.triangle", 1}}));
+    EXPECT_EQ(lines(screen), (Marks{{"not installed", 1}}));
     screen.save("failed");
     EXPECT_FALSE(presenter->installAllDisabled());
     ASSERT_NE(screen.find("mac.settings.hook.claude:" + home + "/.claude.error"), nullptr);
@@ -253,7 +317,7 @@ TEST_F(MacSettingsView, TellsAssistiveTechnologiesWhichControlsAreDisabled) {
         if (item->property("accessibleName").toString() == "Install all")
             installAll = item;
     ASSERT_NE(installAll, nullptr);
-    // A hook's row is drawn anew for each of its states, so its pill is looked up each time.
+    // The pill is looked up each time, as it carries its name only while it shows.
     const auto hookPillDisabled = [&] {
         QQuickItem* pill = screen.find("mac.settings.hook.claude:" + home + "/work/.claude.action");
         return pill ? std::optional(accessibleOf(pill)->state().disabled) : std::nullopt;
@@ -296,29 +360,90 @@ TEST_F(MacSettingsView, TellsAssistiveTechnologiesWhichControlsAreDisabled) {
     }
 }
 
+/// A status that changes one row leaves every other row as it was, so the control that holds the
+/// focus stays the same item, focused.
+TEST_F(MacSettingsView, KeepsTheFocusedRowThroughAStatusThatChangesAnother) {
+    const auto hooks = [&](HookInstallState work) {
+        return std::vector{
+            hookProfile(HookEngine::claude, home + "/.claude", HookInstallState::none),
+            hookProfile(HookEngine::claude, home + "/work/.claude", work)};
+    };
+    show({accountNamed("Work", 420), accountNamed("Home", 100)}, hooks(HookInstallState::outdated));
+    auto screen = view();
+
+    struct Case {
+        std::string focused;
+        std::function<void()> next;
+        /// A row that the status changes, and what it then says.
+        std::string changed;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"mac.settings.showInMenu.claude:acct-Home",
+         [&] {
+             show({accountNamed("Work", 420, "dev@velmor.example", "max"),
+                   accountNamed("Home", 100)},
+                  hooks(HookInstallState::outdated));
+         },
+         "mac.settings.harness.claude:acct-Work", "Work, dev@velmor.example · Max"},
+        {"mac.settings.hook.claude:" + home + "/.claude.action",
+         [&] { show({accountNamed("Home", 100)}, hooks(HookInstallState::installed)); },
+         "mac.settings.hook.claude (work/.claude)", "Claude (work/.claude) installed v4"},
+    };
+    for (const Case& c : cases) {
+        QQuickItem* focused = screen.find(c.focused);
+        ASSERT_NE(focused, nullptr) << c.focused;
+        focused->forceActiveFocus(Qt::TabFocusReason);
+        c.next();
+        EXPECT_EQ(screen.focusedItem(), focused) << c.focused;
+        EXPECT_TRUE(focused->hasActiveFocus()) << c.focused;
+        QQuickItem* changed = screen.find(c.changed);
+        const QString says = changed ? accessibleOf(changed)->text(QAccessible::Name) : QString();
+        EXPECT_EQ(says.toStdString(), c.says) << c.changed;
+    }
+    screen.save("focus-kept-through-a-status");
+}
+
+/// A row that changes state fades its old mark and line out while its new ones fade in, over a
+/// fifth of a second; with Reduce Motion on, they change at once.
+TEST_F(MacSettingsView, CrossFadesTheMarkAndTheLineOfARowThatChangesState) {
+    fill();
+    auto screen = view();
+    ManualAnimationDriver motion;
+    EXPECT_EQ(marks(screen), (Marks{{"exclamationmark.triangle", 1}})) << "a profile to install";
+    EXPECT_EQ(lines(screen), (Marks{{"not installed", 1}}));
+
+    screen.click(*screen.find("mac.settings.hook.claude:" + home + "/.claude.action"));
+    motion.step(100);
+    for (const Marks& halfway : {marks(screen), lines(screen)}) {
+        ASSERT_EQ(halfway.size(), 2u);
+        for (const auto& [shown, opacity] : halfway)
+            EXPECT_NEAR(opacity, 0.5, 0.05) << shown;
+    }
+    EXPECT_TRUE(lines(screen).contains("installing…"));
+    motion.step(100);
+    EXPECT_EQ(marks(screen), (Marks{{"spinner", 1}}));
+    EXPECT_EQ(lines(screen), (Marks{{"installing…", 1}}));
+
+    motionSettings(screen)->setProperty("reduceMotion", true);
+    client.answer(Reply::Refused{.message = "permission denied"});
+    EXPECT_EQ(marks(screen), (Marks{{"exclamationmark.triangle", 1}})) << "failed, at once";
+    EXPECT_EQ(lines(screen), (Marks{{"not installed", 1}}));
+    motionSettings(screen)->setProperty("reduceMotion", false);
+}
+
 TEST_F(MacSettingsView, StillsTheSendingMarkWhileMotionIsHeld) {
     fill();
     auto screen = view();
+    ManualAnimationDriver motion;
     screen.click(*screen.find("mac.settings.hook.claude:" + home + "/.claude.action"));
-    QObject* motion = screen.engine().singletonInstance<QObject*>(
-        qmlTypeId("DuviduDesign", 1, 0, "VelmorMotion"));
-    const auto shown = [&](const QString& kind) {
-        const QQuickItem* slot = screen.find("slot");
-        for (const QQuickItem* child : slot->childItems()) {
-            if (child->property("name").toString() == kind && child->opacity() > 0)
-                return true;
-            if (kind == "spinner" && child->property("phase").isValid() && child->isVisible())
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(shown("spinner"));
-    EXPECT_FALSE(shown("circle.dotted"));
-    motion->setProperty("reduceMotion", true);
-    EXPECT_FALSE(shown("spinner"));
-    EXPECT_TRUE(shown("circle.dotted"));
+    motion.step(200);
+    EXPECT_EQ(marks(screen), (Marks{{"spinner", 1}}));
+    motionSettings(screen)->setProperty("reduceMotion", true);
+    EXPECT_EQ(marks(screen), (Marks{{"circle.dotted", 1}}));
     screen.save("sending-motion-held");
-    motion->setProperty("reduceMotion", false);
+    motionSettings(screen)->setProperty("reduceMotion", false);
+    EXPECT_EQ(marks(screen), (Marks{{"spinner", 1}})) << "swapped at once, not faded";
 }
 
 TEST_F(MacSettingsView, ShowsAnEmptyMacWithoutAService) {

@@ -1,7 +1,6 @@
 #include "SetupFixtures.h"
 #include "VelmorMac/Views/MacSetupView/MacSetupPresenter.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace velmor::testing {
@@ -146,7 +145,7 @@ TEST(SetupPresenter, FollowsItsInputsAndLeadsEachActionOut) {
                                  .onInstallTamlo = note("tamlo"),
                                  .onPair = note("pair"),
                                  .onGet = note("get")});
-    QSignalSpy changes(&presenter, &MacSetupPresenter::changed);
+    const QObject& shown = *presenter.screen();
     EXPECT_EQ(presenter.registrationTitle(), "Allow velmord in the background");
     EXPECT_FALSE(presenter.hasUpdateBanner());
 
@@ -155,8 +154,8 @@ TEST(SetupPresenter, FollowsItsInputsAndLeadsEachActionOut) {
     registering.serviceRegistrationFailure = "the service could not be registered";
     registering.updateBanner = "Velmor 2.0 is available";
     inputs = registering;
-    EXPECT_EQ(changes.size(), 1);
     EXPECT_EQ(presenter.registrationTitle(), "Allowing…");
+    EXPECT_EQ(shown.property("registrationTitle"), "Allowing…") << "what the view reads";
     EXPECT_TRUE(presenter.isRegistering());
     EXPECT_EQ(presenter.registrationFailure(), "the service could not be registered");
     EXPECT_TRUE(presenter.hasUpdateBanner());
@@ -167,7 +166,7 @@ TEST(SetupPresenter, FollowsItsInputsAndLeadsEachActionOut) {
     EXPECT_EQ(presenter.currentVersion(), "1.4.0");
     EXPECT_EQ(presenter.tamloOutcome(), "outcome unknown");
 
-    const QVariantMap first = presenter.steps().at(0).toMap();
+    const QVariantMap first = presenter.content().steps.at(0).toVariant();
     EXPECT_EQ(first["state"], "current");
     EXPECT_EQ(first["action"], "registration");
     EXPECT_EQ(first["identifier"], "mac.setup.step.1");

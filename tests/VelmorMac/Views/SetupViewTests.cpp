@@ -116,6 +116,7 @@ TEST_F(SetupScreen, WaitsForLoginItemsAndMirrorsARegistration) {
     EXPECT_EQ(spokenName(view, "mac.setup.step.1"),
               "Step 1, Run in the background, waiting for your approval in Login Items, current");
     EXPECT_NE(shown(view, "mac.setup.step.2"), nullptr);
+    EXPECT_EQ(view.findAll("mac.setup.openLoginItems").size(), 1u) << "not a hidden second one";
     view.click(*shown(view, "mac.setup.openLoginItems"));
     EXPECT_EQ(calls, std::vector<std::string>{"allow"});
 
@@ -198,6 +199,22 @@ TEST_F(SetupScreen, OffersEachCurrentStepsActionInTheChecklist) {
     EXPECT_EQ(tabThrough(view, 2), (std::vector<std::string>{"Pair an iPhone", "Get the update"}));
     view.click(*shown(view, "mac.setup.pairAnIPhone"));
     EXPECT_EQ(calls, (std::vector<std::string>{"tamlo", "pair"}));
+}
+
+/// A change of the later steps leaves the current one as it was, with the focus on its action.
+TEST_F(SetupScreen, KeepsTheFocusOnTheCurrentStepWhileAnotherChanges) {
+    RenderedView view = show(screen({.isInApplicationsFolder = true}));
+    QQuickItem* allow = shown(view, "mac.setup.openLoginItems");
+    ASSERT_NE(allow, nullptr);
+    allow->forceActiveFocus(Qt::TabFocusReason);
+
+    change([](MacSetupInputs& shown) {
+        shown.screen =
+            screen({.isInApplicationsFolder = true, .tamloPresence = TamloPresence::installed});
+    });
+    EXPECT_EQ(view.focusedItem(), allow);
+    EXPECT_TRUE(allow->hasActiveFocus());
+    EXPECT_EQ(spokenName(view, "mac.setup.step.2"), "Step 2, Install Tamlo, installed, pending");
 }
 
 TEST_F(SetupScreen, ShowsTheCommandOfThePageButNeverItsAddress) {

@@ -11,8 +11,6 @@
 namespace velmor {
 namespace {
 
-using MacMenuRows::variants;
-
 constexpr std::uint32_t wholePermille = 1000;
 
 MacAccountScreen::Window windowOf(const MacAccountDetail::Window& window) {
@@ -99,17 +97,16 @@ MacAccountScreen MacAccountScreen::of(const MacAccountDetail& detail, bool shown
     return screen;
 }
 
-QVariantMap MacAccountScreen::toVariant() const {
+QVariantMap MacAccountScreen::values() const {
     return {{"engineLook", engineLook},
             {"label", label},
             {"planPill", planPill},
             {"email", email},
             {"shownInMenuBar", shownInMenuBar},
-            {"windows", variants(windows)},
             {"sourceLine", sourceLine},
             {"ageCopy", ageCopy},
             {"agentsTitle", agentsTitle},
-            {"agents", variants(agents)}};
+            {"hasAgents", !agents.empty()}};
 }
 
 MacAccountDetailPresenter::MacAccountDetailPresenter(
@@ -123,7 +120,19 @@ MacAccountDetailPresenter::MacAccountDetailPresenter(
               return MacAccountScreen::of(menu.accountDetail(fresh, now()),
                                           menu.isShownInMenuBar(fresh));
           },
-          [this] { Q_EMIT screenChanged(); }) {}
+          [this] {
+              publish();
+              Q_EMIT screenChanged();
+          }) {
+    publish();
+}
+
+void MacAccountDetailPresenter::publish() {
+    const MacAccountScreen& screen = screen_.value();
+    assignValues(values_, screen.values());
+    windows_.assign(screen.windows);
+    agents_.assign(screen.agents);
+}
 
 void MacAccountDetailPresenter::back() {
     // A copy: leaving the screen destroys this presenter while the action runs.

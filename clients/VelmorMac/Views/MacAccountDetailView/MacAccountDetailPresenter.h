@@ -2,10 +2,12 @@
 
 #include "VelmorKit/Common/AgentMarkImages.h"
 #include "VelmorKit/Mac/Local/MacMenuModel.h"
+#include "VelmorMac/Views/MacRowList.h"
 #include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacScreenState.h"
 
 #include <QObject>
+#include <QQmlPropertyMap>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -67,7 +69,8 @@ struct MacAccountScreen {
 
     static MacAccountScreen of(const MacAccountDetail& detail, bool shownInMenuBar,
                                const AgentMarkImages& marks = agentMarkImages());
-    QVariantMap toVariant() const;
+    /// The single values, by the names that the view reads them by; the rows are apart.
+    QVariantMap values() const;
 };
 
 /// Finds the login that the account detail was opened with in each later status read, so that the
@@ -95,12 +98,16 @@ private:
     std::size_t place_ = 0;
 };
 
-/// The account detail's presenter, for the login that the screen was opened with.
+/// The account detail's presenter, for the login that the screen was opened with. The view reads
+/// the single values of `screen`, each of which tells only of its own changes, and the lists of
+/// windows and agents, which keep every row that a status leaves as it was.
 class MacAccountDetailPresenter final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(QVariantMap screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(QObject* screen READ screen CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* windows READ windows CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* agents READ agents CONSTANT)
     Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
@@ -112,19 +119,28 @@ public:
                               MacScreenHeight::VisibleHeight screenVisibleHeight = {});
 
     const MacAccountScreen& value() const { return screen_.value(); }
-    QVariantMap screen() const { return screen_.value().toVariant(); }
+    QObject* screen() { return &values_; }
+    QAbstractItemModel* windows() { return &windows_; }
+    QAbstractItemModel* agents() { return &agents_; }
     double maximumHeight() const { return maximumHeight_.value(); }
 
     Q_INVOKABLE void back();
     Q_INVOKABLE void toggleMenuBar(bool shown);
 
 Q_SIGNALS:
+    /// After the values and rows have taken a change of the screen.
     void screenChanged();
     void maximumHeightChanged();
 
 private:
+    /// Brings the values and the rows that the view reads up to date with the screen.
+    void publish();
+
     MacAccountActions actions_;
     MacScreenHeight::Maximum maximumHeight_;
+    QQmlPropertyMap values_;
+    MacRowList<MacAccountScreen::Window, &MacAccountScreen::Window::identifier> windows_;
+    MacRowList<MacAccountScreen::Agent, &MacAccountScreen::Agent::identifier> agents_;
     MacScreenState<MacAccountScreen> screen_;
 };
 

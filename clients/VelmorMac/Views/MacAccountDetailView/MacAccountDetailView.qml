@@ -10,6 +10,7 @@ Item {
     id: account
 
     required property MacAccountDetailPresenter presenter
+    // The single values, each of which tells only of its own changes.
     readonly property var screen: presenter.screen
 
     implicitWidth: 340
@@ -104,13 +105,14 @@ Item {
                     Layout.fillWidth: true
                     Layout.margins: 14
 
+                    // A status keeps every window that stays, and an agent's row likewise below.
                     Repeater {
-                        model: account.screen.windows
+                        model: account.presenter.windows
 
                         MacAccountWindowRow {
-                            required property var modelData
+                            required property var row
 
-                            window: modelData
+                            window: row
                         }
                     }
                     MacBoardRule {}
@@ -137,7 +139,7 @@ Item {
 
             // The agents that run under the login.
             ColumnLayout {
-                visible: account.screen.agents.length > 0
+                visible: account.screen.hasAgents
                 spacing: 0
                 Layout.fillWidth: true
 
@@ -147,12 +149,12 @@ Item {
                 }
                 MacMenuCard {
                     Repeater {
-                        model: account.screen.agents
+                        model: account.presenter.agents
 
                         ColumnLayout {
                             id: agentEntry
 
-                            required property var modelData
+                            required property var row
                             required property int index
 
                             spacing: 0
@@ -162,7 +164,7 @@ Item {
                                 visible: agentEntry.index > 0
                             }
                             MacAgentRowView {
-                                agent: agentEntry.modelData
+                                agent: agentEntry.row
                             }
                         }
                     }

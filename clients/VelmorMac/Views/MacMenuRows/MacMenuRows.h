@@ -8,7 +8,6 @@
 #include "VelmorPlatform/QtText.h"
 
 #include <QString>
-#include <QVariantList>
 #include <QVariantMap>
 
 #include <optional>
@@ -17,16 +16,6 @@
 /// The texts and tones of the main menu's rows, worked out from the values that a row is given.
 /// A tone is the name of a colour token ("green", "ember"), which the view looks up.
 namespace velmor::MacMenuRows {
-
-/// Rows as a view's repeater takes them: each as its `toVariant()` gives it, in order.
-template <class Row>
-QVariantList variants(const std::vector<Row>& rows) {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(rows.size()));
-    for (const Row& row : rows)
-        list << row.toVariant();
-    return list;
-}
 
 struct UsageRow {
     QString identifier;

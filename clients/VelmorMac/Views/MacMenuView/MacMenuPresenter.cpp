@@ -8,8 +8,6 @@
 namespace velmor {
 namespace {
 
-using MacMenuRows::variants;
-
 /// Calls an action that may have been left out. The action and its arguments are copies: an
 /// action that changes the route destroys this presenter while it runs.
 template <class Action, class... Arguments>
@@ -84,7 +82,7 @@ MacMenuScreen MacMenuScreen::of(const MacMenuModel& menu, const MacMenuInputs& i
     return screen;
 }
 
-QVariantMap MacMenuScreen::toVariant() const {
+QVariantMap MacMenuScreen::values() const {
     const char* usageCase = usage == Usage::logins     ? "logins"
                             : usage == Usage::checking ? "checking"
                                                        : "none";
@@ -100,10 +98,8 @@ QVariantMap MacMenuScreen::toVariant() const {
         {"showsApprovalBanner", showsApprovalBanner},
         {"usage", QString::fromLatin1(usageCase)},
         {"usageAge", usageAge},
-        {"usageRows", variants(usageRows)},
         {"pairedCount", pairedCount},
-        {"deviceRows", variants(deviceRows)},
-        {"healthRows", variants(healthRows)},
+        {"hasDevices", !deviceRows.empty()},
         {"showsRemoveRow", showsRemoveRow},
         {"showsUpdateRow", updateMessage.has_value()},
         {"updateMessage", updateMessage.value_or(QString())},
@@ -125,7 +121,20 @@ MacMenuPresenter::MacMenuPresenter(const MacMenuModel& menu, MacMenuInputs input
           [this, &menu, inputs = std::move(inputs), showsRemoveRow = bool(actions_.onOpenRemove)] {
               return MacMenuScreen::of(menu, inputs, showsRemoveRow, newPhone_.value());
           },
-          [this] { Q_EMIT screenChanged(); }) {}
+          [this] {
+              publish();
+              Q_EMIT screenChanged();
+          }) {
+    publish();
+}
+
+void MacMenuPresenter::publish() {
+    const MacMenuScreen& screen = screen_.value();
+    assignValues(values_, screen.values());
+    usageRows_.assign(screen.usageRows);
+    deviceRows_.assign(screen.deviceRows);
+    healthRows_.assign(screen.healthRows);
+}
 
 void MacMenuPresenter::openAccount(int row) {
     const auto& logins = value().logins;

@@ -4,10 +4,12 @@
 #include "VelmorKit/Mac/Service/MacSetupModel.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
 #include "VelmorMac/Views/MacMenuRows/MacMenuRows.h"
+#include "VelmorMac/Views/MacRowList.h"
 #include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacScreenState.h"
 
 #include <QObject>
+#include <QQmlPropertyMap>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -90,19 +92,25 @@ struct MacMenuScreen {
     static MacMenuScreen of(const MacMenuModel& menu, const MacMenuInputs& inputs,
                             bool showsRemoveRow,
                             const std::optional<MacNewPhone>& newPhone = std::nullopt);
-    QVariantMap toVariant() const;
+    /// The single values, by the names that the view reads them by; the rows are apart.
+    QVariantMap values() const;
 };
 
 /// The detail of the service's health row: its version, and whether a newer one exists.
 QString velmorCopy(const std::optional<MacUpdateInputs>& inputs);
 
-/// The main menu's presenter: its view reads `screen` and calls the actions below, which name
-/// devices by their ids and logins by their rows, since two logins can share an id.
+/// The main menu's presenter: its view reads the single values of `screen`, each of which tells
+/// only of its own changes, and the three lists of rows, which keep every row that a status leaves
+/// as it was; it calls the actions below, which name devices by their ids and logins by their
+/// rows, since two logins can share an id.
 class MacMenuPresenter final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the application")
-    Q_PROPERTY(QVariantMap screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(QObject* screen READ screen CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* usageRows READ usageRows CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* deviceRows READ deviceRows CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* healthRows READ healthRows CONSTANT)
     Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
@@ -114,7 +122,10 @@ public:
                      std::optional<MacNewPhone> newPhone = std::nullopt);
 
     const MacMenuScreen& value() const { return screen_.value(); }
-    QVariantMap screen() const { return screen_.value().toVariant(); }
+    QObject* screen() { return &values_; }
+    QAbstractItemModel* usageRows() { return &usageRows_; }
+    QAbstractItemModel* deviceRows() { return &deviceRows_; }
+    QAbstractItemModel* healthRows() { return &healthRows_; }
     double maximumHeight() const { return maximumHeight_.value(); }
 
     Q_INVOKABLE void openAccount(int row);
@@ -134,13 +145,21 @@ public:
     Q_INVOKABLE void deviceLostFocus(const QString& deviceId);
 
 Q_SIGNALS:
+    /// After the values and rows have taken a change of the screen.
     void screenChanged();
     void maximumHeightChanged();
 
 private:
+    /// Brings the values and the rows that the view reads up to date with the screen.
+    void publish();
+
     MacMenuActions actions_;
     MacScreenHeight::Maximum maximumHeight_;
     QProperty<std::optional<MacNewPhone>> newPhone_;
+    QQmlPropertyMap values_;
+    MacRowList<MacMenuRows::UsageRow, &MacMenuRows::UsageRow::identifier> usageRows_;
+    MacRowList<MacMenuRows::PairedDeviceRow, &MacMenuRows::PairedDeviceRow::deviceId> deviceRows_;
+    MacRowList<MacMenuRows::HealthRow, &MacMenuRows::HealthRow::identifier> healthRows_;
     MacScreenState<MacMenuScreen> screen_;
 };
 

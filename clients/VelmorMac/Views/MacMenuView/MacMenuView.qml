@@ -12,6 +12,7 @@ Item {
     id: menu
 
     required property MacMenuPresenter presenter
+    // The single values, each of which tells only of its own changes.
     readonly property var screen: presenter.screen
 
     implicitWidth: 340
@@ -118,13 +119,14 @@ Item {
                         Layout.fillWidth: true
                         Layout.margins: 14
                     }
+                    // A status keeps every row whose login stays, with its focus and hover.
                     Repeater {
-                        model: menu.screen.usage === "logins" ? menu.screen.usageRows : []
+                        model: menu.presenter.usageRows
 
                         ColumnLayout {
                             id: usageEntry
 
-                            required property var modelData
+                            required property var row
                             required property int index
 
                             spacing: 0
@@ -134,7 +136,7 @@ Item {
                                 visible: usageEntry.index > 0
                             }
                             MacUsageRow {
-                                row: usageEntry.modelData
+                                row: usageEntry.row
                                 onClicked: menu.presenter.openAccount(usageEntry.index)
                             }
                         }
@@ -154,12 +156,12 @@ Item {
                 }
                 MacMenuCard {
                     Repeater {
-                        model: menu.screen.deviceRows
+                        model: menu.presenter.deviceRows
 
                         ColumnLayout {
                             id: deviceEntry
 
-                            required property var modelData
+                            required property var row
                             required property int index
 
                             spacing: 0
@@ -169,17 +171,17 @@ Item {
                                 visible: deviceEntry.index > 0
                             }
                             MacPairedDeviceRow {
-                                row: deviceEntry.modelData
+                                row: deviceEntry.row
                                 newPhoneDescription: menu.screen.newPhoneFocus === "device"
-                                                     && menu.screen.newPhoneId === deviceEntry.modelData.deviceId
+                                                     && menu.screen.newPhoneId === deviceEntry.row.deviceId
                                                      ? menu.screen.newPhoneDescription : ""
-                                onRevoke: menu.presenter.revoke(deviceEntry.modelData.deviceId)
-                                onRevokeLostFocus: menu.presenter.deviceLostFocus(deviceEntry.modelData.deviceId)
+                                onRevoke: menu.presenter.revoke(deviceEntry.row.deviceId)
+                                onRevokeLostFocus: menu.presenter.deviceLostFocus(deviceEntry.row.deviceId)
                             }
                         }
                     }
                     MacBoardRule {
-                        visible: menu.screen.deviceRows.length > 0
+                        visible: menu.screen.hasDevices
                     }
                     MacMenuEntryButton {
                         // Tells of a phone just paired until the menu lists it, as its row does then.
@@ -217,12 +219,12 @@ Item {
                 }
                 MacMenuCard {
                     Repeater {
-                        model: menu.screen.healthRows
+                        model: menu.presenter.healthRows
 
                         ColumnLayout {
                             id: healthEntry
 
-                            required property var modelData
+                            required property var row
                             required property int index
 
                             spacing: 0
@@ -232,7 +234,7 @@ Item {
                                 visible: healthEntry.index > 0
                             }
                             MacHealthRow {
-                                row: healthEntry.modelData
+                                row: healthEntry.row
                             }
                         }
                     }

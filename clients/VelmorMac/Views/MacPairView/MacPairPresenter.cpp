@@ -137,12 +137,35 @@ MacPairPresenter::MacPairPresenter(Scheduler& scheduler, MacPairModel& pair, std
       screen_([this, hostName = std::move(hostName),
                now = std::move(now)] { return MacPairScreen::of(pair_, hostName, now()); },
               [this] {
+                  publish();
                   Q_EMIT changed();
                   followLayout();
               }) {
+    publish();
     // A screen that opens on an old phase has nothing new to tell, but still leaves a pairing
     // that is done.
     followLayout();
+}
+
+void MacPairPresenter::publish() {
+    assignValues(values_, {{"layout", layout()},
+                           {"title", title()},
+                           {"subtitle", subtitle()},
+                           {"spokenTitle", spokenTitle()},
+                           {"step", step()},
+                           {"qrPayload", qrPayload()},
+                           {"hasCountdown", hasCountdown()},
+                           {"countdownTime", countdownTime()},
+                           {"countdownFraction", countdownFraction()},
+                           {"manualCode", manualCode()},
+                           {"sasWords", sasWords()},
+                           {"hostName", hostName()},
+                           {"hostFingerprint", hostFingerprint()},
+                           {"hostFingerprintLabel", hostFingerprintLabel()},
+                           {"deviceName", deviceName()},
+                           {"deviceFingerprint", deviceFingerprint()},
+                           {"deviceFingerprintLabel", deviceFingerprintLabel()},
+                           {"confirmRefusal", confirmRefusal()}});
 }
 
 QString MacPairPresenter::layout() const {

@@ -6,6 +6,7 @@
 #include "VelmorMac/Views/MacScreenHeight.h"
 
 #include <QObject>
+#include <QQmlPropertyMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor {
@@ -65,29 +66,14 @@ struct MacPairScreen {
 
 /// The pairing screen's texts, flags and actions. The texts follow the model and the clock; when
 /// the pairing is done the screen returns to the menu by itself, once, on a later turn, and when
-/// the offer ends otherwise the screen is told to bring its outcome to the user's attention.
+/// the offer ends otherwise the screen is told to bring its outcome to the user's attention. The
+/// view reads the values of `screen`, by the names of the functions below, each of which tells only
+/// of its own changes: a second of the countdown moves the countdown alone.
 class MacPairPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The root view makes the presenter of the screen it shows.")
-    Q_PROPERTY(QString layout READ layout NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    Q_PROPERTY(QString spokenTitle READ spokenTitle NOTIFY changed)
-    Q_PROPERTY(QString step READ step NOTIFY changed)
-    Q_PROPERTY(QString qrPayload READ qrPayload NOTIFY changed)
-    Q_PROPERTY(bool hasCountdown READ hasCountdown NOTIFY changed)
-    Q_PROPERTY(QString countdownTime READ countdownTime NOTIFY changed)
-    Q_PROPERTY(double countdownFraction READ countdownFraction NOTIFY changed)
-    Q_PROPERTY(QString manualCode READ manualCode NOTIFY changed)
-    Q_PROPERTY(QString sasWords READ sasWords NOTIFY changed)
-    Q_PROPERTY(QString hostName READ hostName NOTIFY changed)
-    Q_PROPERTY(QString hostFingerprint READ hostFingerprint NOTIFY changed)
-    Q_PROPERTY(QString hostFingerprintLabel READ hostFingerprintLabel NOTIFY changed)
-    Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
-    Q_PROPERTY(QString deviceFingerprint READ deviceFingerprint NOTIFY changed)
-    Q_PROPERTY(QString deviceFingerprintLabel READ deviceFingerprintLabel NOTIFY changed)
-    Q_PROPERTY(QString confirmRefusal READ confirmRefusal NOTIFY changed)
+    Q_PROPERTY(QObject* screen READ values CONSTANT)
     Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
@@ -134,6 +120,7 @@ public:
     /// Empty while the last confirmation has not been refused.
     QString confirmRefusal() const { return text(screen().confirmRefusal.value_or("")); }
     double maximumHeight() const { return maximumHeight_.value(); }
+    QObject* values() { return &values_; }
 
     Q_INVOKABLE void back() { notify(actions_.onBack); }
     Q_INVOKABLE void cancel() { notify(actions_.onCancel); }
@@ -142,6 +129,7 @@ public:
     Q_INVOKABLE void copyManualCode();
 
 Q_SIGNALS:
+    /// After the values have taken a change of the screen.
     void changed();
     void maximumHeightChanged();
     /// The offer has just ended, after `changed` has shown why; once for each arrival.
@@ -151,12 +139,15 @@ private:
     static QString text(const std::string& value) { return QString::fromStdString(value); }
     /// Acts on an arrival at the paired or the ended layout.
     void followLayout();
+    /// Brings the values that the view reads up to date with the screen.
+    void publish();
 
     Scheduler& scheduler_;
     MacPairModel& pair_;
     Actions actions_;
     std::function<void(const std::string&)> copy_;
     MacScreenHeight::Maximum maximumHeight_;
+    QQmlPropertyMap values_;
     MacScreenState<MacPairScreen> screen_;
     /// The layout last seen; none before the first.
     std::optional<MacPairScreen::Layout> shownLayout_;

@@ -11,6 +11,8 @@ Item {
     id: view
 
     required property MacPairPresenter presenter
+    // The values, each of which tells only of its own changes.
+    readonly property var screen: presenter.screen
 
     // Turns while the offer is on its way; still when motion is held or nothing shows.
     component Spinner: Item {
@@ -82,9 +84,9 @@ Item {
     // What lies between the header and the phase's actions scrolls once the screen is at its
     // tallest, so that the actions stay in sight. The QR tile keeps its size and is scrolled, not
     // shrunk, so that a camera still reads it.
-    readonly property bool hasMiddle: presenter.layout === "idle" || presenter.layout === "waiting"
-                                      || presenter.layout === "confirm"
-    readonly property bool hasActions: presenter.layout !== "idle" && presenter.layout !== "paired"
+    readonly property bool hasMiddle: screen.layout === "idle" || screen.layout === "waiting"
+                                      || screen.layout === "confirm"
+    readonly property bool hasActions: screen.layout !== "idle" && screen.layout !== "paired"
 
     implicitWidth: 340
     implicitHeight: Math.min(header.implicitHeight + (hasMiddle ? 20 + middle.implicitHeight : 0)
@@ -110,14 +112,14 @@ Item {
         MacNavBackButton {
             id: back
 
-            accessibilityTitle: view.presenter.spokenTitle
+            accessibilityTitle: view.screen.spokenTitle
             spacing: 8
             titleRow: VelmorText {
-                text: view.presenter.title
+                text: view.screen.title
                 textStyle: VelmorTextStyle.macNavTitle
             }
             subtitleRow: VelmorText {
-                text: view.presenter.subtitle
+                text: view.screen.subtitle
                 textStyle: VelmorTextStyle.macHostLine
                 color: VelmorSemanticColor.muted
                 elide: Text.ElideMiddle
@@ -126,7 +128,7 @@ Item {
             onBack: view.presenter.back()
         }
         ContinuousRectangle {
-            visible: view.presenter.step.length > 0
+            visible: view.screen.step.length > 0
             // The spacer between the back button and the chip is at least 8 long.
             Layout.leftMargin: 8
             implicitWidth: stepText.implicitWidth + 14
@@ -138,7 +140,7 @@ Item {
                 id: stepText
 
                 anchors.centerIn: parent
-                text: view.presenter.step
+                text: view.screen.step
                 textStyle: VelmorTextStyle.macDetail
                 color: VelmorSemanticColor.muted
             }
@@ -149,7 +151,7 @@ Item {
         id: scroll
 
         objectName: "mac.pair.scroll"
-        accessibleName: view.presenter.title
+        accessibleName: view.screen.title
         visible: view.hasMiddle
         y: header.y + header.height + 20
         width: view.width
@@ -164,27 +166,27 @@ Item {
             spacing: 12
 
             Spinner {
-                visible: view.presenter.layout === "idle"
+                visible: view.screen.layout === "idle"
                 Layout.alignment: Qt.AlignHCenter
             }
 
             // The offer, waiting for a phone.
             ColumnLayout {
-                visible: view.presenter.layout === "waiting"
+                visible: view.screen.layout === "waiting"
                 spacing: 12
                 Layout.fillWidth: true
 
                 MacPairQRView {
-                    payload: view.presenter.qrPayload
+                    payload: view.screen.qrPayload
                     Layout.alignment: Qt.AlignHCenter
                     Accessible.role: Accessible.Graphic
                     Accessible.name: qsTr("QR code to pair an iPhone")
                     Accessible.ignored: !visible
                 }
                 MacPairCountdown {
-                    visible: view.presenter.hasCountdown
-                    time: view.presenter.countdownTime
-                    fraction: view.presenter.countdownFraction
+                    visible: view.screen.hasCountdown
+                    time: view.screen.countdownTime
+                    fraction: view.screen.countdownFraction
                     Layout.fillWidth: true
                 }
                 Item {
@@ -216,7 +218,7 @@ Item {
                         VelmorText {
                             id: code
 
-                            text: view.presenter.manualCode
+                            text: view.screen.manualCode
                             textStyle: VelmorTextStyle.macManualCode
                             color: VelmorSemanticColor.text
                             minimumScale: 0.7
@@ -262,7 +264,7 @@ Item {
 
             // A phone has answered: the words to compare, both fingerprints and this Mac's approval.
             ColumnLayout {
-                visible: view.presenter.layout === "confirm"
+                visible: view.screen.layout === "confirm"
                 spacing: 12
                 Layout.fillWidth: true
 
@@ -285,7 +287,7 @@ Item {
                         VelmorText {
                             objectName: "mac.pair.sasWords"
                             width: parent.width
-                            text: view.presenter.sasWords
+                            text: view.screen.sasWords
                             textStyle: VelmorTextStyle.monoLarge
                             wrapMode: Text.Wrap
                             maximumLineCount: 1000000
@@ -319,15 +321,15 @@ Item {
                                     width: parent.width
                                     label: qsTr("this Mac")
                                     showsHostLine: true
-                                    hostName: view.presenter.hostName
-                                    fingerprint: view.presenter.hostFingerprint
-                                    accessibilityLabel: view.presenter.hostFingerprintLabel
+                                    hostName: view.screen.hostName
+                                    fingerprint: view.screen.hostFingerprint
+                                    accessibilityLabel: view.screen.hostFingerprintLabel
                                 }
                                 FingerprintRow {
                                     width: parent.width
-                                    label: view.presenter.deviceName
-                                    fingerprint: view.presenter.deviceFingerprint
-                                    accessibilityLabel: view.presenter.deviceFingerprintLabel
+                                    label: view.screen.deviceName
+                                    fingerprint: view.screen.deviceFingerprint
+                                    accessibilityLabel: view.screen.deviceFingerprintLabel
                                 }
                             }
                         }
@@ -392,14 +394,14 @@ Item {
         spacing: 12
 
         MacPairFooterRow {
-            visible: view.presenter.layout === "waiting"
+            visible: view.screen.layout === "waiting"
             Layout.fillWidth: true
             onCancel: view.presenter.cancel()
         }
         VelmorText {
             objectName: "mac.pair.confirmRefusal"
-            visible: view.presenter.layout === "confirm" && view.presenter.confirmRefusal.length > 0
-            text: view.presenter.confirmRefusal
+            visible: view.screen.layout === "confirm" && view.screen.confirmRefusal.length > 0
+            text: view.screen.confirmRefusal
             textStyle: VelmorTextStyle.macDetail
             color: VelmorSemanticColor.red
             wrapMode: Text.Wrap
@@ -407,7 +409,7 @@ Item {
             Layout.fillWidth: true
         }
         RowLayout {
-            visible: view.presenter.layout === "confirm"
+            visible: view.screen.layout === "confirm"
             spacing: 12
             Layout.fillWidth: true
 
@@ -433,7 +435,7 @@ Item {
             }
         }
         MacPillButtonStyle {
-            visible: view.presenter.layout === "ended"
+            visible: view.screen.layout === "ended"
             text: qsTr("Done")
             fill: VelmorSemanticColor.accent
             foreground: VelmorSemanticColor.onAccent

@@ -15,6 +15,45 @@ Item {
 
     signal send
 
+    component StatusText: VelmorText {
+        width: parent.width
+        textStyle: VelmorTextStyle.macDetail
+        color: VelmorSemanticColor.muted
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+
+    // One of the marks of the row's state, shown while `shown` holds.
+    component Mark: Item {
+        required property bool shown
+
+        anchors.fill: parent
+        opacity: shown ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on opacity {
+            enabled: !VelmorMotion.reduceMotion
+            NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
+        }
+    }
+
+    // The state and the line last shown, by which a change tells whether it cross-fades.
+    property string shownSlot
+    property string shownStatus
+
+    function follow() {
+        if (shownStatus.length > 0 && row.slot !== shownSlot && row.status !== shownStatus
+                && !VelmorMotion.reduceMotion) {
+            leaving.text = shownStatus;
+            crossFade.restart();
+        }
+        shownSlot = row.slot;
+        shownStatus = row.status;
+    }
+
+    onRowChanged: follow()
+    Component.onCompleted: follow()
+
     objectName: row.identifier
     implicitHeight: column.implicitHeight + 16
     Layout.fillWidth: true
@@ -47,14 +86,47 @@ Item {
                     Accessible.ignored: true
                     Layout.fillWidth: true
                 }
-                VelmorText {
-                    objectName: "status"
-                    text: hook.row.status
-                    textStyle: VelmorTextStyle.macDetail
-                    color: VelmorSemanticColor.muted
-                    elide: Text.ElideRight
-                    Accessible.ignored: true
+                // The state line. A new line that comes with a new mark fades in as the old one
+                // fades out; any other change, and every change while Reduce Motion is on, shows
+                // at once.
+                Item {
+                    implicitWidth: status.implicitWidth
+                    implicitHeight: status.implicitHeight
                     Layout.fillWidth: true
+
+                    StatusText {
+                        id: leaving
+
+                        objectName: "leavingStatus"
+                        opacity: 0
+                        visible: opacity > 0
+                    }
+                    StatusText {
+                        id: status
+
+                        objectName: "status"
+                        text: hook.row.status
+                    }
+                    ParallelAnimation {
+                        id: crossFade
+
+                        NumberAnimation {
+                            target: leaving
+                            property: "opacity"
+                            from: 1
+                            to: 0
+                            duration: 200
+                            easing.type: Easing.InOutQuad
+                        }
+                        NumberAnimation {
+                            target: status
+                            property: "opacity"
+                            from: 0
+                            to: 1
+                            duration: 200
+                            easing.type: Easing.InOutQuad
+                        }
+                    }
                 }
             }
             Item {
@@ -68,7 +140,9 @@ Item {
                 isDisabled: hook.row.pillDisabled
                 onClicked: hook.send()
             }
-            // The state's mark; a new mark fades in.
+            // The state's mark. A new state fades the old mark out as it fades the new one in;
+            // while Reduce Motion is on, the mark changes at once. Whether motion is held only
+            // swaps the spinner for its still symbol.
             Item {
                 objectName: "slot"
                 implicitWidth: 16
@@ -78,31 +152,37 @@ Item {
                 VelmorMotionHold {
                     id: hold
                 }
-                MacHookSpinner {
-                    anchors.fill: parent
-                    visible: hook.row.slot === "sending" && !hold.held
-                    running: visible
+                Mark {
+                    shown: hook.row.slot === "sending"
+
+                    MacHookSpinner {
+                        anchors.fill: parent
+                        visible: !hold.held
+                        running: visible
+                    }
+                    VelmorSymbol {
+                        anchors.fill: parent
+                        visible: hold.held
+                        name: "circle.dotted"
+                        color: VelmorSemanticColor.accent
+                    }
                 }
-                Repeater {
-                    model: [
-                        { slot: "sending", symbol: "circle.dotted", tone: "accent", shown: hold.held },
-                        { slot: "healthy", symbol: "checkmark", tone: "green", shown: true },
-                        { slot: "warning", symbol: "exclamationmark.triangle", tone: "ember", shown: true }
-                    ]
+                Mark {
+                    shown: hook.row.slot === "healthy"
 
                     VelmorSymbol {
-                        required property var modelData
-
                         anchors.fill: parent
-                        name: modelData.symbol
-                        color: VelmorSemanticColor[modelData.tone]
-                        opacity: hook.row.slot === modelData.slot && modelData.shown ? 1 : 0
-                        visible: opacity > 0
+                        name: "checkmark"
+                        color: VelmorSemanticColor.green
+                    }
+                }
+                Mark {
+                    shown: hook.row.slot === "warning"
 
-                        Behavior on opacity {
-                            enabled: !VelmorMotion.reduceMotion
-                            NumberAnimation { duration: 200; easing.type: Easing.InOutQuad }
-                        }
+                    VelmorSymbol {
+                        anchors.fill: parent
+                        name: "exclamationmark.triangle"
+                        color: VelmorSemanticColor.ember
                     }
                 }
             }

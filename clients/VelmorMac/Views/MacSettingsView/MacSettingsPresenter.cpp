@@ -10,7 +10,6 @@
 namespace velmor {
 namespace {
 
-using MacMenuRows::variants;
 using MacSettingsRows::Check;
 using MacSettingsRows::Chevron;
 
@@ -28,7 +27,21 @@ MacSettingsPresenter::MacSettingsPresenter(MacMenuModel& menu,
     : menu_(menu), hookInstall_(hookInstall), inputs_(std::move(inputs)),
       actions_(std::move(actions)),
       maximumHeight_(std::move(screenVisibleHeight), [this] { Q_EMIT maximumHeightChanged(); }),
-      state_([this] { return present(); }, [this] { Q_EMIT changed(); }) {}
+      state_([this] { return present(); }, [this] { publish(); }) {
+    publish();
+}
+
+void MacSettingsPresenter::publish() {
+    const State& state = state_.value();
+    assignValues(values_, {{"hostName", state.hostName},
+                           {"hostSuffix", state.hostSuffix},
+                           {"harnessesTrailing", state.harnessesTrailing},
+                           {"installAllTitle", state.installAllTitle},
+                           {"installAllDisabled", state.installAllDisabled}});
+    harnessRows_.assign(state.harnesses);
+    hookRows_.assign(state.hooks);
+    thisMacRows_.assign(state.thisMac);
+}
 
 MacSettingsPresenter::State MacSettingsPresenter::present() const {
     const Inputs inputs = inputs_();
@@ -40,20 +53,16 @@ MacSettingsPresenter::State MacSettingsPresenter::present() const {
 
     const std::vector<MacLogin>& logins = menu_.logins();
     const bool usageChecked = menu_.startupProbes().usageChecked;
-    std::vector<MacSettingsRows::HarnessRow> harnesses;
     for (const MacLogin& login : logins)
-        harnesses.push_back(
+        state.harnesses.push_back(
             MacSettingsRows::harnessRow(login, menu_.isShownInMenuBar(login), usageChecked));
-    state.harnesses = variants(harnesses);
     state.harnessesTrailing = localized("shown in menu · %1 of %2")
                                   .arg(qsizetype(menu_.visibleLogins().size()))
                                   .arg(qsizetype(logins.size()));
 
     const auto rows = MacMenuModel::hookStatusRows(menu_.hooks());
-    std::vector<MacSettingsRows::HookRow> hooks;
     for (const MacHookStatusRow& row : rows)
-        hooks.push_back(MacSettingsRows::hookRow(row, hookInstall_));
-    state.hooks = variants(hooks);
+        state.hooks.push_back(MacSettingsRows::hookRow(row, hookInstall_));
     if (hookInstall_.isRunningAll())
         state.installAllTitle = localized("Installing…");
     else if (actionable(rows).size() > 1)
@@ -66,7 +75,7 @@ MacSettingsPresenter::State MacSettingsPresenter::present() const {
     const auto check = [](bool healthy) {
         return std::optional<MacSettingsRows::Trailing>(Check{healthy});
     };
-    const std::vector thisMac{
+    state.thisMac = {
         MacSettingsRows::thisMacRow(
             QStringLiteral("duvidud"),
             !update     ? localized("checking…")
@@ -90,7 +99,6 @@ MacSettingsPresenter::State MacSettingsPresenter::present() const {
             QStringLiteral("iPhone"),
             localized("%1 paired").arg(qsizetype(menu_.pairedDevices().size())), Chevron{}),
     };
-    state.thisMac = variants(thisMac);
     return state;
 }
 

@@ -2,30 +2,30 @@
 
 #include "VelmorKit/Mac/Local/MacHookInstallController.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
+#include "VelmorMac/Views/MacRowList.h"
 #include "VelmorMac/Views/MacScreenHeight.h"
 #include "VelmorMac/Views/MacScreenState.h"
+#include "VelmorMac/Views/MacSettingsRows/MacSettingsRows.h"
 
 #include <QObject>
-#include <QVariantList>
+#include <QQmlPropertyMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor {
 
 /// The settings screen: the logins with their menu-bar switches, the hook profiles with their
 /// installs, and the state of this Mac. It follows the menu model and the hook-install controller
-/// as they change, and starts hook installs itself; every other tap goes to the root view.
+/// as they change, and starts hook installs itself; every other tap goes to the root view. The view
+/// reads the single values of `screen`, each of which tells only of its own changes, and three
+/// lists of rows, which keep every row that a change leaves as it was.
 class MacSettingsPresenter final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The root view makes the settings screen's presenter.")
-    Q_PROPERTY(QString hostName READ hostName NOTIFY changed)
-    Q_PROPERTY(QString hostSuffix READ hostSuffix NOTIFY changed)
-    Q_PROPERTY(QString harnessesTrailing READ harnessesTrailing NOTIFY changed)
-    Q_PROPERTY(QVariantList harnesses READ harnesses NOTIFY changed)
-    Q_PROPERTY(QVariantList hooks READ hooks NOTIFY changed)
-    Q_PROPERTY(QString installAllTitle READ installAllTitle NOTIFY changed)
-    Q_PROPERTY(bool installAllDisabled READ installAllDisabled NOTIFY changed)
-    Q_PROPERTY(QVariantList thisMac READ thisMac NOTIFY changed)
+    Q_PROPERTY(QObject* screen READ screen CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* harnesses READ harnessModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* hooks READ hookModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* thisMac READ thisMacModel CONSTANT)
     Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
@@ -58,13 +58,22 @@ public:
     QString hostName() const { return state_.value().hostName; }
     QString hostSuffix() const { return state_.value().hostSuffix; }
     QString harnessesTrailing() const { return state_.value().harnessesTrailing; }
-    QVariantList harnesses() const { return state_.value().harnesses; }
-    QVariantList hooks() const { return state_.value().hooks; }
+    const std::vector<MacSettingsRows::HarnessRow>& harnesses() const {
+        return state_.value().harnesses;
+    }
+    const std::vector<MacSettingsRows::HookRow>& hooks() const { return state_.value().hooks; }
     /// Empty without an install-all action.
     QString installAllTitle() const { return state_.value().installAllTitle; }
     bool installAllDisabled() const { return state_.value().installAllDisabled; }
-    QVariantList thisMac() const { return state_.value().thisMac; }
+    const std::vector<MacSettingsRows::ThisMacRow>& thisMac() const {
+        return state_.value().thisMac;
+    }
     double maximumHeight() const { return maximumHeight_.value(); }
+
+    QObject* screen() { return &values_; }
+    QAbstractItemModel* harnessModel() { return &harnessRows_; }
+    QAbstractItemModel* hookModel() { return &hookRows_; }
+    QAbstractItemModel* thisMacModel() { return &thisMacRows_; }
 
     Q_INVOKABLE void back();
     /// Opens the login of that harness row. Rows name their logins by place, since two logins can
@@ -77,7 +86,6 @@ public:
     Q_INVOKABLE void installHook(const QString& rowId);
 
 Q_SIGNALS:
-    void changed();
     void maximumHeightChanged();
 
 private:
@@ -85,16 +93,18 @@ private:
         QString hostName;
         QString hostSuffix;
         QString harnessesTrailing;
-        QVariantList harnesses;
-        QVariantList hooks;
+        std::vector<MacSettingsRows::HarnessRow> harnesses;
+        std::vector<MacSettingsRows::HookRow> hooks;
         QString installAllTitle;
         bool installAllDisabled = false;
-        QVariantList thisMac;
+        std::vector<MacSettingsRows::ThisMacRow> thisMac;
 
         bool operator==(const State&) const = default;
     };
 
     State present() const;
+    /// Brings the values and the rows that the view reads up to date with the state.
+    void publish();
     std::optional<MacLogin> login(const QString& id) const;
 
     MacMenuModel& menu_;
@@ -102,6 +112,10 @@ private:
     std::function<Inputs()> inputs_;
     Actions actions_;
     MacScreenHeight::Maximum maximumHeight_;
+    QQmlPropertyMap values_;
+    MacRowList<MacSettingsRows::HarnessRow, &MacSettingsRows::HarnessRow::loginId> harnessRows_;
+    MacRowList<MacSettingsRows::HookRow, &MacSettingsRows::HookRow::rowId> hookRows_;
+    MacRowList<MacSettingsRows::ThisMacRow, &MacSettingsRows::ThisMacRow::identifier> thisMacRows_;
     MacScreenState<State> state_;
 };
 

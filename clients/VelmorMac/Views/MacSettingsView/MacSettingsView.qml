@@ -12,6 +12,8 @@ Item {
     id: settings
 
     required property MacSettingsPresenter presenter
+    // The single values, each of which tells only of its own changes.
+    readonly property var screen: presenter.screen
 
     implicitWidth: 340
     implicitHeight: Math.min(header.implicitHeight + 36 + sections.implicitHeight + 16,
@@ -38,8 +40,8 @@ Item {
                 elide: Text.ElideRight
             }
             subtitleRow: MacHostLine {
-                hostName: settings.presenter.hostName
-                suffix: settings.presenter.hostSuffix
+                hostName: settings.screen.hostName
+                suffix: settings.screen.hostSuffix
             }
             onBack: settings.presenter.back()
         }
@@ -69,17 +71,18 @@ Item {
 
                 MacSectionLabel {
                     title: qsTr("HARNESSES")
-                    trailing: settings.presenter.harnessesTrailing
+                    trailing: settings.screen.harnessesTrailing
                     contentInset: 10
                 }
                 MacMenuCard {
+                    // A change keeps every row whose login stays, with its focus and hover.
                     Repeater {
                         model: settings.presenter.harnesses
 
                         ColumnLayout {
                             id: harnessEntry
 
-                            required property var modelData
+                            required property var row
                             required property int index
 
                             spacing: 0
@@ -89,9 +92,9 @@ Item {
                                 visible: harnessEntry.index > 0
                             }
                             MacHarnessRow {
-                                row: harnessEntry.modelData
+                                row: harnessEntry.row
                                 onOpen: settings.presenter.openAccount(harnessEntry.index)
-                                onToggled: shown => settings.presenter.toggleHarness(harnessEntry.modelData.loginId, shown)
+                                onToggled: shown => settings.presenter.toggleHarness(harnessEntry.row.loginId, shown)
                             }
                         }
                     }
@@ -114,8 +117,8 @@ Item {
                 MacSectionLabel {
                     title: qsTr("HOOKS")
                     contentInset: 10
-                    actionTitle: settings.presenter.installAllTitle
-                    actionDisabled: settings.presenter.installAllDisabled
+                    actionTitle: settings.screen.installAllTitle
+                    actionDisabled: settings.screen.installAllDisabled
                     onAction: settings.presenter.installAll()
                 }
                 MacMenuCard {
@@ -125,7 +128,7 @@ Item {
                         ColumnLayout {
                             id: hookEntry
 
-                            required property var modelData
+                            required property var row
                             required property int index
 
                             spacing: 0
@@ -135,8 +138,8 @@ Item {
                                 visible: hookEntry.index > 0
                             }
                             MacHookStatusRowView {
-                                row: hookEntry.modelData
-                                onSend: settings.presenter.installHook(hookEntry.modelData.rowId)
+                                row: hookEntry.row
+                                onSend: settings.presenter.installHook(hookEntry.row.rowId)
                             }
                         }
                     }
@@ -159,9 +162,9 @@ Item {
                         ColumnLayout {
                             id: factEntry
 
-                            required property var modelData
+                            required property var row
                             required property int index
-                            readonly property bool leads: modelData.trailing === "chevron"
+                            readonly property bool leads: row.trailing === "chevron"
 
                             spacing: 0
                             Layout.fillWidth: true
@@ -171,19 +174,19 @@ Item {
                             }
                             MacThisMacRow {
                                 visible: !factEntry.leads
-                                row: factEntry.modelData
+                                row: factEntry.row
                             }
                             // The paired iPhones are listed on the main menu, so this row leads
                             // back there.
                             VelmorButton {
                                 visible: factEntry.leads
                                 objectName: visible ? "mac.settings.iPhone" : ""
-                                accessibleName: factEntry.modelData.accessibleLabel
+                                accessibleName: factEntry.row.accessibleLabel
                                 pressedScale: 1
                                 focusRadius: 6
                                 Layout.fillWidth: true
                                 contentItem: MacThisMacRow {
-                                    row: factEntry.modelData
+                                    row: factEntry.row
                                     // The button tells the row.
                                     Accessible.ignored: true
                                 }

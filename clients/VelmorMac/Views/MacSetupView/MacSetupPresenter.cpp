@@ -138,16 +138,25 @@ MacSetupPresenter::MacSetupPresenter(std::function<MacSetupInputs()> inputs, Act
     : actions_(std::move(actions)), copy_(copy ? std::move(copy) : copyToPasteboard),
       maximumHeight_(std::move(screenVisibleHeight), [this] { Q_EMIT maximumHeightChanged(); }),
       content_([inputs = std::move(inputs)] { return MacSetupContent::of(inputs()); },
-               [this] { announce(); }) {
-    shownSteps_ = content().steps;
+               [this] { publish(); }) {
+    publish();
 }
 
-void MacSetupPresenter::announce() {
-    if (content().steps != shownSteps_) {
-        shownSteps_ = content().steps;
-        Q_EMIT stepsChanged();
-    }
-    Q_EMIT changed();
+void MacSetupPresenter::publish() {
+    assignValues(values_, {{"section", section()},
+                           {"title", title()},
+                           {"suffix", suffix()},
+                           {"hostName", hostName()},
+                           {"registrationTitle", registrationTitle()},
+                           {"isRegistering", isRegistering()},
+                           {"registrationFailure", registrationFailure()},
+                           {"tamloCommand", tamloCommand()},
+                           {"hasTamloOutcome", hasTamloOutcome()},
+                           {"tamloOutcome", tamloOutcome()},
+                           {"hasUpdateBanner", hasUpdateBanner()},
+                           {"updateBanner", updateBanner()},
+                           {"currentVersion", currentVersion()}});
+    steps_.assign(content().steps);
 }
 
 QString MacSetupPresenter::section() const {
@@ -156,22 +165,19 @@ QString MacSetupPresenter::section() const {
     return QString::fromLatin1(names[static_cast<std::size_t>(content().section)]);
 }
 
-QVariantList MacSetupPresenter::steps() const {
+QVariantMap MacSetupContent::Step::toVariant() const {
     constexpr std::array actions{"none", "registration", "tamloGuidance", "pair"};
-    QVariantList steps;
-    for (const MacSetupContent::Step& step : content().steps)
-        steps.append(QVariantMap{
-            {"number", text(step.number)},
-            {"title", text(step.title)},
-            {"detail", text(step.detail)},
-            {"detailWraps", step.detailWraps},
-            {"state", QString::fromLatin1(stateName(step.state))},
-            {"action", QString::fromLatin1(actions[static_cast<std::size_t>(step.action)])},
-            {"ruleBelow", step.ruleBelow},
-            {"accessibilityLabel", text(step.accessibilityLabel)},
-            {"identifier", text(step.identifier)},
-        });
-    return steps;
+    return {
+        {"number", QString::fromStdString(number)},
+        {"title", QString::fromStdString(title)},
+        {"detail", QString::fromStdString(detail)},
+        {"detailWraps", detailWraps},
+        {"state", QString::fromLatin1(stateName(state))},
+        {"action", QString::fromLatin1(actions[static_cast<std::size_t>(action)])},
+        {"ruleBelow", ruleBelow},
+        {"accessibilityLabel", QString::fromStdString(accessibilityLabel)},
+        {"identifier", QString::fromStdString(identifier)},
+    };
 }
 
 void MacSetupPresenter::copyTamloCommand() {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "VelmorMac/Views/MacScreenState.h"
-
 #include "VelmorKit/Mac/Service/MacSetupModel.h"
 #include "VelmorKit/Mac/Update/MacUpdateModel.h"
+#include "VelmorMac/Views/MacRowList.h"
 #include "VelmorMac/Views/MacScreenHeight.h"
+#include "VelmorMac/Views/MacScreenState.h"
 #include "VelmorPlatform/Lifetime.h"
 
 #include <QObject>
-#include <QVariantList>
+#include <QQmlPropertyMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmor {
@@ -47,6 +47,9 @@ struct MacSetupContent {
         std::string accessibilityLabel;
         std::string identifier;
         bool operator==(const Step&) const = default;
+        /// The step as the view reads it: its fields by name, `state` as "done", "current" or
+        /// "pending", `action` as "none", "registration", "tamloGuidance" or "pair".
+        QVariantMap toVariant() const;
     };
 
     Section section = Section::serviceTurnedOff;
@@ -71,29 +74,15 @@ struct MacSetupContent {
     static MacSetupContent of(const MacSetupInputs& inputs);
 };
 
-/// The setup screen's texts, flags and actions.
+/// The setup screen's texts, flags and actions. The view reads the single values of `screen`, by
+/// the names of the functions below, each of which tells only of its own changes, and the steps,
+/// which keep every step that a change leaves as it was.
 class MacSetupPresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The root view makes the presenter of the screen it shows.")
-    Q_PROPERTY(QString section READ section NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString suffix READ suffix NOTIFY changed)
-    Q_PROPERTY(QString hostName READ hostName NOTIFY changed)
-    /// Each step as a map: number, title, detail, state ("done", "current", "pending"), action
-    /// ("none", "registration", "tamloGuidance", "pair"), ruleBelow, accessibilityLabel,
-    /// identifier.
-    Q_PROPERTY(QVariantList steps READ steps NOTIFY stepsChanged)
-    Q_PROPERTY(QString registrationTitle READ registrationTitle NOTIFY changed)
-    Q_PROPERTY(bool isRegistering READ isRegistering NOTIFY changed)
-    /// Empty while no registration has failed.
-    Q_PROPERTY(QString registrationFailure READ registrationFailure NOTIFY changed)
-    Q_PROPERTY(QString tamloCommand READ tamloCommand NOTIFY changed)
-    Q_PROPERTY(bool hasTamloOutcome READ hasTamloOutcome NOTIFY changed)
-    Q_PROPERTY(QString tamloOutcome READ tamloOutcome NOTIFY changed)
-    Q_PROPERTY(bool hasUpdateBanner READ hasUpdateBanner NOTIFY changed)
-    Q_PROPERTY(QString updateBanner READ updateBanner NOTIFY changed)
-    Q_PROPERTY(QString currentVersion READ currentVersion NOTIFY changed)
+    Q_PROPERTY(QObject* screen READ screen CONSTANT)
+    Q_PROPERTY(QAbstractItemModel* steps READ steps CONSTANT)
     Q_PROPERTY(double maximumHeight READ maximumHeight NOTIFY maximumHeightChanged)
 
 public:
@@ -120,7 +109,6 @@ public:
     QString title() const { return text(content().title); }
     QString suffix() const { return text(content().suffix); }
     QString hostName() const { return text(content().hostName); }
-    QVariantList steps() const;
     QString registrationTitle() const { return text(content().registrationTitle); }
     bool isRegistering() const { return content().isRegistering; }
     QString registrationFailure() const { return text(content().registrationFailure.value_or("")); }
@@ -131,6 +119,8 @@ public:
     QString updateBanner() const { return text(content().updateBanner.value_or("")); }
     QString currentVersion() const { return text(content().currentVersion); }
     double maximumHeight() const { return maximumHeight_.value(); }
+    QObject* screen() { return &values_; }
+    QAbstractItemModel* steps() { return &steps_; }
 
     Q_INVOKABLE void openLoginItemsSettings() { notify(actions_.onOpenLoginItemsSettings); }
     Q_INVOKABLE void showInFinder() { notify(actions_.onShowInFinder); }
@@ -141,21 +131,19 @@ public:
     Q_INVOKABLE void copyTamloCommand();
 
 Q_SIGNALS:
-    void changed();
     void maximumHeightChanged();
-    /// Only when the steps themselves change, so that the view keeps its rows, and their focus,
-    /// through other changes.
-    void stepsChanged();
 
 private:
     static QString text(const std::string& value) { return QString::fromStdString(value); }
-    void announce();
+    /// Brings the values and the steps that the view reads up to date with the content.
+    void publish();
 
     Actions actions_;
     std::function<void(const std::string&)> copy_;
     MacScreenHeight::Maximum maximumHeight_;
+    QQmlPropertyMap values_;
+    MacRowList<MacSetupContent::Step, &MacSetupContent::Step::identifier> steps_;
     MacScreenState<MacSetupContent> content_;
-    std::vector<MacSetupContent::Step> shownSteps_;
 };
 
 } // namespace velmor

@@ -121,7 +121,9 @@ Item {
         }
     }
 
-    readonly property string section: presenter.section
+    // The single values, each of which tells only of its own changes.
+    readonly property var screen: presenter.screen
+    readonly property string section: screen.section
 
     // A service that was turned off shows nothing; the main menu tells of it.
     readonly property bool shows: section !== "serviceTurnedOff"
@@ -139,16 +141,16 @@ Item {
         x: 16
         y: 16
         width: 308
-        title: view.presenter.title
-        hostName: view.presenter.hostName
-        suffix: view.presenter.suffix
+        title: view.screen.title
+        hostName: view.screen.hostName
+        suffix: view.screen.suffix
     }
 
     MacScrollArea {
         id: scroll
 
         objectName: "mac.setup.scroll"
-        accessibleName: view.presenter.title
+        accessibleName: view.screen.title
         visible: view.shows
         y: header.y + header.height + 12
         width: view.width
@@ -190,101 +192,114 @@ Item {
                 visible: view.section === "allowInLoginItems"
                 padding: 14
 
-                MacSetupStepRow {
-                    readonly property var step: view.presenter.steps[0] ?? {}
+                // The two fixed steps, and between them what the first asks for.
+                Repeater {
+                    model: view.section === "allowInLoginItems" ? view.presenter.steps : 0
 
-                    number: step.number ?? ""
-                    title: step.title ?? ""
-                    detail: step.detail ?? ""
-                    detailWraps: step.detailWraps ?? false
-                    stepState: step.state ?? ""
-                    accessibilityLabel: step.accessibilityLabel ?? ""
-                    identifier: step.identifier ?? ""
-                }
-                MacCodeBlock {
-                    text: qsTr("General › Login Items › Velmor")
-                }
-                MacFullWidthPrimaryButton {
-                    title: view.presenter.registrationTitle
-                    identifier: "mac.setup.openLoginItems"
-                    enabled: !view.presenter.isRegistering
-                    Layout.topMargin: 8
-                    Layout.bottomMargin: 8
-                    onClicked: view.presenter.openLoginItemsSettings()
-                }
-                MacServiceRegistrationFailureRow {
-                    visible: view.presenter.registrationFailure.length > 0
-                    message: view.presenter.registrationFailure
-                }
-                Footnote {
-                    text: qsTr("checked again each time you open this menu")
-                }
-                MacBoardRule {
-                    Layout.topMargin: 8
-                    Layout.bottomMargin: 8
-                }
-                MacSetupStepRow {
-                    readonly property var step: view.presenter.steps[1] ?? {}
+                    ColumnLayout {
+                        id: waiting
 
-                    number: step.number ?? ""
-                    title: step.title ?? ""
-                    detail: step.detail ?? ""
-                    detailWraps: step.detailWraps ?? false
-                    stepState: step.state ?? ""
-                    accessibilityLabel: step.accessibilityLabel ?? ""
-                    identifier: step.identifier ?? ""
+                        required property var row
+                        required property int index
+
+                        spacing: 0
+                        Layout.fillWidth: true
+
+                        MacSetupStepRow {
+                            number: waiting.row.number
+                            title: waiting.row.title
+                            detail: waiting.row.detail
+                            detailWraps: waiting.row.detailWraps
+                            stepState: waiting.row.state
+                            accessibilityLabel: waiting.row.accessibilityLabel
+                            identifier: waiting.row.identifier
+                        }
+                        // What the first step asks for, made below it alone.
+                        Repeater {
+                            model: waiting.index === 0 ? 1 : 0
+
+                            ColumnLayout {
+                                spacing: 0
+                                Layout.fillWidth: true
+
+                                MacCodeBlock {
+                                    text: qsTr("General › Login Items › Velmor")
+                                }
+                                MacFullWidthPrimaryButton {
+                                    title: view.screen.registrationTitle
+                                    identifier: "mac.setup.openLoginItems"
+                                    enabled: !view.screen.isRegistering
+                                    Layout.topMargin: 8
+                                    Layout.bottomMargin: 8
+                                    onClicked: view.presenter.openLoginItemsSettings()
+                                }
+                                MacServiceRegistrationFailureRow {
+                                    visible: view.screen.registrationFailure.length > 0
+                                    message: view.screen.registrationFailure
+                                }
+                                Footnote {
+                                    text: qsTr("checked again each time you open this menu")
+                                }
+                                MacBoardRule {
+                                    Layout.topMargin: 8
+                                    Layout.bottomMargin: 8
+                                }
+                            }
+                        }
+                    }
                 }
             }
 
             Card {
                 visible: view.section === "setup"
 
+                // A change keeps every step that stays, with the focus on its action.
                 Repeater {
-                    model: view.section === "setup" ? view.presenter.steps : []
+                    model: view.section === "setup" ? view.presenter.steps : 0
 
                     ColumnLayout {
                         id: group
 
-                        required property var modelData
+                        required property var row
 
                         spacing: 0
                         Layout.fillWidth: true
 
                         MacSetupStepRow {
-                            number: group.modelData.number
-                            title: group.modelData.title
-                            detail: group.modelData.detail
-                            detailWraps: group.modelData.detailWraps
-                            stepState: group.modelData.state
-                            accessibilityLabel: group.modelData.accessibilityLabel
-                            identifier: group.modelData.identifier
+                            number: group.row.number
+                            title: group.row.title
+                            detail: group.row.detail
+                            detailWraps: group.row.detailWraps
+                            stepState: group.row.state
+                            accessibilityLabel: group.row.accessibilityLabel
+                            identifier: group.row.identifier
                         }
 
                         // Allowing the service in the background.
                         MacFullWidthPrimaryButton {
-                            visible: group.modelData.action === "registration"
-                            title: view.presenter.registrationTitle
+                            visible: group.row.action === "registration"
+                            title: view.screen.registrationTitle
                             identifier: "mac.setup.openLoginItems"
-                            enabled: !view.presenter.isRegistering
+                            enabled: !view.screen.isRegistering
                             Layout.leftMargin: 14
                             Layout.rightMargin: 14
                             Layout.bottomMargin: 8
                             onClicked: view.presenter.openLoginItemsSettings()
                         }
                         MacServiceRegistrationFailureRow {
-                            visible: group.modelData.action === "registration"
-                                     && view.presenter.registrationFailure.length > 0
-                            message: view.presenter.registrationFailure
+                            visible: group.row.action === "registration"
+                                     && view.screen.registrationFailure.length > 0
+                            message: view.screen.registrationFailure
                             Layout.leftMargin: 14
                             Layout.rightMargin: 14
                             Layout.bottomMargin: 8
                         }
 
                         MacTamloGuidanceView {
-                            visible: group.modelData.action === "tamloGuidance"
-                            command: view.presenter.tamloCommand
-                            outcomeMessage: view.presenter.tamloOutcome
-                            hasOutcome: view.presenter.hasTamloOutcome
+                            visible: group.row.action === "tamloGuidance"
+                            command: view.screen.tamloCommand
+                            outcomeMessage: view.screen.tamloOutcome
+                            hasOutcome: view.screen.hasTamloOutcome
                             Layout.fillWidth: true
                             Layout.leftMargin: 14
                             Layout.rightMargin: 14
@@ -294,7 +309,7 @@ Item {
                         }
 
                         MacFullWidthPrimaryButton {
-                            visible: group.modelData.action === "pair"
+                            visible: group.row.action === "pair"
                             title: qsTr("Pair an iPhone")
                             identifier: "mac.setup.pairAnIPhone"
                             Layout.leftMargin: 14
@@ -304,16 +319,16 @@ Item {
                         }
 
                         MacBoardRule {
-                            visible: group.modelData.ruleBelow
+                            visible: group.row.ruleBelow
                         }
                     }
                 }
             }
 
             MacUpdateRow {
-                visible: view.section === "setup" && view.presenter.hasUpdateBanner
-                message: view.presenter.updateBanner
-                currentVersion: view.presenter.currentVersion
+                visible: view.section === "setup" && view.screen.hasUpdateBanner
+                message: view.screen.updateBanner
+                currentVersion: view.screen.currentVersion
                 onGetUpdate: view.presenter.getUpdate()
             }
         }
