@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -116,20 +118,30 @@ void JumpPaletteViewModel::apply(const Bytes& deviceId, std::string hostName, Ho
                                  std::vector<Attention> attention, std::vector<Session> sessions,
                                  std::vector<Workspace> workspaces, std::vector<Tab> tabs,
                                  std::vector<Pane> panes) {
-    sources_[deviceId] = {
-        std::move(hostName),   presence,        std::move(attention), std::move(sessions),
-        std::move(workspaces), std::move(tabs), std::move(panes)};
-    rebuildRows();
+    Source source{std::move(hostName),   presence,        std::move(attention), std::move(sessions),
+                  std::move(workspaces), std::move(tabs), std::move(panes)};
+    const auto [found, added] = hosts_.try_emplace(deviceId);
+    Host& host = found->second;
+    // A host republishes its catalog unchanged as often as it likes.
+    if (!added && host.source == source)
+        return;
+    host.source = std::move(source);
+    unorder(found->first);
+    rebuildRows(found->first, host);
+    order(host);
     rebuildResults();
 }
 
 void JumpPaletteViewModel::remove(const Bytes& deviceId) {
-    sources_.erase(deviceId);
     std::erase_if(recencyTick_,
                   [&](const auto& entry) { return deviceIdOf(entry.first) == deviceId; });
     if (lastOpened.value() && deviceIdOf(*lastOpened.value()) == deviceId)
         lastOpened = std::nullopt;
-    rebuildRows();
+    const auto found = hosts_.find(deviceId);
+    if (found == hosts_.end())
+        return;
+    unorder(found->first);
+    hosts_.erase(found);
     rebuildResults();
 }
 
@@ -167,15 +179,24 @@ std::optional<JumpPaletteViewModel::Target> JumpPaletteViewModel::confirmSelecti
     const std::int64_t index = selectedIndex.value();
     if (index < 0 || index >= static_cast<std::int64_t>(rows.size()))
         return std::nullopt;
-    const Row row = rows[static_cast<std::size_t>(index)];
-    return openResult(row);
+    const RowRef row = rows[static_cast<std::size_t>(index)];
+    return openResult(*row);
 }
 
 JumpPaletteViewModel::Target JumpPaletteViewModel::openResult(const Row& row) {
-    recencyTick_[row.target] = ++nextRecencyTick_;
-    lastOpened = row.target;
+    const Target target = row.target;
+    const std::int64_t opened = ++nextRecencyTick_;
+    recencyTick_[target] = opened;
+    if (const auto host = hosts_.find(deviceIdOf(target)); host != hosts_.end()) {
+        auto& entries = host->second.entries;
+        const auto entry = std::ranges::find_if(
+            entries, [&](const Entry& candidate) { return candidate.row->target == target; });
+        if (entry != entries.end())
+            entry->tick = opened;
+    }
+    lastOpened = target;
     close();
-    return row.target;
+    return target;
 }
 
 std::optional<JumpPaletteViewModel::Target> JumpPaletteViewModel::handle(KeyCommand command) {
@@ -200,49 +221,121 @@ std::int64_t JumpPaletteViewModel::tick(const Target& target) const {
     return found == recencyTick_.end() ? 0 : found->second;
 }
 
-void JumpPaletteViewModel::rebuildRows() {
+void JumpPaletteViewModel::rebuildRows(const Bytes& deviceId, Host& host) {
     std::vector<Row> rows;
-    for (const auto& [deviceId, source] : sources_)
-        appendRows(rows, deviceId, source);
+    appendRows(rows, deviceId, host.source);
+    std::map<Target, Entry*> previous;
+    for (Entry& entry : host.entries)
+        previous.emplace(entry.row->target, &entry);
+
     // A row is known by its target: of a session, workspace, tab or pane that a host lists twice,
     // the first is shown.
-    rows = firstOfEach(std::move(rows), &Row::target);
-    // Each keystroke sorts again, so each title's collation key is made once, here.
-    titleKeys_.clear();
-    titleKeys_.reserve(rows.size());
-    for (const Row& row : rows)
-        titleKeys_.push_back(Text::localizedSortKeyIgnoringCase(row.title));
-    allRows_ = std::move(rows);
+    std::set<Target> seen;
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (Row& row : rows) {
+        if (!seen.insert(row.target).second)
+            continue;
+        const auto found = previous.find(row.target);
+        Entry* before = found == previous.end() ? nullptr : found->second;
+        const bool sameRow = before && *before->row == row;
+        const bool sameTitle = before && before->row->title == row.title;
+        const Section section = row.section;
+        Entry entry{.row = sameRow ? before->row : RowRef(std::move(row)),
+                    .section = section,
+                    .deviceId = &deviceId,
+                    .index = entries.size()};
+        entry.tick = tick(entry.row->target);
+        // Making a collation key is the dearest step of a row, so a title keeps its key.
+        if (sameTitle) {
+            entry.foldedTitle = std::move(before->foldedTitle);
+            entry.titleKey = std::move(before->titleKey);
+        } else {
+            entry.foldedTitle = Text::caseFolded(entry.row->title);
+            entry.titleKey = Text::localizedSortKeyIgnoringCase(entry.row->title);
+        }
+        entries.push_back(std::move(entry));
+    }
+    host.entries = std::move(entries);
+}
+
+namespace {
+
+/// The order of rows never opened: by title key, then by host and by place.
+template <class Entry>
+bool titleOrder(const Entry* a, const Entry* b) {
+    if (const auto byKey = a->titleKey <=> b->titleKey; byKey != 0)
+        return byKey < 0;
+    if (a->deviceId != b->deviceId)
+        return *a->deviceId < *b->deviceId;
+    return a->index < b->index;
+}
+
+} // namespace
+
+void JumpPaletteViewModel::unorder(const Bytes& deviceId) {
+    std::erase_if(byTitle_, [&](const Entry* entry) { return entry->deviceId == &deviceId; });
+}
+
+void JumpPaletteViewModel::order(Host& host) {
+    std::vector<const Entry*> added;
+    added.reserve(host.entries.size());
+    for (const Entry& entry : host.entries)
+        added.push_back(&entry);
+    std::ranges::sort(added, titleOrder<Entry>);
+    // Each of the host's rows finds its place by a binary search, so that the other hosts' rows
+    // are moved, not compared.
+    std::vector<const Entry*> merged;
+    merged.reserve(byTitle_.size() + added.size());
+    auto from = byTitle_.begin();
+    for (const Entry* entry : added) {
+        const auto place = std::upper_bound(from, byTitle_.end(), entry, titleOrder<Entry>);
+        merged.insert(merged.end(), from, place);
+        merged.push_back(entry);
+        from = place;
+    }
+    merged.insert(merged.end(), from, byTitle_.end());
+    byTitle_ = std::move(merged);
 }
 
 void JumpPaletteViewModel::rebuildResults() {
     const std::string& text = query.value();
-    struct Ranked {
-        std::int64_t tick;
-        const std::string* titleKey;
-        const Row* row;
-    };
-    std::vector<Ranked> kept;
-    for (std::size_t index = 0; index < allRows_.size(); ++index) {
-        const Row& row = allRows_[index];
-        if (text.empty() || Text::containsIgnoringCase(row.title, text))
-            kept.push_back({tick(row.target), &titleKeys_[index], &row});
+    const std::string folded = text.empty() ? std::string() : Text::caseFolded(text);
+    // The rows are kept in title order already; only those opened before need sorting, by
+    // recency, and go in front.
+    std::vector<const Entry*> opened;
+    std::vector<RowRef> ordered;
+    ordered.reserve(text.empty() ? byTitle_.size() : byTitle_.size() / 4);
+    std::array<std::vector<RowRef>, allSections.size()> bySection;
+    for (const Entry* entry : byTitle_) {
+        if (!text.empty() && entry->foldedTitle.find(folded) == std::string::npos)
+            continue;
+        if (entry->tick > 0) {
+            opened.push_back(entry);
+        } else {
+            ordered.push_back(entry->row);
+            bySection[static_cast<std::size_t>(entry->section)].push_back(entry->row);
+        }
     }
-    std::ranges::stable_sort(kept, [](const Ranked& a, const Ranked& b) {
-        if (a.tick != b.tick)
-            return a.tick > b.tick;
-        return *a.titleKey < *b.titleKey;
-    });
+    if (!opened.empty()) {
+        std::ranges::stable_sort(opened, std::ranges::greater(), &Entry::tick);
+        std::vector<RowRef> first;
+        std::array<std::vector<RowRef>, allSections.size()> firstBySection;
+        for (const Entry* entry : opened) {
+            first.push_back(entry->row);
+            firstBySection[static_cast<std::size_t>(entry->section)].push_back(entry->row);
+        }
+        ordered.insert(ordered.begin(), std::make_move_iterator(first.begin()),
+                       std::make_move_iterator(first.end()));
+        for (std::size_t section = 0; section < bySection.size(); ++section) {
+            auto& rows = firstBySection[section];
+            bySection[section].insert(bySection[section].begin(),
+                                      std::make_move_iterator(rows.begin()),
+                                      std::make_move_iterator(rows.end()));
+        }
+    }
 
-    // A stable sort orders each section's rows as it orders them among all the rows, so a
-    // section's group is its rows of the results, in the same order.
-    std::vector<Row> ordered;
-    ordered.reserve(kept.size());
-    std::array<std::vector<Row>, allSections.size()> bySection;
-    for (const Ranked& ranked : kept) {
-        ordered.push_back(*ranked.row);
-        bySection[static_cast<std::size_t>(ranked.row->section)].push_back(*ranked.row);
-    }
+    // A section's group is its rows of the results, in the same order.
     std::vector<Group> grouped;
     for (const Section section : allSections) {
         auto& rows = bySection[static_cast<std::size_t>(section)];

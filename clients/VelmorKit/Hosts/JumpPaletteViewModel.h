@@ -2,6 +2,7 @@
 
 #include "VelmorKit/Common/EngineMark.h"
 #include "VelmorKit/Common/HostConnectionStatus.h"
+#include "VelmorKit/Common/Shared.h"
 
 #include <QProperty>
 
@@ -12,7 +13,11 @@
 namespace velmor {
 
 /// The quick switcher: one search over every host, session, workspace, tab and pane of every
-/// paired host. The rows most recently opened come first, then the rest by title. Main thread only.
+/// paired host. The rows most recently opened come first, then the rest by title. Each host's rows
+/// are kept with what a search and a sort need of them, so a host's change makes that host's rows
+/// alone, and a keystroke filters rows kept in title order, sorting only those opened before. A
+/// row is made once and shared by the results and the groups; a row that a change leaves as it was
+/// stays the same object. Main thread only.
 class JumpPaletteViewModel {
 public:
     static constexpr std::string_view footer =
@@ -66,9 +71,12 @@ public:
         bool operator==(const Row&) const = default;
     };
 
+    /// A row as the results hold it: shared, and never changed once made.
+    using RowRef = Shared<Row>;
+
     struct Group {
         Section section;
-        std::vector<Row> rows;
+        std::vector<RowRef> rows;
 
         bool operator==(const Group&) const = default;
     };
@@ -102,7 +110,7 @@ public:
 
     QProperty<bool> isPresented{false};
     QProperty<std::string> query;
-    QProperty<std::vector<Row>> results;
+    QProperty<std::vector<RowRef>> results;
     QProperty<std::vector<Group>> groups;
     QProperty<std::int64_t> selectedIndex{0};
     QProperty<std::optional<Target>> lastOpened;
@@ -116,16 +124,45 @@ private:
         std::vector<Workspace> workspaces;
         std::vector<Tab> tabs;
         std::vector<Pane> panes;
+
+        bool operator==(const Source&) const = default;
     };
 
-    void rebuildRows();
+    /// A row with what a keystroke needs of it, made with the row.
+    struct Entry {
+        RowRef row;
+        /// The title as the search compares it.
+        std::string foldedTitle;
+        /// The collation key of the title.
+        std::string titleKey;
+        Section section = Section::panes;
+        /// The host's device id, and the row's place among the host's rows: what orders rows
+        /// whose titles tie.
+        const Bytes* deviceId = nullptr;
+        std::size_t index = 0;
+        /// The tick at which the row's target was last opened; 0 for never.
+        std::int64_t tick = 0;
+    };
+
+    struct Host {
+        Source source;
+        /// One row a target, in the order they are built.
+        std::vector<Entry> entries;
+    };
+
+    /// Makes the host's rows, keeping the rows, search forms and keys that the change left alone.
+    void rebuildRows(const Bytes& deviceId, Host& host);
+    /// Takes the host's rows out of the title order; the host's entries may then be replaced.
+    void unorder(const Bytes& deviceId);
+    /// Puts the host's rows into the title order.
+    void order(Host& host);
     void rebuildResults();
     std::int64_t tick(const Target& target) const;
 
-    std::map<Bytes, Source> sources_;
-    std::vector<Row> allRows_;
-    /// The collation key of each row's title, by the rows' order.
-    std::vector<std::string> titleKeys_;
+    std::map<Bytes, Host> hosts_;
+    /// Every host's rows by title key, then by host and by place, which is the order of the
+    /// results among rows never opened.
+    std::vector<const Entry*> byTitle_;
     std::map<Target, std::int64_t> recencyTick_;
     std::int64_t nextRecencyTick_ = 0;
 };

@@ -282,10 +282,11 @@ TEST_F(PhoneOverHostLink, TheCatalogFillsTheHostListTheTreeTheInboxAndThePalette
 
     phone.palette.setQuery("tide");
     const auto& found = phone.palette.results.value();
-    const auto pane =
-        std::ranges::find(found, "Review the tide tables", &JumpPaletteViewModel::Row::title);
+    const auto pane = std::ranges::find_if(found, [](const JumpPaletteViewModel::RowRef& row) {
+        return row->title == "Review the tide tables";
+    });
     ASSERT_NE(pane, found.end());
-    EXPECT_TRUE(pane->needsYou);
+    EXPECT_TRUE((*pane)->needsYou);
 }
 
 TEST_F(PhoneOverHostLink, PagesAChatFollowsItsAppendsAndSendsIntoIt) {
