@@ -153,6 +153,7 @@ private:
     /// Makes the host's rows, keeping the rows, search forms and keys that the change left alone.
     void rebuildRows(const Bytes& deviceId, Host& host);
     /// Takes the host's rows out of the title order; the host's entries may then be replaced.
+    /// `deviceId` is the key that `hosts_` holds, which the rows point at.
     void unorder(const Bytes& deviceId);
     /// Puts the host's rows into the title order.
     void order(Host& host);
