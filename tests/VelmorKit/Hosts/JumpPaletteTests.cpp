@@ -190,6 +190,8 @@ struct Catalog {
     std::string host;
     std::vector<std::string> paneTitles;
     AmbientState firstPane = AmbientState::idle;
+    /// Shown in no row.
+    std::uint64_t lastMessageAt = 0;
 };
 
 void apply(Palette& palette, const Bytes& host, const Catalog& catalog) {
@@ -199,7 +201,8 @@ void apply(Palette& palette, const Bytes& host, const Catalog& catalog) {
                          .tabId = "t1",
                          .epoch = 1,
                          .title = catalog.paneTitles[index],
-                         .ambient = index == 0 ? catalog.firstPane : AmbientState::idle});
+                         .ambient = index == 0 ? catalog.firstPane : AmbientState::idle,
+                         .lastAssistantMessageAtUnixMs = catalog.lastMessageAt});
     }
     palette.apply(host, catalog.host, HostPresence::connected, {}, {{"s1", catalog.host + " main"}},
                   {{"w1", "s1", "/src", "app"}}, {{"t1", "w1", "shell"}}, std::move(panes));
@@ -257,15 +260,53 @@ TEST(JumpPalette, AHostsChangeRemakesOnlyItsRowsAndOrdersThemAsAFullBuildWould) 
     }
     EXPECT_EQ(kept, after.size() - 2) << "only the working and the renamed pane are new rows";
 
-    // A catalog applied again tells no one.
+    // A catalog applied again, or changed only where no row shows it, tells no one, searched or
+    // not.
     int told = 0;
     const auto watchResults = palette.results.addNotifier([&] { ++told; });
     const auto watchGroups = palette.groups.addNotifier([&] { ++told; });
-    apply(palette, hostB, changed);
-    EXPECT_EQ(told, 0);
+    Catalog quiet = changed;
+    quiet.lastMessageAt = 7;
+    for (const std::string query : {"a", ""}) {
+        palette.setQuery(query);
+        told = 0;
+        apply(palette, hostB, changed);
+        apply(palette, hostB, quiet);
+        apply(palette, hostB, changed);
+        EXPECT_EQ(told, 0) << query;
+    }
     palette.remove(hostB);
     fresh.remove(hostB);
+    fresh.setQuery("");
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(titles(palette.results.value()), titles(fresh.results.value()));
     EXPECT_EQ(palette.results.value(), fresh.results.value());
+    EXPECT_EQ(palette.groups.value(), fresh.groups.value());
+}
+
+TEST(JumpPalette, ResultsKeptAndReadLaterShowTheRowsOfTheirTime) {
+    const Catalog a{"studio", {"build", "deploy"}};
+    const Catalog b{"mini", {"lamp", "zeta"}};
+    Palette palette;
+    apply(palette, hostA, a);
+    apply(palette, hostB, b);
+    const auto unread = palette.results.value();
+    const auto unreadGroups = palette.groups.value();
+
+    // Changes that nobody reads in between, by more hosts than one, laid out at the first read.
+    for (int host = 3; host < 15; ++host)
+        apply(palette, Bytes{0x50, static_cast<std::uint8_t>(host)},
+              {fmt::format("host {}", host), {}});
+    apply(palette, hostB, {"mini", {"lamp", "aardvark"}});
+    palette.remove(hostA);
+
+    Palette then;
+    apply(then, hostA, a);
+    apply(then, hostB, b);
+    EXPECT_EQ(titles(unread), titles(then.results.value()));
+    EXPECT_EQ(unreadGroups, then.groups.value());
+    EXPECT_EQ(palette.results.value().size(), 12u * 4u + 6u);
+    EXPECT_EQ(palette.results.value()[0]->title, "aardvark");
 }
 
 } // namespace
