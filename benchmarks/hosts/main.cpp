@@ -1,13 +1,14 @@
 // How the host views grow from 10 hosts to 100, each host a catalog of some two hundred things:
-// filling the jump palette and the workspace tree host by host, one host's change in each and in
-// the host list, a keystroke in the palette over 2,000 rows and then 20,000, and which sections the
-// inbox shows. A view that costs what changed grows with the hosts only where it must: a fill by
-// about ten, a single host's change hardly at all.
+// filling the jump palette and the workspace tree host by host, one host's change in each (and in
+// the palette while it is shown) and in the host list, a keystroke in the palette over 2,000 rows
+// and then 20,000, and which sections the inbox shows. A view that costs what changed grows with
+// the hosts only where it must: a fill by about ten, a single host's change hardly at all.
 
 #include "VelmorKit/Hosts/HostsViewModel.h"
 #include "VelmorKit/Hosts/InboxViewModel.h"
 #include "VelmorKit/Hosts/JumpPaletteViewModel.h"
 #include "VelmorKit/Hosts/WorkspaceTreeViewModel.h"
+#include "VelmorPlatform/Text.h"
 #include "harness/figures.h"
 
 #include <fmt/core.h>
@@ -77,7 +78,15 @@ void apply(WorkspaceTreeViewModel& tree, int host, const CatalogSnapshot& snapsh
                snapshot.attention, {}, {}, false);
 }
 
-/// Every host applied one after another to a new view.
+std::size_t shown(const JumpPaletteViewModel& palette) {
+    return palette.results.value().size() + palette.groups.value().size();
+}
+
+std::size_t shown(const WorkspaceTreeViewModel& tree) {
+    return tree.hosts.value().size();
+}
+
+/// Every host applied one after another to a new view, which is then read once.
 template <class View>
 bench::Case filling(int hostCount) {
     return [hostCount](benchmark::State& state) {
@@ -86,25 +95,31 @@ bench::Case filling(int hostCount) {
             View view;
             for (int host = 0; host < hostCount; ++host)
                 apply(view, host, all[static_cast<std::size_t>(host)]);
-            benchmark::DoNotOptimize(view);
+            benchmark::DoNotOptimize(shown(view));
         }
     };
 }
 
-/// The first host's catalog changing in one pane, back and forth, among the others.
+/// The first host's catalog changing in one pane, back and forth, among the others; read after
+/// each change when the view is shown.
 template <class View>
-bench::Case changingOne(int hostCount) {
-    return [hostCount](benchmark::State& state) {
+bench::Case changingOne(int hostCount, bool isShown = false) {
+    return [hostCount, isShown](benchmark::State& state) {
         const auto all = catalogs(hostCount);
         const CatalogSnapshot changes[] = {catalog(0, 1), catalog(0, 0)};
         View view;
         for (int host = 0; host < hostCount; ++host)
             apply(view, host, all[static_cast<std::size_t>(host)]);
         std::size_t turn = 0;
-        for (auto _ : state)
+        for (auto _ : state) {
             apply(view, 0, changes[turn++ % 2]);
+            if (isShown)
+                benchmark::DoNotOptimize(shown(view));
+        }
     };
 }
+
+const std::string queries[] = {"r", "re", "rev", "revi", "e", ""};
 
 /// A query typed, letter by letter and then away, over every host's rows.
 bench::Case typing(int hostCount) {
@@ -114,12 +129,36 @@ bench::Case typing(int hostCount) {
         for (int host = 0; host < hostCount; ++host)
             apply(palette, host, all[static_cast<std::size_t>(host)]);
         palette.open();
-        const std::string queries[] = {"r", "re", "rev", "revi", "e", ""};
         std::size_t turn = 0;
         for (auto _ : state) {
             palette.setQuery(queries[turn++ % std::size(queries)]);
             if (palette.results.value().empty())
                 std::abort();
+        }
+    };
+}
+
+/// The least that a keystroke must do: the same queries looked for in every row's title, folded
+/// beforehand, keeping the rows found.
+bench::Case searching(int hostCount) {
+    return [hostCount](benchmark::State& state) {
+        JumpPaletteViewModel palette;
+        const auto all = catalogs(hostCount);
+        for (int host = 0; host < hostCount; ++host)
+            apply(palette, host, all[static_cast<std::size_t>(host)]);
+        std::vector<std::string> folded;
+        for (const auto& row : palette.results.value())
+            folded.push_back(Text::caseFolded(row->title));
+        std::vector<const std::string*> found;
+        std::size_t turn = 0;
+        for (auto _ : state) {
+            const std::string& query = queries[turn++ % std::size(queries)];
+            found.clear();
+            for (const std::string& title : folded) {
+                if (title.find(query) != std::string::npos)
+                    found.push_back(&title);
+            }
+            benchmark::DoNotOptimize(found.data());
         }
     };
 }
@@ -198,8 +237,11 @@ int main() {
         {"palette/fill/100", filling<Palette>(100)},
         {"palette/change/10", changingOne<Palette>(10)},
         {"palette/change/100", changingOne<Palette>(100)},
+        {"palette/shown-change/10", changingOne<Palette>(10, true)},
+        {"palette/shown-change/100", changingOne<Palette>(100, true)},
         {"palette/keystroke/10", typing(10)},
         {"palette/keystroke/100", typing(100)},
+        {"palette/search/100", searching(100)},
         {"tree/fill/10", filling<Tree>(10)},
         {"tree/fill/100", filling<Tree>(100)},
         {"tree/change/10", changingOne<Tree>(10)},
@@ -212,13 +254,21 @@ int main() {
     const auto growth = [&](const std::string& name) {
         return times.at(name + "/100") / times.at(name + "/10");
     };
-    // Each apply publishes the palette's results whole, a shared handle a row, so filling it grows
-    // a little faster than the hosts; the rows of a hundred hosts no longer fit the caches, which a
-    // keystroke's one pass over them then feels.
-    bench::reportAtMost("palette_fill_growth", growth("palette/fill"), 30);
-    bench::reportAtMost("palette_host_change_growth", growth("palette/change"), 5);
+    // A change of the palette's hosts costs those hosts' rows; their rows are merged into the
+    // results only when these are read, so filling it grows with the hosts. Once shown, each change
+    // also moves every other host's row handle into the new results.
+    bench::reportAtMost("palette_fill_growth", growth("palette/fill"), 15);
+    bench::reportAtMost("palette_host_change_growth", growth("palette/change"), 2);
+    bench::reportAtMost("palette_shown_change_growth", growth("palette/shown-change"), 5);
+    // The rows of a hundred hosts no longer fit the caches, which a keystroke's one pass over them
+    // feels; so a keystroke over 20,000 rows is also held against the least it must do, a search
+    // of every title folded beforehand. Handing each row found to the results and to its group
+    // costs a few times that; folding every title again and copying and sorting the rows found
+    // costs some seventy times.
     bench::reportAtMost("palette_keystroke_growth", growth("palette/keystroke"), 25);
-    bench::reportAtMost("tree_fill_growth", growth("tree/fill"), 18);
+    bench::reportAtMost("palette_keystroke_over_search",
+                        times.at("palette/keystroke/100") / times.at("palette/search/100"), 7);
+    bench::reportAtMost("tree_fill_growth", growth("tree/fill"), 14);
     bench::reportAtMost("tree_host_change_growth", growth("tree/change"), 2);
     // The host list is one list of small rows, copied whole when one of them changes.
     bench::reportAtMost("hosts_presence_growth", growth("hosts/presence"), 12);
