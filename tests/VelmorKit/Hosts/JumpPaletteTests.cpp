@@ -1,4 +1,5 @@
 #include "VelmorKit/Hosts/JumpPaletteViewModel.h"
+#include "VelmorPlatform/Text.h"
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
@@ -305,8 +306,12 @@ TEST(JumpPalette, ResultsKeptAndReadLaterShowTheRowsOfTheirTime) {
     apply(then, hostB, b);
     EXPECT_EQ(titles(unread), titles(then.results.value()));
     EXPECT_EQ(unreadGroups, then.groups.value());
-    EXPECT_EQ(palette.results.value().size(), 12u * 4u + 6u);
-    EXPECT_EQ(palette.results.value()[0]->title, "aardvark");
+    const auto& now = palette.results.value();
+    EXPECT_EQ(now.size(), 12u * 4u + 6u);
+    EXPECT_EQ(now[0]->title, "aardvark");
+    EXPECT_TRUE(std::ranges::is_sorted(now, [](const auto& a, const auto& b) {
+        return Text::localizedCompareIgnoringCase(a->title, b->title) < 0;
+    }));
 }
 
 } // namespace
