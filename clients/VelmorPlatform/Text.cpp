@@ -314,6 +314,13 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
     return containsFolded(text, part, U_FOLD_CASE_DEFAULT);
 }
 
+std::string caseFolded(std::string_view text) {
+    if (isAscii(text))
+        return asciiLowercased(text);
+    // A match in UTF-8 is one in UTF-16: both name whole scalars, and neither splits one.
+    return toUtf8(compose(compose(toUnicode(text)).foldCase(U_FOLD_CASE_DEFAULT)));
+}
+
 bool localizedContainsIgnoringCase(std::string_view text, std::string_view part) {
     const std::string_view language = userLocale().getLanguage();
     const bool hasDotlessI = language == "tr" || language == "az";

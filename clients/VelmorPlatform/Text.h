@@ -58,6 +58,11 @@ std::strong_ordering compare(std::string_view a, std::string_view b);
 /// Searches without regard to case; accents count. An empty `part` is never found.
 bool containsIgnoringCase(std::string_view text, std::string_view part);
 
+/// The form in which the search above compares: a `part` that is not empty is found in a text
+/// exactly when its folded form is a run of the text's folded form. For texts searched again and
+/// again, which are then folded once.
+std::string caseFolded(std::string_view text);
+
 /// The same by the case rules of the user's locale.
 bool localizedContainsIgnoringCase(std::string_view text, std::string_view part);
 

@@ -102,6 +102,21 @@ TEST(Text, IgnoresCaseAndCompositionButNotAccents) {
     EXPECT_TRUE(Text::localizedCompareIgnoringCase("apple", "APPLE") == 0);
 }
 
+TEST(Text, AFoldedPartIsFoundInAFoldedTextExactlyWhereTheSearchFindsIt) {
+    const char* texts[] = {
+        "CAFE\u0301 au lait", "Café",    "STRASSE",     "Straße",          "ǅemal",
+        "İstanbul",           "ΣΊΣΥΦΟΣ", "plain ascii", "\xff\xfe broken", ""};
+    const char* parts[] = {"café",    "cafe",  "strasse", "ß", "dž",     "i̇stanbul",
+                           "σίσυφος", "ASCII", "\xff",    " ", "e\u0301"};
+    for (const char* text : texts) {
+        for (const char* part : parts) {
+            EXPECT_EQ(Text::containsIgnoringCase(text, part),
+                      Text::caseFolded(text).find(Text::caseFolded(part)) != std::string::npos)
+                << text << " / " << part;
+        }
+    }
+}
+
 TEST(Text, SortKeysOrderAsTheLocalizedComparison) {
     const char* texts[] = {"apple", "APPLE", "Banana", "banana split", "",
                            "é",     "e",     "Zeta",   "\xff"};

@@ -2,6 +2,7 @@
 
 #include "VelmorKit/Common/HostConnectionStatus.h"
 #include "VelmorKit/Common/PairedHost.h"
+#include "VelmorKit/Common/Shared.h"
 #include "VelmorPlatform/Time.h"
 
 #include <optional>
@@ -34,8 +35,8 @@ struct HostsRow {
     std::optional<HostSnapshotFacts> snapshot;
     std::optional<Date> offlineSince;
     std::optional<MachineFacts> machine;
-    /// Read only for a host with machine facts.
-    std::optional<Bytes> picture;
+    /// Read only for a host with machine facts; shared by every row and read that shows it.
+    std::optional<Shared<Bytes>> picture;
 
     bool isVerified() const { return !verifiedHostname.empty(); }
     /// Absent until the host is verified; then its nickname, or else its verified name.

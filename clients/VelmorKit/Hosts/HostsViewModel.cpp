@@ -144,7 +144,7 @@ void HostsViewModel::apply(const CatalogSnapshot& snapshot, const Bytes& deviceI
                             .workspaceCount = counted(snapshot.workspaces, &Workspace::workspaceId),
                             .duvidudVersion =
                                 peer ? std::optional(peer->appVersion) : std::nullopt};
-    rebuildRows();
+    rebuildRow(deviceId);
 }
 
 void HostsViewModel::updatePresence(HostPresence presence, const Bytes& deviceId) {
@@ -159,14 +159,14 @@ void HostsViewModel::updatePresence(HostPresence presence, const Bytes& deviceId
         offlineSince_.erase(deviceId);
     else if (presence == HostPresence::unreachable)
         offlineSince_.try_emplace(deviceId, now_());
-    rebuildRows();
+    rebuildRow(deviceId);
 }
 
 void HostsViewModel::updateConnection(const HostConnectionStatus& status, const Bytes& deviceId) {
     if (std::ranges::none_of(hosts_, [&](const auto& host) { return hasKey(host, deviceId); }))
         return;
     connections_[deviceId] = status;
-    rebuildRows();
+    rebuildRow(deviceId);
 }
 
 void HostsViewModel::remove(const Bytes& deviceId) {
@@ -263,36 +263,59 @@ void HostsViewModel::store() {
 void HostsViewModel::rebuildRows() {
     std::vector<Row> built;
     built.reserve(hosts_.size());
-    for (const PairedHost& host : hosts_) {
-        const Bytes& key = host.hostIdentityPublicKey;
-        const HostPresence presence = entry(presence_, key).value_or(HostPresence::unknown);
-        built.push_back(
-            {.deviceId = key,
-             .verifiedHostname = host.verifiedHostname,
-             .hostFingerprint = host.hostFingerprint,
-             .nickname = host.nickname,
-             .presence = presence,
-             .connection =
-                 entry(connections_, key).value_or(HostConnectionStatus(presence, std::nullopt)),
-             .operatingSystem = entry(operatingSystems_, key).value_or(""),
-             .snapshot = entry(snapshots_, key),
-             .offlineSince = entry(offlineSince_, key),
-             .machine = host.machine,
-             .picture = host.machine ? pictureOf(host) : std::nullopt});
-    }
+    for (const PairedHost& host : hosts_)
+        built.push_back(rowOf(host));
     rows = std::move(built);
 }
 
-std::optional<Bytes> HostsViewModel::pictureOf(const PairedHost& host) {
+void HostsViewModel::rebuildRow(const Bytes& deviceId) {
+    // The rows stand in the hosts' order until the hosts change, which rebuilds them all.
+    std::optional<std::vector<Row>> changed;
+    for (std::size_t index = 0; index < hosts_.size(); ++index) {
+        if (!hasKey(hosts_[index], deviceId))
+            continue;
+        Row row = rowOf(hosts_[index]);
+        if (row == (changed ? *changed : rows.value())[index])
+            continue;
+        if (!changed)
+            changed = rows.value();
+        (*changed)[index] = std::move(row);
+    }
+    if (changed)
+        rows = std::move(*changed);
+}
+
+HostsViewModel::Row HostsViewModel::rowOf(const PairedHost& host) {
+    const Bytes& key = host.hostIdentityPublicKey;
+    const HostPresence presence = entry(presence_, key).value_or(HostPresence::unknown);
+    return {.deviceId = key,
+            .verifiedHostname = host.verifiedHostname,
+            .hostFingerprint = host.hostFingerprint,
+            .nickname = host.nickname,
+            .presence = presence,
+            .connection =
+                entry(connections_, key).value_or(HostConnectionStatus(presence, std::nullopt)),
+            .operatingSystem = entry(operatingSystems_, key).value_or(""),
+            .snapshot = entry(snapshots_, key),
+            .offlineSince = entry(offlineSince_, key),
+            .machine = host.machine,
+            .picture = host.machine ? pictureOf(host) : std::nullopt};
+}
+
+std::optional<Shared<Bytes>> HostsViewModel::pictureOf(const PairedHost& host) {
+    const auto read = [&]() -> std::optional<Shared<Bytes>> {
+        auto picture = store_.picture(host.hostFingerprint);
+        return picture ? std::optional(Shared<Bytes>(std::move(*picture))) : std::nullopt;
+    };
     // A host that offers no picture has its old one deleted by the link without a new peer, once
     // the app is in the foreground; so it is read each time, which costs a file that is missing.
     if (host.machine->imageSha256.empty()) {
         pictures_.erase(host.hostIdentityPublicKey);
-        return store_.picture(host.hostFingerprint);
+        return read();
     }
     const auto [known, isNew] = pictures_.try_emplace(host.hostIdentityPublicKey);
     if (isNew)
-        known->second = store_.picture(host.hostFingerprint);
+        known->second = read();
     return known->second;
 }
 

@@ -67,10 +67,14 @@ public:
     QProperty<bool> hasCompletedPairing{false};
 
 private:
+    /// Every row, for a change of the hosts themselves.
     void rebuildRows();
+    /// The row of that host alone, for a change that touches no other.
+    void rebuildRow(const Bytes& deviceId);
+    Row rowOf(const PairedHost& host);
     /// The picture of a host with machine facts, read from the store only when it may have
     /// changed.
-    std::optional<Bytes> pictureOf(const PairedHost& host);
+    std::optional<Shared<Bytes>> pictureOf(const PairedHost& host);
     /// `edit` must hold what it needs by value, since it may be applied again later.
     void changeHost(const Bytes& deviceId, std::function<void(PairedHost&)> edit);
     /// Applies `edit` to the hosts in memory and then to those in the store.
@@ -88,9 +92,10 @@ private:
     std::map<Bytes, Date> offlineSince_;
     std::map<Bytes, std::string> operatingSystems_;
     std::map<Bytes, HostSnapshotFacts> snapshots_;
-    /// The pictures as last read. A host's catalogs and presence come often and leave its picture
-    /// alone; only its peer, republished after each new picture, makes the store be read again.
-    std::map<Bytes, std::optional<Bytes>> pictures_;
+    /// The pictures as last read, each held once and shared with the rows. A host's catalogs and
+    /// presence come often and leave its picture alone; only its peer, republished after each new
+    /// picture, makes the store be read again.
+    std::map<Bytes, std::optional<Shared<Bytes>>> pictures_;
     /// Observed, so that what shows the offer is told when it is made or dismissed.
     QProperty<std::optional<Bytes>> offeredNicknameHostId_;
     QProperty<bool> nicknameAlreadyOffered_{false};

@@ -57,15 +57,24 @@ void InboxViewModel::apply(const Bytes& deviceId, std::vector<Attention> attenti
         sourcesRevision_ = sourcesRevision_.value() + 1;
     }
 
-    if (pinnedIds_.value().empty())
+    const auto& pinned = pinnedIds_.value();
+    if (pinned.empty())
         return;
-    auto pins = pinnedIds_.value();
+    // The pins are copied only when a tombstone drops one.
+    std::optional<std::set<std::string>> pins;
     const std::string prefix = inboxHostKey(deviceId) + ":";
     for (const Pane& pane : stored.panes) {
-        if (pane.exit)
-            pins.erase(prefix + pane.paneId);
+        if (!pane.exit)
+            continue;
+        const std::string pin = prefix + pane.paneId;
+        if (!(pins ? *pins : pinned).contains(pin))
+            continue;
+        if (!pins)
+            pins = pinned;
+        pins->erase(pin);
     }
-    setPins(std::move(pins));
+    if (pins)
+        setPins(std::move(*pins));
 }
 
 void InboxViewModel::removeHost(const Bytes& deviceId) {
@@ -164,49 +173,77 @@ std::vector<InboxCard> InboxViewModel::cards() const {
 
 std::vector<InboxRunningRow> InboxViewModel::runningRows(bool pinned) const {
     const auto rows = readHosts_();
-    const auto& pins = pinnedIds_.value();
-    std::vector<std::pair<std::optional<std::uint64_t>, InboxRunningRow>> timed;
-    for (const auto& [deviceId, source] : sourcesInView()) {
-        const auto workspaces = firstByKey(source->workspaces, &Workspace::workspaceId);
-        const auto tabs = firstByKey(source->tabs, &Tab::tabId);
-        const std::string name = hostName(rows, *deviceId);
-        const std::string prefix = inboxHostKey(*deviceId) + ":";
-        std::unordered_map<std::string_view, bool> seen;
-        for (const Pane& pane : source->panes) {
-            if (pane.engine.empty() || pane.exit || !seen.try_emplace(pane.paneId, true).second)
-                continue;
-            if (pins.contains(prefix + pane.paneId) != pinned)
-                continue;
-            // A pane whose tab is missing has no workspace, even beside one with an empty id.
-            const Tab* tab = found(tabs, pane.tabId);
-            const std::string_view workspaceName =
-                tab ? nameOf(found(workspaces, tab->workspaceId)) : "";
-            timed.emplace_back(pane.lastAssistantMessageAtUnixMs,
-                               InboxRunningRow{.deviceId = *deviceId,
-                                               .paneId = pane.paneId,
-                                               .epoch = pane.epoch,
-                                               .title = Text::trimmed(pane.title).empty()
-                                                            ? std::string(untitledPane)
-                                                            : pane.title,
-                                               .engine = pane.engine,
-                                               .hostName = name,
-                                               .workspaceName = std::string(workspaceName),
-                                               .state = rowState(pane.ambient),
-                                               .isPinned = pinned});
+    struct Timed {
+        std::optional<std::uint64_t> time;
+        /// The row's id, made once for the pins and kept for the sort.
+        std::string id;
+        InboxRunningRow row;
+    };
+    std::vector<Timed> timed;
+    // Each host's look-ups, made at its first row.
+    const Source* lookedUp = nullptr;
+    std::unordered_map<std::string_view, const Workspace*> workspaces;
+    std::unordered_map<std::string_view, const Tab*> tabs;
+    std::string name;
+    forEachRunningPane(pinned, [&](const Bytes& deviceId, const Source& source, const Pane& pane,
+                                   std::string& pinId) {
+        if (lookedUp != &source) {
+            lookedUp = &source;
+            workspaces = firstByKey(source.workspaces, &Workspace::workspaceId);
+            tabs = firstByKey(source.tabs, &Tab::tabId);
+            name = hostName(rows, deviceId);
         }
-    }
-    std::ranges::stable_sort(timed, [](const auto& a, const auto& b) {
-        if (a.first && b.first && *a.first != *b.first)
-            return *a.first > *b.first;
-        if (a.first.has_value() != b.first.has_value())
-            return a.first.has_value();
-        return a.second.id() < b.second.id();
+        // A pane whose tab is missing has no workspace, even beside one with an empty id.
+        const Tab* tab = found(tabs, pane.tabId);
+        const std::string_view workspaceName =
+            tab ? nameOf(found(workspaces, tab->workspaceId)) : "";
+        timed.push_back(
+            {pane.lastAssistantMessageAtUnixMs, std::move(pinId),
+             InboxRunningRow{.deviceId = deviceId,
+                             .paneId = pane.paneId,
+                             .epoch = pane.epoch,
+                             .title = Text::trimmed(pane.title).empty() ? std::string(untitledPane)
+                                                                        : pane.title,
+                             .engine = pane.engine,
+                             .hostName = name,
+                             .workspaceName = std::string(workspaceName),
+                             .state = rowState(pane.ambient),
+                             .isPinned = pinned}});
+        return true;
+    });
+    std::ranges::stable_sort(timed, [](const Timed& a, const Timed& b) {
+        if (a.time && b.time && *a.time != *b.time)
+            return *a.time > *b.time;
+        if (a.time.has_value() != b.time.has_value())
+            return a.time.has_value();
+        return a.id < b.id;
     });
     std::vector<InboxRunningRow> result;
     result.reserve(timed.size());
-    for (auto& [time, row] : timed)
-        result.push_back(std::move(row));
+    for (Timed& each : timed)
+        result.push_back(std::move(each.row));
     return result;
+}
+
+template <class Visit>
+void InboxViewModel::forEachRunningPane(bool pinned, Visit&& visit) const {
+    const auto& pins = pinnedIds_.value();
+    // Without pins no pane is pinned, and no pin id needs to be made to tell.
+    if (pinned && pins.empty())
+        return;
+    for (const auto& [deviceId, source] : sourcesInView()) {
+        const std::string prefix = inboxHostKey(*deviceId) + ":";
+        std::unordered_set<std::string_view> seen;
+        for (const Pane& pane : source->panes) {
+            if (pane.engine.empty() || pane.exit || !seen.insert(pane.paneId).second)
+                continue;
+            std::string pinId = prefix + pane.paneId;
+            if (pins.contains(pinId) != pinned)
+                continue;
+            if (!visit(*deviceId, *source, pane, pinId))
+                return;
+        }
+    }
 }
 
 std::vector<InboxHostChip> InboxViewModel::hostChips() const {
@@ -234,16 +271,31 @@ std::string InboxViewModel::subtitle() const {
 
 std::vector<InboxSection> InboxViewModel::sections(bool showsFirstPane, bool showsSetup,
                                                    bool showsNicknameOffer) const {
+    // Whether each list has a row at all: found without making one, or naming a host.
+    const auto hasRunningRow = [this](bool pinned) {
+        bool found = false;
+        forEachRunningPane(pinned, [&](const Bytes&, const Source&, const Pane&, std::string&) {
+            found = true;
+            return false;
+        });
+        return found;
+    };
+    const auto inView = sourcesInView();
+    const bool needsYou = std::ranges::any_of(inView, [](const auto& host) {
+        return std::ranges::any_of(host.second->attention, [](const Attention& item) {
+            return item.kind == AttentionKind::needsYou;
+        });
+    });
     std::vector<InboxSection> shown;
-    if (!cards().empty())
+    if (needsYou)
         shown.push_back(InboxSection::needsYou);
     if (showsFirstPane)
         shown.push_back(InboxSection::firstPane);
     if (showsSetup)
         shown.push_back(InboxSection::setup);
-    if (!pinnedRows().empty())
+    if (hasRunningRow(true))
         shown.push_back(InboxSection::pinned);
-    if (!runningRows().empty())
+    if (hasRunningRow(false))
         shown.push_back(InboxSection::running);
     if (showsNicknameOffer)
         shown.push_back(InboxSection::nicknameOffer);

@@ -85,6 +85,10 @@ private:
 
     std::vector<std::pair<const Bytes*, const Source*>> sourcesInView() const;
     std::vector<InboxRunningRow> runningRows(bool pinned) const;
+    /// Calls `visit(deviceId, source, pane, pinId)` for each pane that makes a row of the list, in
+    /// the hosts' and their panes' order, until it returns false.
+    template <class Visit>
+    void forEachRunningPane(bool pinned, Visit&& visit) const;
     std::string hostName(const std::vector<HostsRow>& rows, const Bytes& deviceId) const;
     const Pane* livePane(const Bytes& deviceId, std::string_view paneId, std::uint64_t epoch) const;
     void setPins(std::set<std::string> pins);

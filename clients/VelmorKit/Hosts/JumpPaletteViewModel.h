@@ -2,17 +2,24 @@
 
 #include "VelmorKit/Common/EngineMark.h"
 #include "VelmorKit/Common/HostConnectionStatus.h"
+#include "VelmorKit/Common/Shared.h"
 
 #include <QProperty>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <variant>
 
 namespace velmor {
 
 /// The quick switcher: one search over every host, session, workspace, tab and pane of every
-/// paired host. The rows most recently opened come first, then the rest by title. Main thread only.
+/// paired host. The rows most recently opened come first, then the rest by title. Each host's rows
+/// are kept in the order the results show them, with what a search and a sort need of them, so a
+/// host's change makes that host's rows alone; the hosts' rows are merged into one list only when
+/// the results are read, once however many hosts changed before. A keystroke filters that list,
+/// sorting nothing. A row is made once and shared by the results and the groups; a row that a
+/// change leaves as it was stays the same object. Main thread only.
 class JumpPaletteViewModel {
 public:
     static constexpr std::string_view footer =
@@ -66,11 +73,44 @@ public:
         bool operator==(const Row&) const = default;
     };
 
+    /// A row as the results hold it: shared, and never changed once made.
+    using RowRef = Shared<Row>;
+
     struct Group {
         Section section;
-        std::vector<Row> rows;
+        std::vector<RowRef> rows;
 
         bool operator==(const Group&) const = default;
+    };
+
+private:
+    struct Layout;
+
+public:
+    /// What `results` and `groups` hold: every host's rows as a change left them, laid out into
+    /// one list at the first read and then kept. Copying one shares the list. Two compare equal
+    /// when they hold equal rows in the same order; for one published right after the other by a
+    /// change of the hosts, that is told by which hosts' rows changed, without laying either out.
+    template <class Item>
+    class Laid {
+    public:
+        Laid() = default;
+
+        const std::vector<Item>& items() const;
+        operator const std::vector<Item>&() const { return items(); }
+        std::size_t size() const { return items().size(); }
+        bool empty() const { return items().empty(); }
+        const Item& operator[](std::size_t index) const { return items()[index]; }
+        auto begin() const { return items().begin(); }
+        auto end() const { return items().end(); }
+
+        bool operator==(const Laid& other) const;
+
+    private:
+        friend class JumpPaletteViewModel;
+        explicit Laid(std::shared_ptr<const Layout> layout) : layout_(std::move(layout)) {}
+
+        std::shared_ptr<const Layout> layout_;
     };
 
     /// "PANES", "WORKSPACES", "HOSTS".
@@ -102,8 +142,8 @@ public:
 
     QProperty<bool> isPresented{false};
     QProperty<std::string> query;
-    QProperty<std::vector<Row>> results;
-    QProperty<std::vector<Group>> groups;
+    QProperty<Laid<RowRef>> results;
+    QProperty<Laid<Group>> groups;
     QProperty<std::int64_t> selectedIndex{0};
     QProperty<std::optional<Target>> lastOpened;
 
@@ -116,16 +156,53 @@ private:
         std::vector<Workspace> workspaces;
         std::vector<Tab> tabs;
         std::vector<Pane> panes;
+
+        bool operator==(const Source&) const = default;
     };
 
-    void rebuildRows();
-    void rebuildResults();
+    /// A row with what a keystroke needs of it, made with the row.
+    struct Entry {
+        RowRef row;
+        /// The title as the search compares it.
+        std::string foldedTitle;
+        /// The collation key of the title.
+        std::string titleKey;
+        Section section = Section::panes;
+        /// The row's place among the host's rows, which orders rows whose titles tie.
+        std::size_t index = 0;
+        /// The tick at which the row's target was last opened; 0 for never.
+        std::int64_t tick = 0;
+    };
+
+    /// One host's rows, one a target, in the order the results show them. Never changed once
+    /// made, so that a layout made from it may keep it.
+    struct Run {
+        /// The host's, kept with the run, which may outlive the host in a layout not yet read.
+        Bytes deviceId;
+        std::vector<Entry> entries;
+    };
+
+    struct Host {
+        Source source;
+        std::shared_ptr<const Run> run;
+    };
+
+    /// Makes the host's rows, keeping the rows, search forms and keys that the change left alone,
+    /// and the run itself when nothing of it changed.
+    void rebuildRows(const Bytes& deviceId, Host& host);
+    /// The order of the results within a host: opened rows first, the most recent first, then
+    /// by title key and by place.
+    static bool shownFirst(const Entry& a, const Entry& b);
+    /// After a change of the hosts, rows kept alike tell whether the results changed; otherwise
+    /// the results are compared.
+    void rebuildResults(bool hostsChanged = false);
     std::int64_t tick(const Target& target) const;
 
-    std::map<Bytes, Source> sources_;
-    std::vector<Row> allRows_;
-    /// The collation key of each row's title, by the rows' order.
-    std::vector<std::string> titleKeys_;
+    std::map<Bytes, Host> hosts_;
+    /// Every row, laid out at the first read; stale when a host's rows changed since it was
+    /// made, and then the layout that the next is made from.
+    std::shared_ptr<const Layout> all_;
+    bool isAllStale_ = false;
     std::map<Target, std::int64_t> recencyTick_;
     std::int64_t nextRecencyTick_ = 0;
 };

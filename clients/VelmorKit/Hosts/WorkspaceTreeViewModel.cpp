@@ -31,32 +31,48 @@ void WorkspaceTreeViewModel::apply(const Bytes& deviceId, std::vector<Session> s
                                    std::vector<Pane> panes, std::vector<Attention> attention,
                                    ChatSummaries chatSummaries, RepoStatuses repoStatuses,
                                    bool tamloStale) {
-    if (!sources_.contains(deviceId))
-        hostOrder_.push_back(deviceId);
-    sources_[deviceId] = {
+    Source source{
         std::move(sessions),  std::move(workspaces),    std::move(tabs),         std::move(panes),
         std::move(attention), std::move(chatSummaries), std::move(repoStatuses), tamloStale};
-    rebuild();
+    const auto [stored, added] = sources_.try_emplace(deviceId);
+    // A host republishes its catalog unchanged as often as it likes.
+    if (!added && stored->second == source)
+        return;
+    stored->second = std::move(source);
+    HostRef host(built(deviceId, stored->second));
+
+    // The other hosts keep their trees; the list of them is copied, not what they hold.
+    auto tree = hosts.value();
+    if (added) {
+        tree.push_back(std::move(host));
+    } else {
+        *std::ranges::find(tree, deviceId, [](const HostRef& kept) -> const Bytes& {
+            return kept->deviceId;
+        }) = std::move(host);
+    }
+    hosts = std::move(tree);
 }
 
 void WorkspaceTreeViewModel::removeHost(const Bytes& deviceId) {
     sources_.erase(deviceId);
-    std::erase(hostOrder_, deviceId);
     if (hostFilter.value() == deviceId)
         hostFilter = std::nullopt;
     auto selections = selectedTabIds.value();
     std::erase_if(selections, [&](const auto& entry) { return entry.first.deviceId == deviceId; });
     selectedTabIds = std::move(selections);
-    rebuild();
+    auto tree = hosts.value();
+    std::erase_if(tree, [&](const HostRef& host) { return host->deviceId == deviceId; });
+    hosts = std::move(tree);
 }
 
 const WorkspaceTreeWorkspace*
 WorkspaceTreeViewModel::workspace(const Bytes& deviceId, std::string_view workspaceId) const {
     const auto& tree = hosts.value();
-    const auto host = std::ranges::find(tree, deviceId, &WorkspaceTreeHost::deviceId);
+    const auto host = std::ranges::find_if(
+        tree, [&](const HostRef& candidate) { return candidate->deviceId == deviceId; });
     if (host == tree.end())
         return nullptr;
-    for (const WorkspaceTreeSession& session : host->sessions) {
+    for (const WorkspaceTreeSession& session : (*host)->sessions) {
         for (const WorkspaceTreeWorkspace& candidate : session.workspaces) {
             if (candidate.workspaceId == workspaceId)
                 return &candidate;
@@ -69,7 +85,8 @@ std::vector<WorkspaceTreeSessionCard>
 WorkspaceTreeViewModel::sessionCards(const std::map<Bytes, std::string>& hostnames,
                                      const std::optional<Bytes>& filter) const {
     std::vector<WorkspaceTreeSessionCard> cards;
-    for (const WorkspaceTreeHost& host : hosts.value()) {
+    for (const HostRef& held : hosts.value()) {
+        const WorkspaceTreeHost& host = *held;
         if (filter && *filter != host.deviceId)
             continue;
         const auto name = hostnames.find(host.deviceId);
@@ -81,8 +98,8 @@ WorkspaceTreeViewModel::sessionCards(const std::map<Bytes, std::string>& hostnam
 
 WorkspaceTreeTotals WorkspaceTreeViewModel::totals(std::int64_t pairedHosts) const {
     std::int64_t sessions = 0;
-    for (const WorkspaceTreeHost& host : hosts.value())
-        sessions += static_cast<std::int64_t>(host.sessions.size());
+    for (const HostRef& host : hosts.value())
+        sessions += static_cast<std::int64_t>(host->sessions.size());
     return {pairedHosts, sessions};
 }
 
@@ -93,16 +110,6 @@ AmbientState WorkspaceTreeViewModel::loudest(const std::vector<AmbientState>& st
             pick = state;
     }
     return pick;
-}
-
-void WorkspaceTreeViewModel::rebuild() {
-    std::vector<WorkspaceTreeHost> tree;
-    for (const Bytes& deviceId : hostOrder_) {
-        const auto source = sources_.find(deviceId);
-        if (source != sources_.end())
-            tree.push_back(built(deviceId, source->second));
-    }
-    hosts = std::move(tree);
 }
 
 WorkspaceTreeHost WorkspaceTreeViewModel::built(const Bytes& deviceId, const Source& source) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelmorKit/Common/Shared.h"
 #include "VelmorKit/Hosts/WorkspaceTree.h"
 
 #include <QProperty>
@@ -10,9 +11,10 @@
 namespace velmor {
 
 /// Everything the paired hosts run, as one tree: host, session, workspace, tab, pane. The caller
-/// hands in each host's catalog lists, chat summaries and repository replies; every change
-/// rebuilds the whole tree in the lists' own order, with nothing sorted. The first record of an id
-/// stands for it, so that a host's tree is never larger than its catalog. Main thread only.
+/// hands in each host's catalog lists, chat summaries and repository replies; a host's change
+/// rebuilds that host's tree in the lists' own order, with nothing sorted, and every other host's
+/// stays the same object. The first record of an id stands for it, so that a host's tree is never
+/// larger than its catalog. Main thread only.
 class WorkspaceTreeViewModel {
 public:
     /// The key of a tab selection.
@@ -22,6 +24,9 @@ public:
 
         auto operator<=>(const TabSelection&) const = default;
     };
+
+    /// A host's tree as the model holds it: shared, and never changed once built.
+    using HostRef = Shared<WorkspaceTreeHost>;
 
     using ChatSummaries = std::unordered_map<std::string, WorkspaceTreeChatSummary>;
     using RepoStatuses = std::unordered_map<std::string, RepoStatusReply>;
@@ -49,8 +54,8 @@ public:
     /// The loudest of the states; `unspecified` for none.
     static AmbientState loudest(const std::vector<AmbientState>& states);
 
-    /// The tree, replaced whole by each rebuild.
-    QProperty<std::vector<WorkspaceTreeHost>> hosts;
+    /// The tree, one host in the order of its first apply.
+    QProperty<std::vector<HostRef>> hosts;
     /// The tab chosen in each workspace; written by the screens, kept across rebuilds.
     QProperty<std::map<TabSelection, std::string>> selectedTabIds;
     /// The host the screens are narrowed to; the model only clears it when that host goes.
@@ -66,13 +71,13 @@ private:
         ChatSummaries chatSummaries;
         RepoStatuses repoStatuses;
         bool tamloStale = false;
+
+        bool operator==(const Source&) const = default;
     };
 
-    void rebuild();
     static WorkspaceTreeHost built(const Bytes& deviceId, const Source& source);
 
     std::map<Bytes, Source> sources_;
-    std::vector<Bytes> hostOrder_;
 };
 
 } // namespace velmor

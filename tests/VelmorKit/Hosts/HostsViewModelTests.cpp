@@ -105,6 +105,34 @@ TEST_F(Hosts, ReadsAPictureAgainOnlyWhenItsPeerComesAgain) {
     EXPECT_EQ(store.pictureReads, 5);
 }
 
+TEST_F(Hosts, APictureIsHeldOnceAndSharedByEveryRowThatShowsIt) {
+    PairedHost studio = paired(1, "studio");
+    studio.machine = MachineFacts{.modelName = "Mac mini", .imageSha256 = Bytes(32, 0x5A)};
+    store.stored = {studio, paired(2, "mini")};
+    auto& hosts = make();
+    const Bytes* held = row().picture->get();
+    int told = 0;
+    const auto watch = hosts.rows.addNotifier([&] { ++told; });
+
+    const Bytes& other = paired(2).hostIdentityPublicKey;
+    hosts.updatePresence(HostPresence::connected, other);
+    hosts.updatePresence(HostPresence::connected, other);
+    EXPECT_EQ(told, 1) << "a presence that stays tells no one";
+    hosts.apply(CatalogSnapshot{.sessions = {{"s1", "main"}}}, studio.hostIdentityPublicKey);
+    hosts.add(paired(3, "tower"));
+    const auto read = hosts.rows.value();
+    EXPECT_EQ(read[0].picture->get(), held) << "neither a change nor a read copies it";
+    EXPECT_EQ(read[1].presence, HostPresence::connected);
+    EXPECT_EQ(read[0].chips().size(), 2u);
+    EXPECT_EQ(store.pictureReads, 1);
+
+    // Each host's row as a list made from scratch shows it.
+    HostsViewModel again(store, [this] { return now; });
+    again.updatePresence(HostPresence::connected, other);
+    again.apply(CatalogSnapshot{.sessions = {{"s1", "main"}}}, studio.hostIdentityPublicKey);
+    EXPECT_EQ(again.rows.value(), read);
+}
+
 TEST_F(Hosts, PresenceKeepsTheFirstOfflineTimeAndTheRouteWhileTrying) {
     store.stored = {paired(1, "studio")};
     auto& hosts = make();

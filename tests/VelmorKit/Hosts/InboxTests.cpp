@@ -194,6 +194,75 @@ TEST_F(Inbox, ChipsHeaderAndSections) {
     EXPECT_TRUE(inbox.cards().empty() && inbox.runningRows().empty());
 }
 
+TEST_F(Inbox, ShowsASectionExactlyWhenItsListHasARowWithoutReadingTheHosts) {
+    auto ended = agent("ended");
+    ended.exit = PaneExit{1};
+    struct Case {
+        std::string what;
+        std::vector<Attention> attention;
+        std::vector<Pane> panes;
+        bool pinsAll;
+        std::optional<Bytes> filter;
+        std::vector<InboxSection> sections;
+    };
+    const Case cases[] = {
+        {"nothing needs the user or runs",
+         {needsYou("p1", 1, AttentionKind::done), needsYou("p1", 2, AttentionKind::unspecified)},
+         {agent("shell", 1, ""), ended},
+         false,
+         {},
+         {}},
+        {"an item for a pane not listed",
+         {needsYou("gone", 1)},
+         {},
+         false,
+         {},
+         {InboxSection::needsYou}},
+        {"every agent pinned",
+         {},
+         {agent("p1"), agent("p2"), agent("p1")},
+         true,
+         {},
+         {InboxSection::pinned}},
+        {"pinned and running",
+         {needsYou("p1", 3)},
+         {agent("p1"), agent("p2")},
+         false,
+         {},
+         {InboxSection::needsYou, InboxSection::pinned, InboxSection::running}},
+        {"another host in view", {needsYou("p1", 3)}, {agent("p1")}, false, hostB, {}},
+    };
+    for (const Case& each : cases) {
+        int reads = 0;
+        InboxViewModel model(
+            [&] {
+                ++reads;
+                return rows;
+            },
+            defaults);
+        model.apply(hostA, each.attention, {}, {}, {}, each.panes);
+        for (const InboxRunningRow& row : model.runningRows()) {
+            if (each.pinsAll || row.paneId == "p1")
+                model.pin(row);
+        }
+        model.setHostFilter(each.filter);
+        reads = 0;
+        const auto sections = model.sections(false, false, false);
+        EXPECT_EQ(reads, 0) << each.what;
+        std::vector<InboxSection> shown;
+        if (!model.cards().empty())
+            shown.push_back(InboxSection::needsYou);
+        if (!model.pinnedRows().empty())
+            shown.push_back(InboxSection::pinned);
+        if (!model.runningRows().empty())
+            shown.push_back(InboxSection::running);
+        EXPECT_EQ(sections, shown) << each.what;
+        EXPECT_EQ(sections, each.sections) << each.what;
+        for (const InboxRunningRow& row : model.pinnedRows())
+            model.unpin(row);
+    }
+}
+
 TEST_F(Inbox, OpensOnlyALivePaneOfThatEpoch) {
     auto ended = agent("ended");
     ended.exit = PaneExit{1};

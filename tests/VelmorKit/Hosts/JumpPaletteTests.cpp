@@ -1,5 +1,7 @@
 #include "VelmorKit/Hosts/JumpPaletteViewModel.h"
+#include "VelmorPlatform/Text.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 namespace velmor::testing {
@@ -20,11 +22,19 @@ void applyHost(Palette& palette, const Bytes& host, std::string name, std::strin
          {.paneId = "p2", .tabId = "gone", .epoch = 1, .title = "Zeta", .engine = "codex"}});
 }
 
-std::vector<std::string> titles(const std::vector<Palette::Row>& rows) {
+std::vector<std::string> titles(const std::vector<Palette::RowRef>& rows) {
     std::vector<std::string> shown;
     for (const auto& row : rows)
-        shown.push_back(row.title);
+        shown.push_back(row->title);
     return shown;
+}
+
+/// The first row of the results that passes the test.
+template <class Test>
+const Palette::Row* findRow(const Palette& palette, Test test) {
+    const auto& rows = palette.results.value();
+    const auto row = std::ranges::find_if(rows, [&](const auto& shown) { return test(*shown); });
+    return row == rows.end() ? nullptr : row->get();
 }
 
 TEST(JumpPalette, ShowsWhatAHostListsTwiceOnceUnderItsFirstName) {
@@ -58,9 +68,9 @@ TEST(JumpPalette, ShowsWhatAHostListsTwiceOnceUnderItsFirstName) {
         palette.apply(hostA, "studio", HostPresence::connected, {}, each.sessions, each.workspaces,
                       each.tabs, each.panes);
         EXPECT_EQ(titles(palette.results.value()), each.titles);
-        const auto& rows = palette.results.value();
-        const auto shown = std::ranges::find(rows, Palette::Kind::pane, &Palette::Row::kind);
-        ASSERT_NE(shown, rows.end());
+        const auto shown = findRow(
+            palette, [](const Palette::Row& row) { return row.kind == Palette::Kind::pane; });
+        ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->breadcrumb, each.paneBreadcrumb);
     }
 }
@@ -68,10 +78,9 @@ TEST(JumpPalette, ShowsWhatAHostListsTwiceOnceUnderItsFirstName) {
 TEST(JumpPalette, BuildsOneRowForEachThingWithItsPlace) {
     Palette palette;
     applyHost(palette, hostA, "studio", "");
-    const auto& rows = palette.results.value();
-    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(palette.results.value().size(), 6u);
     const auto find = [&](Palette::Kind kind, std::string_view title = {}) {
-        return *std::ranges::find_if(rows, [&](const Palette::Row& row) {
+        return *findRow(palette, [&](const Palette::Row& row) {
             return row.kind == kind && (title.empty() || row.title == title);
         });
     };
@@ -91,15 +100,15 @@ TEST(JumpPalette, BuildsOneRowForEachThingWithItsPlace) {
     Palette nameless;
     applyHost(nameless, hostA, "", "x");
     EXPECT_EQ(nameless.results.value().size(), 5u) << "no host row without a name";
-    EXPECT_EQ(nameless.results.value()[0].breadcrumb, "");
+    EXPECT_EQ(nameless.results.value()[0]->breadcrumb, "");
 
     // A pane whose tab is missing names no workspace, not even one whose id is empty.
     Palette loose;
     loose.apply(hostA, "studio", HostPresence::connected, {}, {}, {{"", "s1", "", "loose"}}, {},
                 {{.paneId = "p1", .tabId = "gone", .epoch = 1, .title = "stray"}});
-    const auto& looseRows = loose.results.value();
-    const auto stray = std::ranges::find(looseRows, Palette::Kind::pane, &Palette::Row::kind);
-    ASSERT_NE(stray, looseRows.end());
+    const auto stray =
+        findRow(loose, [](const Palette::Row& row) { return row.kind == Palette::Kind::pane; });
+    ASSERT_NE(stray, nullptr);
     EXPECT_EQ(stray->breadcrumb, "studio");
 
     EXPECT_EQ(Palette::section("WORKSPACES"), Palette::Section::workspaces);
@@ -126,11 +135,11 @@ TEST(JumpPalette, FiltersByTitleAndOrdersByRecencyThenTitle) {
     palette.setQuery("");
     const auto zeta = palette.results.value()[5];
     const auto main = palette.results.value()[2];
-    palette.openResult(zeta);
-    palette.openResult(main);
+    palette.openResult(*zeta);
+    palette.openResult(*main);
     EXPECT_EQ(titles(palette.results.value()),
               (std::vector<std::string>{"main", "Zeta", "app", "build", "shell", "studio"}));
-    EXPECT_EQ(palette.lastOpened.value(), main.target);
+    EXPECT_EQ(palette.lastOpened.value(), main->target);
 
     // A replaced process is a new target, with no recency.
     applyHost(palette, hostA, "studio", "build", 2);
@@ -155,24 +164,154 @@ TEST(JumpPalette, MovesTheHighlightWithinTheResultsAndOpensIt) {
     EXPECT_EQ(target, (Palette::Target{Palette::SessionTarget{hostA, "s1"}}));
     EXPECT_FALSE(palette.isPresented.value());
     EXPECT_EQ(palette.query.value(), "");
-    EXPECT_EQ(palette.results.value()[0].title, "main");
+    EXPECT_EQ(palette.results.value()[0]->title, "main");
 }
 
 TEST(JumpPalette, RemovingAHostForgetsItsRecency) {
     Palette palette;
     applyHost(palette, hostA, "studio", "same");
     applyHost(palette, hostB, "mini", "same");
-    const auto rows = palette.results.value();
-    palette.openResult(*std::ranges::find(rows, "studio", &Palette::Row::title));
-    palette.openResult(*std::ranges::find(rows, "mini", &Palette::Row::title));
+    const auto named = [&](std::string_view title) {
+        return *findRow(palette, [&](const Palette::Row& row) { return row.title == title; });
+    };
+    palette.openResult(named("studio"));
+    palette.openResult(named("mini"));
 
     palette.remove(hostB);
     EXPECT_FALSE(palette.lastOpened.value());
-    EXPECT_EQ(palette.results.value()[0].title, "studio");
+    EXPECT_EQ(palette.results.value()[0]->title, "studio");
     applyHost(palette, hostB, "mini", "same");
-    EXPECT_EQ(palette.results.value()[0].title, "studio");
+    EXPECT_EQ(palette.results.value()[0]->title, "studio");
     const auto same = titles(palette.results.value());
     EXPECT_EQ(std::ranges::count(same, "same"), 2);
+}
+
+/// A host of a few things each, the pane titles given; hosts apart differ in every id.
+struct Catalog {
+    std::string host;
+    std::vector<std::string> paneTitles;
+    AmbientState firstPane = AmbientState::idle;
+    /// Shown in no row.
+    std::uint64_t lastMessageAt = 0;
+};
+
+void apply(Palette& palette, const Bytes& host, const Catalog& catalog) {
+    std::vector<Pane> panes;
+    for (std::size_t index = 0; index < catalog.paneTitles.size(); ++index) {
+        panes.push_back({.paneId = fmt::format("p{}", index),
+                         .tabId = "t1",
+                         .epoch = 1,
+                         .title = catalog.paneTitles[index],
+                         .ambient = index == 0 ? catalog.firstPane : AmbientState::idle,
+                         .lastAssistantMessageAtUnixMs = catalog.lastMessageAt});
+    }
+    palette.apply(host, catalog.host, HostPresence::connected, {}, {{"s1", catalog.host + " main"}},
+                  {{"w1", "s1", "/src", "app"}}, {{"t1", "w1", "shell"}}, std::move(panes));
+}
+
+TEST(JumpPalette, AHostsChangeRemakesOnlyItsRowsAndOrdersThemAsAFullBuildWould) {
+    const Bytes hostC{0xC};
+    const Catalog a{"studio", {"build", "deploy", "Alpha"}};
+    const Catalog b{"mini", {"lamp", "zeta", "Build docs"}};
+    const Catalog c{"tower", {"alpha tests", "merge"}};
+    // B's first pane starts to work, its second is renamed to sort first, and a pane is added.
+    const Catalog changed{
+        "mini", {"lamp", "aardvark", "Build docs", "tidy"}, AmbientState::working};
+
+    Palette palette;
+    apply(palette, hostA, a);
+    apply(palette, hostB, b);
+    apply(palette, hostC, c);
+    const auto opened = [](Palette& model, std::string_view title) {
+        const auto& rows = model.results.value();
+        model.openResult(**std::ranges::find_if(
+            rows, [&](const Palette::RowRef& row) { return row->title == title; }));
+    };
+    opened(palette, "merge");
+    opened(palette, "lamp");
+    palette.setQuery("a");
+    const auto before = palette.results.value();
+    apply(palette, hostB, changed);
+    const auto& after = palette.results.value();
+
+    // The same rows as a palette that met the hosts as they are now, in the same order, groups
+    // included.
+    Palette fresh;
+    apply(fresh, hostA, a);
+    apply(fresh, hostB, changed);
+    apply(fresh, hostC, c);
+    opened(fresh, "merge");
+    opened(fresh, "lamp");
+    fresh.setQuery("a");
+    EXPECT_EQ(titles(after), titles(fresh.results.value()));
+    EXPECT_EQ(after, fresh.results.value());
+    EXPECT_EQ(palette.groups.value(), fresh.groups.value());
+    EXPECT_EQ(titles(after)[0], "lamp") << "opened last";
+    EXPECT_EQ(titles(after)[1], "aardvark");
+
+    // What the change left alone is the row that was shown, the changed host's included.
+    std::size_t kept = 0;
+    for (const Palette::RowRef& row : after) {
+        const auto was = std::ranges::find(before, row->target,
+                                           [](const Palette::RowRef& old) { return old->target; });
+        if (was == before.end() || **was != *row)
+            continue;
+        EXPECT_TRUE(was->isSame(row)) << row->title;
+        ++kept;
+    }
+    EXPECT_EQ(kept, after.size() - 2) << "only the working and the renamed pane are new rows";
+
+    // A catalog applied again, or changed only where no row shows it, tells no one, searched or
+    // not.
+    int told = 0;
+    const auto watchResults = palette.results.addNotifier([&] { ++told; });
+    const auto watchGroups = palette.groups.addNotifier([&] { ++told; });
+    Catalog quiet = changed;
+    quiet.lastMessageAt = 7;
+    for (const std::string query : {"a", ""}) {
+        palette.setQuery(query);
+        told = 0;
+        apply(palette, hostB, changed);
+        apply(palette, hostB, quiet);
+        apply(palette, hostB, changed);
+        EXPECT_EQ(told, 0) << query;
+    }
+    palette.remove(hostB);
+    fresh.remove(hostB);
+    fresh.setQuery("");
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(titles(palette.results.value()), titles(fresh.results.value()));
+    EXPECT_EQ(palette.results.value(), fresh.results.value());
+    EXPECT_EQ(palette.groups.value(), fresh.groups.value());
+}
+
+TEST(JumpPalette, ResultsKeptAndReadLaterShowTheRowsOfTheirTime) {
+    const Catalog a{"studio", {"build", "deploy"}};
+    const Catalog b{"mini", {"lamp", "zeta"}};
+    Palette palette;
+    apply(palette, hostA, a);
+    apply(palette, hostB, b);
+    const auto unread = palette.results.value();
+    const auto unreadGroups = palette.groups.value();
+
+    // Changes that nobody reads in between, by more hosts than one, laid out at the first read.
+    for (int host = 3; host < 15; ++host)
+        apply(palette, Bytes{0x50, static_cast<std::uint8_t>(host)},
+              {fmt::format("host {}", host), {}});
+    apply(palette, hostB, {"mini", {"lamp", "aardvark"}});
+    palette.remove(hostA);
+
+    Palette then;
+    apply(then, hostA, a);
+    apply(then, hostB, b);
+    EXPECT_EQ(titles(unread), titles(then.results.value()));
+    EXPECT_EQ(unreadGroups, then.groups.value());
+    const auto& now = palette.results.value();
+    EXPECT_EQ(now.size(), 12u * 4u + 6u);
+    EXPECT_EQ(now[0]->title, "aardvark");
+    EXPECT_TRUE(std::ranges::is_sorted(now, [](const auto& a, const auto& b) {
+        return Text::localizedCompareIgnoringCase(a->title, b->title) < 0;
+    }));
 }
 
 } // namespace

@@ -118,8 +118,8 @@ TEST(WorkspaceTree, ShowsEachRecordOfAHostThatRepeatsItsIdsOnceUnderItsFirstPare
         WorkspaceTreeViewModel tree;
         tree.apply(hostA, snapshot.sessions, snapshot.workspaces, snapshot.tabs, snapshot.panes,
                    snapshot.attention, {}, {}, snapshot.tamloStale);
-        EXPECT_EQ(outline(tree.hosts.value().at(0)), c.tree) << c.what;
-        EXPECT_EQ(tree.hosts.value()[0].sessions.at(0).name, "main") << c.what;
+        EXPECT_EQ(outline(*tree.hosts.value().at(0)), c.tree) << c.what;
+        EXPECT_EQ(tree.hosts.value()[0]->sessions.at(0).name, "main") << c.what;
     }
 }
 
@@ -136,7 +136,7 @@ TEST(WorkspaceTree, BuildsInListOrderAndRollsUpTheLoudestState) {
              {{"w1", {.workspaceId = "w1", .isRepo = true, .branch = "main", .ahead = 2}}});
 
     ASSERT_EQ(tree.hosts.value().size(), 1u);
-    const auto& session = tree.hosts.value()[0].sessions.at(0);
+    const auto& session = tree.hosts.value()[0]->sessions.at(0);
     ASSERT_EQ(session.workspaces.size(), 1u) << "a workspace of no session is left out";
     const auto& workspace = session.workspaces[0];
     EXPECT_EQ(workspace.repoBadge, (RepoBadge{.branch = "main", .ahead = 2}));
@@ -174,7 +174,7 @@ TEST(WorkspaceTree, TitlesAndStates) {
         auto blank = pane("p", "t1");
         blank.title = title;
         applyOne(tree, hostA, {blank});
-        EXPECT_EQ(tree.hosts.value()[0].sessions[0].workspaces[0].tabs[0].panes[0].title, shown);
+        EXPECT_EQ(tree.hosts.value()[0]->sessions[0].workspaces[0].tabs[0].panes[0].title, shown);
     }
     EXPECT_EQ(WorkspaceTreeViewModel::loudest({}), AmbientState::unspecified);
     EXPECT_EQ(WorkspaceTreeViewModel::loudest(
@@ -198,9 +198,9 @@ TEST(WorkspaceTree, KeepsHostOrderAndForgetsARemovedHost) {
 
     const auto& hosts = tree.hosts.value();
     ASSERT_EQ(hosts.size(), 2u);
-    EXPECT_EQ(hosts[0].deviceId, hostA);
-    EXPECT_TRUE(hosts[1].sessions.empty());
-    EXPECT_TRUE(hosts[1].tamloStale);
+    EXPECT_EQ(hosts[0]->deviceId, hostA);
+    EXPECT_TRUE(hosts[1]->sessions.empty());
+    EXPECT_TRUE(hosts[1]->tamloStale);
     EXPECT_EQ(tree.totals(1), (WorkspaceTreeTotals{1, 1}));
     EXPECT_EQ((WorkspaceTreeTotals{1, 3}.subtitle()), "1 host · 3 sessions");
     EXPECT_EQ((WorkspaceTreeTotals{0, 1}.subtitle()), "0 hosts · 1 session");
@@ -211,9 +211,42 @@ TEST(WorkspaceTree, KeepsHostOrderAndForgetsARemovedHost) {
 
     tree.removeHost(hostA);
     ASSERT_EQ(tree.hosts.value().size(), 1u);
-    EXPECT_EQ(tree.hosts.value()[0].deviceId, hostB);
+    EXPECT_EQ(tree.hosts.value()[0]->deviceId, hostB);
     EXPECT_FALSE(tree.hostFilter.value());
     EXPECT_EQ(tree.selectedTabIds.value().size(), 1u);
+}
+
+TEST(WorkspaceTree, AHostsChangeRebuildsThatHostAloneAsAFullBuildWould) {
+    const Bytes hostC{0xC};
+    const auto feed = [&](WorkspaceTreeViewModel& tree, std::vector<AmbientState> states) {
+        const Bytes hosts[] = {hostA, hostB, hostC};
+        for (std::size_t index = 0; index < std::size(hosts); ++index)
+            applyOne(tree, hosts[index], {pane("p1", "t1", states[index]), pane("p2", "t2")});
+    };
+    WorkspaceTreeViewModel tree;
+    feed(tree, {AmbientState::idle, AmbientState::idle, AmbientState::idle});
+    const auto before = tree.hosts.value();
+    int told = 0;
+    const auto watch = tree.hosts.addNotifier([&] { ++told; });
+
+    applyOne(tree, hostB, {pane("p1", "t1", AmbientState::blocked), pane("p2", "t2")});
+    EXPECT_EQ(told, 1);
+    const auto& after = tree.hosts.value();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_TRUE(after[0].isSame(before[0]) && after[2].isSame(before[2]))
+        << "the other hosts keep their trees";
+    EXPECT_EQ(after[1]->sessions[0].ambient, AmbientState::blocked);
+    WorkspaceTreeViewModel fresh;
+    feed(fresh, {AmbientState::idle, AmbientState::blocked, AmbientState::idle});
+    EXPECT_EQ(after, fresh.hosts.value());
+
+    // The same catalog again changes nothing, and tells no one.
+    applyOne(tree, hostB, {pane("p1", "t1", AmbientState::blocked), pane("p2", "t2")});
+    EXPECT_EQ(told, 1);
+    tree.removeHost(hostB);
+    EXPECT_EQ(told, 2);
+    ASSERT_EQ(tree.hosts.value().size(), 2u);
+    EXPECT_TRUE(tree.hosts.value()[1].isSame(before[2]));
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST(HostLinkCatalog, ARepeatedIdAddsNothingToTheTree) {
     phone.pump();
 
     ASSERT_EQ(phone.tree.hosts.value().size(), 1u);
-    const auto& sessions = phone.tree.hosts.value()[0].sessions;
+    const auto& sessions = phone.tree.hosts.value()[0]->sessions;
     ASSERT_EQ(sessions.size(), 1u);
     ASSERT_EQ(sessions[0].workspaces.size(), 2u);
     const auto& app = sessions[0].workspaces[0];

@@ -244,8 +244,8 @@ TEST_F(PhoneOverHostLink, TheCatalogFillsTheHostListTheTreeTheInboxAndThePalette
     // Host, session, workspace, tab, pane, in the catalog's own order.
     const auto& tree = phone.tree.hosts.value();
     ASSERT_EQ(tree.size(), 1u);
-    ASSERT_EQ(tree[0].sessions.size(), 1u);
-    const auto& session = tree[0].sessions[0];
+    ASSERT_EQ(tree[0]->sessions.size(), 1u);
+    const auto& session = tree[0]->sessions[0];
     EXPECT_EQ(session.name, "main");
     EXPECT_EQ(session.ambient, AmbientState::working);
     ASSERT_EQ(session.workspaces.size(), 2u);
@@ -275,17 +275,18 @@ TEST_F(PhoneOverHostLink, TheCatalogFillsTheHostListTheTreeTheInboxAndThePalette
     EXPECT_EQ(phone.inbox.pendingOpen.value(),
               (InboxViewModel::OpenRequest{phone.hostKey, "pane-2", 1}));
 
-    const auto& harbor = phone.tree.hosts.value()[0].sessions[0].workspaces[0];
+    const auto& harbor = phone.tree.hosts.value()[0]->sessions[0].workspaces[0];
     EXPECT_TRUE(harbor.hasNeedsYou);
     EXPECT_EQ(harbor.ambient, AmbientState::blocked);
     EXPECT_EQ(harbor.tabs[0].panes[1].attentionKind, AttentionKind::needsYou);
 
     phone.palette.setQuery("tide");
     const auto& found = phone.palette.results.value();
-    const auto pane =
-        std::ranges::find(found, "Review the tide tables", &JumpPaletteViewModel::Row::title);
+    const auto pane = std::ranges::find_if(found, [](const JumpPaletteViewModel::RowRef& row) {
+        return row->title == "Review the tide tables";
+    });
     ASSERT_NE(pane, found.end());
-    EXPECT_TRUE(pane->needsYou);
+    EXPECT_TRUE((*pane)->needsYou);
 }
 
 TEST_F(PhoneOverHostLink, PagesAChatFollowsItsAppendsAndSendsIntoIt) {
