@@ -11,6 +11,7 @@
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
+#include "VelmorPlatform/Linux/Network/TCPStallWatch.h"
 #include "peer/StandIn.h"
 #include "support/NoPictureCache.h"
 #include "support/PortStall.h"
@@ -487,24 +488,26 @@ struct Retransmissions {
     /// How soon the connection takes the path for stalled and the link stops saying that the LAN
     /// carries it, beyond the typing interval before the first frame typed into the stall and a
     /// little for the link's own turns. Capped, at the eighth retransmission, about 6.8 s in, seen
-    /// at the look just after it. Thin and uncapped, at the look once 3 s have passed, the eighth
-    /// retransmission having come 2.1 s in. Neither, at the look once 10 s have passed, the
-    /// kernel having retransmitted only five times, the fifth about 6.8 s in.
+    /// at the look just after it. Otherwise a quiet tells it, which counts from the latest that
+    /// the host's last progress can have come: where the host goes on sending, a look finds that
+    /// progress up to a second after it came. Thin and uncapped, at 3 s of quiet, the eighth
+    /// retransmission having come 2.1 s in; neither, at 10 s, the kernel having retransmitted
+    /// only five times, the fifth about 6.8 s in.
     Duration noticeLimit() const {
         if (isCapped)
             return 7s;
-        return isThin() ? 3s : 10s;
+        return (isThin() ? 3s : 10s) + TCPStallWatch::lookInterval;
     }
 
     /// The longest that the kernel can then wait before it retransmits again, which the path's
     /// return must wait for: capped, a second. Thin and uncapped, it doubles its wait again from
-    /// the seventh retransmission on, and waits 1.6 s after the ninth, 2.9 s in. Neither, its
-    /// sixth retransmission comes 6.5 s after the fifth, 13.4 s in, 3.4 s after the quiet reached
-    /// 10 s.
+    /// the seventh retransmission on: 1.6 s after the ninth, 2.9 s in, and 3.3 s after the tenth,
+    /// 4.6 s in. Neither, its sixth retransmission comes 6.5 s after the fifth, 13.4 s in, 3.4 s
+    /// after the quiet reached 10 s, and the kernel's timers run a little late.
     Duration longestWaitAtNotice() const {
         if (isCapped)
             return 1s;
-        return isThin() ? 1700ms : 3400ms;
+        return isThin() ? 3300ms : 3500ms;
     }
 
     std::string describe() const {
@@ -554,7 +557,7 @@ protected:
     static constexpr Duration typingInterval = 200ms;
     /// The link's own turns, and those of the relay's handoff, beyond what the kernel's
     /// retransmissions take.
-    static constexpr Duration linkMargin = 1s;
+    static constexpr Duration linkMargin = 1500ms;
     /// How soon what the link took reaches the host over the relay.
     static constexpr Duration deliveryLimit = 10s;
 
