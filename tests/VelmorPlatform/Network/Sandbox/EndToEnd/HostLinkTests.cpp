@@ -555,18 +555,19 @@ protected:
     /// The span after which the connection's keepalive gives a silent host up.
     static constexpr Duration keepaliveSpan = 15s + 3 * 5s;
     static constexpr Duration typingInterval = 200ms;
-    /// The link's own turns, and those of the relay's handoff, beyond what the kernel's
-    /// retransmissions take.
-    static constexpr Duration linkMargin = 1500ms;
+    /// The link's own turns from the connection's look to its status...
+    static constexpr Duration noticeMargin = 750ms;
+    /// ...and those of the relay's handoff as well, after the kernel's retransmission.
+    static constexpr Duration deliveryMargin = 1500ms;
     /// How soon what the link took reaches the host over the relay.
     static constexpr Duration deliveryLimit = 10s;
 
     /// How soon the link stops saying that the LAN carries it once the path stalls, either way.
-    Duration noticeLimit() const { return kernel.noticeLimit() + typingInterval + linkMargin; }
+    Duration noticeLimit() const { return kernel.noticeLimit() + typingInterval + noticeMargin; }
     /// How soon what the LAN held reaches the host once the path carries packets again, just as
     /// the stall is noticed: at the kernel's next retransmission, seen at the connection's look
     /// just after, and what the link held itself then follows, whichever way the session went.
-    Duration lanDeliveryLimit() const { return kernel.longestWaitAtNotice() + linkMargin; }
+    Duration lanDeliveryLimit() const { return kernel.longestWaitAtNotice() + deliveryMargin; }
 
     void SetUp() override {
         HostLinkOverRealStacks::SetUp();
