@@ -21,7 +21,7 @@ namespace velmor {
 /// Kernels from 6.15 on can be asked to wait at most a second between retransmissions; older ones
 /// double the wait after each, from about 0.2 s on a LAN, except that where the congestion control
 /// keeps a slow-start threshold (CUBIC, Reno; not BBR), the kernel takes a stream as sparse as a
-/// session's for thin and makes its first six retransmissions one timeout apart.
+/// session's for thin and waits one timeout after each of its first six retransmissions.
 class TCPStallWatch {
 public:
     /// A stall is at least this long without the peer acknowledging anything new while the
@@ -34,13 +34,15 @@ public:
     static constexpr int stallRetransmissions = 8;
     /// Nothing new acknowledged for this long, while the kernel backs off, is a stall however few
     /// retransmissions were made: where the kernel doubles its wait and never takes the stream
-    /// for thin, its fifth comes about 7 s in, and its sixth 6.5 s later. A path that carries
-    /// packets again by then carries what was held at that sixth, 3.4 s after this at most.
+    /// for thin, its fifth comes about 7 s in, and its sixth 6.7 s later. A path that carries
+    /// packets again by then carries what was held at that sixth, about 3.5 s after this at most.
     static constexpr Duration stallAfterAtLatest = 10s;
     static constexpr Duration lookInterval = 1s;
-    /// How long after the kernel's retransmission, beyond a round trip, a look waits for its
-    /// answer.
-    static constexpr Duration answerAllowance = 25ms;
+    /// How long after the kernel's retransmission is due, beyond a round trip, a look waits for
+    /// its answer. The kernel's timer wheel rounds a timeout up to its granularity, so that a wait
+    /// of a second ends 24 ms late at 250 or 1000 Hz, and 40 ms late at 100 Hz; a look made sooner
+    /// finds the retransmission due and not yet made, and waits a whole interval for the next.
+    static constexpr Duration answerAllowance = 100ms;
 
     /// What one look at a socket found.
     struct Look {
