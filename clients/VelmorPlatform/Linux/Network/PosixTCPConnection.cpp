@@ -52,7 +52,7 @@ std::string congestionControlOf(int socket) {
     char name[16] = {}; // the longest name that the kernel gives
     socklen_t length = sizeof name;
     if (::getsockopt(socket, IPPROTO_TCP, TCP_CONGESTION, name, &length) != 0)
-        return errorText(errno);
+        return "unknown";
     return std::string(name, ::strnlen(name, length));
 }
 
@@ -236,12 +236,12 @@ void PosixTCPConnection::becomeReady() {
     socklen_t length = sizeof peer;
     if (::getpeername(socket_.get(), reinterpret_cast<sockaddr*>(&peer), &length) == 0)
         remoteEndpoint_ = endpointOf(peer);
-    // How soon a stall is told, and its end seen, depends on both.
-    logger.info("tcp_connected endpoint={} retransmission_cap={} congestion_control={}",
-                endpoint_.description(),
+    // How soon a stall is told, and its end seen, depends on both. The error's text, which has
+    // blanks, comes last.
+    logger.info("tcp_connected endpoint={} congestion_control={} retransmission_cap={}",
+                endpoint_.description(), congestionControlOf(socket_.get()),
                 capRefusal_ == 0 ? fmt::format("{}ms", retransmitAtLeast / 1ms)
-                                 : "refused (" + errorText(capRefusal_) + ")",
-                congestionControlOf(socket_.get()));
+                                 : "refused error=" + errorText(capRefusal_));
     report(State::ready);
     isViable_ = true;
     pathChanges_ = environment_.interfaces.listen([this] { checkViability(); });

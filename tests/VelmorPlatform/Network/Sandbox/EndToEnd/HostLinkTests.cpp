@@ -581,10 +581,12 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link);
         })) << describe(*link);
-        // The connection says at its start what the kernel made of the cap.
+        // The connection says at its start what the kernel made of the cap, and under which
+        // congestion control it sends.
         EXPECT_THAT(standardError.text(),
-                    ::testing::HasSubstr(kernel.isCapped ? "retransmission_cap=1000ms"
-                                                         : "retransmission_cap=refused"));
+                    ::testing::HasSubstr(fmt::format(
+                        "congestion_control={} retransmission_cap={}", kernel.congestionControl,
+                        kernel.isCapped ? "1000ms" : "refused error=")));
         link->onConnectionChange = [this](const HostConnectionStatus& status) {
             const bool isOnLAN = status.presence() == HostPresence::connected &&
                                  status.route() == HostConnectionRoute::lan;
