@@ -20,8 +20,8 @@ public:
     /// How long a fenced connection may take to get all that it carried acknowledged. Once the
     /// path carries packets again, the held bytes leave at the kernel's next retransmission, and
     /// the connection sees the acknowledgement just after. That is a second later at most where
-    /// the kernel takes the cap on its wait (from 6.15), and 3.4 s at most after a stall has just
-    /// been noticed where it doubles its wait instead; after a longer stall such a kernel may
+    /// the kernel takes the cap on its wait (from 6.15), and about 3.5 s at most after a stall has
+    /// just been noticed where it doubles its wait instead; after a longer stall such a kernel may
     /// retransmit only after this, and the session is then lost.
     static constexpr Duration fenceLimit = 8s;
 

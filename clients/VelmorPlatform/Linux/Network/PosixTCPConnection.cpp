@@ -187,8 +187,9 @@ PosixTCPConnection::Outcome PosixTCPConnection::beginConnect(const Address& addr
     // before each, so that the few in a row that a lossy path often meets would take many seconds,
     // and the run that tells a stall longer still. Kernels from 6.15 on can be asked to wait at
     // most a second, and older ones refuse; under a congestion control that lets the kernel take a
-    // stream this sparse for thin (CUBIC, Reno; not BBR), its first six retransmissions are one
-    // timeout apart on any kernel. The watch judges by what the kernel reports, either way.
+    // stream this sparse for thin (CUBIC, Reno; not BBR), it waits one timeout after each of its
+    // first six retransmissions on any kernel. The watch judges by what the kernel reports, either
+    // way.
     capRefusal_ = setOption(socket_.get(), IPPROTO_TCP, TCP_RTO_MAX_MS,
                             static_cast<int>(retransmitAtLeast / 1ms));
     setKnownOption(socket_.get(), IPPROTO_TCP, TCP_THIN_LINEAR_TIMEOUTS, 1, "thin_linear_timeouts");

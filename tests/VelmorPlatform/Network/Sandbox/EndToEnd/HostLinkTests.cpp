@@ -482,17 +482,18 @@ struct Retransmissions {
     std::string congestionControl;
 
     /// Under any congestion control but BBR, which keeps no slow-start threshold, the kernel takes
-    /// a stream this sparse for thin: its first six retransmissions come one timeout apart.
+    /// a stream this sparse for thin: after each of its first six retransmissions it waits one
+    /// timeout, so that the first seven come 0.2 s apart.
     bool isThin() const { return congestionControl != "bbr"; }
 
     /// How soon the connection takes the path for stalled and the link stops saying that the LAN
     /// carries it, beyond the typing interval before the first frame typed into the stall and a
     /// little for the link's own turns. Capped, at the eighth retransmission, about 6.8 s in, seen
-    /// at the look just after it. Otherwise a quiet tells it, which counts from the latest that
-    /// the host's last progress can have come: where the host goes on sending, a look finds that
-    /// progress up to a second after it came. Thin and uncapped, at 3 s of quiet, the eighth
-    /// retransmission having come 2.1 s in; neither, at 10 s, the kernel having retransmitted
-    /// only five times, the fifth about 6.8 s in.
+    /// at the look a tenth of a second after it. Otherwise a quiet tells it, which counts from the
+    /// latest that the host's last progress can have come: where the host goes on sending, a look
+    /// finds that progress up to a second after it came. Thin and uncapped, at 3 s of quiet, the
+    /// eighth retransmission having come 2.1 s in; neither, at 10 s, the kernel having
+    /// retransmitted only five times, the fifth about 6.8 s in.
     Duration noticeLimit() const {
         if (isCapped)
             return 7s;
@@ -500,15 +501,12 @@ struct Retransmissions {
     }
 
     /// The longest that the kernel can then wait before it retransmits again, which the path's
-    /// return must wait for: capped, a second. Thin and uncapped, it doubles its wait again from
-    /// the seventh retransmission on: 1.6 s after the ninth, 2.9 s in, and 3.3 s after the tenth,
-    /// 4.6 s in. Neither, its sixth retransmission comes 6.5 s after the fifth, 13.4 s in, 3.4 s
-    /// after the quiet reached 10 s, and the kernel's timers run a little late.
-    Duration longestWaitAtNotice() const {
-        if (isCapped)
-            return 1s;
-        return isThin() ? 3300ms : 3500ms;
-    }
+    /// return must wait for: capped, a second. Thin and uncapped, it doubles its wait from the
+    /// seventh retransmission on: 1.7 s after the ninth, 2.9 s in, and 3.4 s after the tenth,
+    /// 4.6 s in. Neither, its sixth retransmission comes 6.7 s after the fifth, 13.4 s in, 3.4 s
+    /// after the quiet reached 10 s. The kernel's timer wheel may put a wait of 2 s to 16 s off by
+    /// up to a quarter of a second more at 250 Hz, Debian's.
+    Duration longestWaitAtNotice() const { return isCapped ? 1s : 3600ms; }
 
     std::string describe() const {
         return fmt::format("{}, {}", isCapped ? "capped at a second" : "uncapped",
