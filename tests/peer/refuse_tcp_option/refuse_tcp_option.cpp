@@ -12,7 +12,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +31,10 @@ constexpr std::uint32_t architecture = AUDIT_ARCH_AARCH64;
 #error "the filter knows no system call numbers for this architecture"
 #endif
 
-/// Where the low half of a system call's argument lies, on a little-endian machine.
+static_assert(std::endian::native == std::endian::little, "the filter reads arguments' low halves");
+
+/// Where the low half of a system call's argument lies, on a little-endian machine. The kernel
+/// takes the level and the option as ints, so the high half counts for nothing.
 constexpr std::uint32_t argument(int index) {
     return offsetof(seccomp_data, args) + index * sizeof(std::uint64_t);
 }
@@ -39,7 +44,7 @@ constexpr std::uint32_t argument(int index) {
 int main(int argc, char** argv) {
     char* end = nullptr;
     const unsigned long option = argc > 2 ? std::strtoul(argv[1], &end, 10) : 0;
-    if (argc < 3 || *end != '\0') {
+    if (argc < 3 || end == argv[1] || *end != '\0' || option > INT_MAX) {
         std::fprintf(stderr, "usage: %s OPTION COMMAND [ARGUMENT...]\n", argv[0]);
         return 2;
     }
