@@ -18,10 +18,11 @@ class LANDialer {
 public:
     static constexpr std::size_t maxAttempts = 12;
     /// How long a fenced connection may take to get all that it carried acknowledged. Once the
-    /// path carries packets again, the held bytes leave at the kernel's next retransmission, a
-    /// second later at most where the kernel retransmits at least once a second, and the
-    /// connection sees the acknowledgement at its next look, a second later. A kernel that goes on
-    /// doubling its wait may retransmit only after this, and the session is then lost.
+    /// path carries packets again, the held bytes leave at the kernel's next retransmission, and
+    /// the connection sees the acknowledgement just after. That is a second later at most where
+    /// the kernel takes the cap on its wait (from 6.15), and about 3.5 s at most after a stall has
+    /// just been noticed where it doubles its wait instead; after a longer stall such a kernel may
+    /// retransmit only after this, and the session is then lost.
     static constexpr Duration fenceLimit = 8s;
 
     explicit LANDialer(HostLink& link) : link_(link) {}

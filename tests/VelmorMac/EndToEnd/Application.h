@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace velmor::testing {
@@ -55,9 +56,14 @@ struct Application : ::testing::Test {
         display.waitForFinished();
     }
 
+    /// Skips a story that has no display, except under CI, where it fails.
     void SetUp() override {
-        if (displayName.size() < 2)
-            GTEST_SKIP() << "needs Xvfb and xdotool";
+        if (displayName.size() >= 2)
+            return;
+        constexpr std::string_view why = "needs Xvfb and xdotool, found and started";
+        if (std::getenv("CI"))
+            FAIL() << why;
+        GTEST_SKIP() << why;
     }
 
     /// With no session bus there is no tray.
@@ -419,7 +425,7 @@ struct OnTheScreen : Allowed {
 struct OnTheMenu : OnTheScreen {
     void SetUp() override {
         OnTheScreen::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(agent.register_());
         service.emplace(Folders::home(), StandIn::StartedElsewhere{});

@@ -378,7 +378,7 @@ TEST_F(Pairing, RevokesAPhoneThatThenCannotReconnect) {
 struct FirstLaunch : OnTheScreen {
     void SetUp() override {
         OnTheScreen::SetUp();
-        if (!IsSkipped())
+        if (!IsSkipped() && !HasFatalFailure())
             launchOnScreen();
     }
 };

@@ -107,5 +107,55 @@ TEST(TCPStallWatch, JudgesEachRunOfLooks) {
     }
 }
 
+TEST(TCPStallWatch, TellsWhenTheQuietReachesEachLengthThatCanTellAStall) {
+    TCPStallWatch::Judge judge;
+    const Instant wrote{};
+    judge.judge(idle, wrote - 1s);
+    EXPECT_EQ(judge.untilQuietReachesABound(wrote), std::nullopt) << "nothing outstanding";
+    judge.wrote(wrote);
+    EXPECT_EQ(judge.untilQuietReachesABound(wrote + 1s), TCPStallWatch::stallAfter - 1s);
+    judge.judge(unanswered(4s, 3), wrote + 4s);
+    EXPECT_EQ(judge.untilQuietReachesABound(wrote + 4s), TCPStallWatch::stallAfterAtLatest - 4s);
+    // Progress 100 ms before a look starts the quiet again.
+    judge.judge(unanswered(100ms, 0, 1000), wrote + 5s);
+    EXPECT_EQ(judge.untilQuietReachesABound(wrote + 5s), TCPStallWatch::stallAfter - 100ms);
+    judge.judge(unanswered(3s, eight, 1000), wrote + 7900ms);
+    ASSERT_TRUE(judge.isStalled());
+    EXPECT_EQ(judge.untilQuietReachesABound(wrote + 7900ms), std::nullopt) << "stalled already";
+}
+
+TEST(TCPStallWatch, LooksJustAfterTheAnswerToTheNextRetransmissionWhenThatIsSooner) {
+    const struct {
+        const char* name;
+        Look look;
+        Duration after;
+    } cases[] = {
+        {"nothing outstanding", idle, TCPStallWatch::lookInterval},
+        {"outstanding, no retransmission yet",
+         {.isOutstanding = true, .untilRetransmission = 150ms, .roundTrip = 2ms},
+         TCPStallWatch::lookInterval},
+        {"a retransmission a second away, as where the kernel waits at most that",
+         {.isOutstanding = true,
+          .isBackingOff = true,
+          .untilRetransmission = TCPStallWatch::lookInterval,
+          .roundTrip = 2ms},
+         TCPStallWatch::lookInterval + 2ms + TCPStallWatch::answerAllowance},
+        {"a retransmission within the interval",
+         {.isOutstanding = true,
+          .isBackingOff = true,
+          .untilRetransmission = 300ms,
+          .roundTrip = 2ms},
+         300ms + 2ms + TCPStallWatch::answerAllowance},
+        {"a retransmission beyond the interval",
+         {.isOutstanding = true, .isBackingOff = true, .untilRetransmission = 3s, .roundTrip = 2ms},
+         TCPStallWatch::lookInterval},
+        {"a retransmission due already",
+         {.isOutstanding = true, .isBackingOff = true, .roundTrip = 2ms},
+         TCPStallWatch::lookInterval},
+    };
+    for (const auto& tried : cases)
+        EXPECT_EQ(TCPStallWatch::nextLookAfter(tried.look), tried.after) << tried.name;
+}
+
 } // namespace
 } // namespace velmor::testing

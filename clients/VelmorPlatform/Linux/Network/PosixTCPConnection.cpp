@@ -24,7 +24,8 @@ constexpr Logger logger("network");
 /// A single read is cut at this size, whatever the caller allows.
 constexpr std::size_t largestRead = 1 << 20;
 
-/// Unacknowledged data is retransmitted at least this often, the least that the kernel allows.
+/// Unacknowledged data is retransmitted at least this often where the kernel takes the cap, the
+/// least cap that it allows.
 constexpr Duration retransmitAtLeast = 1s;
 
 // Known to kernels since 6.15; older ones refuse it.
@@ -36,8 +37,23 @@ std::string errorText(int error) {
     return std::strerror(error);
 }
 
-void setOption(int socket, int level, int name, int value) {
-    ::setsockopt(socket, level, name, &value, sizeof value);
+/// Sets an option; gives the error that the kernel refused it with, or 0.
+int setOption(int socket, int level, int name, int value) {
+    return ::setsockopt(socket, level, name, &value, sizeof value) == 0 ? 0 : errno;
+}
+
+/// Sets an option that every kernel that we run on knows, and logs a refusal.
+void setKnownOption(int socket, int level, int name, int value, std::string_view what) {
+    if (const int error = setOption(socket, level, name, value))
+        logger.error("tcp_option_refused option={} error={}", what, errorText(error));
+}
+
+std::string congestionControlOf(int socket) {
+    char name[16] = {}; // the longest name that the kernel gives
+    socklen_t length = sizeof name;
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_CONGESTION, name, &length) != 0)
+        return "unknown";
+    return std::string(name, ::strnlen(name, length));
 }
 
 NetworkEndpoint endpointOf(const sockaddr_storage& storage) {
@@ -169,21 +185,27 @@ PosixTCPConnection::Outcome PosixTCPConnection::beginConnect(const Address& addr
     }
     // The stall watch counts retransmissions that go unanswered. The kernel waits twice as long
     // before each, so that the few in a row that a lossy path often meets would take many seconds,
-    // and the run that tells a stall longer still. Kernels from 6.15 on retransmit here at least
-    // once a second, and older ones refuse the option; a congestion control that lets the kernel
-    // take a stream this sparse for thin has its first six retransmissions one timeout apart.
-    setOption(socket_.get(), IPPROTO_TCP, TCP_RTO_MAX_MS,
-              static_cast<int>(retransmitAtLeast / 1ms));
-    setOption(socket_.get(), IPPROTO_TCP, TCP_THIN_LINEAR_TIMEOUTS, 1);
+    // and the run that tells a stall longer still. Kernels from 6.15 on can be asked to wait at
+    // most a second, and older ones refuse; under a congestion control that lets the kernel take a
+    // stream this sparse for thin (CUBIC, Reno; not BBR), it waits one timeout after each of its
+    // first six retransmissions on any kernel. The watch judges by what the kernel reports, either
+    // way.
+    capRefusal_ = setOption(socket_.get(), IPPROTO_TCP, TCP_RTO_MAX_MS,
+                            static_cast<int>(retransmitAtLeast / 1ms));
+    setKnownOption(socket_.get(), IPPROTO_TCP, TCP_THIN_LINEAR_TIMEOUTS, 1, "thin_linear_timeouts");
     if (const auto& keepalive = options_.keepalive) {
-        setOption(socket_.get(), SOL_SOCKET, SO_KEEPALIVE, 1);
-        setOption(socket_.get(), IPPROTO_TCP, TCP_KEEPIDLE, keepalive->idle / 1s);
-        setOption(socket_.get(), IPPROTO_TCP, TCP_KEEPINTVL, keepalive->interval / 1s);
-        setOption(socket_.get(), IPPROTO_TCP, TCP_KEEPCNT, keepalive->count);
+        setKnownOption(socket_.get(), SOL_SOCKET, SO_KEEPALIVE, 1, "keepalive");
+        setKnownOption(socket_.get(), IPPROTO_TCP, TCP_KEEPIDLE, keepalive->idle / 1s,
+                       "keepalive_idle");
+        setKnownOption(socket_.get(), IPPROTO_TCP, TCP_KEEPINTVL, keepalive->interval / 1s,
+                       "keepalive_interval");
+        setKnownOption(socket_.get(), IPPROTO_TCP, TCP_KEEPCNT, keepalive->count,
+                       "keepalive_count");
         // Linux sends no keepalive probe while sent data waits for its acknowledgement, and would
         // retransmit it for many minutes: unacknowledged data gets the same span as silence.
         const Duration span = keepalive->idle + keepalive->count * keepalive->interval;
-        setOption(socket_.get(), IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(span / 1ms));
+        setKnownOption(socket_.get(), IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(span / 1ms),
+                       "user_timeout");
     }
     if (::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&address.storage),
                   address.length) == 0)
@@ -215,6 +237,12 @@ void PosixTCPConnection::becomeReady() {
     socklen_t length = sizeof peer;
     if (::getpeername(socket_.get(), reinterpret_cast<sockaddr*>(&peer), &length) == 0)
         remoteEndpoint_ = endpointOf(peer);
+    // How soon a stall is told, and its end seen, depends on both. The error's text, which has
+    // blanks, comes last.
+    logger.info("tcp_connected endpoint={} congestion_control={} retransmission_cap={}",
+                endpoint_.description(), congestionControlOf(socket_.get()),
+                capRefusal_ == 0 ? fmt::format("{}ms", retransmitAtLeast / 1ms)
+                                 : "refused error=" + errorText(capRefusal_));
     report(State::ready);
     isViable_ = true;
     pathChanges_ = environment_.interfaces.listen([this] { checkViability(); });

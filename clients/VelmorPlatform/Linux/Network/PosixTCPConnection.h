@@ -112,6 +112,8 @@ private:
     std::string lastError_;
     bool sawRefusal_ = false;
     bool sawOtherFailure_ = false;
+    /// What the kernel refused the cap on the retransmission timeout with, or 0.
+    int capRefusal_ = 0;
 
     Readiness readable_;
     Readiness writable_;

@@ -33,10 +33,25 @@ std::optional<TCPStallWatch::Look> lookAt(int socket) {
         .sinceAcknowledgement = std::chrono::milliseconds(info.tcpi_last_ack_recv),
         .acknowledged = info.tcpi_bytes_acked,
         .isBackingOff = info.tcpi_retransmits > 0 || info.tcpi_probes > 0 || info.tcpi_backoff > 0,
-        .retransmissions = info.tcpi_retransmits};
+        .retransmissions = info.tcpi_retransmits,
+        .untilRetransmission =
+            std::max<Duration>(std::chrono::microseconds(info.tcpi_rto) -
+                                   std::chrono::milliseconds(info.tcpi_last_data_sent),
+                               Duration::zero()),
+        .roundTrip = std::chrono::microseconds(info.tcpi_rtt)};
 }
 
 } // namespace
+
+Duration TCPStallWatch::nextLookAfter(const Look& look) {
+    // A timeout that is due already may have been put off by the kernel, which retransmits
+    // later where it can't send at once: the usual interval then. A retransmission due a second
+    // from now, as where the kernel waits at most that, is looked after however little later.
+    if (!look.isBackingOff || look.untilRetransmission <= Duration::zero() ||
+        look.untilRetransmission > lookInterval)
+        return lookInterval;
+    return look.untilRetransmission + look.roundTrip + answerAllowance;
+}
 
 void TCPStallWatch::Judge::wrote(Instant now) {
     if (!outstandingSince_)
@@ -66,12 +81,26 @@ bool TCPStallWatch::Judge::judge(const Look& look, Instant now) {
         }
         return isStalled();
     }
-    const Duration quiet =
-        now - std::max(*outstandingSince_, progressAt_.value_or(*outstandingSince_));
+    const Duration quiet = now - quietSince();
     if (look.isBackingOff && quiet >= stallAfter &&
         (look.retransmissions >= stallRetransmissions || quiet >= stallAfterAtLatest))
         stalledAt_ = now;
     return isStalled();
+}
+
+Instant TCPStallWatch::Judge::quietSince() const {
+    return std::max(*outstandingSince_, progressAt_.value_or(*outstandingSince_));
+}
+
+std::optional<Duration> TCPStallWatch::Judge::untilQuietReachesABound(Instant now) const {
+    if (!outstandingSince_ || stalledAt_)
+        return std::nullopt;
+    const Duration quiet = now - quietSince();
+    for (const Duration bound : {stallAfter, stallAfterAtLatest}) {
+        if (quiet < bound)
+            return bound - quiet;
+    }
+    return std::nullopt;
 }
 
 void TCPStallWatch::watch(int socket) {
@@ -92,8 +121,12 @@ void TCPStallWatch::look() {
         return judge_.reset();
     const bool wasStalled = judge_.isStalled();
     const bool isStalled = judge_.judge(*found, scheduler_.now());
-    if (judge_.wantsAnotherLook())
-        nextLook_ = scheduler_.after(lookInterval, [this] { look(); });
+    if (judge_.wantsAnotherLook()) {
+        const Duration after =
+            std::min(nextLookAfter(*found),
+                     judge_.untilQuietReachesABound(scheduler_.now()).value_or(lookInterval));
+        nextLook_ = scheduler_.after(after, [this] { look(); });
+    }
     if (isStalled != wasStalled)
         onChange_(isStalled);
     if (!found->isOutstanding)

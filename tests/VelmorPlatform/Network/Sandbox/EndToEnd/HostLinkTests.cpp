@@ -7,9 +7,11 @@
 #include "VelmorKit/Link/Discovery/HostDiscovery.h"
 #include "VelmorKit/Link/HostLink.h"
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
+#include "VelmorPlatform/FileDescriptor.h"
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
+#include "VelmorPlatform/Linux/Network/TCPStallWatch.h"
 #include "peer/StandIn.h"
 #include "support/NoPictureCache.h"
 #include "support/PortStall.h"
@@ -22,7 +24,11 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -465,6 +471,74 @@ TEST_F(RelayStops, FreeTheConnectionOfEachRelaySessionThatTheHostDrops) {
 namespace velmor::testing {
 namespace {
 
+/// How the sandbox's kernel spaces the retransmissions of a connection to the host, on which the
+/// bounds of a stall rest: how soon it can be told, and how soon what it held moves once the path
+/// carries packets again, at the kernel's next retransmission. Times are from the first frame
+/// that the stall leaves unacknowledged; a LAN's first timeout is about 0.2 s, and the first
+/// retransmission comes about 0.4 s in.
+struct Retransmissions {
+    /// The kernel took the cap of a second on its wait, as kernels from 6.15 do.
+    bool isCapped = false;
+    std::string congestionControl;
+
+    /// Under any congestion control but BBR, which keeps no slow-start threshold, the kernel takes
+    /// a stream this sparse for thin: after each of its first six retransmissions it waits one
+    /// timeout, so that the first seven come 0.2 s apart.
+    bool isThin() const { return congestionControl != "bbr"; }
+
+    /// How soon the connection takes the path for stalled and the link stops saying that the LAN
+    /// carries it, beyond the typing interval before the first frame typed into the stall and a
+    /// little for the link's own turns. Capped, at the eighth retransmission, about 6.8 s in, seen
+    /// at the look a tenth of a second after it. Otherwise a quiet tells it, which counts from the
+    /// latest that the host's last progress can have come: where the host goes on sending, a look
+    /// finds that progress up to a second after it came. Thin and uncapped, at 3 s of quiet, the
+    /// eighth retransmission having come 2.1 s in; neither, at 10 s, the kernel having
+    /// retransmitted only five times, the fifth about 6.8 s in.
+    Duration noticeLimit() const {
+        if (isCapped)
+            return 7s;
+        return (isThin() ? 3s : 10s) + TCPStallWatch::lookInterval;
+    }
+
+    /// The longest that the kernel can then wait before it retransmits again, which the path's
+    /// return must wait for: capped, a second. Thin and uncapped, it doubles its wait from the
+    /// seventh retransmission on: 1.7 s after the ninth, 2.9 s in, and 3.4 s after the tenth,
+    /// 4.6 s in. Neither, its sixth retransmission comes 6.7 s after the fifth, 13.4 s in, 3.4 s
+    /// after the quiet reached 10 s. The kernel's timer wheel may put a wait of 2 s to 16 s off by
+    /// up to a quarter of a second more at 250 Hz, Debian's.
+    Duration longestWaitAtNotice() const { return isCapped ? 1s : 3600ms; }
+
+    std::string describe() const {
+        return fmt::format("{}, {}", isCapped ? "capped at a second" : "uncapped",
+                           congestionControl);
+    }
+};
+
+/// Asks the kernel, over a connection of the test's own to `address` in the sandbox, made as the
+/// link makes its own.
+Retransmissions retransmissionsTo(const std::string& address) {
+    sockaddr_in to{.sin_family = AF_INET};
+    EXPECT_EQ(::inet_pton(AF_INET, address.c_str(), &to.sin_addr), 1) << address;
+    const FileDescriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    socklen_t length = sizeof to;
+    EXPECT_EQ(::bind(listener.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    EXPECT_EQ(::listen(listener.get(), 1), 0);
+    EXPECT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&to), &length), 0);
+
+    const FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // TCP_RTO_MAX_MS, which the platform's headers may not know yet.
+    constexpr int capOption = 44;
+    const int cap = 1000;
+    Retransmissions found{
+        .isCapped = ::setsockopt(probe.get(), IPPROTO_TCP, capOption, &cap, sizeof cap) == 0};
+    EXPECT_EQ(::connect(probe.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    char name[16] = {};
+    length = sizeof name;
+    EXPECT_EQ(::getsockopt(probe.get(), IPPROTO_TCP, TCP_CONGESTION, name, &length), 0);
+    found.congestionControl = std::string(name, ::strnlen(name, length));
+    return found;
+}
+
 /// A phone typing into a link over the LAN whose path then stalls or loses packets, with the relay
 /// standing by.
 class StalledLAN : public HostLinkOverRealStacks {
@@ -479,24 +553,38 @@ protected:
     /// The span after which the connection's keepalive gives a silent host up.
     static constexpr Duration keepaliveSpan = 15s + 3 * 5s;
     static constexpr Duration typingInterval = 200ms;
-    /// How soon the link stops saying that the LAN carries it once the path stalls, either way:
-    /// the connection takes it for stalled after eight retransmissions in a row, which a kernel
-    /// that retransmits at least once a second makes within 8 s of the first frame typed into
-    /// the stall, and sees them at its next look, a second later at most.
-    static constexpr Duration noticeLimit = 8s + 1s + typingInterval;
-    /// How soon what the link took reaches the host once a path carries packets.
+    /// The link's own turns from the connection's look to its status...
+    static constexpr Duration noticeMargin = 750ms;
+    /// ...and those of the relay's handoff as well, after the kernel's retransmission.
+    static constexpr Duration deliveryMargin = 1500ms;
+    /// How soon what the link took reaches the host over the relay.
     static constexpr Duration deliveryLimit = 10s;
+
+    /// How soon the link stops saying that the LAN carries it once the path stalls, either way.
+    Duration noticeLimit() const { return kernel.noticeLimit() + typingInterval + noticeMargin; }
+    /// How soon what the LAN held reaches the host once the path carries packets again, just as
+    /// the stall is noticed: at the kernel's next retransmission, seen at the connection's look
+    /// just after, and what the link held itself then follows, whichever way the session went.
+    Duration lanDeliveryLimit() const { return kernel.longestWaitAtNotice() + deliveryMargin; }
 
     void SetUp() override {
         HostLinkOverRealStacks::SetUp();
         if (IsSkipped())
             return;
+        kernel = retransmissionsTo(host.call("host")["address"].get<std::string>());
+        RecordProperty("kernel", kernel.describe());
         link = makeLink();
         link->setForeground(true);
         link->start();
         ASSERT_TRUE(waitUntil([&] {
             return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link);
         })) << describe(*link);
+        // The connection says at its start what the kernel made of the cap, and under which
+        // congestion control it sends.
+        EXPECT_THAT(standardError.text(),
+                    ::testing::HasSubstr(fmt::format(
+                        "congestion_control={} retransmission_cap={}", kernel.congestionControl,
+                        kernel.isCapped ? "1000ms" : "refused error=")));
         link->onConnectionChange = [this](const HostConnectionStatus& status) {
             const bool isOnLAN = status.presence() == HostPresence::connected &&
                                  status.route() == HostConnectionRoute::lan;
@@ -575,6 +663,7 @@ protected:
         return noticed;
     }
 
+    Retransmissions kernel;
     std::shared_ptr<HostLink> link;
     /// How often the link stopped saying that the LAN carries it.
     int leavesOfTheLAN = 0;
@@ -592,14 +681,16 @@ class StalledLANEitherWay : public StalledLAN,
 
 TEST_P(StalledLANEitherWay, NoticesTheStallAndDeliversWhatItTookOnceTheLANCarriesPacketsAgain) {
     const Duration noticed = stallUntilNoticed(GetParam());
-    EXPECT_LT(noticed, noticeLimit);
+    EXPECT_LT(noticed, noticeLimit()) << kernel.describe();
     RecordProperty("noticed_ms", std::to_string(noticed / 1ms));
 
     stall->lift();
     const Instant lifted = scheduler.now();
-    EXPECT_TRUE(waitUntil([&] { return isLive(*link) && silentlyLost().empty(); }, deliveryLimit))
-        << "the host never saw " << fmt::format("{}", silentlyLost()) << "; " << describe(*link);
+    EXPECT_TRUE(waitUntil([&] { return silentlyLost().empty(); }, lanDeliveryLimit()))
+        << "the host never saw " << fmt::format("{}", silentlyLost()) << " with the kernel "
+        << kernel.describe() << "; " << describe(*link);
     RecordProperty("delivered_ms", std::to_string((scheduler.now() - lifted) / 1ms));
+    EXPECT_TRUE(waitUntil([&] { return isLive(*link); })) << describe(*link);
     RecordProperty("leaves", std::to_string(leavesOfTheLAN));
     // The stall was short, so the session was kept: nothing was reported lost.
     EXPECT_EQ(losses(), 0u);
@@ -610,7 +701,7 @@ TEST_P(StalledLANEitherWay, NoticesTheStallAndDeliversWhatItTookOnceTheLANCarrie
 
 TEST_P(StalledLANEitherWay, MovesToTheRelayWhileTheLANStaysStalledAndReportsWhatItCouldNotDeliver) {
     const Duration noticed = stallUntilNoticed(GetParam());
-    EXPECT_LT(noticed, noticeLimit);
+    EXPECT_LT(noticed, noticeLimit()) << kernel.describe();
     const Instant stalled = scheduler.now() - noticed;
 
     // The relay carries packets all along, so the link goes on over it.
