@@ -184,7 +184,7 @@ TEST(HostLink, GatesWhatItSends) {
     EXPECT_EQ(fixture.link->send(FrameBody::BrowseRoots{}), std::nullopt);
     EXPECT_EQ(fixture.link->send(FrameBody::UpdateDaemon{}), std::nullopt);
     EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{false});
-    EXPECT_EQ(fixture.link->beginTerminal("pane-1", 1, 24, 80), std::nullopt);
+    EXPECT_FALSE(fixture.link->beginTerminal("pane-1", 1, 24, 80));
 
     fixture.link->setForeground(true);
     fixture.pump();
