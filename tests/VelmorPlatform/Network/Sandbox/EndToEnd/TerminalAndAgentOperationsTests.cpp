@@ -150,7 +150,12 @@ public:
         link->start();
     }
 
-    ~Phone() { link->stop(); }
+    ~Phone() {
+        link->stop();
+        // A terminal let go of ends its attachment through the link, which is declared after it
+        // and so would go first.
+        terminals.clear();
+    }
 
     bool isConnected() const { return isLive(*link); }
 
