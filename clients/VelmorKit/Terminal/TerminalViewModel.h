@@ -61,7 +61,8 @@ public:
     TerminalViewModel(Scheduler& scheduler, std::string paneId, std::uint64_t epoch,
                       Functions functions, Duration returnToNewestTimeout);
     /// Ends the attachment, as `close` does, when the model is let go of while it holds one; no
-    /// callback is called.
+    /// callback is called. `endAttachment` is then still called, so what it reaches must outlive
+    /// the model.
     ~TerminalViewModel();
     TerminalViewModel(const TerminalViewModel&) = delete;
     TerminalViewModel& operator=(const TerminalViewModel&) = delete;
