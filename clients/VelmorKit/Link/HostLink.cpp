@@ -273,21 +273,23 @@ std::shared_ptr<SessionClient> HostLink::writableClient() {
     return isTransportWritable() ? session_.client() : nullptr;
 }
 
-std::optional<TerminalAttachmentRoute> HostLink::beginTerminal(std::string_view paneId,
-                                                               std::uint64_t epoch,
-                                                               std::uint32_t rows,
-                                                               std::uint32_t cols) {
+TerminalAttachResult HostLink::beginTerminal(std::string_view paneId, std::uint64_t epoch,
+                                             std::uint32_t rows, std::uint32_t cols) {
     scheduler_.requireOwnThread();
     const auto current = writableClient();
-    return current ? current->beginTerminal(paneId, epoch, rows, cols) : std::nullopt;
+    if (!current)
+        return std::unexpected(TerminalAttachRefusal::unavailable);
+    return current->beginTerminal(paneId, epoch, rows, cols);
 }
 
-std::optional<TerminalAttachmentRoute>
-HostLink::resumeTerminal(std::string_view paneId, std::uint64_t epoch, std::uint32_t rows,
-                         std::uint32_t cols, const CatalogSnapshot& catalog) {
+TerminalAttachResult HostLink::resumeTerminal(std::string_view paneId, std::uint64_t epoch,
+                                              std::uint32_t rows, std::uint32_t cols,
+                                              const CatalogSnapshot& catalog) {
     scheduler_.requireOwnThread();
     const auto current = writableClient();
-    return current ? current->resumeTerminal(paneId, epoch, rows, cols, catalog) : std::nullopt;
+    if (!current)
+        return std::unexpected(TerminalAttachRefusal::unavailable);
+    return current->resumeTerminal(paneId, epoch, rows, cols, catalog);
 }
 
 std::optional<std::uint64_t> HostLink::completeForegroundResume() {

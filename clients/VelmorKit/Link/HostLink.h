@@ -146,16 +146,16 @@ public:
     // Terminal calls, gated by the foreground and a writable transport. A size is valid with 1 to
     // 512 rows and 1 to 1024 columns, at most 262,144 cells: the core's guard takes any other given
     // to `beginTerminal` or `resumeTerminal` for a broken contract and ends the whole session, and
-    // one given to `sendTerminalResize` ends that attachment. A lost session loses every
-    // attachment with it; nothing attaches again until the application asks.
+    // one given to `sendTerminalResize` ends that attachment. A session holds at most four
+    // attachments at once: a fifth is refused as `tooManyTerminals`, and the session and the
+    // other four go on. A lost session loses every attachment with it; nothing attaches again
+    // until the application asks.
 
-    std::optional<TerminalAttachmentRoute> beginTerminal(std::string_view paneId,
-                                                         std::uint64_t epoch, std::uint32_t rows,
-                                                         std::uint32_t cols);
-    std::optional<TerminalAttachmentRoute> resumeTerminal(std::string_view paneId,
-                                                          std::uint64_t epoch, std::uint32_t rows,
-                                                          std::uint32_t cols,
-                                                          const CatalogSnapshot& catalog);
+    TerminalAttachResult beginTerminal(std::string_view paneId, std::uint64_t epoch,
+                                       std::uint32_t rows, std::uint32_t cols);
+    TerminalAttachResult resumeTerminal(std::string_view paneId, std::uint64_t epoch,
+                                        std::uint32_t rows, std::uint32_t cols,
+                                        const CatalogSnapshot& catalog);
     std::optional<std::uint64_t> completeForegroundResume();
     std::optional<SessionClient::TerminalFrameResult> acceptTerminalFrame(const WireFrame& frame);
     bool sendTerminalInput(const TerminalAttachmentRoute& route, ByteSpan bytes);

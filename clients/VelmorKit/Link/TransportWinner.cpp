@@ -12,6 +12,9 @@ namespace {
 
 /// How long the LAN is searched again while the relay carries the session.
 constexpr Duration lanReturnWindow = 8s;
+/// How long the search rests before the next one, while the relay still carries the session on a
+/// local path. The host may come back on the LAN at any time, and nothing else would tell.
+constexpr Duration lanReturnRest = 8s;
 /// How long a standby LAN attempt waits before it takes the session back from the relay.
 constexpr Duration lanPromotionDelay = 750ms;
 
@@ -160,14 +163,25 @@ void TransportWinner::startLANReturnProbe() {
     if (!link_.isStarted() || !link_.isSelected_ || !key_ || !relay || *key_ != relay->key ||
         !link_.commandTransport() || lanReturnTask_.isPending())
         return;
+    lanReturnRestTask_.cancel();
     link_.lan_.ensureBrowsing();
     lanReturnTask_ = link_.scheduler_.after(lanReturnWindow, link_.guarded([this] {
         lanPromotionTask_.cancel();
         link_.lan_.stopBrowsing();
+        const auto run = link_.run_.watch();
         for (const auto& [key, attempt] : std::map(link_.lan_.attempts()))
             discard(attempt);
+        if (run && link_.isRelayWinner())
+            restBeforeNextLANReturnProbe();
     }));
     link_.lan_.dialAgain();
+}
+
+void TransportWinner::restBeforeNextLANReturnProbe() {
+    lanReturnRestTask_ = link_.scheduler_.after(lanReturnRest, link_.guarded([this] {
+        if (link_.networkPath_ == LinkNetworkPath::local)
+            startLANReturnProbe();
+    }));
 }
 
 void TransportWinner::scheduleLANPromotion(const std::shared_ptr<LANAttempt>& attempt) {
@@ -209,6 +223,7 @@ void TransportWinner::discard(const std::shared_ptr<LANAttempt>& attempt) {
 
 void TransportWinner::cancelHandoffTasks() {
     lanReturnTask_.cancel();
+    lanReturnRestTask_.cancel();
     lanPromotionTask_.cancel();
     handoffTask_.cancel();
 }

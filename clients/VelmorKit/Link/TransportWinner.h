@@ -32,7 +32,8 @@ public:
     void armHandoffDeadline(std::uint64_t transportId, std::function<void()> close);
     /// A standby LAN attempt takes the session back from the relay a moment later.
     void scheduleLANPromotion(const std::shared_ptr<LANAttempt>& attempt);
-    /// While the relay wins, searches the LAN again for a while.
+    /// While the relay wins, searches the LAN again for a while, and again after each rest for as
+    /// long as the relay carries the session on a local path.
     void startLANReturnProbe();
 
     /// What the LAN winner's connection reports.
@@ -53,10 +54,12 @@ private:
     void adoptRelay();
     void armSuspectWinnerGrace(const std::shared_ptr<LANAttempt>& attempt, SuspectReason reason);
     void winnerPathRecovered();
+    void restBeforeNextLANReturnProbe();
 
     HostLink& link_;
     std::optional<std::string> key_;
     Task lanReturnTask_;
+    Task lanReturnRestTask_;
     Task lanPromotionTask_;
     Task handoffTask_;
     Task waitingTask_;

@@ -48,21 +48,35 @@ TerminalViewModel::TerminalViewModel(Scheduler& scheduler, std::string paneId, s
                 lifetime_),
       submissions_(scheduler, lifetime_) {}
 
+TerminalViewModel::~TerminalViewModel() {
+    // Otherwise the session would count the attachment as open until the session ends.
+    if (const std::optional<TerminalAttachmentRoute> route = std::exchange(route_, std::nullopt)) {
+        functions_.endAttachment(*route);
+    }
+}
+
 bool TerminalViewModel::subscribe(std::uint32_t rows, std::uint32_t cols) {
     if (!isTransportWritable.value() || route_ || isExited.value() || isUnavailable.value()) {
         return false;
     }
     scroller_.resetViewport(true);
     const auto alive = lifetime_.watch();
-    const std::optional<TerminalAttachmentRoute> route = functions_.beginAttachment(rows, cols);
+    const TerminalAttachResult attached = functions_.beginAttachment(rows, cols);
     if (!alive) {
         return false;
     }
-    if (!route) {
-        beginReconnecting();
+    if (!attached) {
+        // A refusal for the number of terminals open loses nothing: the view says so, and no
+        // reconnect period begins (one already running goes on).
+        const bool tooMany = attached.error() == TerminalAttachRefusal::tooManyTerminals;
+        isRefusedForTooManyTerminals = tooMany;
+        if (!tooMany) {
+            beginReconnecting();
+        }
         return false;
     }
-    route_ = route;
+    isRefusedForTooManyTerminals = false;
+    route_ = *attached;
     geometry = TerminalGeometry{rows, cols};
     pendingGeometry_.reset();
     isAttached = false;
@@ -273,6 +287,7 @@ void TerminalViewModel::close() {
     pendingGeometry_.reset();
     scroller_.resetViewport(true);
     isAwaitingFirstFull = false;
+    isRefusedForTooManyTerminals = false;
     input_.setHasAuthority(false);
     submissions_.settle(TerminalSubmissionOutcome::unknown());
 }
@@ -360,6 +375,7 @@ void TerminalViewModel::finishPermanently() {
         const UpdateGroup group;
         isReconnecting = false;
         reconnectingSince = std::nullopt;
+        isRefusedForTooManyTerminals = false;
     }
     if (!call(onReconnectStateChange)) {
         return;

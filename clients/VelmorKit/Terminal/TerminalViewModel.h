@@ -28,8 +28,8 @@ namespace velmor {
 /// both when the attachment is lost.
 class TerminalViewModel {
 public:
-    using BeginAttachment = std::function<std::optional<TerminalAttachmentRoute>(
-        std::uint32_t rows, std::uint32_t cols)>;
+    using BeginAttachment =
+        std::function<TerminalAttachResult(std::uint32_t rows, std::uint32_t cols)>;
     using AcceptFrame =
         std::function<std::optional<SessionClient::TerminalFrameResult>(const WireFrame&)>;
     using SendInput = std::function<bool(const TerminalAttachmentRoute&, ByteSpan bytes)>;
@@ -60,12 +60,21 @@ public:
 
     TerminalViewModel(Scheduler& scheduler, std::string paneId, std::uint64_t epoch,
                       Functions functions, Duration returnToNewestTimeout);
+    /// Ends the attachment, as `close` does, when the model is let go of while it holds one; no
+    /// callback is called. `endAttachment` is then still called, so what it reaches must outlive
+    /// the model.
+    ~TerminalViewModel();
+    TerminalViewModel(const TerminalViewModel&) = delete;
+    TerminalViewModel& operator=(const TerminalViewModel&) = delete;
 
     /// Opens a new attachment at the surface's size; false when not writable, already attached or
-    /// finished, or when the request could not be written (a reconnect period then begins). The
-    /// model never calls it by itself: after each loss of the attachment, the link's session
-    /// included, the application calls it again once the link is writable. A size outside 1 to
-    /// 512 rows and 1 to 1024 columns, or over 262,144 cells, ends the session (see `HostLink`).
+    /// finished, or when the request could not be written (a reconnect period then begins). When
+    /// the session already holds as many terminals as it admits, it is refused with
+    /// `isRefusedForTooManyTerminals` set and no reconnect period begins. The model never calls it
+    /// by itself: after each loss of the attachment, the link's session included, and once another
+    /// terminal has closed, the application calls it again once the link is writable. A size
+    /// outside 1 to 512 rows and 1 to 1024 columns, or over 262,144 cells, ends the session (see
+    /// `HostLink`).
     bool subscribe(std::uint32_t rows, std::uint32_t cols);
     /// Every frame received from the host.
     void receive(const WireFrame& frame);
@@ -139,6 +148,9 @@ public:
     QProperty<bool> isAttached{false};
     QProperty<bool> didReceiveFirstFull{false};
     QProperty<bool> isAwaitingFirstFull{false};
+    /// The latest `subscribe` was refused because the session already holds as many terminals as
+    /// it admits; cleared by the next one that the session takes, by `close` and by finishing.
+    QProperty<bool> isRefusedForTooManyTerminals{false};
     QProperty<bool> isTransportWritable{true};
     QProperty<std::optional<TerminalGeometry>> geometry;
     // What the host confirmed of the viewport; the scroller sets these and calls the callback.

@@ -73,6 +73,10 @@ inline constexpr std::string_view reconnectReadyBody =
 inline constexpr std::string_view reconnectPendingBody =
     "One fresh Subscribe is out. The last confirmed Surface stays inert until its first full frame "
     "lands.";
+/// In place of a terminal that was not opened because this phone already has as many of the host's
+/// terminals open as one session holds; the host was not asked.
+inline constexpr std::string_view tooManyTerminalsBody =
+    "This phone already has four terminals open on this host. Close one of them to open this one.";
 inline constexpr std::string_view needsYouChip = "needs you";
 inline constexpr std::string_view needsYouFooter = "Open this pane's terminal to respond.";
 inline constexpr std::string_view needsYouOpen = "Open";

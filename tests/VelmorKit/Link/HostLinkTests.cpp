@@ -184,7 +184,7 @@ TEST(HostLink, GatesWhatItSends) {
     EXPECT_EQ(fixture.link->send(FrameBody::BrowseRoots{}), std::nullopt);
     EXPECT_EQ(fixture.link->send(FrameBody::UpdateDaemon{}), std::nullopt);
     EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{false});
-    EXPECT_EQ(fixture.link->beginTerminal("pane-1", 1, 24, 80), std::nullopt);
+    EXPECT_FALSE(fixture.link->beginTerminal("pane-1", 1, 24, 80));
 
     fixture.link->setForeground(true);
     fixture.pump();
@@ -493,6 +493,37 @@ TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
     fixture.relayConnects.clear();
     fixture.advance(3s);
     EXPECT_EQ(fixture.relayConnects.size(), 1u);
+}
+
+TEST(HostLink, SearchesTheLANAgainAfterEachRestWhileTheRelayCarriesTheSessionOnALocalPath) {
+    RelayWinner fixture;
+    ASSERT_EQ(fixture.network.browsers.size(), 2u);
+    // The first search finds nothing, and stops.
+    fixture.advance(8s);
+    EXPECT_TRUE(fixture.link->attempts().empty());
+    EXPECT_EQ(fixture.network.browsers.size(), 2u);
+
+    // After a rest the LAN is searched again, and again after the next one.
+    fixture.advance(7999ms);
+    EXPECT_EQ(fixture.network.browsers.size(), 2u);
+    fixture.advance(1ms);
+    EXPECT_EQ(fixture.network.browsers.size(), 3u);
+    fixture.advance(16s);
+    ASSERT_EQ(fixture.network.browsers.size(), 4u);
+
+    // The host is back on the LAN and takes the session back.
+    fixture.advertise(1);
+    fixture.advance(750ms);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+
+    // Off the LAN, the relay carries the session without a search.
+    RelayWinner away;
+    away.reportPath(false, true);
+    const std::size_t browsers = away.network.browsers.size();
+    away.advance(60s);
+    EXPECT_EQ(away.network.browsers.size(), browsers);
+    EXPECT_EQ(away.link->connectionStatus().route(), HostConnectionRoute::relay);
 }
 
 TEST(HostLink, DropsACandidateThatMissesItsDeadline) {

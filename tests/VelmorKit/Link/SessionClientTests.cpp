@@ -279,8 +279,9 @@ TEST(SessionClient, OutlivesAWriterThatDropsTheLastReference) {
          }},
         {"a history read",
          [&](Session& session) {
-             route = session.client->beginTerminal("pane-1", 1, 24, 80);
-             ASSERT_TRUE(route);
+             const auto begun = session.client->beginTerminal("pane-1", 1, 24, 80);
+             ASSERT_TRUE(begun);
+             route = *begun;
              const std::uint64_t subscribed = session.host.sequences().back();
              session.client->acceptTerminalFrame(
                  {1,
@@ -312,7 +313,7 @@ TEST(SessionClient, OutlivesAWriterThatDropsTheLastReference) {
 
 TEST(SessionClient, RunsTerminalCallsThroughTheGuard) {
     Session session;
-    EXPECT_EQ(session.client->beginTerminal("pane-1", 1, 24, 80), std::nullopt);
+    EXPECT_FALSE(session.client->beginTerminal("pane-1", 1, 24, 80));
     session.open();
 
     const auto route = session.client->beginTerminal("pane-1", 1, 24, 80);
@@ -330,6 +331,35 @@ TEST(SessionClient, RunsTerminalCallsThroughTheGuard) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(session.host.bodies<Unsubscribe>().size(), 1u);
     EXPECT_TRUE(holds<State::Connected>(session.client->state()));
+}
+
+TEST(SessionClient, RefusesAFifthTerminalAloneAndClosesForABrokenContract) {
+    Session session;
+    session.open();
+    std::vector<TerminalAttachmentRoute> open;
+    for (int pane = 1; pane <= 4; ++pane) {
+        const auto route = session.client->beginTerminal("pane-" + std::to_string(pane), 1, 24, 80);
+        ASSERT_TRUE(route);
+        open.push_back(*route);
+    }
+
+    // A fifth is refused and goes nowhere; the session stays, and so do the four.
+    EXPECT_EQ(session.client->beginTerminal("pane-1", 1, 24, 80),
+              std::unexpected(TerminalAttachRefusal::tooManyTerminals));
+    EXPECT_EQ(session.host.bodies<Subscribe>().size(), 4u);
+    EXPECT_TRUE(holds<State::Connected>(session.client->state()));
+    EXPECT_EQ(session.lines[1].closes, 0);
+
+    // Ending one makes room for it.
+    ASSERT_TRUE(session.client->endTerminal(open[0]));
+    EXPECT_TRUE(session.client->beginTerminal("pane-1", 1, 24, 80));
+
+    // A size out of bounds breaks the contract, which still ends the session.
+    ASSERT_TRUE(session.client->endTerminal(open[1]));
+    EXPECT_EQ(session.client->beginTerminal("pane-2", 1, 0, 80),
+              std::unexpected(TerminalAttachRefusal::unavailable));
+    EXPECT_EQ(session.client->state(), State(State::Closed{}));
+    EXPECT_EQ(session.lines[1].closes, 1);
 }
 
 TEST(ConnectionLifecycle, GreetsOncePerForegroundAndKnowsWhenTheCatalogIsFresh) {

@@ -35,10 +35,12 @@ protected:
 
     TerminalViewModel::Functions functions() {
         TerminalViewModel::Functions f;
-        f.beginAttachment = [this](std::uint32_t rows,
-                                   std::uint32_t cols) -> std::optional<TerminalAttachmentRoute> {
+        f.beginAttachment = [this](std::uint32_t rows, std::uint32_t cols) -> TerminalAttachResult {
             if (!linkWritable) {
-                return std::nullopt;
+                return std::unexpected(TerminalAttachRefusal::unavailable);
+            }
+            if (guard.activeAttachmentCount() >= sessionLimit) {
+                return std::unexpected(TerminalAttachRefusal::tooManyTerminals);
             }
             const Subscribe subscribe = guard.beginSubscribe("pane-1", 3, rows, cols);
             subscribeSequence = nextSequence++;
@@ -156,6 +158,8 @@ protected:
     ClientTerminalAttachment guard;
     TerminalAttachmentRoute route;
     bool linkWritable = true;
+    /// The attachments that the session admits at once.
+    std::uint32_t sessionLimit = 4;
     std::uint64_t nextSequence = 1;
     std::uint64_t subscribeSequence = 0;
     std::optional<std::uint64_t> historySequence;
@@ -352,6 +356,48 @@ TEST_F(ViewModelFixture, CloseEndsWithoutReconnecting) {
     EXPECT_TRUE(model.subscribe(24, 80));
 }
 
+TEST_F(ViewModelFixture, TooManyTerminalsRefusesTheAttachmentWithoutAReconnectPeriod) {
+    sessionLimit = 0;
+    EXPECT_FALSE(model.subscribe(24, 80));
+    EXPECT_TRUE(model.isRefusedForTooManyTerminals.value());
+    EXPECT_FALSE(model.isReconnecting.value());
+    EXPECT_EQ(reconnectChanges, 0);
+    EXPECT_EQ(ended, 0);
+
+    // Refused again during a reconnect period, that period goes on.
+    sessionLimit = 4;
+    goLive();
+    EXPECT_FALSE(model.isRefusedForTooManyTerminals.value());
+    feed(TerminalAttachmentEvent::Ended{route});
+    ASSERT_TRUE(model.isReconnecting.value());
+    sessionLimit = 0;
+    EXPECT_FALSE(model.subscribe(24, 80));
+    EXPECT_TRUE(model.isRefusedForTooManyTerminals.value());
+    EXPECT_TRUE(model.isReconnecting.value());
+    EXPECT_EQ(model.reconnectAttempt.value(), 1);
+    sessionLimit = 4;
+    goLive();
+    EXPECT_FALSE(model.isRefusedForTooManyTerminals.value());
+    EXPECT_FALSE(model.isReconnecting.value());
+}
+
+TEST_F(ViewModelFixture, LettingTheModelGoEndsItsAttachmentAndCallsNothing) {
+    goLive();
+    owned.reset();
+    ASSERT_EQ(endedRoutes.size(), 1U);
+    EXPECT_EQ(endedRoutes[0], route);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(reconnectChanges, 1);
+
+    // Closed first, nothing is left to end.
+    endedRoutes.clear();
+    owned = std::make_unique<TerminalViewModel>(scheduler, "pane-1", 3, functions(), 5s);
+    ASSERT_TRUE(owned->subscribe(24, 80));
+    owned->close();
+    owned.reset();
+    EXPECT_EQ(endedRoutes.size(), 1U);
+}
+
 // Each function is called the first time its case comes up, so an empty one is refused at once,
 // not at a failed subscribe or a scroll long after.
 TEST_F(ViewModelFixture, AnEmptyFunctionIsRefusedWhereItIsGiven) {
@@ -382,7 +428,7 @@ TEST_F(ViewModelFixture, TwoPanesShareOneGuardAndEachFrameIsJudgedOnce) {
         secondSubscribe = nextSequence++;
         guard.recordSubscribeSequence(subscribe.attachmentId, secondSubscribe);
         secondRoute = {"pane-2", 1, subscribe.attachmentId};
-        return std::optional{secondRoute};
+        return TerminalAttachResult(secondRoute);
     };
     TerminalViewModel second(scheduler, "pane-2", 1, f, 5s);
     int secondOutputs = 0;

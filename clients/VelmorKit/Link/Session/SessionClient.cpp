@@ -329,21 +329,19 @@ std::optional<std::uint64_t> SessionClient::completeForegroundResume() {
 // Terminal attachments. The client checks that the session can carry each call before it hands
 // the call to the router.
 
-std::optional<TerminalAttachmentRoute> SessionClient::beginTerminal(std::string_view paneId,
-                                                                    std::uint64_t epoch,
-                                                                    std::uint32_t rows,
-                                                                    std::uint32_t cols) {
+TerminalAttachResult SessionClient::beginTerminal(std::string_view paneId, std::uint64_t epoch,
+                                                  std::uint32_t rows, std::uint32_t cols) {
     if (!isConnected() || !continuity_->commandTransport())
-        return std::nullopt;
+        return std::unexpected(TerminalAttachRefusal::unavailable);
     const auto self = shared_from_this();
     return terminals_.beginTerminal(paneId, epoch, rows, cols);
 }
 
-std::optional<TerminalAttachmentRoute>
-SessionClient::resumeTerminal(std::string_view paneId, std::uint64_t epoch, std::uint32_t rows,
-                              std::uint32_t cols, const CatalogSnapshot& catalog) {
+TerminalAttachResult SessionClient::resumeTerminal(std::string_view paneId, std::uint64_t epoch,
+                                                   std::uint32_t rows, std::uint32_t cols,
+                                                   const CatalogSnapshot& catalog) {
     if (!isConnected() || !continuity_->commandTransport())
-        return std::nullopt;
+        return std::unexpected(TerminalAttachRefusal::unavailable);
     const auto self = shared_from_this();
     return terminals_.resumeTerminal(paneId, epoch, rows, cols, catalog);
 }

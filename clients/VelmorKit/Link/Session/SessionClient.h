@@ -146,13 +146,11 @@ public:
     // Terminal attachments, checked by the terminal guard. A request needs a command transport, a
     // new attachment also a connected session, and a history read a host that offers it.
 
-    std::optional<TerminalAttachmentRoute> beginTerminal(std::string_view paneId,
-                                                         std::uint64_t epoch, std::uint32_t rows,
-                                                         std::uint32_t cols);
-    std::optional<TerminalAttachmentRoute> resumeTerminal(std::string_view paneId,
-                                                          std::uint64_t epoch, std::uint32_t rows,
-                                                          std::uint32_t cols,
-                                                          const CatalogSnapshot& catalog);
+    TerminalAttachResult beginTerminal(std::string_view paneId, std::uint64_t epoch,
+                                       std::uint32_t rows, std::uint32_t cols);
+    TerminalAttachResult resumeTerminal(std::string_view paneId, std::uint64_t epoch,
+                                        std::uint32_t rows, std::uint32_t cols,
+                                        const CatalogSnapshot& catalog);
     std::optional<TerminalFrameResult> acceptTerminalFrame(const WireFrame& frame);
     bool sendTerminalInput(const TerminalAttachmentRoute& route, ByteSpan bytes);
     bool sendTerminalResize(const TerminalAttachmentRoute& route, std::uint32_t rows,

@@ -36,46 +36,51 @@ void TerminalAttachmentRouter::endRouteLocally(const TerminalAttachmentRoute& ro
         closeForUntrustedTerminalFailure();
 }
 
-std::optional<TerminalAttachmentRoute>
-TerminalAttachmentRouter::subscribe(const Subscribe& subscribe) {
-    TerminalAttachmentRoute route = routeOf(subscribe);
-    const auto seq = send(subscribe);
+TerminalAttachResult TerminalAttachmentRouter::subscribe(const std::function<Subscribe()>& begin) {
+    std::optional<Subscribe> begun;
+    try {
+        begun = begin();
+    } catch (const TerminalError& error) {
+        // Four open at once is a limit of the session, reached in ordinary use: only this one is
+        // refused. Any other refusal means that the request broke the guard's contract.
+        if (error.code == TerminalAttachmentError::ActiveAttachmentLimit)
+            return std::unexpected(TerminalAttachRefusal::tooManyTerminals);
+        closeForUntrustedTerminalFailure();
+        return std::unexpected(TerminalAttachRefusal::unavailable);
+    } catch (const CoreCallError&) {
+        closeForUntrustedTerminalFailure();
+        return std::unexpected(TerminalAttachRefusal::unavailable);
+    }
+    TerminalAttachmentRoute route = routeOf(*begun);
+    const auto seq = send(*begun);
     if (!seq) {
         endRouteLocally(route);
-        return std::nullopt;
+        return std::unexpected(TerminalAttachRefusal::unavailable);
     }
     try {
         terminalAttachments_->recordSubscribeSequence(route.attachmentId, *seq);
     } catch (const TerminalError& error) {
         applyGuardError(error, route);
-        return std::nullopt;
+        return std::unexpected(TerminalAttachRefusal::unavailable);
     }
     return route;
 }
 
-std::optional<TerminalAttachmentRoute>
-TerminalAttachmentRouter::beginTerminal(std::string_view paneId, std::uint64_t epoch,
-                                        std::uint32_t rows, std::uint32_t cols) {
-    const auto begun =
-        tryCore([&] { return terminalAttachments_->beginSubscribe(paneId, epoch, rows, cols); });
-    if (!begun) {
-        closeForUntrustedTerminalFailure();
-        return std::nullopt;
-    }
-    return subscribe(*begun);
+TerminalAttachResult TerminalAttachmentRouter::beginTerminal(std::string_view paneId,
+                                                             std::uint64_t epoch,
+                                                             std::uint32_t rows,
+                                                             std::uint32_t cols) {
+    return subscribe(
+        [&] { return terminalAttachments_->beginSubscribe(paneId, epoch, rows, cols); });
 }
 
-std::optional<TerminalAttachmentRoute>
-TerminalAttachmentRouter::resumeTerminal(std::string_view paneId, std::uint64_t epoch,
-                                         std::uint32_t rows, std::uint32_t cols,
-                                         const CatalogSnapshot& catalog) {
-    const auto begun = tryCore(
+TerminalAttachResult TerminalAttachmentRouter::resumeTerminal(std::string_view paneId,
+                                                              std::uint64_t epoch,
+                                                              std::uint32_t rows,
+                                                              std::uint32_t cols,
+                                                              const CatalogSnapshot& catalog) {
+    return subscribe(
         [&] { return terminalAttachments_->beginResume(paneId, epoch, rows, cols, catalog); });
-    if (!begun) {
-        closeForUntrustedTerminalFailure();
-        return std::nullopt;
-    }
-    return subscribe(*begun);
 }
 
 bool TerminalAttachmentRouter::sendTerminalInput(const TerminalAttachmentRoute& route,

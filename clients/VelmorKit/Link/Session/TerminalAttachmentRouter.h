@@ -3,6 +3,8 @@
 #include "VelmorCoreFFI/ClientTerminalAttachment.h"
 #include "VelmorPlatform/Variant.h"
 
+#include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,10 +28,24 @@ struct TerminalFrameResult : Union<TerminalFrameResultCases, TerminalFrameResult
     using Union::Union;
 };
 
+/// Why a terminal was not attached.
+enum class TerminalAttachRefusal : std::uint8_t {
+    /// The session could not carry the request: it has no writable transport, the request was not
+    /// written, or it broke the guard's contract and the session was closed.
+    unavailable,
+    /// The session already has as many attachments open as the guard admits. Nothing else is
+    /// touched, and ending one of them makes room.
+    tooManyTerminals,
+};
+
+/// The route of a terminal attachment just begun, or why none was.
+using TerminalAttachResult = std::expected<TerminalAttachmentRoute, TerminalAttachRefusal>;
+
 /// The terminal attachments of one session: every request that the phone makes of a pane and every
 /// reply of the host pass the core's terminal guard, which keeps the routes. A guard error other
 /// than a wrong route ends only its route. A wrong route, a route that the guard cannot begin or
-/// end, or an Unsubscribe that could not be written ends the whole session.
+/// end, or an Unsubscribe that could not be written ends the whole session; an attachment refused
+/// because as many as the guard admits are open is only refused.
 ///
 /// It holds no session state of its own. The session client checks that the session may carry a
 /// call before it hands it over, and keeps itself alive through the call. Main thread only.
@@ -46,13 +62,11 @@ public:
     TerminalAttachmentRouter(std::unique_ptr<ClientTerminalAttachmentProtocol> terminalAttachments,
                              Session session);
 
-    std::optional<TerminalAttachmentRoute> beginTerminal(std::string_view paneId,
-                                                         std::uint64_t epoch, std::uint32_t rows,
-                                                         std::uint32_t cols);
-    std::optional<TerminalAttachmentRoute> resumeTerminal(std::string_view paneId,
-                                                          std::uint64_t epoch, std::uint32_t rows,
-                                                          std::uint32_t cols,
-                                                          const CatalogSnapshot& catalog);
+    TerminalAttachResult beginTerminal(std::string_view paneId, std::uint64_t epoch,
+                                       std::uint32_t rows, std::uint32_t cols);
+    TerminalAttachResult resumeTerminal(std::string_view paneId, std::uint64_t epoch,
+                                        std::uint32_t rows, std::uint32_t cols,
+                                        const CatalogSnapshot& catalog);
     std::optional<TerminalFrameResult> acceptTerminalFrame(const WireFrame& frame);
     bool sendTerminalInput(const TerminalAttachmentRoute& route, ByteSpan bytes);
     bool sendTerminalResize(const TerminalAttachmentRoute& route, std::uint32_t rows,
@@ -71,7 +85,8 @@ private:
     void applyGuardError(const CoreError<TerminalAttachmentError>& error,
                          const TerminalAttachmentRoute& route);
     void endRouteLocally(const TerminalAttachmentRoute& route);
-    std::optional<TerminalAttachmentRoute> subscribe(const Subscribe& subscribe);
+    /// Sends what `begin` made of the request, or refuses it.
+    TerminalAttachResult subscribe(const std::function<Subscribe()>& begin);
 
     std::optional<std::uint64_t> send(FrameBody body) { return session_.send(std::move(body)); }
     void closeForUntrustedTerminalFailure() { session_.closeUntrusted(); }

@@ -8,6 +8,7 @@
 
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
+#include <nice/agent.h>
 #include <openssl/ssl.h>
 
 #include <atomic>
@@ -86,6 +87,66 @@ std::optional<GstSDPMessage*> parseSDP(const std::string& text) {
         return std::nullopt;
     }
     return message;
+}
+
+/// How long a connection that is let go waits for its ICE agent to give back its allocations on
+/// the TURN server, which answers at once while it can be reached.
+constexpr guint turnReleaseLimitMs = 3000;
+
+/// The ICE agent under webrtcbin, with a reference of its own; null when there is none.
+NiceAgent* iceAgentOf(GstElement* webrtc) {
+    GObject* ice = nullptr;
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
+    if (!ice)
+        return nullptr;
+    NiceAgent* agent = nullptr;
+    g_object_get(ice, "agent", &agent, nullptr);
+    g_object_unref(ice);
+    return agent;
+}
+
+/// Has the agent give back its TURN allocations while the pipeline still runs the agent's own
+/// thread, and waits until it has or `turnReleaseLimitMs` pass. Otherwise each allocation stays
+/// on the server until it expires, and the agent warns as it goes that its refreshes are alive.
+void releaseTURNAllocations(GstElement* webrtc) {
+    NiceAgent* agent = iceAgentOf(webrtc);
+    if (!agent)
+        return;
+    // The agent reports on the caller's thread-default context, which this thread iterates.
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    struct Wait {
+        bool released = false;
+        bool timedOut = false;
+    };
+    // A report that comes after the wait is never dispatched, since no one iterates the context
+    // then; the flags it would set are left to it.
+    auto* wait = new Wait;
+    nice_agent_close_async(
+        agent,
+        [](GObject*, GAsyncResult*, gpointer data) { static_cast<Wait*>(data)->released = true; },
+        wait);
+    GSource* limit = g_timeout_source_new(turnReleaseLimitMs);
+    g_source_set_callback(
+        limit,
+        [](gpointer data) {
+            static_cast<Wait*>(data)->timedOut = true;
+            return G_SOURCE_REMOVE;
+        },
+        wait, nullptr);
+    g_source_attach(limit, context);
+    while (!wait->released && !wait->timedOut)
+        g_main_context_iteration(context, TRUE);
+    const bool released = wait->released;
+    g_source_destroy(limit);
+    g_source_unref(limit);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    g_object_unref(agent);
+    if (released)
+        delete wait;
+    else
+        logger.error("turn_release_timed_out");
 }
 
 /// Takes pipelines down, one after another, on a thread of its own. The process waits for it
@@ -252,19 +313,12 @@ std::unique_ptr<PeerConnection> GstPeerConnection::make(Scheduler& scheduler,
             logger.error("turn_server_refused");
     }
 
-    GObject* ice = nullptr;
-    g_object_get(shared->webrtc, "ice-agent", &ice, nullptr);
-    GObject* agent = nullptr;
-    if (ice)
-        g_object_get(ice, "agent", &agent, nullptr);
-    if (agent) {
+    if (NiceAgent* agent = iceAgentOf(shared->webrtc)) {
         // Without consent checks a peer that has gone is never noticed. UPnP would ask the
         // router to open ports.
         g_object_set(agent, "keepalive-conncheck", TRUE, "upnp", FALSE, nullptr);
         g_object_unref(agent);
     }
-    if (ice)
-        g_object_unref(ice);
 
     if (gst_element_set_state(shared->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         logger.error("webrtc_pipeline_refused_to_start");
@@ -426,6 +480,7 @@ void GstPeerConnection::close() {
     // the main thread wait for it.
     Teardowns::shared().add([shared = std::move(shared_)] {
         shared->signals.disconnectAll();
+        releaseTURNAllocations(shared->webrtc);
         gst_element_set_state(shared->pipeline, GST_STATE_NULL);
         // The pipeline goes here, on our thread: the last reference to the shared state may go
         // with a handler that GLib is still running on one of webrtcbin's threads.

@@ -329,6 +329,47 @@ TEST_F(HostLinkOverRealStacks, HandsTheSessionToTheRelayAndBackToTheLAN) {
     link->stop();
 }
 
+TEST_F(HostLinkOverRealStacks, ComesBackToTheLANOnItsOwnOnceTheHostListensThereAgain) {
+    // The phone's path stays as it was all along, so nothing but the link's own search of the LAN
+    // can find the host there again. VELMOR_LAN_RETURNS sets how many times it must.
+    constexpr Duration mostTimeBack = 30s;
+    const char* count = std::getenv("VELMOR_LAN_RETURNS");
+    const int returns = count ? std::atoi(count) : 2;
+    std::mt19937 random(36);
+    // The first return waits past the search that the relay's win began; the others, at random,
+    // for less or more.
+    std::uniform_int_distribution<int> awayMs(0, 12'000);
+    const auto link = makeLink();
+    link->setForeground(true);
+    link->start();
+    ASSERT_TRUE(waitUntil(
+        [&] { return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link); }));
+    Duration longest{};
+    for (int leg = 0; leg < returns; ++leg) {
+        SCOPED_TRACE(fmt::format("return {}", leg));
+        host.call("set_lan", {{"listening", false}});
+        host.call("drop", {{"route", "lan"}});
+        ASSERT_TRUE(waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::relay); }))
+            << describe(*link);
+        bool isOver = false;
+        const Task away =
+            scheduler.after(leg == 0 ? 12s : Duration(std::chrono::milliseconds(awayMs(random))),
+                            [&] { isOver = true; });
+        ASSERT_TRUE(waitUntil([&] { return isOver; }));
+        host.call("set_lan", {{"listening", true}});
+        const Instant listens = scheduler.now();
+        ASSERT_TRUE(waitUntil([&] {
+            return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link);
+        })) << describe(*link);
+        longest = std::max(longest, scheduler.now() - listens);
+    }
+    link->stop();
+    RecordProperty("returns", std::to_string(returns));
+    RecordProperty("longest_ms_back_to_the_lan", std::to_string(longest / 1ms));
+    fmt::print("{} returns to the LAN, the longest after {} ms\n", returns, longest / 1ms);
+    EXPECT_LT(longest, mostTimeBack);
+}
+
 TEST_F(HostLinkOverRealStacks, TakesTheRelayWhenTheLANIsLost) {
     const auto link = makeLink();
     link->setForeground(true);
@@ -777,10 +818,13 @@ Footprint footprint() {
 
 /// A phone whose LAN path comes and goes every 20 to 60 seconds for half an hour or so, with the
 /// relay standing by: the relay carries the session while the LAN is gone, and a fresh standby is
-/// built once the LAN has it back. Neither descriptors, threads, webrtcbin elements nor the memory
-/// in use may grow from one cycle to the next; resident memory is reported, since the allocator
-/// keeps some of what the connections freed. Too long for every run, so run it by name
-/// (--gtest_also_run_disabled_tests); VELMOR_FLAP_MINUTES sets its length.
+/// built once the LAN has it back. Every relay leg carries a terminal's typing and its echo, some
+/// 240 KB each way. Neither descriptors, threads, webrtcbin elements nor the memory in use may
+/// grow from one cycle to the next; resident memory is reported, since the allocator keeps some of
+/// what the connections freed. Each return to the LAN must come within `mostTimeBackToTheLAN`,
+/// also after a stall that ends while the phone's path stays as it was. Too long for every run,
+/// so run it by name (--gtest_also_run_disabled_tests); VELMOR_FLAP_MINUTES sets its length and
+/// VELMOR_FLAP_PHASE_SECONDS, as "20-60", the span of each phase.
 class FlappingLAN : public HostLinkOverRealStacks {
 protected:
     /// The cycles that fill GStreamer's pools and the allocator's arenas before the count starts.
@@ -793,6 +837,13 @@ protected:
     /// The samples, the warm ones among them, that the fit needs for those swings to stay below
     /// that; the default length takes about 12.
     static constexpr std::size_t leastCycles = warmCycles + 6;
+    /// From the LAN's coming back to the session's being carried on it again: a search of the LAN
+    /// and the rest before it, twice over.
+    static constexpr Duration mostTimeBackToTheLAN = 30s;
+    /// What a relay leg carries each way: lines typed into the shell, which echoes them.
+    static constexpr std::size_t typedRuns = 4;
+    static constexpr std::size_t linesPerRun = 60;
+    static constexpr std::size_t lineLength = 999;
 
     void SetUp() override {
         HostLinkOverRealStacks::SetUp();
@@ -840,18 +891,58 @@ protected:
         return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link);
     }
 
+    /// Has the session carry a shell's typing and its echo, attaching the shell first on a
+    /// session that has none yet.
+    bool carriesTraffic() {
+        if (!shell || shellSession != link->client()) {
+            echoed = 0;
+            shellSession = link->client();
+            const auto route = link->beginTerminal("pane-4", 1, 24, 80);
+            shell = route ? std::optional(*route) : std::nullopt;
+            if (!shell || !waitUntil([&] { return echoed > 0; }))
+                return false;
+        }
+        for (std::size_t run = 0; run < typedRuns; ++run) {
+            std::string typed;
+            for (std::size_t line = 0; line < linesPerRun; ++line)
+                typed += std::string(lineLength, static_cast<char>('a' + (line + run) % 26)) + "\r";
+            const std::size_t before = echoed;
+            if (!link->sendTerminalInput(*shell, toBytes(typed)) ||
+                !waitUntil([&] { return echoed >= before + typed.size(); }))
+                return false;
+        }
+        return true;
+    }
+
+    /// The span of each phase, from VELMOR_FLAP_PHASE_SECONDS.
+    static std::pair<int, int> phaseSpan() {
+        const char* span = std::getenv("VELMOR_FLAP_PHASE_SECONDS");
+        int shortest = 20;
+        int longest = 60;
+        if (span)
+            std::sscanf(span, "%d-%d", &shortest, &longest);
+        return {shortest, std::max(shortest, longest)};
+    }
+
     /// Runs the cycles, and gives what the process held at the end of each up time.
     std::vector<Footprint> flap() {
         const char* minutes = std::getenv("VELMOR_FLAP_MINUTES");
         const Duration length = std::chrono::minutes(minutes ? std::atoi(minutes) : 25);
         std::mt19937 random(26);
-        std::uniform_int_distribution<int> seconds(20, 60);
+        const auto [shortest, longest] = phaseSpan();
+        std::uniform_int_distribution<int> seconds(shortest, longest);
         const auto phase = [&] { return Duration(std::chrono::seconds(seconds(random))); };
 
         link = makeLink();
         link->onConnectionChange = [this](const HostConnectionStatus& status) {
             if (status.presence() == HostPresence::unreachable)
                 ++losses;
+        };
+        link->onFrame = [this](const WireFrame& frame) {
+            link->acceptTerminalFrame(frame);
+            if (const auto* output = std::get_if<TerminalOutput>(&frame.body);
+                output && shell && output->attachmentId == shell->attachmentId)
+                echoed += output->bytes.size();
         };
         link->setForeground(true);
         link->start();
@@ -872,23 +963,34 @@ protected:
             std::fflush(stdout);
 
             // Half the time the phone leaves the Wi-Fi; otherwise the LAN stalls and the link
-            // must notice by itself.
+            // must notice by itself, and later find by itself that it carries packets again.
             std::optional<PortStall> stall(std::in_place, port);
-            if (cycle % 2 == 0)
+            const bool leavesTheWiFi = cycle % 2 == 0;
+            if (leavesTheWiFi)
                 path.moveTo(cellular);
             if (!waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::relay); }) ||
-                !hold(phase()) || !carries()) {
+                !hold(phase()) || !carries() || !carriesTraffic()) {
                 ADD_FAILURE() << "over the relay: " << describe(*link);
                 break;
             }
+            ++relayLegs;
             stall.reset();
-            path.moveTo(wired);
-            if (!waitUntil([&] { return isBackOnTheLAN(); }) || !carries()) {
+            if (leavesTheWiFi)
+                path.moveTo(wired);
+            const Instant lanIsBack = scheduler.now();
+            const bool isBack = waitUntil([&] { return isBackOnTheLAN(); });
+            longestTimeBack = std::max(longestTimeBack, scheduler.now() - lanIsBack);
+            if (!isBack || !carries()) {
                 ADD_FAILURE() << "back on the LAN: " << describe(*link);
                 break;
             }
         }
         link->stop();
+        fmt::print("{} relay legs with traffic, at most {} ms back to the LAN\n", relayLegs,
+                   longestTimeBack / 1ms);
+        RecordProperty("relay_legs", std::to_string(relayLegs));
+        RecordProperty("longest_ms_back_to_the_lan", std::to_string(longestTimeBack / 1ms));
+        EXPECT_LT(longestTimeBack, mostTimeBackToTheLAN);
         EXPECT_GE(samples.size(), leastCycles) << "too short to tell growth from what pools hold";
         RecordProperty("sessions_lost", std::to_string(losses));
         return samples;
@@ -962,6 +1064,12 @@ protected:
     int peerConnections = 0;
     int losses = 0;
     int sent = 0;
+    /// The shell's attachment, on the session that it was made on, and the bytes that it echoed.
+    std::optional<TerminalAttachmentRoute> shell;
+    std::shared_ptr<SessionClient> shellSession;
+    std::size_t echoed = 0;
+    int relayLegs = 0;
+    Duration longestTimeBack{};
 };
 
 TEST_F(FlappingLAN, DISABLED_HoldsNoMoreAfterEachRelayRebuild) {

@@ -150,7 +150,12 @@ public:
         link->start();
     }
 
-    ~Phone() { link->stop(); }
+    ~Phone() {
+        link->stop();
+        // A terminal let go of ends its attachment through the link, which is declared after it
+        // and so would go first.
+        terminals.clear();
+    }
 
     bool isConnected() const { return isLive(*link); }
 
@@ -159,9 +164,13 @@ public:
     }
 
     /// Opens the terminal of a pane of the catalog on a surface of the given size. With history,
-    /// the surface browses the pane's scroll-back itself.
-    OpenTerminal& openTerminal(const std::string& paneId, TerminalGeometry size, bool withHistory) {
-        auto& terminal = *terminals.emplace(paneId, std::make_unique<OpenTerminal>()).first->second;
+    /// the surface browses the pane's scroll-back itself. A second view of a pane needs a name of
+    /// its own.
+    OpenTerminal& openTerminal(const std::string& paneId, TerminalGeometry size, bool withHistory,
+                               const std::string& name = {}) {
+        auto& terminal =
+            *terminals.emplace(name.empty() ? paneId : name, std::make_unique<OpenTerminal>())
+                 .first->second;
         terminal.surface.size = size;
         const std::uint64_t epoch = paneNamed(paneId).epoch;
         terminal.model = std::make_unique<TerminalViewModel>(
@@ -224,6 +233,7 @@ public:
 
     const Bytes deviceId;
     CatalogSnapshot catalog;
+    /// By name, which is the pane's id unless another was given.
     std::map<std::string, std::unique_ptr<OpenTerminal>> terminals;
     std::vector<std::unique_ptr<ApprovalViewModel>> approvals;
     std::unique_ptr<ActivityViewModel> activity;
@@ -288,10 +298,10 @@ private:
     void apply(const CatalogSnapshot& snapshot) {
         catalog = snapshot;
         hasFreshCatalog_ = true;
-        for (auto& [paneId, terminal] : terminals) {
+        for (auto& [name, terminal] : terminals) {
             auto& model = *terminal->model;
             const auto pane = std::ranges::find_if(snapshot.panes, [&](const Pane& pane) {
-                return pane.paneId == paneId && pane.epoch == model.epoch();
+                return pane.paneId == model.paneId() && pane.epoch == model.epoch();
             });
             if (pane == snapshot.panes.end())
                 model.routeBecameUnavailable();
@@ -390,6 +400,28 @@ protected:
         const auto& outputs = terminal.surface.outputs;
         return !outputs.empty() && outputs.back().full && outputs.back().geometry == size &&
                caughtUp(terminal, paneId);
+    }
+
+    /// The attachments that the host holds for the pane.
+    std::size_t hostAttachments(std::string_view paneId) {
+        return host.call("terminal", {{"pane_id", paneId}})["attachments"].size();
+    }
+
+    /// Opens the four panes' terminals and waits until each is live.
+    std::vector<OpenTerminal*> openFourTerminals(Phone& phone) {
+        std::vector<OpenTerminal*> open;
+        for (const std::string paneId : {"pane-1", "pane-2", "pane-3", "pane-4"})
+            open.push_back(&phone.openTerminal(paneId, {24, 80}, false));
+        if (!waitUntil([&] { return std::ranges::all_of(open, &OpenTerminal::isLive); }))
+            throw std::runtime_error("the four terminals did not go live");
+        return open;
+    }
+
+    /// Types into the pane's terminal, and waits until the host has echoed it to the surface.
+    bool typesInto(OpenTerminal& terminal, std::string_view paneId, const std::string& text) {
+        return terminal.model->input().paste(text + "\r") && waitUntil([&] {
+                   return hostText(paneId).ends_with(text + "\r\n") && caughtUp(terminal, paneId);
+               });
     }
 
     std::string hostText(std::string_view paneId) {
@@ -554,6 +586,53 @@ TEST_F(TerminalsAndAgentsOverHostLink,
         return snapshot &&
                std::string(snapshot->bytes.begin(), snapshot->bytes.end()) == hostText("pane-4");
     }));
+}
+
+TEST_F(TerminalsAndAgentsOverHostLink, RefusesAFifthTerminalAloneWhileTheSessionAndTheOthersGoOn) {
+    auto& phone = connectPhone();
+    const std::vector<OpenTerminal*> four = openFourTerminals(phone);
+    const std::shared_ptr<SessionClient> session = phone.link->client();
+
+    // A second view of the shell would be the fifth attachment: it alone is refused, and says why.
+    auto& fifth = phone.openTerminal("pane-4", {24, 80}, false, "second shell");
+    EXPECT_TRUE(fifth.model->isRefusedForTooManyTerminals.value());
+    EXPECT_FALSE(fifth.model->isReconnecting.value());
+    EXPECT_FALSE(fifth.holdsAttachment());
+    EXPECT_EQ(phoneFrames("subscribe", "pane-4").size(), 1u);
+
+    // The session and the four terminals go on as they were.
+    ASSERT_TRUE(typesInto(*four[3], "pane-4", "echo still here"));
+    EXPECT_TRUE(phone.link->client() == session) << "the session was rebuilt";
+    EXPECT_TRUE(phone.isConnected());
+    for (const OpenTerminal* terminal : four) {
+        EXPECT_TRUE(terminal->isLive());
+        EXPECT_EQ(terminal->model->reconnectAttempt.value(), 0);
+    }
+
+    // Once one of them is closed, the fifth opens.
+    four[0]->model->close();
+    ASSERT_TRUE(waitUntil([&] { return hostAttachments("pane-1") == 0; }));
+    ASSERT_TRUE(fifth.model->subscribe(24, 80));
+    EXPECT_FALSE(fifth.model->isRefusedForTooManyTerminals.value());
+    ASSERT_TRUE(waitUntil([&] { return fifth.isLive(); }));
+    EXPECT_EQ(hostAttachments("pane-4"), 2u);
+    EXPECT_TRUE(phone.link->client() == session) << "the session was rebuilt";
+}
+
+TEST_F(TerminalsAndAgentsOverHostLink, EndsTheAttachmentOfATerminalLetGoOfWithoutClosingIt) {
+    auto& phone = connectPhone();
+    openFourTerminals(phone);
+    const std::shared_ptr<SessionClient> session = phone.link->client();
+
+    // The screen of the first pane goes away without closing its terminal.
+    phone.terminals.erase("pane-1");
+    EXPECT_TRUE(waitUntil([&] { return hostAttachments("pane-1") == 0; }, 10s));
+
+    // Its place is free for another.
+    auto& other = phone.openTerminal("pane-4", {24, 80}, false, "second shell");
+    EXPECT_FALSE(other.model->isRefusedForTooManyTerminals.value());
+    ASSERT_TRUE(waitUntil([&] { return other.isLive(); }, 10s));
+    EXPECT_TRUE(phone.link->client() == session) << "the session was rebuilt";
 }
 
 TEST_F(TerminalsAndAgentsOverHostLink, AllowsOneRequestAndDeniesAnotherOnlyOnceTheOwnerAgrees) {
