@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace velmor::testing {
@@ -234,6 +235,13 @@ std::string filled(std::string opening, std::string_view unit) {
     return opening;
 }
 
+std::string repeated(std::string_view unit, std::size_t count) {
+    std::string text;
+    for (std::size_t at = 0; at < count; ++at)
+        text += unit;
+    return text;
+}
+
 TEST(ChatMarkdownDocument, RefusesOpeningsThatTheParserWouldSearchPastForLong) {
     // Each took the parser from 40 to 190 ms.
     const std::string refused[] = {
@@ -277,12 +285,34 @@ TEST(ChatMarkdownDocument, BoundsTheSearchesForTheEndOfRawHtmlAndTheWalksOverOpe
     EXPECT_TRUE(MarkdownBounds::htmlFits("<?\n \t\n" + std::string(html, 'a')));
     EXPECT_TRUE(MarkdownBounds::htmlFits("<!-- " + std::string(html, 'a')));
 
-    constexpr std::size_t images = MarkdownBounds::largestImageWalk;
-    EXPECT_TRUE(MarkdownBounds::imagesFit("![" + std::string(images, ']')));
-    EXPECT_FALSE(MarkdownBounds::imagesFit("![" + std::string(images + 1, ']')));
-    EXPECT_FALSE(MarkdownBounds::imagesFit("![![" + std::string(images / 2 + 1, ']')));
-    EXPECT_TRUE(MarkdownBounds::imagesFit("![\n\n" + std::string(images + 1, ']')));
-    EXPECT_TRUE(MarkdownBounds::imagesFit("[" + std::string(images + 1, ']')));
+    // 512 images left open, and as many links after them as the bound allows, or one more.
+    const std::string open = repeated("![", 512);
+    const std::string links = repeated("[]()", MarkdownBounds::largestImageWalk / 512);
+    const std::string oneMore = links + "[]()";
+    const std::pair<std::string, bool> walks[] = {
+        {open + links, true},
+        {open + oneMore, false},
+        {open + "\n\n" + oneMore, true},
+        {repeated("[", 512) + oneMore, true},
+        // An image's "]" closes it, matched or not.
+        {"![" + std::string(MarkdownBounds::largestImageWalk + 1, ']'), true},
+        {open + repeated("]", 512) + oneMore, true},
+        {repeated("![a](b \"t\") ", 4096) + oneMore, true},
+        // Those that the parser never sees leave the images open.
+        {open + "`" + repeated("]", 512) + "`" + oneMore, false},
+        {open + repeated("\\]", 512) + oneMore, false},
+        {open + "<a title=\"" + repeated("]", 512) + "\">" + oneMore, false},
+        {open + "[x](y \"" + repeated("]", 512) + "\")" + oneMore, false},
+        {open + "[x](<" + repeated("]", 512) + ">)" + oneMore, false},
+    };
+    for (std::size_t at = 0; at < std::size(walks); ++at)
+        EXPECT_EQ(MarkdownBounds::imagesFit(walks[at].first), walks[at].second) << "case " << at;
+
+    // A paragraph of 8 KB of well-formed images, which the parser reads in a few milliseconds.
+    const Document images(repeated("![a](b) ", 1024));
+    ASSERT_EQ(images.blocks().size(), 1u);
+    EXPECT_NE(images.blocks()[0].id, 0);
+    EXPECT_EQ(std::ranges::count(images.blocks()[0].plainText(), 'a'), 1024);
 }
 
 TEST(PresentationIntent, LetsGoOfAChainTooLongForAStack) {
