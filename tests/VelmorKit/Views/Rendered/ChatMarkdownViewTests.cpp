@@ -598,6 +598,42 @@ TEST(ChatMarkdownView, LetsGoOfTheViewsOfBlocksFarFromTheScreenUnlessTheyHoldSta
     EXPECT_EQ(back[3]->y(), back[2]->y() + back[2]->height());
 }
 
+// The column is a public type, so an application may give it a model before a delegate.
+TEST(ChatMarkdownView, FollowsItsModelWithoutADelegateAndShowsItOnceOneComes) {
+    ChatMarkdownBlocks blocks;
+    blocks.setDocument(ChatMarkdownDocument("one\n\ntwo\n\nthree"));
+    RenderedView view(R"(
+        import QtQuick
+        import VelmorKitViews
+        Item {
+            id: root
+            required property var document
+            property Component blockView: Component { ChatMarkdownBlockView {} }
+            width: 390; height: 800
+            ChatMarkdownColumn { objectName: "markdown"; width: 358; model: root.document }
+        })",
+                      {{"document", QVariant::fromValue<QObject*>(&blocks)}}, {},
+                      [](QQmlEngine& engine) { useKitViewsModule(engine, markImages()); });
+    view.render();
+    // It grows, shrinks and is written anew, each change told row by row.
+    for (const char* text :
+         {"one\n\ntwo\n\nthree\n\nfour\n\nfive", "one\n\nfive", "# six\n\nsix"}) {
+        blocks.setDocument(ChatMarkdownDocument(text));
+        view.render();
+        EXPECT_TRUE(blockViews(view).empty()) << text;
+        EXPECT_EQ(view.find("markdown")->height(), 0) << text;
+    }
+
+    view.find("markdown")->setProperty("delegate", view.root()->property("blockView"));
+    view.render();
+    ASSERT_EQ(blockViews(view).size(), 2u);
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 2u);
+    EXPECT_EQ(documentOf(prose[0]).toPlainText(), "six");
+    EXPECT_EQ(blockViews(view)[0]->property("block").toMap().value("kind"), "heading");
+    EXPECT_GT(view.find("markdown")->height(), 0);
+}
+
 TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
     auto [blocks, view] = markdown("");
     EXPECT_EQ(view.find("markdown")->height(), 0);
