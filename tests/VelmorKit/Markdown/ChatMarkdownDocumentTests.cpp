@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace velmor::testing {
@@ -361,12 +362,24 @@ int countNodes(const char* extension, std::string_view markdown, std::string_vie
     return count;
 }
 
+// The HTML that the library's plain CommonMark parser, with none of its extensions, makes of
+// `markdown`.
+std::string commonMarkHtml(std::string_view markdown) {
+    char* html = cmark_markdown_to_html(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT);
+    std::string text(html);
+    std::free(html);
+    return text;
+}
+
 TEST(ChatMarkdownDocument, LeavesAnApplicationsOwnParsesOfTheLibraryAsTheyWere) {
-    // An application that shows markdown of its own with another of the library's extensions.
+    // An application that shows markdown of its own with the library, plain or with another of
+    // its extensions, reads it as it would in a process without the chat.
     const auto struck = [] {
         return Document("~~a~~").blocks().at(0).text.runs().at(0).attributes.inlineIntents;
     };
     EXPECT_EQ(struck(), InlineIntent::strikethrough);
+    // A "~" still marked after the chat's parse would close this emphasis.
+    EXPECT_EQ(commonMarkHtml("~*~**"), "<p>~*~**</p>\n");
     constexpr std::string_view links = "see www.example.com, or https://example.com/a, now";
     EXPECT_EQ(countNodes("autolink", links, "link"), 2);
     EXPECT_EQ(countNodes("autolink", links, "link"), 2);
