@@ -176,6 +176,40 @@ std::string wideTable(std::size_t columns, std::size_t lines) {
     return table;
 }
 
+TEST(ChatMarkdownDocument, ComparesTheBlocksOfTwoDocumentsWithoutMakingThem) {
+    const struct {
+        const char* first;
+        const char* second;
+        std::size_t shared;
+        // Pairs of blocks, of the first and of the second, that read alike.
+        std::vector<std::pair<std::size_t, std::size_t>> alike;
+    } cases[] = {
+        {"a\n\nb", "a\n\nb", 2, {{0, 0}, {1, 1}}},
+        {"a\n\n~~b~~ [l](https://x)", "a\n\n~~b~~ [l](https://x) c", 1, {{0, 0}}},
+        {"- a\n- b", "- a\n- b\n- c", 2, {{0, 0}, {1, 1}}},
+        // What comes after the blocks may change them, and what comes before their ids.
+        {"[x]\n\nb", "[x]\n\nb\n\n[x]: https://x", 0, {{1, 1}}},
+        {"a\n\n*b*", "c\n\na\n\n*b*", 0, {{0, 1}, {1, 2}}},
+        {"> a\n\n```sh\nb\n```", "x\n\n> a\n\n```sh\nb\n```", 0, {{0, 1}, {1, 2}}},
+        {"- a", "1. a", 0, {}},
+        {"```sh\nb\n```", "```c\nb\n```", 0, {}},
+        {"a\n---", "a\n===", 0, {}},
+    };
+    for (const auto& [first, second, shared, alike] : cases) {
+        const Document one(first);
+        const Document other(second);
+        EXPECT_EQ(one.sharedBlocks(other), shared) << second;
+        Document::Comparison comparison(one, other);
+        for (std::size_t mine = 0; mine < one.blocks().size(); ++mine) {
+            for (std::size_t theirs = 0; theirs < other.blocks().size(); ++theirs) {
+                const bool expected = std::ranges::count(alike, std::pair(mine, theirs)) > 0;
+                EXPECT_EQ(comparison.alike(mine, theirs), expected)
+                    << second << ": " << mine << " and " << theirs;
+            }
+        }
+    }
+}
+
 TEST(ChatMarkdownDocument, ReadsAWideTableOverManyLinesAsProse) {
     static_assert(256 * 256 == MarkdownBounds::largestTableArea);
     const Document within(wideTable(256, 256));

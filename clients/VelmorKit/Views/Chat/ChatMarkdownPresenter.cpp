@@ -120,6 +120,8 @@ std::string_view shownCode(std::string_view code) {
     return code;
 }
 
+} // namespace
+
 QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t firstBlockId) {
     QVariantMap map{
         {"id", QString::number(block.id)},
@@ -157,8 +159,6 @@ QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t fir
         [&](const Cases::Rule&) { map.insert("kind", "rule"); });
     return map;
 }
-
-} // namespace
 
 QVariantList toVariant(const ChatMarkdownDocument& document) {
     QVariantList list;

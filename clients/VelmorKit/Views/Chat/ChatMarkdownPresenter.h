@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <string>
@@ -52,5 +53,7 @@ namespace velmor {
 /// readingLabel and isHeading for text; code (what a copy hands on), codeRichText (without the
 /// last line's newline) and language (empty for none) for code.
 QVariantList toVariant(const ChatMarkdownDocument& document);
+/// One map of those: the block's, in a document whose first block has `firstBlockId`.
+QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t firstBlockId);
 
 } // namespace velmor
