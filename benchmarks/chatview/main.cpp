@@ -62,7 +62,7 @@ public:
         if (!root)
             return false;
         root->setParentItem(window_.contentItem());
-        window_.grabWindow();
+        draw();
         root->setParentItem(nullptr);
         return true;
     }
@@ -75,13 +75,18 @@ public:
         if (!root)
             return nullptr;
         root->setParentItem(window_.contentItem());
-        window_.grabWindow();
+        draw();
         root->setProperty("contentY", root->property("contentHeight").toDouble() - root->height());
-        window_.grabWindow();
+        draw();
         return object;
     }
 
-    void draw() { window_.grabWindow(); }
+    /// Draws a frame, and then lets go of the views that it dropped, as the event loop would: left
+    /// waiting, the views of each revision pile up, and the engine's collections walk them all.
+    void draw() {
+        window_.grabWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
 private:
     QQmlEngine engine_;
