@@ -124,7 +124,6 @@ std::string_view shownCode(std::string_view code) {
 
 QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t firstBlockId) {
     QVariantMap map{
-        {"id", QString::number(block.id)},
         {"topInset", presenter::spacingBefore(block, firstBlockId)},
         {"leadingInset", presenter::leadingInset(block)},
         {"listDepth", static_cast<int>(std::min<std::int64_t>(block.listDepth, 1'000'000))},

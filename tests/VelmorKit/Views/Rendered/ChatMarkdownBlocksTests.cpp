@@ -76,6 +76,36 @@ std::ostream& operator<<(std::ostream& out, const Told& told) {
     return out << "+" << told.inserted << " -" << told.removed << " ~" << told.changed;
 }
 
+// The rows as a view that reads each row once and again only when told of its change holds them.
+class Follower {
+public:
+    explicit Follower(const ChatMarkdownBlocks& blocks) : rows_(rowsOf(blocks)) {
+        const auto read = [&blocks](int row) {
+            return blocks.data(blocks.index(row), blocks.roleNames().key("block"));
+        };
+        QObject::connect(&blocks, &QAbstractItemModel::rowsInserted, &context_,
+                         [this, read](const QModelIndex&, int first, int last) {
+                             for (int row = first; row <= last; ++row)
+                                 rows_.insert(row, read(row));
+                         });
+        QObject::connect(&blocks, &QAbstractItemModel::rowsRemoved, &context_,
+                         [this](const QModelIndex&, int first, int last) {
+                             rows_.remove(first, last - first + 1);
+                         });
+        QObject::connect(&blocks, &QAbstractItemModel::dataChanged, &context_,
+                         [this, read](const QModelIndex& first, const QModelIndex& last) {
+                             for (int row = first.row(); row <= last.row(); ++row)
+                                 rows_[row] = read(row);
+                         });
+    }
+
+    const QVariantList& rows() const { return rows_; }
+
+private:
+    QObject context_;
+    QVariantList rows_;
+};
+
 Told revise(const std::string& text, const std::string& revised) {
     ChatMarkdownBlocks blocks;
     blocks.setDocument(ChatMarkdownDocument(text));
@@ -85,8 +115,12 @@ Told revise(const std::string& text, const std::string& revised) {
     const QSignalSpy inserts(&blocks, &QAbstractItemModel::rowsInserted);
     const QSignalSpy removals(&blocks, &QAbstractItemModel::rowsRemoved);
     const QSignalSpy changes(&blocks, &QAbstractItemModel::dataChanged);
+    const Follower view(blocks);
     blocks.setDocument(std::make_shared<const ChatMarkdownDocument>(revised));
-    EXPECT_EQ(rowsOf(blocks), toVariant(ChatMarkdownDocument(revised))) << revised.substr(0, 40);
+    const QVariantList rebuilt = toVariant(ChatMarkdownDocument(revised));
+    EXPECT_EQ(rowsOf(blocks), rebuilt) << revised.substr(0, 40);
+    // What the views were told leaves them as they would be made anew.
+    EXPECT_TRUE(view.rows() == rebuilt) << revised.substr(0, 40);
     EXPECT_EQ(resets.size(), 0);
     return {rowsIn(inserts), rowsIn(removals), rowsIn(changes)};
 }

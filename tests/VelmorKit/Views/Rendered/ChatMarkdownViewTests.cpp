@@ -520,10 +520,10 @@ TEST(ChatMarkdownView, PlacesEachBlockWhereTheWholeMessageDrawnAtOnceHasIt) {
             engine->singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, "VelmorType"))
                 ->setProperty("textScale", scale);
         whole.view.render();
-        // Where each block stands in the message drawn at once, by its id.
-        std::vector<std::pair<QVariant, QRectF>> drawn;
+        // Where each block stands in the message drawn at once, in order.
+        std::vector<std::pair<QVariantMap, QRectF>> drawn;
         for (const QQuickItem* view : blockViews(whole.view))
-            drawn.emplace_back(view->property("block").toMap().value("id"),
+            drawn.emplace_back(view->property("block").toMap(),
                                QRectF(view->position(), view->size()));
         ASSERT_EQ(drawn.size(), blockCount);
         message.scrollTo(0);
@@ -537,17 +537,18 @@ TEST(ChatMarkdownView, PlacesEachBlockWhereTheWholeMessageDrawnAtOnceHasIt) {
         for (const double y : offsets) {
             message.scrollTo(y);
             // The views stand in the order of their blocks, which screen readers follow.
+            // Each is the block after the one before it that reads as it does and stands where
+            // it does; blocks that read alike stand apart.
             std::size_t next = 0;
             for (const QQuickItem* view : blockViews(message.view)) {
-                const QVariant id = view->property("block").toMap().value("id");
-                const auto block =
-                    std::ranges::find(drawn, id, &decltype(drawn)::value_type::first);
-                ASSERT_NE(block, drawn.end());
+                const QVariantMap read = view->property("block").toMap();
+                const auto block = std::find_if(
+                    drawn.begin() + static_cast<std::ptrdiff_t>(next), drawn.end(),
+                    [&](const auto& at) { return at.first == read && at.second.y() == view->y(); });
+                ASSERT_NE(block, drawn.end()) << y << ": " << view->y();
                 const auto index = static_cast<std::size_t>(block - drawn.begin());
-                EXPECT_GE(index, next) << y;
                 next = index + 1;
                 seen.insert(index);
-                EXPECT_EQ(view->y(), block->second.y()) << index;
                 EXPECT_EQ(view->height(), block->second.height()) << index;
             }
         }
