@@ -142,6 +142,12 @@ TEST(ChatMarkdownBlocks, TellsARevisionAsWhatItChanged) {
         {paragraphs, "Before\n\n" + paragraphs, {.inserted = 1, .changed = 1}},
         // The first block goes, and the next one comes to the top.
         {"one\n\ntwo\n\nthree", "two\n\nthree", {.removed = 1, .changed = 1}},
+        // Rewritten in the middle: in place, into another kind, or in two, which moves the ids
+        // after it; and cut short at the end.
+        {"one\n\ntwo\n\nthree", "one\n\n*two*\n\nthree", {.changed = 1}},
+        {"one\n\ntwo\n\nthree", "one\n\n## two\n\nthree", {.changed = 1}},
+        {"one\n\ntwo\n\nthree", "one\n\ntw\n\no\n\nthree", {.inserted = 1, .changed = 1}},
+        {"one\n\ntwo\n\nthree\n\nfour", "one\n\ntwo", {.removed = 2}},
         // A line under a paragraph makes a heading of it, and cells of a line of prose.
         {"one\n\ntwo", "one\n\ntwo\n---", {.changed = 1}},
         {"one\n\na | b", "one\n\na | b\n--|--", {.inserted = 2, .removed = 1}},
