@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickTextDocument>
@@ -633,6 +634,17 @@ TEST(ChatMarkdownView, FollowsItsModelWithoutADelegateAndShowsItOnceOneComes) {
     EXPECT_EQ(documentOf(prose[0]).toPlainText(), "six");
     EXPECT_EQ(blockViews(view)[0]->property("block").toMap().value("kind"), "heading");
     EXPECT_GT(view.find("markdown")->height(), 0);
+
+    // Without its delegate again, it lets go of the views and still follows the model.
+    ASSERT_TRUE(view.find("markdown")
+                    ->setProperty("delegate", QVariant::fromValue<QQmlComponent*>(nullptr)));
+    blocks.setDocument(ChatMarkdownDocument("# six\n\nsix\n\nseven"));
+    view.render();
+    EXPECT_TRUE(blockViews(view).empty());
+    EXPECT_EQ(view.find("markdown")->height(), 0);
+    view.find("markdown")->setProperty("delegate", view.root()->property("blockView"));
+    view.render();
+    EXPECT_EQ(blockViews(view).size(), 3u);
 }
 
 TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
