@@ -1,6 +1,7 @@
 // What one appended item costs a long transcript against a short one: the display guard, the row,
-// its inline markdown and the row index, from the frame to the shown row. And what a row keeps of
-// its parsed markdown, for each byte of its text, in the shape that costs the most.
+// its inline markdown and the row index, from the frame to the shown row. What a row keeps of its
+// parsed markdown, for each byte of its text, in the shape that costs the most. And the longest
+// that the main thread takes over a short row while other threads parse the slowest markdown.
 
 #include "VelmorKit/Chat/ChatViewModel.h"
 #include "harness/figures.h"
@@ -9,8 +10,12 @@
 #include "support/ResidentMemory.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace velmor;
 
@@ -115,6 +120,49 @@ double keptPerByte() {
     return worst;
 }
 
+/// The markdown that the bounds admit and that takes the parser longest, at the largest text: a
+/// node for nearly every character.
+std::string slowestMarkdown() {
+    std::string text;
+    while (text.size() + 2 <= testing::largestMarkdownText)
+        text += "*[";
+    return text;
+}
+
+/// The longest, in milliseconds, that appending a short row holds the main thread while three
+/// other threads parse the slowest markdown without a pause, as the background parses of three
+/// transcripts may.
+double longestShortRowMilliseconds() {
+    constexpr int workers = 3;
+    constexpr int samples = 400;
+    const std::string slowest = slowestMarkdown();
+    std::atomic<bool> stop = false;
+    std::atomic<int> started = 0;
+    std::vector<std::jthread> parsing;
+    for (int worker = 0; worker < workers; ++worker) {
+        parsing.emplace_back([&] {
+            ++started;
+            while (!stop.load(std::memory_order_relaxed))
+                benchmark::DoNotOptimize(ChatMarkdownDocument(slowest));
+        });
+    }
+    while (started.load() < workers)
+        std::this_thread::yield();
+    std::unique_ptr<Transcript> transcript;
+    double longest = 0;
+    for (int sample = 0; sample < samples; ++sample) {
+        if (sample % appendsPerTranscript == 0)
+            transcript = std::make_unique<Transcript>(125);
+        const auto start = std::chrono::steady_clock::now();
+        transcript->appendOne();
+        const std::chrono::duration<double, std::milli> taken =
+            std::chrono::steady_clock::now() - start;
+        longest = std::max(longest, taken.count());
+    }
+    stop = true;
+    return longest;
+}
+
 } // namespace
 
 int main() {
@@ -122,4 +170,6 @@ int main() {
         bench::medians({{"append/125", appending(125)}, {"append/8000", appending(8000)}});
     bench::reportAtMost("chat_append_growth", times.at("append/8000") / times.at("append/125"), 3);
     bench::reportAtMost("chat_markdown_kept", keptPerByte(), 30);
+    // A frame at 60 Hz.
+    bench::reportAtMost("chat_short_row_wait_ms", longestShortRowMilliseconds(), 16.7);
 }

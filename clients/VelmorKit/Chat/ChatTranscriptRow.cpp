@@ -69,6 +69,19 @@ void ChatTranscriptRow::parseMarkdown(std::size_t limit) {
     }
 }
 
+bool ChatTranscriptRow::needsMarkdown(std::size_t limit) const {
+    if (blocks.empty()) {
+        const auto* assistant = assistantOf(kind);
+        return assistant && !document && assistant->markdown.size() <= limit;
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::string* markdown = markdownOf(blocks[i]);
+        if (markdown && !blockDocuments.contains(int(i)) && markdown->size() <= limit)
+            return true;
+    }
+    return false;
+}
+
 void ChatTranscriptRow::reuseMarkdown(const ChatTranscriptRow* previous) {
     if (!previous)
         return;
@@ -117,6 +130,16 @@ bool ChatTranscriptRow::operator==(const ChatTranscriptRow& other) const {
         ++theirs;
     }
     return true;
+}
+
+void InlineMarkdownTurn::parse(ChatTranscriptRow& row) {
+    constexpr std::size_t limit = ChatTranscriptRow::inlineMarkdownBytes;
+    if (!row.needsMarkdown(limit))
+        return;
+    if (!turn_)
+        turn_.emplace(MarkdownParser::Turn::within(ChatTranscriptRow::inlineParserWait));
+    if (*turn_)
+        row.parseMarkdown(limit);
 }
 
 } // namespace velmor

@@ -2,8 +2,10 @@
 
 #include "VelmorCoreFFI/Records.h"
 #include "VelmorKit/Markdown/ChatMarkdownDocument.h"
+#include "VelmorKit/Markdown/MarkdownParser.h"
 #include "VelmorPlatform/Variant.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -93,9 +95,16 @@ struct ChatTranscriptRow {
     /// The parsed text of each markdown block, by the block's position.
     std::map<int, SharedMarkdownDocument> blockDocuments;
 
+    /// The longest that the rows of one change wait for the parser's turn before they leave their
+    /// short markdown to the parse in the background: a quarter of a frame, since a parse of the
+    /// slowest markdown on another thread takes the parser for longer than a frame.
+    static constexpr std::chrono::milliseconds inlineParserWait{4};
+
     /// Parses the markdown that is missing and no longer than `limit` bytes. User rows are not
     /// parsed.
     void parseMarkdown(std::size_t limit);
+    /// Whether `parseMarkdown(limit)` would parse anything.
+    bool needsMarkdown(std::size_t limit) const;
     /// Takes over the documents of `previous` wherever the text at the same place is unchanged.
     void reuseMarkdown(const ChatTranscriptRow* previous);
     /// Whether some markdown of the row is still unparsed.
@@ -103,6 +112,19 @@ struct ChatTranscriptRow {
 
     /// Documents compare by what they hold.
     bool operator==(const ChatTranscriptRow& other) const;
+};
+
+/// The parser's turn for the rows that one change of a transcript makes on the main thread: asked
+/// for at the first row with short markdown to parse, for `inlineParserWait` at most, and held
+/// until the change is made. When it does not come in time, a parse on another thread holds the
+/// parser, and the rows of the change leave their markdown to the parse in the background.
+class InlineMarkdownTurn {
+public:
+    /// Parses what `row.parseMarkdown(ChatTranscriptRow::inlineMarkdownBytes)` would, in the turn.
+    void parse(ChatTranscriptRow& row);
+
+private:
+    std::optional<std::optional<MarkdownParser::Turn>> turn_;
 };
 
 } // namespace velmor

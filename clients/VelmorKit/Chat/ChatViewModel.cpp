@@ -204,8 +204,9 @@ void ChatViewModel::consumeRows(std::vector<ChatItem> items, bool isReplace) {
     RowIndices newPositions;
     bool changed = false;
     bool reorder = false;
-    for (ChatItem& item : items) {
-        std::optional<Row> row = makeRow(std::move(item));
+    // The parser's turn ends with the rows made, before anyone hears of them.
+    for (InlineMarkdownTurn turn; ChatItem & item : items) {
+        std::optional<Row> row = makeRow(std::move(item), turn);
         if (!row)
             continue;
         if (const auto known = rowIndices_.find(row->id);
@@ -246,7 +247,7 @@ void ChatViewModel::consumeRows(std::vector<ChatItem> items, bool isReplace) {
         rowsChanged();
 }
 
-std::optional<ChatViewModel::Row> ChatViewModel::makeRow(ChatItem item) {
+std::optional<ChatViewModel::Row> ChatViewModel::makeRow(ChatItem item, InlineMarkdownTurn& turn) {
     const std::optional<ChatState>& state = state_.value();
     if (!item.kind || !state)
         return std::nullopt;
@@ -267,7 +268,7 @@ std::optional<ChatViewModel::Row> ChatViewModel::makeRow(ChatItem item) {
             .kind = std::move(kind),
             .blocks = std::move(item.blocks)};
     row.reuseMarkdown(existing);
-    row.parseMarkdown(Row::inlineMarkdownBytes);
+    turn.parse(row);
     queueMarkdown(row);
     return row;
 }

@@ -136,7 +136,7 @@ private:
     /// True for Replace and Merge.
     bool consume(ChatAcceptance acceptance);
     void consumeRows(std::vector<ChatItem> items, bool isReplace);
-    std::optional<Row> makeRow(ChatItem item);
+    std::optional<Row> makeRow(ChatItem item, InlineMarkdownTurn& turn);
     void queueMarkdown(const Row& row);
     void mergeRows(std::vector<Row> news);
     void rebuildRowIndices();

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -238,6 +239,158 @@ PresentationIntent ChatMarkdownDocument::intent(Index innermost) const {
                                                 : std::optional(strings_[component.languageHint])});
     }
     return made;
+}
+
+std::int64_t ChatMarkdownDocument::blockId(std::size_t index) const {
+    const Index innermost = blocks_[index].innermost;
+    return innermost == none ? 0 : enclosing_[innermost].identity;
+}
+
+std::size_t ChatMarkdownDocument::sharedBlocks(const ChatMarkdownDocument& other) const {
+    // The packer numbers styles, enclosing blocks and strings in the order that the blocks first
+    // use them, so the blocks that two documents share use the same numbers, and each of those is
+    // compared once, when a block first uses it.
+    const auto sameUpTo = [](const auto& mine, const auto& theirs) {
+        return static_cast<std::size_t>(std::ranges::mismatch(mine, theirs).in1 - mine.begin());
+    };
+    const std::size_t sameCharacters = sameUpTo(characters_, other.characters_);
+    const std::size_t sameSpans = sameUpTo(spans_, other.spans_);
+    Index strings = 0;
+    Index styles = 0;
+    Index enclosing = 0;
+    const auto sameStrings = [&](Index last) {
+        if (last == none || last < strings)
+            return true;
+        for (; strings <= last; ++strings)
+            if (strings >= other.strings_.size() || strings_[strings] != other.strings_[strings])
+                return false;
+        return true;
+    };
+    const auto sameStyles = [&](Index last) {
+        for (; styles <= last; ++styles) {
+            if (styles >= other.styles_.size() || !(styles_[styles] == other.styles_[styles]) ||
+                !sameStrings(styles_[styles].link) || !sameStrings(styles_[styles].imageURL))
+                return false;
+        }
+        return true;
+    };
+    const auto sameEnclosing = [&](Index innermost) {
+        // The enclosing blocks that a block adds come just after those before it, innermost first.
+        Index last = enclosing;
+        bool adds = false;
+        for (Index at = innermost; at != none && at >= enclosing; at = enclosing_[at].enclosing) {
+            last = std::max(last, at);
+            adds = true;
+        }
+        for (; adds && enclosing <= last; ++enclosing) {
+            if (enclosing >= other.enclosing_.size() ||
+                !(enclosing_[enclosing] == other.enclosing_[enclosing]) ||
+                !sameStrings(enclosing_[enclosing].languageHint))
+                return false;
+        }
+        return true;
+    };
+    const std::size_t shorter = std::min(blocks_.size(), other.blocks_.size());
+    std::size_t block = 0;
+    for (Index span = 0; block < shorter; ++block) {
+        const Packed& packed = blocks_[block];
+        if (!(packed == other.blocks_[block]) || packed.spanEnd > sameSpans ||
+            (packed.spanEnd > 0 && spans_[packed.spanEnd - 1].end > sameCharacters))
+            break;
+        bool same = true;
+        for (; same && span < packed.spanEnd; ++span)
+            same = spans_[span].style < styles || sameStyles(spans_[span].style);
+        if (!same || !sameEnclosing(packed.innermost))
+            break;
+    }
+    return block;
+}
+
+ChatMarkdownDocument::Comparison::Comparison(const ChatMarkdownDocument& first,
+                                             const ChatMarkdownDocument& second)
+    : first_(first), second_(second) {}
+
+namespace {
+
+// The notes of what was found alike, made at their first use: most comparisons end at the
+// characters.
+template <class Index, class Entries>
+std::vector<Index>& noted(std::vector<Index>& notes, const Entries& entries, Index none) {
+    if (notes.empty())
+        notes.assign(entries.size(), none);
+    return notes;
+}
+
+} // namespace
+
+bool ChatMarkdownDocument::Comparison::alike(std::size_t firstIndex, std::size_t secondIndex) {
+    const Packed& one = first_.blocks_[firstIndex];
+    const Packed& other = second_.blocks_[secondIndex];
+    if (one.showsMarker != other.showsMarker)
+        return false;
+    const Index oneSpan = firstIndex == 0 ? 0 : first_.blocks_[firstIndex - 1].spanEnd;
+    const Index otherSpan = secondIndex == 0 ? 0 : second_.blocks_[secondIndex - 1].spanEnd;
+    const Index spans = one.spanEnd - oneSpan;
+    if (spans != other.spanEnd - otherSpan)
+        return false;
+    const Index oneBegin = oneSpan == 0 ? 0 : first_.spans_[oneSpan - 1].end;
+    const Index otherBegin = otherSpan == 0 ? 0 : second_.spans_[otherSpan - 1].end;
+    for (Index span = 0; span < spans; ++span) {
+        const Span& mine = first_.spans_[oneSpan + span];
+        const Span& theirs = second_.spans_[otherSpan + span];
+        if (mine.end - oneBegin != theirs.end - otherBegin ||
+            !alikeStyles(mine.style, theirs.style))
+            return false;
+    }
+    const Index length = spans == 0 ? 0 : first_.spans_[one.spanEnd - 1].end - oneBegin;
+    return std::string_view(first_.characters_).substr(oneBegin, length) ==
+               std::string_view(second_.characters_).substr(otherBegin, length) &&
+           alikeEnclosing(one.innermost, other.innermost);
+}
+
+bool ChatMarkdownDocument::Comparison::alikeStrings(Index first, Index second) {
+    if (first == none || second == none)
+        return first == second;
+    if (noted(strings_, first_.strings_, none)[first] == second)
+        return true;
+    if (first_.strings_[first] != second_.strings_[second])
+        return false;
+    strings_[first] = second;
+    return true;
+}
+
+bool ChatMarkdownDocument::Comparison::alikeStyles(Index first, Index second) {
+    if (noted(styles_, first_.styles_, none)[first] == second)
+        return true;
+    const Style& mine = first_.styles_[first];
+    const Style& theirs = second_.styles_[second];
+    if (mine.inlineIntents != theirs.inlineIntents || !alikeStrings(mine.link, theirs.link) ||
+        !alikeStrings(mine.imageURL, theirs.imageURL))
+        return false;
+    styles_[first] = second;
+    return true;
+}
+
+bool ChatMarkdownDocument::Comparison::alikeEnclosing(Index first, Index second) {
+    // Up both chains to their ends or to a pair already found alike, then once more to note the
+    // pairs on the way.
+    noted(enclosing_, first_.enclosing_, none);
+    Index mine = first;
+    Index theirs = second;
+    for (; mine != none && theirs != none && enclosing_[mine] != theirs;
+         mine = first_.enclosing_[mine].enclosing, theirs = second_.enclosing_[theirs].enclosing) {
+        const Enclosing& one = first_.enclosing_[mine];
+        const Enclosing& other = second_.enclosing_[theirs];
+        if (one.kind != other.kind || one.value != other.value ||
+            !alikeStrings(one.languageHint, other.languageHint))
+            return false;
+    }
+    if ((mine == none) != (theirs == none))
+        return false;
+    for (Index at = first, their = second; at != mine;
+         at = first_.enclosing_[at].enclosing, their = second_.enclosing_[their].enclosing)
+        enclosing_[at] = their;
+    return true;
 }
 
 std::optional<std::string> ChatMarkdownDocument::stringAt(Index string) const {

@@ -132,10 +132,48 @@ public:
     /// Documents of equal blocks are packed alike, so this compares the blocks.
     bool operator==(const ChatMarkdownDocument&) const = default;
 
+    /// The id of the block at `index`, which must be below `blocks().size()`, without making it.
+    std::int64_t blockId(std::size_t index) const;
+
+    /// How many blocks this document and `other` begin with that are packed alike, and so equal
+    /// in every field, their ids too: those that an unchanged start of the markdown parses to,
+    /// whatever follows it. Found without making the blocks, in about the time of comparing what
+    /// they hold byte by byte.
+    std::size_t sharedBlocks(const ChatMarkdownDocument& other) const;
+
 private:
     using Index = std::uint32_t;
     static constexpr Index none = ~Index{0};
 
+public:
+    /// Compares the blocks of two documents as they read: kind, lists, quote, marker, characters
+    /// and inline attributes. The identities that the parser gave the blocks, the ids among them,
+    /// are left out, so a block reads alike where the blocks before it changed in number. Each
+    /// enclosing block, style and address is compared once however many blocks share it, so that
+    /// comparing every block of two documents costs about what they hold. Both documents must
+    /// outlive the comparison and stay unchanged.
+    class Comparison {
+    public:
+        Comparison(const ChatMarkdownDocument& first, const ChatMarkdownDocument& second);
+
+        /// Whether the first's block at `firstIndex` reads as the second's at `secondIndex`.
+        bool alike(std::size_t firstIndex, std::size_t secondIndex);
+
+    private:
+        bool alikeStrings(Index first, Index second);
+        bool alikeStyles(Index first, Index second);
+        bool alikeEnclosing(Index first, Index second);
+
+        const ChatMarkdownDocument& first_;
+        const ChatMarkdownDocument& second_;
+        /// For each string, style and enclosing block of the first, one of the second's found
+        /// alike, or `none`.
+        std::vector<Index> strings_;
+        std::vector<Index> styles_;
+        std::vector<Index> enclosing_;
+    };
+
+private:
     /// An enclosing block, as `PresentationIntent::Component` with the block around it. A text
     /// nested as deep as it is long keeps one of these for each of its characters.
     struct Enclosing {

@@ -1,6 +1,8 @@
 #include "VelmorKit/Markdown/MarkdownBounds.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace velmor::MarkdownBounds {
 namespace {
@@ -85,6 +87,88 @@ struct HtmlSearches {
     }
 };
 
+// The end of a link's destination and title that begin at `from`, just past a "](", when they
+// hold nothing that `ImageWalks` reads, whether or not the parser takes them for a link; none
+// when they might.
+std::optional<std::size_t> plainLinkTail(std::string_view line, std::size_t from) {
+    const auto plain = [](char c) {
+        return c != '[' && c != ']' && c != '`' && c != '<' && c != '\\' && c != '(';
+    };
+    std::size_t at = from;
+    while (at < line.size() && line[at] != ')' && line[at] != ' ' && line[at] != '\t') {
+        if (!plain(line[at]) || line[at] == '"' || line[at] == '\'')
+            return std::nullopt;
+        ++at;
+    }
+    at = line.find_first_not_of(" \t", at);
+    if (at != std::string_view::npos && (line[at] == '"' || line[at] == '\'')) {
+        const std::size_t end = line.find(line[at], at + 1);
+        if (end == std::string_view::npos ||
+            !std::ranges::all_of(line.substr(at + 1, end - at - 1), plain))
+            return std::nullopt;
+        at = line.find_first_not_of(" \t", end + 1);
+    }
+    if (at == std::string_view::npos || line[at] != ')')
+        return std::nullopt;
+    return at;
+}
+
+// The brackets still open in a paragraph, as the parser keeps them: each "[" and "![" opens one,
+// and each "]" closes the last one open, whether or not it makes a link of it. Closing a link, the
+// parser walks back over the brackets open before it, past every image and as far as the first
+// link bracket that an earlier link closed; the links' brackets that a walk passes are never
+// walked again, and so only the images count.
+//
+// A "]" may be hidden from the parser, inside a code span, raw HTML, an autolink, a link's
+// destination or title, or behind a backslash; closing a bracket for it would count less than
+// the parser walks. So once a paragraph holds anything that could hide one ("`", "<", "\\" or a
+// link's tail that holds more than plain characters), its "]" close nothing more until the
+// paragraph ends, and each counts every image still open. A bracket that the parser never sees
+// is counted as open, which only ever counts more.
+class ImageWalks {
+public:
+    /// Reads the character at `at`, one that `imagesFit` looks for, and returns the images that a
+    /// link closed there would walk over.
+    std::size_t read(std::string_view line, std::size_t at) {
+        switch (line[at]) {
+        case '!':
+            if (line.substr(at).starts_with("![")) {
+                opened_.push_back(true);
+                ++images_;
+            }
+            return 0;
+        case '[':
+            // The "[" of a "![" was read with its "!".
+            if (at == 0 || line[at - 1] != '!')
+                opened_.push_back(false);
+            return 0;
+        case ']':
+            return close(line, at);
+        default:
+            mayHide_ = true;
+            return 0;
+        }
+    }
+
+private:
+    std::size_t close(std::string_view line, std::size_t at) {
+        if (mayHide_)
+            return images_;
+        if (!opened_.empty()) {
+            images_ -= opened_.back() ? 1 : 0;
+            opened_.pop_back();
+        }
+        if (line.substr(at).starts_with("](") && !plainLinkTail(line, at + 2))
+            mayHide_ = true;
+        return images_;
+    }
+
+    /// Whether each open bracket is an image's, innermost last.
+    std::vector<bool> opened_;
+    std::size_t images_ = 0;
+    bool mayHide_ = false;
+};
+
 } // namespace
 
 bool tablesFit(std::string_view markdown) {
@@ -149,18 +233,18 @@ bool htmlFits(std::string_view markdown) {
 
 bool imagesFit(std::string_view markdown) {
     std::size_t walked = 0;
-    std::size_t images = 0;
+    ImageWalks walks;
     bool fits = true;
     forEachLine(markdown, [&](std::string_view line) {
         if (isBlank(line))
-            images = 0;
-        // An image that its "]" closes is still counted, which only ever counts more.
-        const auto bracket = [](char c) { return c == '!' || c == ']'; };
-        for (std::size_t at = findFrom(line, 0, bracket); fits && at < line.size();
-             at = findFrom(line, at + 1, bracket)) {
-            if (line[at] == '!')
-                images += line.substr(at).starts_with("![") ? 1 : 0;
-            else if (images > largestImageWalk - walked)
+            walks = {};
+        const auto tracked = [](char c) {
+            return c == '!' || c == '[' || c == ']' || c == '`' || c == '<' || c == '\\';
+        };
+        for (std::size_t at = findFrom(line, 0, tracked); fits && at < line.size();
+             at = findFrom(line, at + 1, tracked)) {
+            const std::size_t images = walks.read(line, at);
+            if (images > largestImageWalk - walked)
                 fits = false;
             else
                 walked += images;

@@ -32,8 +32,10 @@ bool nestingFits(std::string_view markdown);
 inline constexpr std::size_t largestHtmlSearch = 4'194'304;
 
 /// Each link that the parser closes walks back over every image still open before it in its
-/// paragraph. A text is read while the images opened before each "]" of a paragraph, summed over
-/// the paragraph's "]", stay within this.
+/// paragraph; an image's own "]" closes it, matched or not. A text is read while the images still
+/// open at each "]" of a paragraph, summed over the paragraph's "]", stay within this. Where
+/// something in the paragraph might hide a "]" from the parser (a code span, raw HTML, a
+/// backslash, a link's title), its later "]" are taken to close nothing.
 inline constexpr std::size_t largestImageWalk = 524'288;
 
 /// A paragraph here ends at a blank line, the one end that no paragraph runs past; a paragraph

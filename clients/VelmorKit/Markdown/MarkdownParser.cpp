@@ -6,44 +6,12 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
-#include <dlfcn.h>
-
-#include <atomic>
-#include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
-
-// The library marks the characters of a parser's inline extensions (strikethrough's "~") in a
-// global table at the start of each parse's inlines, and unmarks them at the end, whatever parse on
-// another thread is reading the table meanwhile. This definition, exported as the library's header
-// declares it, takes the place of the library's for the library's own calls, which go through the
-// dynamic linker. The characters of this file's parsers are marked once, when the extensions are
-// registered, and its parses leave the table alone, so parses on several threads need not take
-// turns. Another parser in the process, an application's own, still has its characters marked by
-// the library, but never unmarked: a marked character that a parser has no extension for only
-// splits its text where it stands, while unmarking one spoils the parses reading the table.
-namespace {
-
-using ManageCharacters = void (*)(cmark_parser*, int);
-
-std::atomic<bool> libraryCallsReachHere = false;
-thread_local bool parsingHere = false;
-
-// The library's own definition, or nothing when the process holds no other.
-ManageCharacters libraryManageCharacters() {
-    static const ManageCharacters library = reinterpret_cast<ManageCharacters>(
-        dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
-    return library;
-}
-
-} // namespace
-
-extern "C" void cmark_manage_extensions_special_characters(cmark_parser* parser, int add) {
-    libraryCallsReachHere.store(true, std::memory_order_relaxed);
-    if (add && !parsingHere)
-        libraryManageCharacters()(parser, add);
-}
 
 namespace velmor::MarkdownParser {
 namespace {
@@ -68,35 +36,30 @@ struct Extensions {
     cmark_syntax_extension* strikethrough;
 };
 
-// Marks the characters of the parser's inline extensions for good, with the library's own
-// definition, and parses with it once to see that the library's calls come to the definition above.
-// Without either, parses would read the characters unmarked or spoil each other's, so the process
-// stops at its first parse.
-void markCharacters(cmark_parser* parser) {
-    const ManageCharacters library = libraryManageCharacters();
-    if (!library || library == &cmark_manage_extensions_special_characters)
-        std::abort();
-    library(parser, 1);
-    parsingHere = true;
-    cmark_parser_feed(parser, "~", 1);
-    cmark_node_free(cmark_parser_finish(parser));
-    parsingHere = false;
-    if (!libraryCallsReachHere.load(std::memory_order_relaxed))
-        std::abort();
-}
-
 const Extensions& extensions() {
     static const Extensions registered = [] {
         cmark_gfm_core_extensions_ensure_registered();
-        const Extensions found{.table = cmark_find_syntax_extension("table"),
-                               .strikethrough = cmark_find_syntax_extension("strikethrough")};
-        const std::unique_ptr<cmark_parser, FreeParser> parser(cmark_parser_new(0));
-        cmark_parser_attach_syntax_extension(parser.get(), found.strikethrough);
-        markCharacters(parser.get());
-        return found;
+        return Extensions{.table = cmark_find_syntax_extension("table"),
+                          .strikethrough = cmark_find_syntax_extension("strikethrough")};
     }();
     return registered;
 }
+
+// Whose turn it is. A thread that waits with a deadline goes first, so that a short parse on the
+// main thread waits for the parse under way alone, not for those queued behind it.
+struct Turns {
+    std::mutex mutex;
+    std::condition_variable freed;
+    bool taken = false;
+    std::size_t hurried = 0;
+};
+
+Turns& turns() {
+    static Turns shared;
+    return shared;
+}
+
+thread_local std::size_t turnsHeld = 0;
 
 Tree parsedTree(std::string_view markdown) {
     const Extensions& found = extensions();
@@ -107,10 +70,9 @@ Tree parsedTree(std::string_view markdown) {
         cmark_parser_attach_syntax_extension(parser.get(), found.table);
     cmark_parser_attach_syntax_extension(parser.get(), found.strikethrough);
     cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
-    parsingHere = true;
-    Tree tree(cmark_parser_finish(parser.get()));
-    parsingHere = false;
-    return tree;
+    // The inlines are read as the parse finishes, and only they use the table.
+    const Turn turn;
+    return Tree(cmark_parser_finish(parser.get()));
 }
 
 std::string_view literal(cmark_node* node) {
@@ -321,6 +283,54 @@ std::string lowercasedAscii(std::string_view text) {
 }
 
 } // namespace
+
+Turn::Turn() {
+    if (turnsHeld > 0)
+        return;
+    Turns& shared = turns();
+    std::unique_lock lock(shared.mutex);
+    shared.freed.wait(lock, [&] { return !shared.taken && shared.hurried == 0; });
+    shared.taken = true;
+    holds_ = true;
+    ++turnsHeld;
+}
+
+Turn::Turn(Taken) : holds_(true) {
+    ++turnsHeld;
+}
+
+std::optional<Turn> Turn::within(std::chrono::nanoseconds patience) {
+    if (turnsHeld > 0)
+        return Turn();
+    Turns& shared = turns();
+    std::unique_lock lock(shared.mutex);
+    ++shared.hurried;
+    const bool came = shared.freed.wait_for(lock, patience, [&] { return !shared.taken; });
+    --shared.hurried;
+    if (!came) {
+        // Those that wait without a deadline may go now.
+        if (shared.hurried == 0)
+            shared.freed.notify_all();
+        return std::nullopt;
+    }
+    shared.taken = true;
+    lock.unlock();
+    return Turn(Taken{});
+}
+
+Turn::Turn(Turn&& other) noexcept : holds_(std::exchange(other.holds_, false)) {}
+
+Turn::~Turn() {
+    if (!holds_)
+        return;
+    --turnsHeld;
+    Turns& shared = turns();
+    {
+        const std::lock_guard lock(shared.mutex);
+        shared.taken = false;
+    }
+    shared.freed.notify_all();
+}
 
 std::optional<AttributedText> parse(std::string_view markdown) {
     if (!MarkdownBounds::nestingFits(markdown) || !MarkdownBounds::htmlFits(markdown) ||

@@ -1,5 +1,7 @@
 #include "HeldParse.h"
 
+#include "VelmorKit/Markdown/MarkdownParser.h"
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
@@ -29,7 +31,10 @@ bool HeldParse::struck() {
     cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension("strikethrough"));
     cmark_parser_attach_syntax_extension(parser, holding);
     cmark_parser_feed(parser, markdown.data(), markdown.size());
-    cmark_node* document = cmark_parser_finish(parser);
+    cmark_node* document = [&] {
+        const MarkdownParser::Turn turn;
+        return cmark_parser_finish(parser);
+    }();
     bool found = false;
     cmark_iter* iterator = cmark_iter_new(document);
     while (cmark_iter_next(iterator) != CMARK_EVENT_DONE)

@@ -6,8 +6,9 @@
 
 namespace velmor::testing {
 
-/// A parse by the markdown library with the chat's strikethrough extension, which stops in the
-/// middle of its inlines until it is let go, as a long parse on another thread is caught there.
+/// An application's own parse with the markdown library and its strikethrough extension, in the
+/// parser's turn, which stops in the middle of its inlines until it is let go, as a long parse on
+/// another thread is caught there.
 class HeldParse {
 public:
     /// Parses "@", where it is held, then "~~struck~~", and tells whether that came out struck.

@@ -168,7 +168,7 @@ TEST_F(TranscriptMarkdownOnThreads, RevisionsAndAReloadMeetARunningParse) {
     event({assistantItem("c", 1, paragraph(3), 3)});
 }
 
-TEST_F(TranscriptMarkdownOnThreads, AShortRowParsesWhileAParseOnAnotherThreadIsUnderWay) {
+TEST_F(TranscriptMarkdownOnThreads, AShortRowLeavesItsParseToTheBackgroundWhileTheParserIsTaken) {
     // Held on a worker thread in the middle of the library's inlines, where a long row's parse
     // spends its time.
     const auto held = std::make_shared<HeldParse>();
@@ -177,17 +177,23 @@ TEST_F(TranscriptMarkdownOnThreads, AShortRowParsesWhileAParseOnAnotherThreadIsU
         scheduler.offload([held] { return held->struck(); }, [&](bool found) { struck = found; });
     EXPECT_TRUE(waitUntil([&] { return held->isHeld(); }));
 
-    open({assistantItem("short", 1, "~~done~~ **now**")});
+    // The row is shown at once, its markdown parsed once the parser is free.
+    open({assistantItem("short", 1, "~~done~~ **now**"), userItem("user", 2, "hello")});
+    ASSERT_EQ(model.rows().size(), 2u);
+    EXPECT_FALSE(model.rows().at(0).document);
     held->letGo();
-    const auto& row = model.rows().at(0);
-    ASSERT_TRUE(row.document);
-    const AttributedText& text = row.document->blocks().at(0).text;
+    ASSERT_TRUE(waitUntil([&] { return model.rows().at(0).document != nullptr; }));
+    const AttributedText& text = model.rows().at(0).document->blocks().at(0).text;
     EXPECT_EQ(text.characters(), "done now");
     EXPECT_EQ(text.runs().at(0).attributes.inlineIntents, InlineIntent::strikethrough);
 
     // Nor did the row's parse take the strikethrough away from the one on the worker thread.
     ASSERT_TRUE(waitUntil([&] { return struck.has_value(); }));
     EXPECT_TRUE(*struck);
+
+    // With the parser free, a short row is parsed as it is made.
+    event({assistantItem("next", 3, "~~also~~")});
+    EXPECT_TRUE(model.rows().at(2).document);
 }
 
 } // namespace

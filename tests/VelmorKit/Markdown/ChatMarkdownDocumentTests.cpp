@@ -8,6 +8,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace velmor::testing {
@@ -174,6 +176,40 @@ std::string wideTable(std::size_t columns, std::size_t lines) {
     return table;
 }
 
+TEST(ChatMarkdownDocument, ComparesTheBlocksOfTwoDocumentsWithoutMakingThem) {
+    const struct {
+        const char* first;
+        const char* second;
+        std::size_t shared;
+        // Pairs of blocks, of the first and of the second, that read alike.
+        std::vector<std::pair<std::size_t, std::size_t>> alike;
+    } cases[] = {
+        {"a\n\nb", "a\n\nb", 2, {{0, 0}, {1, 1}}},
+        {"a\n\n~~b~~ [l](https://x)", "a\n\n~~b~~ [l](https://x) c", 1, {{0, 0}}},
+        {"- a\n- b", "- a\n- b\n- c", 2, {{0, 0}, {1, 1}}},
+        // What comes after the blocks may change them, and what comes before their ids.
+        {"[x]\n\nb", "[x]\n\nb\n\n[x]: https://x", 0, {{1, 1}}},
+        {"a\n\n*b*", "c\n\na\n\n*b*", 0, {{0, 1}, {1, 2}}},
+        {"> a\n\n```sh\nb\n```", "x\n\n> a\n\n```sh\nb\n```", 0, {{0, 1}, {1, 2}}},
+        {"- a", "1. a", 0, {}},
+        {"```sh\nb\n```", "```c\nb\n```", 0, {}},
+        {"a\n---", "a\n===", 0, {}},
+    };
+    for (const auto& [first, second, shared, alike] : cases) {
+        const Document one(first);
+        const Document other(second);
+        EXPECT_EQ(one.sharedBlocks(other), shared) << second;
+        Document::Comparison comparison(one, other);
+        for (std::size_t mine = 0; mine < one.blocks().size(); ++mine) {
+            for (std::size_t theirs = 0; theirs < other.blocks().size(); ++theirs) {
+                const bool expected = std::ranges::count(alike, std::pair(mine, theirs)) > 0;
+                EXPECT_EQ(comparison.alike(mine, theirs), expected)
+                    << second << ": " << mine << " and " << theirs;
+            }
+        }
+    }
+}
+
 TEST(ChatMarkdownDocument, ReadsAWideTableOverManyLinesAsProse) {
     static_assert(256 * 256 == MarkdownBounds::largestTableArea);
     const Document within(wideTable(256, 256));
@@ -234,6 +270,13 @@ std::string filled(std::string opening, std::string_view unit) {
     return opening;
 }
 
+std::string repeated(std::string_view unit, std::size_t count) {
+    std::string text;
+    for (std::size_t at = 0; at < count; ++at)
+        text += unit;
+    return text;
+}
+
 TEST(ChatMarkdownDocument, RefusesOpeningsThatTheParserWouldSearchPastForLong) {
     // Each took the parser from 40 to 190 ms.
     const std::string refused[] = {
@@ -277,12 +320,34 @@ TEST(ChatMarkdownDocument, BoundsTheSearchesForTheEndOfRawHtmlAndTheWalksOverOpe
     EXPECT_TRUE(MarkdownBounds::htmlFits("<?\n \t\n" + std::string(html, 'a')));
     EXPECT_TRUE(MarkdownBounds::htmlFits("<!-- " + std::string(html, 'a')));
 
-    constexpr std::size_t images = MarkdownBounds::largestImageWalk;
-    EXPECT_TRUE(MarkdownBounds::imagesFit("![" + std::string(images, ']')));
-    EXPECT_FALSE(MarkdownBounds::imagesFit("![" + std::string(images + 1, ']')));
-    EXPECT_FALSE(MarkdownBounds::imagesFit("![![" + std::string(images / 2 + 1, ']')));
-    EXPECT_TRUE(MarkdownBounds::imagesFit("![\n\n" + std::string(images + 1, ']')));
-    EXPECT_TRUE(MarkdownBounds::imagesFit("[" + std::string(images + 1, ']')));
+    // 512 images left open, and as many links after them as the bound allows, or one more.
+    const std::string open = repeated("![", 512);
+    const std::string links = repeated("[]()", MarkdownBounds::largestImageWalk / 512);
+    const std::string oneMore = links + "[]()";
+    const std::pair<std::string, bool> walks[] = {
+        {open + links, true},
+        {open + oneMore, false},
+        {open + "\n\n" + oneMore, true},
+        {repeated("[", 512) + oneMore, true},
+        // An image's "]" closes it, matched or not.
+        {"![" + std::string(MarkdownBounds::largestImageWalk + 1, ']'), true},
+        {open + repeated("]", 512) + oneMore, true},
+        {repeated("![a](b \"t\") ", 4096) + oneMore, true},
+        // Those that the parser never sees leave the images open.
+        {open + "`" + repeated("]", 512) + "`" + oneMore, false},
+        {open + repeated("\\]", 512) + oneMore, false},
+        {open + "<a title=\"" + repeated("]", 512) + "\">" + oneMore, false},
+        {open + "[x](y \"" + repeated("]", 512) + "\")" + oneMore, false},
+        {open + "[x](<" + repeated("]", 512) + ">)" + oneMore, false},
+    };
+    for (std::size_t at = 0; at < std::size(walks); ++at)
+        EXPECT_EQ(MarkdownBounds::imagesFit(walks[at].first), walks[at].second) << "case " << at;
+
+    // A paragraph of 8 KB of well-formed images, which the parser reads in a few milliseconds.
+    const Document images(repeated("![a](b) ", 1024));
+    ASSERT_EQ(images.blocks().size(), 1u);
+    EXPECT_NE(images.blocks()[0].id, 0);
+    EXPECT_EQ(std::ranges::count(images.blocks()[0].plainText(), 'a'), 1024);
 }
 
 TEST(PresentationIntent, LetsGoOfAChainTooLongForAStack) {
@@ -331,12 +396,24 @@ int countNodes(const char* extension, std::string_view markdown, std::string_vie
     return count;
 }
 
+// The HTML that the library's plain CommonMark parser, with none of its extensions, makes of
+// `markdown`.
+std::string commonMarkHtml(std::string_view markdown) {
+    char* html = cmark_markdown_to_html(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT);
+    std::string text(html);
+    std::free(html);
+    return text;
+}
+
 TEST(ChatMarkdownDocument, LeavesAnApplicationsOwnParsesOfTheLibraryAsTheyWere) {
-    // An application that shows markdown of its own with another of the library's extensions.
+    // An application that shows markdown of its own with the library, plain or with another of
+    // its extensions, reads it as it would in a process without the chat.
     const auto struck = [] {
         return Document("~~a~~").blocks().at(0).text.runs().at(0).attributes.inlineIntents;
     };
     EXPECT_EQ(struck(), InlineIntent::strikethrough);
+    // A "~" still marked after the chat's parse would close this emphasis.
+    EXPECT_EQ(commonMarkHtml("~*~**"), "<p>~*~**</p>\n");
     constexpr std::string_view links = "see www.example.com, or https://example.com/a, now";
     EXPECT_EQ(countNodes("autolink", links, "link"), 2);
     EXPECT_EQ(countNodes("autolink", links, "link"), 2);

@@ -94,8 +94,9 @@ void ChatMarkdownColumn::itemChange(ItemChange change, const ItemChangeData& val
 void ChatMarkdownColumn::reset() {
     for (Row& row : rows_)
         discard(row.view);
-    rows_ =
-        std::vector<Row>(model_ && delegate_ ? static_cast<std::size_t>(model_->rowCount()) : 0);
+    // The rows follow the model with or without a delegate, so that its changes always find
+    // theirs; they are measured and shown once one comes.
+    rows_ = std::vector<Row>(model_ ? static_cast<std::size_t>(model_->rowCount()) : 0);
     scheduleLayout();
 }
 
@@ -128,6 +129,8 @@ QVariant ChatMarkdownColumn::blockAt(std::size_t row) const {
 }
 
 QQuickItem* ChatMarkdownColumn::make(std::size_t row, QQuickItem* parent) {
+    if (!delegate_)
+        return nullptr;
     QQmlContext* context = delegate_->creationContext();
     QObject* object = delegate_->beginCreate(context ? context : qmlContext(this));
     auto* view = qobject_cast<QQuickItem*>(object);

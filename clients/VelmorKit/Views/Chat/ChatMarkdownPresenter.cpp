@@ -120,9 +120,10 @@ std::string_view shownCode(std::string_view code) {
     return code;
 }
 
+} // namespace
+
 QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t firstBlockId) {
     QVariantMap map{
-        {"id", QString::number(block.id)},
         {"topInset", presenter::spacingBefore(block, firstBlockId)},
         {"leadingInset", presenter::leadingInset(block)},
         {"listDepth", static_cast<int>(std::min<std::int64_t>(block.listDepth, 1'000'000))},
@@ -157,8 +158,6 @@ QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t fir
         [&](const Cases::Rule&) { map.insert("kind", "rule"); });
     return map;
 }
-
-} // namespace
 
 QVariantList toVariant(const ChatMarkdownDocument& document) {
     QVariantList list;

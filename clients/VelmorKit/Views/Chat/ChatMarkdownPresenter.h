@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <string>
@@ -47,10 +48,14 @@ QString codeRichText(std::string_view code);
 namespace velmor {
 
 /// The rows of `ChatMarkdownBlocks`, which `ChatMarkdownView` draws: one map a block, in order,
-/// with id, kind ("heading", "paragraph", "code" or "rule"), topInset, leadingInset, listDepth,
-/// marker (empty for none), lineSpacing, and by kind: richText, textStyle, color (a token name),
+/// with kind ("heading", "paragraph", "code" or "rule"), topInset, leadingInset, listDepth, marker
+/// (empty for none), lineSpacing, and by kind: richText, textStyle, color (a token name),
 /// readingLabel and isHeading for text; code (what a copy hands on), codeRichText (without the
-/// last line's newline) and language (empty for none) for code.
+/// last line's newline) and language (empty for none) for code. The block's id is left out: a
+/// row is the block's identity for its view, and a revision that moves the ids of the blocks
+/// after what it changed leaves their rows, and so their maps, as they were.
 QVariantList toVariant(const ChatMarkdownDocument& document);
+/// One map of those: the block's, in a document whose first block has `firstBlockId`.
+QVariantMap toVariant(const ChatMarkdownDocument::Block& block, std::int64_t firstBlockId);
 
 } // namespace velmor

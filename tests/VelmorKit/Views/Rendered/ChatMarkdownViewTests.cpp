@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickTextDocument>
@@ -520,10 +521,10 @@ TEST(ChatMarkdownView, PlacesEachBlockWhereTheWholeMessageDrawnAtOnceHasIt) {
             engine->singletonInstance<QObject*>(qmlTypeId("DuviduDesign", 1, 0, "VelmorType"))
                 ->setProperty("textScale", scale);
         whole.view.render();
-        // Where each block stands in the message drawn at once, by its id.
-        std::vector<std::pair<QVariant, QRectF>> drawn;
+        // Where each block stands in the message drawn at once, in order.
+        std::vector<std::pair<QVariantMap, QRectF>> drawn;
         for (const QQuickItem* view : blockViews(whole.view))
-            drawn.emplace_back(view->property("block").toMap().value("id"),
+            drawn.emplace_back(view->property("block").toMap(),
                                QRectF(view->position(), view->size()));
         ASSERT_EQ(drawn.size(), blockCount);
         message.scrollTo(0);
@@ -537,17 +538,18 @@ TEST(ChatMarkdownView, PlacesEachBlockWhereTheWholeMessageDrawnAtOnceHasIt) {
         for (const double y : offsets) {
             message.scrollTo(y);
             // The views stand in the order of their blocks, which screen readers follow.
+            // Each is the block after the one before it that reads as it does and stands where
+            // it does; blocks that read alike stand apart.
             std::size_t next = 0;
             for (const QQuickItem* view : blockViews(message.view)) {
-                const QVariant id = view->property("block").toMap().value("id");
-                const auto block =
-                    std::ranges::find(drawn, id, &decltype(drawn)::value_type::first);
-                ASSERT_NE(block, drawn.end());
+                const QVariantMap read = view->property("block").toMap();
+                const auto block = std::find_if(
+                    drawn.begin() + static_cast<std::ptrdiff_t>(next), drawn.end(),
+                    [&](const auto& at) { return at.first == read && at.second.y() == view->y(); });
+                ASSERT_NE(block, drawn.end()) << y << ": " << view->y();
                 const auto index = static_cast<std::size_t>(block - drawn.begin());
-                EXPECT_GE(index, next) << y;
                 next = index + 1;
                 seen.insert(index);
-                EXPECT_EQ(view->y(), block->second.y()) << index;
                 EXPECT_EQ(view->height(), block->second.height()) << index;
             }
         }
@@ -596,6 +598,53 @@ TEST(ChatMarkdownView, LetsGoOfTheViewsOfBlocksFarFromTheScreenUnlessTheyHoldSta
     // A view made again shows its block where the one before it stood.
     EXPECT_EQ(documentOf(texts(message.view).at(1)).toPlainText(), "And not me");
     EXPECT_EQ(back[3]->y(), back[2]->y() + back[2]->height());
+}
+
+// The column is a public type, so an application may give it a model before a delegate.
+TEST(ChatMarkdownView, FollowsItsModelWithoutADelegateAndShowsItOnceOneComes) {
+    ChatMarkdownBlocks blocks;
+    blocks.setDocument(ChatMarkdownDocument("one\n\ntwo\n\nthree"));
+    RenderedView view(R"(
+        import QtQuick
+        import VelmorKitViews
+        Item {
+            id: root
+            required property var document
+            property Component blockView: Component { ChatMarkdownBlockView {} }
+            width: 390; height: 800
+            ChatMarkdownColumn { objectName: "markdown"; width: 358; model: root.document }
+        })",
+                      {{"document", QVariant::fromValue<QObject*>(&blocks)}}, {},
+                      [](QQmlEngine& engine) { useKitViewsModule(engine, markImages()); });
+    view.render();
+    // It grows, shrinks and is written anew, each change told row by row.
+    for (const char* text :
+         {"one\n\ntwo\n\nthree\n\nfour\n\nfive", "one\n\nfive", "# six\n\nsix"}) {
+        blocks.setDocument(ChatMarkdownDocument(text));
+        view.render();
+        EXPECT_TRUE(blockViews(view).empty()) << text;
+        EXPECT_EQ(view.find("markdown")->height(), 0) << text;
+    }
+
+    view.find("markdown")->setProperty("delegate", view.root()->property("blockView"));
+    view.render();
+    ASSERT_EQ(blockViews(view).size(), 2u);
+    const auto prose = texts(view);
+    ASSERT_EQ(prose.size(), 2u);
+    EXPECT_EQ(documentOf(prose[0]).toPlainText(), "six");
+    EXPECT_EQ(blockViews(view)[0]->property("block").toMap().value("kind"), "heading");
+    EXPECT_GT(view.find("markdown")->height(), 0);
+
+    // Without its delegate again, it lets go of the views and still follows the model.
+    ASSERT_TRUE(view.find("markdown")
+                    ->setProperty("delegate", QVariant::fromValue<QQmlComponent*>(nullptr)));
+    blocks.setDocument(ChatMarkdownDocument("# six\n\nsix\n\nseven"));
+    view.render();
+    EXPECT_TRUE(blockViews(view).empty());
+    EXPECT_EQ(view.find("markdown")->height(), 0);
+    view.find("markdown")->setProperty("delegate", view.root()->property("blockView"));
+    view.render();
+    EXPECT_EQ(blockViews(view).size(), 3u);
 }
 
 TEST(ChatMarkdownView, DrawsNothingForAnEmptyDocument) {
