@@ -16,6 +16,10 @@ namespace {
 constexpr Duration sweepInterval = 2s;
 /// A dial that has not been ready for this long is given up at the next sweep.
 constexpr Duration dialTimeout = 4s;
+/// The same for a ready connection whose channel has not been established for this long since:
+/// a host answers a reconnect within a few round trips, and anything else that accepts the dial
+/// would otherwise keep its slot from the host for as long as it likes.
+constexpr Duration handshakeTimeout = 4s;
 constexpr std::size_t receiveLimit = 65'536;
 
 const TCPOptions lanOptions{TCPOptions::Keepalive{15s, 5s, 3}};
@@ -257,6 +261,10 @@ void LANDialer::sweep() {
         if (!attempt->sawReady && now - attempt->startedAt > dialTimeout) {
             LinkDiag::log("dial timeout " + key);
             link_.winner_.discard(attempt);
+        } else if (attempt->sawReady && !attempt->authenticated &&
+                   now - attempt->readyAt > handshakeTimeout) {
+            LinkDiag::log("handshake timeout " + key);
+            link_.winner_.discard(attempt);
         }
     }
     fillDials();
@@ -347,11 +355,29 @@ void LANDialer::handleConnectionState(TCPConnection::State state, const std::str
         link_.winner_.winnerReady(key);
         if (attempt->sawReady || !isCurrent(attempt))
             return;
+        if (const auto twin = handshakingWith(*attempt)) {
+            LinkDiag::log(fmt::format("dial {}: reached what {} reached", key, twin->key));
+            link_.winner_.discard(attempt);
+            return fillDials();
+        }
         attempt->sawReady = true;
+        attempt->readyAt = link_.scheduler_.now();
         armReceive(attempt);
         drainOutbound(attempt);
         return;
     }
+}
+
+std::shared_ptr<LANAttempt> LANDialer::handshakingWith(const LANAttempt& attempt) const {
+    const auto reached = attempt.connection->remoteEndpoint();
+    if (!reached)
+        return nullptr;
+    const auto twin = std::ranges::find_if(attempts_, [&](const auto& entry) {
+        const LANAttempt& other = *entry.second;
+        return &other != &attempt && other.sawReady && !other.authenticated &&
+               other.connection->remoteEndpoint() == reached;
+    });
+    return twin == attempts_.end() ? nullptr : twin->second;
 }
 
 void LANDialer::handleViability(bool viable, const std::string& key,

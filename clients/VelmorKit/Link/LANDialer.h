@@ -85,6 +85,10 @@ private:
     void handleConnectionState(TCPConnection::State state, const std::string& key,
                                const TCPConnection* connection);
     void handleViability(bool viable, const std::string& key, const TCPConnection* connection);
+    /// Another attempt that reached the same address and port as `attempt` and is still waiting
+    /// for its channel: several names that lead to one listener are one service, and one attempt
+    /// is enough to learn whether it is the host.
+    std::shared_ptr<LANAttempt> handshakingWith(const LANAttempt& attempt) const;
     void resumeDiscovery();
 
     /// Cancels the attempt's connection, or fences it while the host may yet get bytes from it.
