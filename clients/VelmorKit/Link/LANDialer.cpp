@@ -270,7 +270,7 @@ void LANDialer::sweep() {
     fillDials();
 }
 
-void LANDialer::fillDials() {
+void LANDialer::fillDials(bool undialledOnly) {
     if (link_.winner_.pausesDiscovery())
         return;
     if (!browser_ || link_.networkPath_ == LinkNetworkPath::offLAN)
@@ -282,6 +282,8 @@ void LANDialer::fillDials() {
             if (attempts_.contains(candidate.first))
                 continue;
             const auto dialled = lastDialed_.find(candidate.first);
+            if (undialledOnly && dialled != lastDialed_.end())
+                continue;
             const std::optional<Instant> when =
                 dialled == lastDialed_.end() ? std::nullopt : std::optional(dialled->second);
             // Never dialled counts as the distant past; among equals the first one wins.
@@ -358,7 +360,9 @@ void LANDialer::handleConnectionState(TCPConnection::State state, const std::str
         if (const auto twin = handshakingWith(*attempt)) {
             LinkDiag::log(fmt::format("dial {}: reached what {} reached", key, twin->key));
             link_.winner_.discard(attempt);
-            return fillDials();
+            // Names that were dialled before wait for the sweep, or a listener with many names
+            // would have them dialled round and round.
+            return fillDials(true);
         }
         attempt->sawReady = true;
         attempt->readyAt = link_.scheduler_.now();

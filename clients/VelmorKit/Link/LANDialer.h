@@ -47,7 +47,8 @@ public:
 
     /// Dials the endpoint that authenticated last, and fills the free dial slots.
     void dialLastAuthenticated();
-    void fillDials();
+    /// Dials the candidates that were dialled least recently, or only those never dialled.
+    void fillDials(bool undialledOnly = false);
 
     /// Stops browsing and sweeping for good, as a winner was found.
     void endDiscovery();
