@@ -10,6 +10,8 @@
 
 #include <fmt/ranges.h>
 
+#include <ranges>
+
 namespace velmor {
 namespace {
 
@@ -175,14 +177,11 @@ void LANDialer::beginDiscovery() {
 void LANDialer::startBrowse() {
     browser_ = link_.network_.makeServiceBrowser(HostDiscovery::serviceType);
     const ServiceBrowser* browser = browser_.get();
-    browser_->onResults =
-        link_.guarded([this, browser](const std::vector<NetworkEndpoint>& results) {
-            std::vector<std::string> names;
-            for (const NetworkEndpoint& endpoint : results)
-                names.push_back(endpoint.description());
-            std::ranges::sort(names);
-            LinkDiag::log(fmt::format("browse results: {}", names));
-            updateCandidates(results, browser);
+    // Until the new browser reports, the candidates are what the one before found.
+    candidatesAreOld_ = true;
+    browser_->onChanges =
+        link_.guarded([this, browser](const std::vector<ServiceBrowser::Change>& changes) {
+            updateCandidates(changes, browser);
         });
     browser_->onState = link_.guarded([this, browser](ServiceBrowser::State state) {
         LinkDiag::log(fmt::format("browser state: {}", description(state)));
@@ -203,18 +202,28 @@ void LANDialer::browserDidFail(const ServiceBrowser* browser) {
     startBrowse();
 }
 
-void LANDialer::updateCandidates(const std::vector<NetworkEndpoint>& endpoints,
+void LANDialer::updateCandidates(const std::vector<ServiceBrowser::Change>& changes,
                                  const ServiceBrowser* from) {
-    if (from != browser_.get() || link_.winner_.pausesDiscovery())
+    if (from != browser_.get())
         return;
     const bool wasEmpty = candidates_.empty();
-    std::map<std::string, NetworkEndpoint> found;
-    for (const NetworkEndpoint& endpoint : endpoints) {
-        if (holds<NetworkEndpoint::Service>(endpoint))
-            found.insert_or_assign(endpoint.description(), endpoint);
+    if (std::exchange(candidatesAreOld_, false))
+        candidates_.clear();
+    // Candidates that disappeared are forgotten; their attempts go on. Only services are dialled.
+    for (const auto& [endpoint, isAdded] : changes) {
+        if (!holds<NetworkEndpoint::Service>(endpoint))
+            continue;
+        if (isAdded)
+            candidates_.insert_or_assign(endpoint.description(), endpoint);
+        else
+            candidates_.erase(endpoint.description());
     }
-    // Candidates that disappeared are forgotten; their attempts go on.
-    candidates_ = std::move(found);
+    // The line lists every result, so a flood of them costs it dearly: it is made only when read.
+    if (LinkDiag::hasOutputs())
+        LinkDiag::log(fmt::format("browse results: {}", std::views::keys(candidates_)));
+    // Kept up to date while a winner pauses discovery, for the LAN return probe.
+    if (link_.winner_.pausesDiscovery())
+        return;
     if (wasEmpty && !candidates_.empty())
         VelmorTrace::mark("endpoint_resolved", link_.traceLabel());
     restartDiscoveryDeadline();

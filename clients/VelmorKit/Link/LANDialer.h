@@ -75,7 +75,7 @@ public:
 
 private:
     void startBrowse();
-    void updateCandidates(const std::vector<NetworkEndpoint>& endpoints,
+    void updateCandidates(const std::vector<ServiceBrowser::Change>& changes,
                           const ServiceBrowser* from);
     void browserDidFail(const ServiceBrowser* browser);
     void restartDiscoveryDeadline();
@@ -111,6 +111,8 @@ private:
     std::unique_ptr<ServiceBrowser> browser_;
     /// The host's service endpoints that the browser found, by their printed description.
     std::map<std::string, NetworkEndpoint> candidates_;
+    /// The candidates were found by a browser before the current one, which has yet to report.
+    bool candidatesAreOld_ = false;
     std::map<std::string, Instant> lastDialed_;
     std::map<std::string, std::shared_ptr<LANAttempt>> attempts_;
     /// Let go while the host had yet to acknowledge what was written on them; each is cancelled

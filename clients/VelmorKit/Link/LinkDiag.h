@@ -31,6 +31,10 @@ void setOutputs(Outputs outputs);
 /// written a moment later. Safe on any thread.
 void log(std::string_view message);
 
+/// Whether an output is on. A line that is costly to make is made only then, and the log misses it
+/// otherwise.
+bool hasOutputs();
+
 } // namespace LinkDiag
 
 /// A file of time-stamped lines that is written on a thread of its own. The first line replaces
