@@ -135,8 +135,11 @@ void FakeBrowser::reportResults(std::vector<NetworkEndpoint> results) {
             changes.push_back({endpoint, true});
     }
     reported_ = std::move(now);
-    later([results = std::move(results), changes = std::move(changes)](ServiceBrowser& browser) {
+    // Each on a turn of its own, as the first may destroy the browser.
+    later([results = std::move(results)](ServiceBrowser& browser) {
         notify(browser.onResults, results);
+    });
+    later([changes = std::move(changes)](ServiceBrowser& browser) {
         notify(browser.onChanges, changes);
     });
 }
@@ -148,13 +151,15 @@ void FakeBrowser::reportChanges(std::vector<ServiceBrowser::Change> changes) {
         else
             reported_.erase(endpoint.description());
     }
-    later([this, changes = std::move(changes)](ServiceBrowser& browser) {
-        if (browser.onResults) {
-            std::vector<NetworkEndpoint> results;
-            for (const auto& [key, endpoint] : reported_)
-                results.push_back(endpoint);
-            notify(browser.onResults, results);
-        }
+    later([this](ServiceBrowser& browser) {
+        if (!browser.onResults)
+            return;
+        std::vector<NetworkEndpoint> results;
+        for (const auto& [key, endpoint] : reported_)
+            results.push_back(endpoint);
+        notify(browser.onResults, results);
+    });
+    later([changes = std::move(changes)](ServiceBrowser& browser) {
         notify(browser.onChanges, changes);
     });
 }
