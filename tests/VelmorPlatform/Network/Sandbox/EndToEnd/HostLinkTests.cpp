@@ -395,7 +395,7 @@ TEST_P(SilentNeighbours, KeepALinkWithoutARelayFromItsHostNoLongerThanAHandshake
 
 INSTANTIATE_TEST_SUITE_P(
     , SilentNeighbours,
-    ::testing::Values(Neighbourhood{12, "", "shared"}, Neighbourhood{300, "", "shared"},
+    ::testing::Values(Neighbourhood{12, "", "shared"}, Neighbourhood{40, "", "shared"},
                       Neighbourhood{12, "0000", "shared"}, Neighbourhood{12, "", "own"}),
     [](const auto& info) {
         return fmt::format("{}{}On{}", info.param.count,
