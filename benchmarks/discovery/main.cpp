@@ -68,8 +68,9 @@ bench::Case flood(std::size_t count) {
 } // namespace
 
 int main() {
-    // The link's trace marks would fill standard error.
-    setLogSink([](const LogEntry&) {});
+    // The link's trace marks would fill standard error. Its diagnostic lines are read by no one,
+    // as in an application that keeps no debug log.
+    setLogSink([](const LogEntry&) {}, false);
     constexpr std::size_t few = 250;
     constexpr std::size_t many = 1000;
     const auto medians = bench::medians({{"few", flood(few)}, {"many", flood(many)}});

@@ -169,7 +169,7 @@ void LinkDiag::setOutputs(Outputs outputs) {
 }
 
 bool LinkDiag::hasOutputs() {
-    return toStandardError || toFile;
+    return toStandardError || toFile || logsDebug();
 }
 
 void LinkDiag::log(std::string_view message) {

@@ -31,8 +31,8 @@ void setOutputs(Outputs outputs);
 /// written a moment later. Safe on any thread.
 void log(std::string_view message);
 
-/// Whether an output is on. A line that is costly to make is made only then, and the log misses it
-/// otherwise.
+/// Whether a line reaches anything: an output that is on, or the log's debug entries. A line that
+/// is costly to make is made only then.
 bool hasOutputs();
 
 } // namespace LinkDiag

@@ -3,6 +3,7 @@
 #include "../Hosts/MemoryHostStore.h"
 #include "VelmorKit/Hosts/HostsViewModel.h"
 #include "VelmorPlatform/Digest.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -125,6 +126,25 @@ TEST(HostLink, DialsAtMostTwelveCandidatesAndGivesUpOnSilentOnes) {
     // Those never dialled go first.
     EXPECT_EQ(fixture.network.connections[12]->endpoint.description(), "host-8._velmor._tcp.local");
     EXPECT_EQ(fixture.network.connections[13]->endpoint.description(), "host-9._velmor._tcp.local");
+}
+
+TEST(HostLink, WritesWhatTheBrowserFoundToTheDebugLog) {
+    const testing::LogCapture log;
+    LinkFixture fixture;
+    fixture.acceptsTCP = false;
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(true);
+    const NetworkEndpoint studio = NetworkEndpoint::Service{"studio", "_velmor._tcp", "local"};
+    const NetworkEndpoint attic = NetworkEndpoint::Service{"attic", "_velmor._tcp", "local"};
+    fixture.browser().reportChanges({{studio, true}, {attic, true}});
+    fixture.pump();
+    fixture.browser().reportChanges({{studio, false}});
+    fixture.pump();
+    EXPECT_EQ(
+        log.count(R"(browse results: ["attic._velmor._tcp.local", "studio._velmor._tcp.local"])"),
+        1u);
+    EXPECT_EQ(log.count(R"(browse results: ["attic._velmor._tcp.local"])"), 1u);
 }
 
 /// Has each connection from `first` on that is not yet ready reach `reached`, as a listener that
