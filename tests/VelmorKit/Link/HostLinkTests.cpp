@@ -150,12 +150,12 @@ TEST(HostLink, WritesWhatTheBrowserFoundToTheDebugLog) {
 /// Has each connection from `first` on that is not yet ready reach `reached`, as a listener that
 /// accepts and then says nothing.
 void connectTo(LinkFixture& fixture, std::size_t first,
-               const std::function<std::string(std::size_t)>& reached) {
+               const std::function<NetworkEndpoint::HostPort(std::size_t)>& reached) {
     for (std::size_t index = first; index < fixture.network.connections.size(); ++index) {
         testing::FakeTCP& tcp = *fixture.network.connections[index];
         if (!tcp.isAttached() || tcp.remoteEndpoint)
             continue;
-        tcp.remoteEndpoint = NetworkEndpoint::HostPort{reached(index), 7150};
+        tcp.remoteEndpoint = reached(index);
         tcp.report(TCPConnection::State::ready);
     }
     fixture.pump();
@@ -169,7 +169,12 @@ TEST(HostLink, GivesUpOnDialsThatConnectButNeverAuthenticate) {
     fixture.link->start();
     fixture.reportPath(true);
     fixture.advertise(14);
-    connectTo(fixture, 0, [](std::size_t index) { return "192.0.2." + std::to_string(index + 1); });
+    // One device on a port of each name's own: each is a listener of its own, and any may be the
+    // host, as it may share a machine with others.
+    connectTo(fixture, 0, [](std::size_t index) {
+        return NetworkEndpoint::HostPort{"192.0.2.7", std::uint16_t(7150 + index)};
+    });
+    EXPECT_EQ(fixture.link->attempts().size(), 12u);
 
     // Ready at once: dropped at the first sweep more than 4 s later, and the slots dialled again.
     fixture.advance(4s);
@@ -189,7 +194,7 @@ TEST(HostLink, DialsOneListenerOnceWhateverNamesItHas) {
     fixture.link->start();
     fixture.reportPath(true);
     fixture.advertise(14);
-    const auto one = [](std::size_t) { return std::string("192.0.2.7"); };
+    const auto one = [](std::size_t) { return NetworkEndpoint::HostPort{"192.0.2.7", 7150}; };
 
     // The first to be ready waits for its channel; the others give their slots to the two names
     // never dialled, which reach it too, and the slots then wait for the sweep.
