@@ -13,15 +13,18 @@ namespace {
 
 std::mutex sinkMutex;
 LogSink currentSink;
+bool sinkTakesDebug = true;
 
 bool isVerbose() {
-    const char* setting = std::getenv("VELMOR_LOG");
-    return setting && std::string_view(setting) == "debug";
+    static const bool verbose = [] {
+        const char* setting = std::getenv("VELMOR_LOG");
+        return setting && std::string_view(setting) == "debug";
+    }();
+    return verbose;
 }
 
 void writeToStandardError(const LogEntry& entry) {
-    static const bool verbose = isVerbose();
-    if (!verbose && (entry.level == LogLevel::debug || entry.level == LogLevel::signpost))
+    if (!isVerbose() && (entry.level == LogLevel::debug || entry.level == LogLevel::signpost))
         return;
 
     constexpr std::array levelNames{"debug", "info", "error", "fault", "signpost"};
@@ -47,18 +50,24 @@ std::string withoutControls(std::string_view text) {
     return shown;
 }
 
-LogSink setLogSink(LogSink sink) {
+LogSink setLogSink(LogSink sink, bool takesDebug) {
     const std::lock_guard lock(sinkMutex);
+    sinkTakesDebug = takesDebug;
     return std::exchange(currentSink, std::move(sink));
+}
+
+bool logsDebug() {
+    const std::lock_guard lock(sinkMutex);
+    return currentSink ? sinkTakesDebug : isVerbose();
 }
 
 void Logger::write(LogLevel level, fmt::string_view format, fmt::format_args values) const {
     LogEntry entry{category_, level, fmt::vformat(format, values)};
     const std::lock_guard lock(sinkMutex);
-    if (currentSink)
-        currentSink(entry);
-    else
+    if (!currentSink)
         writeToStandardError(entry);
+    else if (level != LogLevel::debug || sinkTakesDebug)
+        currentSink(entry);
 }
 
 } // namespace velmor

@@ -24,9 +24,14 @@ using LogSink = std::function<void(const LogEntry&)>;
 /// the terminal that shows it.
 std::string withoutControls(std::string_view text);
 
-/// Sends all entries to `sink` and returns the one before. An empty sink, the initial one, stands
-/// for standard error, where debug entries and signposts appear only when VELMOR_LOG is "debug".
-LogSink setLogSink(LogSink sink);
+/// Sends all entries to `sink`, or all but the debug ones when `takesDebug` is false, and returns
+/// the one before. An empty sink, the initial one, stands for standard error, where debug entries
+/// and signposts appear only when VELMOR_LOG is "debug".
+LogSink setLogSink(LogSink sink, bool takesDebug = true);
+
+/// Whether debug entries reach the sink or standard error, so that one that is costly to make is
+/// made only then.
+bool logsDebug();
 
 /// Writes the entries of one category, from any thread. A message is an event name followed by
 /// key=value fields, and never holds a secret.

@@ -241,7 +241,8 @@ bool isWhitespace(std::string_view character) {
 bool containsControlOrFormat(std::string_view text) {
     for (std::size_t offset = 0; offset < text.size();) {
         const UChar32 scalar = nextScalar(text, offset);
-        if (scalar >= 0 && (U_GET_GC_MASK(scalar) & (U_GC_CC_MASK | U_GC_CF_MASK)))
+        if (scalar >= 0 &&
+            (U_GET_GC_MASK(scalar) & (U_GC_CC_MASK | U_GC_CF_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK)))
             return true;
     }
     return false;

@@ -28,7 +28,8 @@ std::string_view suffix(std::string_view text, std::size_t count);
 /// Whether the first scalar is white space, line breaks included.
 bool isWhitespace(std::string_view character);
 
-/// Whether a scalar is of the general category Cc or Cf.
+/// Whether a scalar is of the general category Cc or Cf, or is the line or paragraph separator
+/// (U+2028, U+2029): those break a line as a line feed does.
 bool containsControlOrFormat(std::string_view text);
 
 /// A text from elsewhere, such as a host's, ready to be put among the phone's own words. When it

@@ -31,6 +31,9 @@ struct CodePointRange {
 };
 
 /// Categories Cc and Cf. Spelled out, so that both ends agree whatever Unicode version they have.
+/// The line and paragraph separators are not among them, and stay out: a peer that holds to this
+/// set may send them, and a body that failed here would be refused whole, the host's greeting
+/// with its name. The phone's own rules for what it shows take them for the line breaks they are.
 constexpr CodePointRange control_and_format[] = {
     {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},
     {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},

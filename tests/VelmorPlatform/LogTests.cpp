@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace velmor::testing {
 namespace {
 
@@ -37,6 +39,21 @@ TEST(Log, ShowsEveryControlCharacterOnStandardErrorAsABlank) {
     };
     for (const auto& [message, shown] : cases)
         EXPECT_EQ(shownOnStandardError(message), std::string(shown) + '\n') << message;
+}
+
+TEST(Log, LeavesDebugEntriesOutOfASinkThatTakesNone) {
+    std::vector<std::string> taken;
+    const auto take = [&](const LogEntry& entry) { taken.push_back(entry.message); };
+    const LogSink former = setLogSink(take, false);
+    constexpr Logger logger("test");
+    EXPECT_FALSE(logsDebug());
+    logger.debug("left out");
+    logger.info("taken");
+    setLogSink(take);
+    EXPECT_TRUE(logsDebug());
+    logger.debug("taken too");
+    setLogSink(former);
+    EXPECT_EQ(taken, (std::vector<std::string>{"taken", "taken too"}));
 }
 
 } // namespace

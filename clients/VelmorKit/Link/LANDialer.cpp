@@ -10,12 +10,18 @@
 
 #include <fmt/ranges.h>
 
+#include <ranges>
+
 namespace velmor {
 namespace {
 
 constexpr Duration sweepInterval = 2s;
 /// A dial that has not been ready for this long is given up at the next sweep.
 constexpr Duration dialTimeout = 4s;
+/// The same for a ready connection whose channel has not been established for this long since:
+/// a host answers a reconnect within a few round trips, and anything else that accepts the dial
+/// would otherwise keep its slot from the host for as long as it likes.
+constexpr Duration handshakeTimeout = 4s;
 constexpr std::size_t receiveLimit = 65'536;
 
 const TCPOptions lanOptions{TCPOptions::Keepalive{15s, 5s, 3}};
@@ -171,14 +177,11 @@ void LANDialer::beginDiscovery() {
 void LANDialer::startBrowse() {
     browser_ = link_.network_.makeServiceBrowser(HostDiscovery::serviceType);
     const ServiceBrowser* browser = browser_.get();
-    browser_->onResults =
-        link_.guarded([this, browser](const std::vector<NetworkEndpoint>& results) {
-            std::vector<std::string> names;
-            for (const NetworkEndpoint& endpoint : results)
-                names.push_back(endpoint.description());
-            std::ranges::sort(names);
-            LinkDiag::log(fmt::format("browse results: {}", names));
-            updateCandidates(results, browser);
+    // Until the new browser reports, the candidates are what the one before found.
+    candidatesAreOld_ = true;
+    browser_->onChanges =
+        link_.guarded([this, browser](const std::vector<ServiceBrowser::Change>& changes) {
+            updateCandidates(changes, browser);
         });
     browser_->onState = link_.guarded([this, browser](ServiceBrowser::State state) {
         LinkDiag::log(fmt::format("browser state: {}", description(state)));
@@ -199,18 +202,28 @@ void LANDialer::browserDidFail(const ServiceBrowser* browser) {
     startBrowse();
 }
 
-void LANDialer::updateCandidates(const std::vector<NetworkEndpoint>& endpoints,
+void LANDialer::updateCandidates(const std::vector<ServiceBrowser::Change>& changes,
                                  const ServiceBrowser* from) {
-    if (from != browser_.get() || link_.winner_.pausesDiscovery())
+    if (from != browser_.get())
         return;
     const bool wasEmpty = candidates_.empty();
-    std::map<std::string, NetworkEndpoint> found;
-    for (const NetworkEndpoint& endpoint : endpoints) {
-        if (holds<NetworkEndpoint::Service>(endpoint))
-            found.insert_or_assign(endpoint.description(), endpoint);
+    if (std::exchange(candidatesAreOld_, false))
+        candidates_.clear();
+    // Candidates that disappeared are forgotten; their attempts go on. Only services are dialled.
+    for (const auto& [endpoint, isAdded] : changes) {
+        if (!holds<NetworkEndpoint::Service>(endpoint))
+            continue;
+        if (isAdded)
+            candidates_.insert_or_assign(endpoint.description(), endpoint);
+        else
+            candidates_.erase(endpoint.description());
     }
-    // Candidates that disappeared are forgotten; their attempts go on.
-    candidates_ = std::move(found);
+    // The line lists every result, so a flood of them costs it dearly: it is made only when read.
+    if (LinkDiag::hasOutputs())
+        LinkDiag::log(fmt::format("browse results: {}", std::views::keys(candidates_)));
+    // Kept up to date while a winner pauses discovery, for the LAN return probe.
+    if (link_.winner_.pausesDiscovery())
+        return;
     if (wasEmpty && !candidates_.empty())
         VelmorTrace::mark("endpoint_resolved", link_.traceLabel());
     restartDiscoveryDeadline();
@@ -257,12 +270,16 @@ void LANDialer::sweep() {
         if (!attempt->sawReady && now - attempt->startedAt > dialTimeout) {
             LinkDiag::log("dial timeout " + key);
             link_.winner_.discard(attempt);
+        } else if (attempt->sawReady && !attempt->authenticated &&
+                   now - attempt->readyAt > handshakeTimeout) {
+            LinkDiag::log("handshake timeout " + key);
+            link_.winner_.discard(attempt);
         }
     }
     fillDials();
 }
 
-void LANDialer::fillDials() {
+void LANDialer::fillDials(bool undialledOnly) {
     if (link_.winner_.pausesDiscovery())
         return;
     if (!browser_ || link_.networkPath_ == LinkNetworkPath::offLAN)
@@ -274,6 +291,8 @@ void LANDialer::fillDials() {
             if (attempts_.contains(candidate.first))
                 continue;
             const auto dialled = lastDialed_.find(candidate.first);
+            if (undialledOnly && dialled != lastDialed_.end())
+                continue;
             const std::optional<Instant> when =
                 dialled == lastDialed_.end() ? std::nullopt : std::optional(dialled->second);
             // Never dialled counts as the distant past; among equals the first one wins.
@@ -347,11 +366,31 @@ void LANDialer::handleConnectionState(TCPConnection::State state, const std::str
         link_.winner_.winnerReady(key);
         if (attempt->sawReady || !isCurrent(attempt))
             return;
+        if (const auto twin = handshakingWith(*attempt)) {
+            LinkDiag::log(fmt::format("dial {}: reached what {} reached", key, twin->key));
+            link_.winner_.discard(attempt);
+            // Names that were dialled before wait for the sweep, or a listener with many names
+            // would have them dialled round and round.
+            return fillDials(true);
+        }
         attempt->sawReady = true;
+        attempt->readyAt = link_.scheduler_.now();
         armReceive(attempt);
         drainOutbound(attempt);
         return;
     }
+}
+
+std::shared_ptr<LANAttempt> LANDialer::handshakingWith(const LANAttempt& attempt) const {
+    const auto reached = attempt.connection->remoteEndpoint();
+    if (!reached)
+        return nullptr;
+    const auto twin = std::ranges::find_if(attempts_, [&](const auto& entry) {
+        const LANAttempt& other = *entry.second;
+        return &other != &attempt && other.sawReady && !other.authenticated &&
+               other.connection->remoteEndpoint() == reached;
+    });
+    return twin == attempts_.end() ? nullptr : twin->second;
 }
 
 void LANDialer::handleViability(bool viable, const std::string& key,

@@ -48,7 +48,8 @@ public:
 
     /// Dials the endpoint that authenticated last, and fills the free dial slots.
     void dialLastAuthenticated();
-    void fillDials();
+    /// Dials the candidates that were dialled least recently, or only those never dialled.
+    void fillDials(bool undialledOnly = false);
 
     /// Stops browsing and sweeping for good, as a winner was found.
     void endDiscovery();
@@ -75,7 +76,7 @@ public:
 
 private:
     void startBrowse();
-    void updateCandidates(const std::vector<NetworkEndpoint>& endpoints,
+    void updateCandidates(const std::vector<ServiceBrowser::Change>& changes,
                           const ServiceBrowser* from);
     void browserDidFail(const ServiceBrowser* browser);
     void restartDiscoveryDeadline();
@@ -86,6 +87,10 @@ private:
     void handleConnectionState(TCPConnection::State state, const std::string& key,
                                const TCPConnection* connection);
     void handleViability(bool viable, const std::string& key, const TCPConnection* connection);
+    /// Another attempt that reached the same address and port as `attempt` and is still waiting
+    /// for its channel: several names that lead to one listener are one service, and one attempt
+    /// is enough to learn whether it is the host.
+    std::shared_ptr<LANAttempt> handshakingWith(const LANAttempt& attempt) const;
     void resumeDiscovery();
 
     /// Cancels the attempt's connection, or fences it while the host may yet get bytes from it.
@@ -107,6 +112,8 @@ private:
     std::unique_ptr<ServiceBrowser> browser_;
     /// The host's service endpoints that the browser found, by their printed description.
     std::map<std::string, NetworkEndpoint> candidates_;
+    /// The candidates were found by a browser before the current one, which has yet to report.
+    bool candidatesAreOld_ = false;
     std::map<std::string, Instant> lastDialed_;
     std::map<std::string, std::shared_ptr<LANAttempt>> attempts_;
     /// Let go while the host had yet to acknowledge what was written on them; each is cancelled

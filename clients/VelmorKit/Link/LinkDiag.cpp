@@ -168,6 +168,10 @@ void LinkDiag::setOutputs(Outputs outputs) {
     toFile = outputs.file;
 }
 
+bool LinkDiag::hasOutputs() {
+    return toStandardError || toFile || logsDebug();
+}
+
 void LinkDiag::log(std::string_view message) {
     trail.debug("{}", message);
     if (!toStandardError && !toFile)

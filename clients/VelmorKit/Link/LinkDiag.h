@@ -31,6 +31,10 @@ void setOutputs(Outputs outputs);
 /// written a moment later. Safe on any thread.
 void log(std::string_view message);
 
+/// Whether a line reaches anything: an output that is on, or the log's debug entries. A line that
+/// is costly to make is made only then.
+bool hasOutputs();
+
 } // namespace LinkDiag
 
 /// A file of time-stamped lines that is written on a thread of its own. The first line replaces

@@ -19,6 +19,8 @@ struct LANAttempt {
     std::optional<std::uint64_t> transportId;
     Instant startedAt;
     bool sawReady = false;
+    /// When it first saw its ready state.
+    Instant readyAt{};
     /// Its channel is established.
     bool authenticated = false;
 };

@@ -26,9 +26,21 @@ public:
     /// Called with each new state.
     std::function<void(State)> onState;
 
+    /// A result that appeared, or one that went away.
+    struct Change {
+        NetworkEndpoint endpoint;
+        bool isAdded = true;
+        bool operator==(const Change&) const = default;
+    };
+
     /// Called with all current results whenever they change. An instance that is seen on several
-    /// interfaces or over both IP versions is one result.
+    /// interfaces or over both IP versions is one result. Each report costs all the results: an
+    /// owner that follows many set `onChanges` alone.
     std::function<void(std::vector<NetworkEndpoint>)> onResults;
+
+    /// Called, at the same moments, with the results that appeared and those that went away
+    /// since the last report. One that went and came back in between is not told.
+    std::function<void(std::vector<Change>)> onChanges;
 
     /// Begins to browse. Call it once.
     virtual void start() = 0;

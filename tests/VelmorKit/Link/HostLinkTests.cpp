@@ -3,6 +3,7 @@
 #include "../Hosts/MemoryHostStore.h"
 #include "VelmorKit/Hosts/HostsViewModel.h"
 #include "VelmorPlatform/Digest.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -125,6 +126,90 @@ TEST(HostLink, DialsAtMostTwelveCandidatesAndGivesUpOnSilentOnes) {
     // Those never dialled go first.
     EXPECT_EQ(fixture.network.connections[12]->endpoint.description(), "host-8._velmor._tcp.local");
     EXPECT_EQ(fixture.network.connections[13]->endpoint.description(), "host-9._velmor._tcp.local");
+}
+
+TEST(HostLink, WritesWhatTheBrowserFoundToTheDebugLog) {
+    const testing::LogCapture log;
+    LinkFixture fixture;
+    fixture.acceptsTCP = false;
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(true);
+    const NetworkEndpoint studio = NetworkEndpoint::Service{"studio", "_velmor._tcp", "local"};
+    const NetworkEndpoint attic = NetworkEndpoint::Service{"attic", "_velmor._tcp", "local"};
+    fixture.browser().reportChanges({{studio, true}, {attic, true}});
+    fixture.pump();
+    fixture.browser().reportChanges({{studio, false}});
+    fixture.pump();
+    EXPECT_EQ(
+        log.count(R"(browse results: ["attic._velmor._tcp.local", "studio._velmor._tcp.local"])"),
+        1u);
+    EXPECT_EQ(log.count(R"(browse results: ["attic._velmor._tcp.local"])"), 1u);
+}
+
+/// Has each connection from `first` on that is not yet ready reach `reached`, as a listener that
+/// accepts and then says nothing.
+void connectTo(LinkFixture& fixture, std::size_t first,
+               const std::function<NetworkEndpoint::HostPort(std::size_t)>& reached) {
+    for (std::size_t index = first; index < fixture.network.connections.size(); ++index) {
+        testing::FakeTCP& tcp = *fixture.network.connections[index];
+        if (!tcp.isAttached() || tcp.remoteEndpoint)
+            continue;
+        tcp.remoteEndpoint = reached(index);
+        tcp.report(TCPConnection::State::ready);
+    }
+    fixture.pump();
+}
+
+TEST(HostLink, GivesUpOnDialsThatConnectButNeverAuthenticate) {
+    LinkFixture fixture;
+    fixture.acceptsTCP = false;
+    fixture.acceptsChannels = false;
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(14);
+    // One device on a port of each name's own: each is a listener of its own, and any may be the
+    // host, as it may share a machine with others.
+    connectTo(fixture, 0, [](std::size_t index) {
+        return NetworkEndpoint::HostPort{"192.0.2.7", std::uint16_t(7150 + index)};
+    });
+    EXPECT_EQ(fixture.link->attempts().size(), 12u);
+
+    // Ready at once: dropped at the first sweep more than 4 s later, and the slots dialled again.
+    fixture.advance(4s);
+    EXPECT_EQ(fixture.network.connections.size(), 12u);
+    fixture.advance(2s);
+    for (std::size_t index = 0; index < 12; ++index)
+        EXPECT_FALSE(fixture.network.connections[index]->isAttached());
+    ASSERT_EQ(fixture.network.connections.size(), 24u);
+    EXPECT_EQ(fixture.network.connections[12]->endpoint.description(), "host-8._velmor._tcp.local");
+}
+
+TEST(HostLink, DialsOneListenerOnceWhateverNamesItHas) {
+    LinkFixture fixture;
+    fixture.acceptsTCP = false;
+    fixture.acceptsChannels = false;
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(14);
+    const auto one = [](std::size_t) { return NetworkEndpoint::HostPort{"192.0.2.7", 7150}; };
+
+    // The first to be ready waits for its channel; the others give their slots to the two names
+    // never dialled, which reach it too, and the slots then wait for the sweep.
+    connectTo(fixture, 0, one);
+    ASSERT_EQ(fixture.network.connections.size(), 14u);
+    connectTo(fixture, 12, one);
+    EXPECT_EQ(fixture.network.connections.size(), 14u);
+    EXPECT_EQ(fixture.link->attempts().size(), 1u);
+    EXPECT_TRUE(fixture.network.connections[0]->isAttached());
+
+    fixture.advance(2s);
+    EXPECT_EQ(fixture.network.connections.size(), 25u);
+    connectTo(fixture, 14, one);
+    EXPECT_EQ(fixture.network.connections.size(), 25u);
+    EXPECT_EQ(fixture.link->attempts().size(), 1u);
 }
 
 TEST(HostLink, ResumesDiscoveryWhenTheSessionIsLost) {

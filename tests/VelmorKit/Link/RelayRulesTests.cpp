@@ -8,6 +8,7 @@
 #include "VelmorPlatform/Text.h"
 #include "support/TemporaryFolder.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace velmor {
@@ -251,6 +252,31 @@ TEST(RemoteChecks, ACandidateMustHaveTheStandardForm) {
     for (const auto& text : refused)
         EXPECT_EQ(failureOf(WANRemoteChecks::checkCandidate({text})), transport)
             << text.value_or("(end)");
+}
+
+TEST(RemoteChecks, ACandidateMayNotNameThePhonesOwnMachine) {
+    // Private and link-local addresses stay: the host may share the phone's network.
+    for (const std::string_view address :
+         {"192.168.1.20", "10.0.0.1", "172.16.0.1", "128.0.0.1", "0.0.0.1", "fe80::1%lan0",
+          "fd00::1", "::2", "::ffff:192.168.1.20", "::ffff:128.0.0.1"}) {
+        const std::string text = fmt::format("candidate:1 1 udp 1 {} 9 typ host", address);
+        EXPECT_TRUE(WANRemoteChecks::checkCandidate({text})) << text;
+    }
+    for (const std::string_view address :
+         {"127.0.0.1", "127.255.255.254", "127.000.000.001", "0.0.0.0", "000.0.0.0", "::1",
+          "::", "0:0:0:0:0:0:0:1", "::0.0.0.1", "::1%lo", "::ffff:127.0.0.1", "::ffff:7f00:1",
+          "::FFFF:127.1.2.3", "::ffff:0.0.0.0", "0:0:0:0:0:ffff:7f00:0001"}) {
+        const std::string text =
+            fmt::format("candidate:1 1 tcp 1 {} 9 typ host tcptype active", address);
+        EXPECT_EQ(failureOf(WANRemoteChecks::checkCandidate({text})), transport) << text;
+    }
+    // Also inside an answer, where candidates are taken as trickled ones are.
+    EXPECT_EQ(failureOf(WANRemoteChecks::checkAnswer(
+                  offer, answer + "a=candidate:1 1 udp 1 127.0.0.1 48680 typ host\r\n")),
+              transport);
+    // An IPv6 address must be one.
+    EXPECT_EQ(failureOf(WANRemoteChecks::checkCandidate({"candidate:1 1 udp 1 1:2:3 9 typ host"})),
+              transport);
 }
 
 } // namespace

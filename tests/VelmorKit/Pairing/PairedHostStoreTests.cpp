@@ -173,7 +173,8 @@ TEST(HostnameProjection, ShowsOnlyADisplayableName) {
     EXPECT_TRUE(Projection::displayable("studio.local"));
     EXPECT_TRUE(Projection::displayable(std::string(255, 'a')));
     for (const auto& name : std::vector<std::optional<std::string>>{
-             std::nullopt, "", std::string(256, 'a'), "line\nfeed", "tab\there", "\xff"})
+             std::nullopt, "", std::string(256, 'a'), "line\nfeed", "tab\there", "\xff",
+             "side-box\u2028work-mac", "side-box\u2029work-mac"})
         EXPECT_FALSE(Projection::displayable(name));
 }
 

@@ -115,6 +115,8 @@ TEST_F(PushFixture, KeepsOnlyARefusalMessageWorthShowing) {
         {" \t\n", std::nullopt},
         {std::string(513, 'a'), std::nullopt},
         {"two\nlines", std::nullopt},
+        {"two\u2028lines", std::nullopt},
+        {"two\u2029paragraphs", std::nullopt},
         {"a\ttab", std::nullopt},
     };
     for (const auto& [message, shown] : cases) {

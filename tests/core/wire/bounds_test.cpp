@@ -126,7 +126,9 @@ TEST(Bounds, NameTheFirstRuleThatIsBroken) {
 TEST(Bounds, KeepHiddenCharactersOutOfShownText) {
     for (const char* text : {"\t", "\x7f", "\u00ad", "a\u200f", "\ufeff", "\U000e007f"})
         EXPECT_FALSE(peer_hostname_bound_holds(text)) << text;
-    for (const char* text : {"", " ~", "\u00a0", "\u2065", "🦉", "\U000e0080"})
+    // The separators of lines and paragraphs pass as well: peers hold to exactly this set.
+    for (const char* text :
+         {"", " ~", "\u00a0", "\u2065", "🦉", "\U000e0080", "a\u2028b", "a\u2029b"})
         EXPECT_TRUE(peer_hostname_bound_holds(text)) << text;
 }
 

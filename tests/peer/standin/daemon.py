@@ -76,6 +76,7 @@ class Daemon:
     async def _join_sandbox(self):
         # Their libraries would slow down every start.
         from .network.advertiser import Advertiser
+        from .network.neighbours import Neighbours
         from .network.web import Web
 
         web = Web(self._sandbox, self._store, self._offers, self._switchboard)
@@ -85,7 +86,7 @@ class Daemon:
         name = f"{HOSTNAME}-{self._store.identity.fingerprint.hex()[:8]}"
         advertiser = Advertiser(name, self._lan)
         advertiser.set_advertised(True)
-        return [web, advertiser]
+        return [web, advertiser, Neighbours()]
 
     @command
     def host(self):

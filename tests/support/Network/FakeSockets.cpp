@@ -122,8 +122,45 @@ void FakeBrowser::report(ServiceBrowser::State state) {
 }
 
 void FakeBrowser::reportResults(std::vector<NetworkEndpoint> results) {
+    std::map<std::string, NetworkEndpoint> now;
+    for (const NetworkEndpoint& endpoint : results)
+        now.insert_or_assign(endpoint.description(), endpoint);
+    std::vector<ServiceBrowser::Change> changes;
+    for (const auto& [key, endpoint] : reported_) {
+        if (!now.contains(key))
+            changes.push_back({endpoint, false});
+    }
+    for (const auto& [key, endpoint] : now) {
+        if (!reported_.contains(key))
+            changes.push_back({endpoint, true});
+    }
+    reported_ = std::move(now);
+    // Each on a turn of its own, as the first may destroy the browser.
     later([results = std::move(results)](ServiceBrowser& browser) {
         notify(browser.onResults, results);
+    });
+    later([changes = std::move(changes)](ServiceBrowser& browser) {
+        notify(browser.onChanges, changes);
+    });
+}
+
+void FakeBrowser::reportChanges(std::vector<ServiceBrowser::Change> changes) {
+    for (const auto& [endpoint, isAdded] : changes) {
+        if (isAdded)
+            reported_.insert_or_assign(endpoint.description(), endpoint);
+        else
+            reported_.erase(endpoint.description());
+    }
+    later([this](ServiceBrowser& browser) {
+        if (!browser.onResults)
+            return;
+        std::vector<NetworkEndpoint> results;
+        for (const auto& [key, endpoint] : reported_)
+            results.push_back(endpoint);
+        notify(browser.onResults, results);
+    });
+    later([changes = std::move(changes)](ServiceBrowser& browser) {
+        notify(browser.onChanges, changes);
     });
 }
 

@@ -7,6 +7,8 @@
 #include "VelmorPlatform/Network/TCPConnection.h"
 #include "VelmorPlatform/Network/WebSocket.h"
 
+#include <map>
+
 namespace velmor::testing {
 
 class FakeTCP : public FarEnd<TCPConnection> {
@@ -52,10 +54,14 @@ public:
     bool isStarted = false;
 
     void report(ServiceBrowser::State state);
+    /// Reports them as all the results, and as what changed since the last report.
     void reportResults(std::vector<NetworkEndpoint> results);
+    /// Reports what changed, and all the results to an owner that asks for them.
+    void reportChanges(std::vector<ServiceBrowser::Change> changes);
 
 private:
     class Object;
+    std::map<std::string, NetworkEndpoint> reported_;
 };
 
 class FakePath : public FarEnd<PathMonitor> {

@@ -2,8 +2,12 @@
 
 #include "VelmorPlatform/Text.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <span>
 #include <vector>
 
 namespace velmor::WANRemoteChecks {
@@ -87,6 +91,15 @@ bool isIPv4(std::string_view text) {
            });
 }
 
+/// The 16 bytes of an IPv6 address without its zone, in any of its spellings.
+std::optional<std::array<unsigned char, 16>> ipv6Bytes(std::string_view text) {
+    std::array<unsigned char, 16> bytes{};
+    const std::string address(text.substr(0, text.find('%')));
+    if (inet_pton(AF_INET6, address.c_str(), bytes.data()) != 1)
+        return std::nullopt;
+    return bytes;
+}
+
 /// An IPv4 address, or an IPv6 address and its zone. Not a host name: WebRTC looks names up,
 /// which would let the server have the phone resolve names of its choosing, and the candidates
 /// of an honest far end carry addresses.
@@ -99,7 +112,40 @@ bool isAddress(std::string_view text) {
         return isIPv4(text);
     const std::size_t zone = text.find('%');
     return consistsOf(text.substr(0, zone), "0123456789abcdefABCDEF:.") &&
-           (zone == std::string_view::npos || consistsOf(text.substr(zone + 1), zoneCharacters));
+           (zone == std::string_view::npos || consistsOf(text.substr(zone + 1), zoneCharacters)) &&
+           ipv6Bytes(text);
+}
+
+/// Whether the IPv4 address given by its four parts is a loopback one or the unspecified one.
+bool isOwnIPv4(std::span<const unsigned> parts) {
+    return parts[0] == 127 || std::ranges::all_of(parts, [](unsigned part) { return part == 0; });
+}
+
+/// Whether an address that `isAddress` accepts names the phone itself: a loopback or unspecified
+/// address of either IP version, also as an IPv4-mapped IPv6 address. A far end that named one
+/// would have the phone connect to its own services and send them what it is told to. The
+/// addresses of the phone's LAN stay, as the host may share it.
+bool namesThisMachine(std::string_view address) {
+    if (!address.contains(':')) {
+        std::array<unsigned, 4> parts{};
+        std::ranges::transform(Text::split(address, '.'), parts.begin(), [](std::string_view part) {
+            unsigned value = 0;
+            std::from_chars(part.begin(), part.end(), value);
+            return value;
+        });
+        return isOwnIPv4(parts);
+    }
+    const auto bytes = ipv6Bytes(address);
+    if (!bytes)
+        return false;
+    const auto isZero = [](unsigned char byte) { return byte == 0; };
+    const std::span prefix(bytes->data(), 15);
+    if (std::ranges::all_of(prefix, isZero) && (*bytes)[15] <= 1)
+        return true;
+    const bool isMapped = std::ranges::all_of(std::span(bytes->data(), 10), isZero) &&
+                          (*bytes)[10] == 0xff && (*bytes)[11] == 0xff;
+    const std::array<unsigned, 4> mapped{(*bytes)[12], (*bytes)[13], (*bytes)[14], (*bytes)[15]};
+    return isMapped && isOwnIPv4(mapped);
 }
 
 } // namespace
@@ -136,11 +182,14 @@ WANResult<> checkCandidate(const WANTrickleCandidate& candidate) {
     const bool isKnownTransport = transport == "udp" || transport == "tcp";
     if (!isKnownTransport || !parsesAs<unsigned>(words[1], 1, 256) ||
         !parsesAs<std::uint32_t>(words[3], 0, UINT32_MAX) || !isAddress(words[4]) ||
-        !parsesAs<unsigned>(words[5], 0, largestPort) || words[6] != "typ")
+        namesThisMachine(words[4]) || !parsesAs<unsigned>(words[5], 0, largestPort) ||
+        words[6] != "typ")
         return wanFailure(WANDirectError::transport);
 
     bool namesTCPType = false;
     for (std::size_t at = 8; at < words.size(); at += 2) {
+        // The related address is only told, never dialled, and stands as 0.0.0.0 where the far
+        // end keeps its own addresses to itself.
         if (words[at] == "raddr" && !isAddress(words[at + 1]))
             return wanFailure(WANDirectError::transport);
         if (words[at] == "rport" && !parsesAs<unsigned>(words[at + 1], 0, largestPort))

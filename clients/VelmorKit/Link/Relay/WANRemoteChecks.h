@@ -17,7 +17,8 @@ WANResult<> checkAnswer(std::string_view offer, std::string_view answer);
 
 /// A candidate that is not the end marker, in the standard form: "candidate:", foundation,
 /// component, "udp" or "tcp", priority, an IP address, port, "typ" and a type,
-/// then pairs of names and values; a TCP candidate names its "tcptype".
+/// then pairs of names and values; a TCP candidate names its "tcptype". The address may not be a
+/// loopback or unspecified one, of either IP version: those would name the phone itself.
 WANResult<> checkCandidate(const WANTrickleCandidate& candidate);
 
 } // namespace velmor::WANRemoteChecks

@@ -34,6 +34,8 @@ void AvahiBrowser::clientChanged() {
     if (!client) {
         stopBrowsing();
         if (!results_.empty()) {
+            for (const auto& [key, sightings] : results_)
+                touched_.try_emplace(key, true);
             results_.clear();
             resultsChanged();
         }
@@ -67,6 +69,7 @@ void AvahiBrowser::event(::AvahiServiceBrowser*, AvahiIfIndex interface, AvahiPr
     case AVAHI_BROWSER_NEW:
     case AVAHI_BROWSER_REMOVE: {
         const Key key{name, type, domain};
+        self->touched_.try_emplace(key, self->results_.contains(key));
         if (event == AVAHI_BROWSER_NEW) {
             self->results_[key].emplace(interface, protocol);
         } else if (auto found = self->results_.find(key); found != self->results_.end()) {
@@ -99,11 +102,25 @@ void AvahiBrowser::resultsChanged() {
     if (resultsTurn_.isPending())
         return;
     resultsTurn_ = scheduler_.post([this] {
-        std::vector<NetworkEndpoint> results;
-        for (const auto& [key, sightings] : results_) {
+        const auto endpoint = [](const Key& key) {
             const auto& [name, type, domain] = key;
-            results.emplace_back(NetworkEndpoint::Service{name, type, domain});
+            return NetworkEndpoint(NetworkEndpoint::Service{name, type, domain});
+        };
+        std::vector<Change> changes;
+        for (const auto& [key, wasThere] : std::exchange(touched_, {})) {
+            if (const bool isThere = results_.contains(key); isThere != wasThere)
+                changes.push_back({endpoint(key), isThere});
         }
+        if (changes.empty())
+            return;
+        if (onChanges)
+            events_.post([this, changes] { notify(onChanges, changes); });
+        if (!onResults)
+            return;
+        std::vector<NetworkEndpoint> results;
+        results.reserve(results_.size());
+        for (const auto& [key, sightings] : results_)
+            results.push_back(endpoint(key));
         events_.post([this, results = std::move(results)] { notify(onResults, results); });
     });
 }

@@ -41,6 +41,8 @@ private:
     ::AvahiServiceBrowser* browser_ = nullptr;
     std::optional<State> state_;
     std::map<Key, Sightings> results_;
+    /// The instances seen or lost since the last report, each with whether it was a result then.
+    std::map<Key, bool> touched_;
     Task resultsTurn_;
     LaterEvents events_;
 };

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+
 namespace velmor::testing {
 namespace {
 
@@ -52,6 +54,35 @@ TEST_F(LANTest, SeesTheHostOnceOverBothIPVersionsAndSeesItLeave) {
     ASSERT_TRUE(waitUntil([&] { return results->empty(); }));
     host.call("set_advertised", {{"advertised", true}});
     ASSERT_TRUE(waitUntil([&] { return results->size() == 1; }));
+}
+
+TEST_F(LANTest, TellsEachChangeAloneAmongManyResults) {
+    const NetworkEndpoint advertised =
+        NetworkEndpoint::Service{serviceName(), "_velmor._tcp", "local"};
+    host.call("set_neighbours", {{"count", 40}});
+    const auto browser = network.makeServiceBrowser("_velmor._tcp");
+    std::set<std::string> seen;
+    std::vector<ServiceBrowser::Change> last;
+    browser->onChanges = [&](std::vector<ServiceBrowser::Change> changes) {
+        for (const auto& [endpoint, isAdded] : changes) {
+            EXPECT_EQ(seen.contains(endpoint.description()), !isAdded) << endpoint.description();
+            if (isAdded)
+                seen.insert(endpoint.description());
+            else
+                seen.erase(endpoint.description());
+        }
+        last = std::move(changes);
+    };
+    browser->start();
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 41; }));
+
+    // The host leaves and comes back: each report tells that alone.
+    host.call("set_advertised", {{"advertised", false}});
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 40; }));
+    EXPECT_EQ(last, (std::vector<ServiceBrowser::Change>{{advertised, false}}));
+    host.call("set_advertised", {{"advertised", true}});
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 41; }));
+    EXPECT_EQ(last, (std::vector<ServiceBrowser::Change>{{advertised, true}}));
 }
 
 TEST_F(LANTest, WaitsForAMissingDaemonAndBrowsesOnceItIsBack) {

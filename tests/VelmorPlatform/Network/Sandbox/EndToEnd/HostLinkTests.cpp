@@ -401,6 +401,55 @@ TEST_F(HostLinkOverRealStacks, ConnectsAgainToAHostThatWasKilledAndRestarted) {
     link->stop();
 }
 
+/// Devices on the host's network that announce its service under names that come before the
+/// host's, accept every dial, and then send nothing or only the start of a frame's length: on one
+/// port for all their names, or on a port of each name's own.
+struct Neighbourhood {
+    int count;
+    std::string greeting;
+    std::string ports;
+};
+
+class SilentNeighbours : public StandInTest, public ::testing::WithParamInterface<Neighbourhood> {
+protected:
+    /// Returns once a browser finds `count` services, or false.
+    bool seesServices(std::size_t count) {
+        const auto browser = network.makeServiceBrowser(HostDiscovery::serviceType);
+        std::size_t found = 0;
+        browser->onResults = [&](const std::vector<NetworkEndpoint>& results) {
+            found = results.size();
+        };
+        browser->start();
+        return waitUntil([&] { return found == count; });
+    }
+};
+
+TEST_P(SilentNeighbours, KeepALinkWithoutARelayFromItsHostNoLongerThanAHandshakeTakes) {
+    const auto& [count, greeting, ports] = GetParam();
+    host.call("set_neighbours", {{"count", count}, {"greeting", greeting}, {"ports", ports}});
+    ASSERT_TRUE(seesServices(count + 1));
+
+    const auto link = lanLink(scheduler, network, pairWithHost(),
+                              DeviceIdentity::loadOrGenerate(folder.path("device-identity")), {});
+    link->setForeground(true);
+    link->start();
+    // Without a bound on how long a dial that answers may keep its slot, the host is never dialled.
+    EXPECT_TRUE(waitUntil([&] { return isLive(*link); }, 30s));
+    // Every name of theirs came first.
+    EXPECT_GE(host.call("neighbours")["dialled"].get<int>(), std::min(count, 12));
+    link->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SilentNeighbours,
+    ::testing::Values(Neighbourhood{12, "", "shared"}, Neighbourhood{40, "", "shared"},
+                      Neighbourhood{12, "0000", "shared"}, Neighbourhood{12, "", "own"}),
+    [](const auto& info) {
+        return fmt::format("{}{}On{}", info.param.count,
+                           info.param.greeting.empty() ? "Silent" : "Stalling",
+                           info.param.ports == "own" ? "TheirOwnPorts" : "OnePort");
+    });
+
 } // namespace
 } // namespace velmor::testing
 
