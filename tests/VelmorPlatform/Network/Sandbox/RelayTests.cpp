@@ -253,11 +253,11 @@ TEST_F(RelayTest, DISABLED_LeavesLittleBehindAfterRelayLegsLetGoOfYoung) {
     constexpr std::size_t recordBytes = 16 << 10;
     constexpr int recordsPerLeg = 15;
     // libnice keeps some 80 KB of an agent freed within a second or two of its TURN allocation
-    // over TCP, which a leg let go of that soon leaves behind: 130 to 170 KB in all. Held until
-    // its allocations are older, a leg still leaves about 35 KB.
-    constexpr std::size_t perLegBound = 64 << 10;
+    // over TCP, which a leg let go of that soon leaves behind: about 130 KB in all. Held until its
+    // allocations are older, a leg leaves nothing that shows.
+    constexpr std::size_t perLegBound = 32 << 10;
     const char* count = std::getenv("VELMOR_RELAY_LEGS");
-    const int legs = count ? std::max(1, std::atoi(count)) : 12;
+    const int legs = count ? std::max(1, std::atoi(count)) : 24;
     const std::string payload(recordBytes * 2, 'a');
 
     const auto leg = [&] {
@@ -301,8 +301,9 @@ TEST_F(RelayTest, DISABLED_LeavesLittleBehindAfterRelayLegsLetGoOfYoung) {
     // Connections go on a thread of their own, some seconds after they are let go of.
     countWebRTCBins();
     const auto settled = [] { return waitUntil([] { return liveWebRTCBins == 0; }); };
-    // The first legs load what every later one shares.
-    for (int warm = 0; warm < 2; ++warm)
+    // The first legs load what every later one shares, and hold as many connections at once as
+    // the later ones do, which the allocator keeps room for.
+    for (int warm = 0; warm < 6; ++warm)
         ASSERT_NO_FATAL_FAILURE(leg());
     ASSERT_TRUE(settled());
     const std::size_t before = allocatedBytes();
