@@ -10,7 +10,10 @@ using ::testing::ElementsAre;
 class TeardownQueueTest : public ::testing::Test {
 protected:
     void add(int name, Duration holdFor) {
-        queue.add(start + holdFor, [this, name] { done.push_back(name); });
+        add(name, [moment = start + holdFor] { return moment; });
+    }
+    void add(int name, TeardownQueue::Moment notBefore) {
+        queue.add(std::move(notBefore), [this, name] { done.push_back(name); });
     }
 
     /// Runs what may go at `at`, in the order the queue gives it.
@@ -39,6 +42,18 @@ TEST_F(TeardownQueueTest, RunsEachOnceItsMomentHasComeAndNoneBefore) {
     EXPECT_THAT(done, ElementsAre(2, 3, 1));
     EXPECT_TRUE(queue.isEmpty());
     EXPECT_EQ(queue.nextMoment(), std::nullopt);
+}
+
+TEST_F(TeardownQueueTest, HoldsUntilAMomentThatMovesLaterWhileItWaits) {
+    Duration holdFor = 1s;
+    add(1, [&] { return start + holdFor; });
+    EXPECT_EQ(queue.nextMoment(), start + 1s);
+    holdFor = 4s;
+    runAt(1s);
+    EXPECT_THAT(done, ::testing::IsEmpty());
+    EXPECT_EQ(queue.nextMoment(), start + 4s);
+    runAt(4s);
+    EXPECT_THAT(done, ElementsAre(1));
 }
 
 TEST_F(TeardownQueueTest, HoldsAtMostItsLimitTakingTheOldestFirst) {

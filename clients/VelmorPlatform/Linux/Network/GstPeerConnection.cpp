@@ -152,7 +152,7 @@ void releaseTURNAllocations(GstElement* webrtc) {
 /// libnice 0.1.21 keeps about 80 KB for good when an agent is freed within about 1.5 s of making
 /// an allocation over TURN's TCP transport, and nothing when it is freed later. A connection let
 /// go of sooner is held, stopped for its link already, until this long after its newest relayed
-/// candidate...
+/// candidate, also one that it gathers while held...
 constexpr Duration youngAllocationHold = 3s;
 /// ...and at most this many are held at once, so that a network that comes and goes can't pile
 /// them up: one more has the one held longest taken down at once.
@@ -168,10 +168,10 @@ public:
         return teardowns;
     }
 
-    void add(Instant notBefore, std::function<void()> teardown) {
+    void add(TeardownQueue::Moment notBefore, TeardownQueue::Teardown teardown) {
         {
             const std::lock_guard lock(mutex_);
-            waiting_.add(notBefore, std::move(teardown));
+            waiting_.add(std::move(notBefore), std::move(teardown));
         }
         woken_.notify_one();
     }
@@ -496,8 +496,10 @@ void GstPeerConnection::close() {
     shared_->relay.close();
     // webrtcbin joins its own threads while it stops, so it can't stop on one of them; nor should
     // the main thread wait for it. Its handlers reach no one from here on, the relay being closed.
-    const Instant notBefore = shared_->lastAllocation.load() + youngAllocationHold;
-    Teardowns::shared().add(notBefore, [shared = std::move(shared_)] {
+    auto notBefore = [shared = shared_] {
+        return shared->lastAllocation.load() + youngAllocationHold;
+    };
+    Teardowns::shared().add(std::move(notBefore), [shared = std::move(shared_)] {
         shared->signals.disconnectAll();
         releaseTURNAllocations(shared->webrtc);
         gst_element_set_state(shared->pipeline, GST_STATE_NULL);

@@ -4,15 +4,15 @@
 
 namespace velmor {
 
-void TeardownQueue::add(Instant notBefore, Teardown teardown) {
-    waiting_.push_back({notBefore, std::move(teardown)});
+void TeardownQueue::add(Moment notBefore, Teardown teardown) {
+    waiting_.push_back({std::move(notBefore), std::move(teardown)});
 }
 
 std::optional<TeardownQueue::Teardown> TeardownQueue::take(Instant now, bool isStopping) {
     if (waiting_.empty())
         return std::nullopt;
     const auto due = std::ranges::find_if(
-        waiting_, [now](const Waiting& waiting) { return waiting.notBefore <= now; });
+        waiting_, [now](const Waiting& waiting) { return waiting.notBefore() <= now; });
     if (due != waiting_.end())
         return pop(due);
     // Those left are all held.
@@ -24,7 +24,10 @@ std::optional<TeardownQueue::Teardown> TeardownQueue::take(Instant now, bool isS
 std::optional<Instant> TeardownQueue::nextMoment() const {
     if (waiting_.empty())
         return std::nullopt;
-    return std::ranges::min_element(waiting_, {}, &Waiting::notBefore)->notBefore;
+    Instant earliest = Instant::max();
+    for (const Waiting& waiting : waiting_)
+        earliest = std::min(earliest, waiting.notBefore());
+    return earliest;
 }
 
 TeardownQueue::Teardown TeardownQueue::pop(std::deque<Waiting>::iterator at) {

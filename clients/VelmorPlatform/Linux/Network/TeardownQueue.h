@@ -10,15 +10,17 @@
 namespace velmor {
 
 /// Teardowns in the order they were asked for, each of which may be held until a moment of its
-/// own. At most `limit` are held at once: one more makes the one held longest go at once, so that
-/// a network that comes and goes can't pile them up.
+/// own, read again each time the queue is asked, as it may move later while the teardown waits. At
+/// most `limit` are held at once: one more makes the one held longest go at once, so that a
+/// network that comes and goes can't pile them up.
 class TeardownQueue {
 public:
     using Teardown = std::function<void()>;
+    using Moment = std::function<Instant()>;
 
     explicit TeardownQueue(std::size_t limit) : limit_(limit) {}
 
-    void add(Instant notBefore, Teardown teardown);
+    void add(Moment notBefore, Teardown teardown);
 
     /// The next teardown to run at `now`: the first whose moment has come, else the one held
     /// longest while more than the limit are held, or with `isStopping` at all.
@@ -32,7 +34,7 @@ public:
 
 private:
     struct Waiting {
-        Instant notBefore;
+        Moment notBefore;
         Teardown teardown;
     };
 
