@@ -218,6 +218,20 @@ TEST_F(RelayTest, ReportsTheEndOfAChannelThatTheHostCloses) {
     EXPECT_FALSE(channel->send(toBytes("late")));
 }
 
+TEST_F(RelayTest, EndsTheHostsChannelAtOnceThoughTheConnectionIsHeldAfterItsClose) {
+    connectByRelay(ICETransportPolicy::relay);
+    const auto openRelays = [&] {
+        return std::ranges::count_if(host.call("connections"), [](const Json& seen) {
+            return seen["route"] == "relay" && seen["open"] == true;
+        });
+    };
+    ASSERT_EQ(openRelays(), 1);
+    // Let go of this young, the connection itself is held for some 3 s; its channel is not.
+    channel->close();
+    peer->close();
+    EXPECT_TRUE(waitUntil([&] { return openRelays() == 0; }, 2s));
+}
+
 } // namespace
 } // namespace velmor::testing
 
