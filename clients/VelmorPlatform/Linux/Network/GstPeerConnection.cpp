@@ -4,6 +4,7 @@
 #include "VelmorPlatform/Linux/Network/GObjectSignals.h"
 #include "VelmorPlatform/Linux/Network/GstDataChannel.h"
 #include "VelmorPlatform/Linux/Network/ICEServerURLs.h"
+#include "VelmorPlatform/Linux/Network/TeardownQueue.h"
 #include "VelmorPlatform/Log.h"
 
 #include <gst/sdp/sdp.h>
@@ -13,7 +14,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -149,8 +149,18 @@ void releaseTURNAllocations(GstElement* webrtc) {
         logger.error("turn_release_timed_out");
 }
 
-/// Takes pipelines down, one after another, on a thread of its own. The process waits for it
-/// as it exits, so that no pipeline is still stopping while the libraries are unloaded.
+/// libnice 0.1.21 keeps about 80 KB for good when an agent is freed within about 1.5 s of making
+/// an allocation over TURN's TCP transport, and nothing when it is freed later. A connection let
+/// go of sooner is held, stopped for its link already, until this long after its newest relayed
+/// candidate, also one that it gathers while held...
+constexpr Duration youngAllocationHold = 3s;
+/// ...and at most this many are held at once, so that a network that comes and goes can't pile
+/// them up: one more has the one held longest taken down at once.
+constexpr std::size_t mostHeld = 4;
+
+/// Takes pipelines down, one after another, on a thread of its own, each once it may go. The
+/// process waits for it as it exits, so that no pipeline is still stopping while the libraries are
+/// unloaded; those still held then go at once.
 class Teardowns {
 public:
     static Teardowns& shared() {
@@ -158,10 +168,10 @@ public:
         return teardowns;
     }
 
-    void add(std::function<void()> teardown) {
+    void add(TeardownQueue::Moment notBefore, TeardownQueue::Teardown teardown) {
         {
             const std::lock_guard lock(mutex_);
-            waiting_.push_back(std::move(teardown));
+            waiting_.add(std::move(notBefore), std::move(teardown));
         }
         woken_.notify_one();
     }
@@ -179,20 +189,24 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            woken_.wait(lock, [this] { return isStopping_ || !waiting_.empty(); });
-            if (waiting_.empty())
+            if (std::optional<TeardownQueue::Teardown> next =
+                    waiting_.take(std::chrono::steady_clock::now(), isStopping_)) {
+                lock.unlock();
+                (*next)();
+                lock.lock();
+            } else if (isStopping_) {
                 return;
-            std::function<void()> next = std::move(waiting_.front());
-            waiting_.pop_front();
-            lock.unlock();
-            next();
-            lock.lock();
+            } else if (const std::optional<Instant> moment = waiting_.nextMoment()) {
+                woken_.wait_until(lock, *moment);
+            } else {
+                woken_.wait(lock);
+            }
         }
     }
 
     std::mutex mutex_;
     std::condition_variable woken_;
-    std::deque<std::function<void()>> waiting_;
+    TeardownQueue waiting_{mostHeld};
     bool isStopping_ = false;
     std::thread worker_{[this] { run(); }};
 };
@@ -226,6 +240,8 @@ struct GstPeerConnection::Shared {
     GObjectSignals<Shared> signals;
     std::atomic<bool> watchesTransport = false;
     GstPeerConnection* owner = nullptr;
+    /// When the pipeline started or, later, gathered its newest relayed candidate.
+    std::atomic<Instant> lastAllocation = Instant(std::chrono::steady_clock::now());
 
     ~Shared() {
         if (pipeline)
@@ -339,6 +355,8 @@ GstPeerConnection::GstPeerConnection(Scheduler& scheduler, std::shared_ptr<Share
             if (candidate.empty() || line > INT32_MAX)
                 return;
             auto& shared = ownerOf<Shared>(data);
+            if (candidate.contains(" typ relay"))
+                shared.lastAllocation = Instant(std::chrono::steady_clock::now());
             shared.relay.post([&shared, line, candidate = std::string(candidate)] {
                 GstPeerConnection& self = *shared.owner;
                 ICECandidate found{.sdp = candidate, .sdpMLineIndex = static_cast<int>(line)};
@@ -477,8 +495,11 @@ void GstPeerConnection::close() {
     events_.clear();
     shared_->relay.close();
     // webrtcbin joins its own threads while it stops, so it can't stop on one of them; nor should
-    // the main thread wait for it.
-    Teardowns::shared().add([shared = std::move(shared_)] {
+    // the main thread wait for it. Its handlers reach no one from here on, the relay being closed.
+    auto notBefore = [shared = shared_] {
+        return shared->lastAllocation.load() + youngAllocationHold;
+    };
+    Teardowns::shared().add(std::move(notBefore), [shared = std::move(shared_)] {
         shared->signals.disconnectAll();
         releaseTURNAllocations(shared->webrtc);
         gst_element_set_state(shared->pipeline, GST_STATE_NULL);

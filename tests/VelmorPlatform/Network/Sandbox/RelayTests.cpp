@@ -5,11 +5,13 @@
 
 #include "support/LogCapture.h"
 #include "support/ResidentMemory.h"
+#include "support/WebRTCBins.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <iostream>
 namespace velmor::testing {
 namespace {
 
@@ -89,7 +91,7 @@ protected:
         std::size_t handled = 1;
         bool hasAnswer = false;
         std::vector<ICECandidate> early;
-        const auto device = reconnect();
+        device = reconnect();
         bool established = false;
         channel->onState = [&](DataChannel::State state) {
             if (state == DataChannel::State::open) {
@@ -135,6 +137,7 @@ protected:
     bool isOpen = false;
     std::vector<Bytes> received;
     std::optional<WebSocket::Ending> ending;
+    std::shared_ptr<core::ffi::DeviceChannel> device;
     std::unique_ptr<PeerConnection> peer;
     std::unique_ptr<DataChannel> channel;
     std::vector<PeerConnection::ICEState> iceStates;
@@ -215,6 +218,20 @@ TEST_F(RelayTest, ReportsTheEndOfAChannelThatTheHostCloses) {
     EXPECT_FALSE(channel->send(toBytes("late")));
 }
 
+TEST_F(RelayTest, EndsTheHostsChannelAtOnceThoughTheConnectionIsHeldAfterItsClose) {
+    connectByRelay(ICETransportPolicy::relay);
+    const auto openRelays = [&] {
+        return std::ranges::count_if(host.call("connections"), [](const Json& seen) {
+            return seen["route"] == "relay" && seen["open"] == true;
+        });
+    };
+    ASSERT_EQ(openRelays(), 1);
+    // Let go of this young, the connection itself is held for some 3 s; its channel is not.
+    channel->close();
+    peer->close();
+    EXPECT_TRUE(waitUntil([&] { return openRelays() == 0; }, 2s));
+}
+
 } // namespace
 } // namespace velmor::testing
 
@@ -234,6 +251,84 @@ TEST_F(RelayTest, ReportsAHostThatStopsAnsweringAndMayBeDestroyedFromItsHandlers
     // libnice's consent checks give up after about 50 s.
     host.kill();
     ASSERT_TRUE(waitUntil([&] { return hasFailed; }, 120s));
+}
+
+} // namespace
+} // namespace velmor::testing
+
+namespace velmor::testing {
+namespace {
+
+/// Relay legs one after another, each through the TURN server alone and carrying 240 KB from the
+/// host, each let go of within a second or so of gathering its relayed candidates, as a phone does
+/// whose LAN comes straight back. Too long for every run, so run it by name
+/// (--gtest_also_run_disabled_tests); VELMOR_RELAY_LEGS sets how many legs are measured.
+TEST_F(RelayTest, DISABLED_LeavesLittleBehindAfterRelayLegsLetGoOfYoung) {
+    constexpr std::size_t recordBytes = 16 << 10;
+    constexpr int recordsPerLeg = 15;
+    // libnice keeps some 80 KB of an agent freed within a second or two of its TURN allocation
+    // over TCP, which a leg let go of that soon leaves behind: about 130 KB in all. Held until its
+    // allocations are older, a leg leaves nothing that shows.
+    constexpr std::size_t perLegBound = 32 << 10;
+    const char* count = std::getenv("VELMOR_RELAY_LEGS");
+    const int legs = count ? std::max(1, std::atoi(count)) : 24;
+    const std::string payload(recordBytes * 2, 'a');
+
+    const auto leg = [&] {
+        connectByRelay(ICETransportPolicy::relay);
+        ASSERT_EQ(channel->state(), DataChannel::State::open);
+        int connection = -1;
+        for (const auto& seen : host.call("connections")) {
+            if (seen["route"] == "relay" && seen["open"] == true)
+                connection = seen["connection"];
+        }
+        ASSERT_GE(connection, 0);
+        std::size_t carried = 0;
+        channel->onMessage = [&](DataChannel::Message message) {
+            ASSERT_TRUE(device->receive_bytes(message.data));
+            for (const Bytes& frame : outbound(*device))
+                channel->send(frame);
+            while (auto event = device->next_event()) {
+                if (const auto* record =
+                        std::get_if<core::ffi::DeviceChannelEvent::Record>(&*event))
+                    carried += record->payload.size();
+            }
+        };
+        for (int record = 0; record < recordsPerLeg; ++record) {
+            host.call("send_record",
+                      {{"connection", connection}, {"lane", "file"}, {"payload", payload}});
+        }
+        ASSERT_TRUE(waitUntil([&] { return carried >= recordsPerLeg * recordBytes; }));
+        channel->close();
+        peer->close();
+        channel.reset();
+        peer.reset();
+        signaling.reset();
+        device.reset();
+        isOpen = false;
+        received.clear();
+        ending.reset();
+        iceStates.clear();
+        localCandidates.clear();
+    };
+
+    // Connections go on a thread of their own, some seconds after they are let go of.
+    countWebRTCBins();
+    const auto settled = [] { return waitUntil([] { return liveWebRTCBins == 0; }); };
+    // The first legs load what every later one shares, and hold as many connections at once as
+    // the later ones do, which the allocator keeps room for.
+    for (int warm = 0; warm < 6; ++warm)
+        ASSERT_NO_FATAL_FAILURE(leg());
+    ASSERT_TRUE(settled());
+    const std::size_t before = allocatedBytes();
+    for (int made = 0; made < legs; ++made)
+        ASSERT_NO_FATAL_FAILURE(leg());
+    ASSERT_TRUE(settled());
+    const std::size_t bound = before + legs * perLegBound;
+    EXPECT_LE(allocatedBytes(), bound);
+    const std::size_t after = allocatedBytes();
+    std::cout << fmt::format("{} relay legs: {:.1f} bytes on the heap a leg\n", legs,
+                             (static_cast<double>(after) - static_cast<double>(before)) / legs);
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string_view>
+
+namespace velmor::testing {
+// Registers a GObject type, so one source file of a test program at most includes this.
+namespace {
+
+/// A tracer of GStreamer's own, which hears of each element made and counts the webrtcbin
+/// elements alive. Elements are made on the main thread, and finalized on any.
+struct BinCounter {
+    GstTracer parent;
+};
+struct BinCounterClass {
+    GstTracerClass parent;
+};
+std::atomic<std::size_t> liveWebRTCBins = 0;
+
+G_DEFINE_TYPE(BinCounter, bin_counter, GST_TYPE_TRACER)
+
+void bin_counter_class_init(BinCounterClass*) {}
+
+void bin_counter_init(BinCounter* counter) {
+    const auto made = +[](GObject*, GstClockTime, GstElement* element) {
+        if (std::string_view(G_OBJECT_TYPE_NAME(element)) != "GstWebRTCBin")
+            return;
+        ++liveWebRTCBins;
+        g_object_weak_ref(
+            G_OBJECT(element), [](gpointer, GObject*) { --liveWebRTCBins; }, nullptr);
+    };
+    gst_tracing_register_hook(GST_TRACER(counter), "element-new", G_CALLBACK(made));
+}
+
+/// Counts from here on.
+void countWebRTCBins() {
+    [[maybe_unused]] static const gpointer counter = [] {
+        gst_init(nullptr, nullptr);
+        return g_object_new(bin_counter_get_type(), nullptr);
+    }();
+}
+
+} // namespace
+} // namespace velmor::testing
