@@ -216,16 +216,21 @@ void LANDialer::updateCandidates(const std::vector<ServiceBrowser::Change>& chan
     if (from != browser_.get())
         return;
     const bool wasEmpty = candidates_.empty();
-    if (std::exchange(candidatesAreOld_, false))
+    if (std::exchange(candidatesAreOld_, false)) {
         candidates_.clear();
-    // Candidates that disappeared are forgotten; their attempts go on. Only services are dialled.
+        reachedAddress_.clear();
+    }
+    // Candidates that disappeared are forgotten, and where they led with them, so that names that
+    // come and go cost no memory once gone; their attempts go on. Only services are dialled.
     for (const auto& [endpoint, isAdded] : changes) {
         if (!holds<NetworkEndpoint::Service>(endpoint))
             continue;
-        if (isAdded)
+        if (isAdded) {
             candidates_.insert_or_assign(endpoint.description(), endpoint);
-        else
+        } else {
             candidates_.erase(endpoint.description());
+            reachedAddress_.erase(endpoint.description());
+        }
     }
     // The line lists every result, so a flood of them costs it dearly: it is made only when read.
     if (LinkDiag::hasOutputs())
@@ -391,7 +396,9 @@ void LANDialer::handleConnectionState(TCPConnection::State state, const std::str
             return fillDials(true);
         }
         if (const auto address = reachedHost(*attempt->connection)) {
-            reachedAddress_[key] = *address;
+            // Only candidates are ordered by where they led.
+            if (candidates_.contains(key))
+                reachedAddress_[key] = *address;
             // One machine may hold only a few slots with attempts that may never authenticate
             // while names elsewhere wait; a host that shares it with such devices is reached
             // once no other name waits, or once one of those few slots is free.

@@ -127,7 +127,7 @@ private:
     /// The candidates were found by a browser before the current one, which has yet to report.
     bool candidatesAreOld_ = false;
     std::map<std::string, Instant> lastDialed_;
-    /// The address that each candidate's last dial reached.
+    /// The address that each candidate's last dial reached, kept only while it is a candidate.
     std::map<std::string, std::string> reachedAddress_;
     std::map<std::string, std::shared_ptr<LANAttempt>> attempts_;
     /// Let go while the host had yet to acknowledge what was written on them; each is cancelled
