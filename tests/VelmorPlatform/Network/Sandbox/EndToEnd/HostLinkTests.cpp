@@ -363,8 +363,11 @@ struct Neighbourhood {
     std::string greeting;
     std::string ports;
     std::string machine = "host";
-    /// When the host is live at the latest: forty names on a machine of their own would cost three
-    /// handshakes' time if a machine could hold every slot.
+    /// When the host is live at the latest. If a machine could hold every slot, forty names on a
+    /// machine of their own would keep the host undialled until the third sweep that drops the
+    /// silent ones, 18 s after the first dial at the earliest. As it is, they cost a round of
+    /// connects for each ten names: up to 10 s under the address sanitizer, which unwinds the
+    /// stack at every allocation, with other tests running alongside. The bound lies between.
     Duration within = 30s;
 };
 
@@ -405,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Neighbourhood{12, "", "shared"}, Neighbourhood{40, "", "shared"},
                       Neighbourhood{12, "0000", "shared"}, Neighbourhood{12, "", "own"},
                       Neighbourhood{12, "", "own", "own"},
-                      Neighbourhood{40, "", "own", "own", 15s}),
+                      Neighbourhood{40, "", "own", "own", 17s}),
     [](const auto& info) {
         return fmt::format("{}{}On{}{}", info.param.count,
                            info.param.greeting.empty() ? "Silent" : "Stalling",
