@@ -10,6 +10,7 @@
 
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <ranges>
 
 namespace velmor {
@@ -25,6 +26,13 @@ constexpr Duration handshakeTimeout = 4s;
 constexpr std::size_t receiveLimit = 65'536;
 
 const TCPOptions lanOptions{TCPOptions::Keepalive{15s, 5s, 3}};
+
+/// The address that the connection reached, without its port.
+std::optional<std::string> reachedHost(const TCPConnection& connection) {
+    const auto reached = connection.remoteEndpoint();
+    const auto* hostPort = reached ? std::get_if<NetworkEndpoint::HostPort>(&*reached) : nullptr;
+    return hostPort ? std::optional(hostPort->host) : std::nullopt;
+}
 
 } // namespace
 
@@ -154,6 +162,7 @@ void LANDialer::stop() {
     resumeTask_.cancel();
     candidates_.clear();
     lastDialed_.clear();
+    reachedAddress_.clear();
 }
 
 void LANDialer::beginDiscovery() {
@@ -207,16 +216,21 @@ void LANDialer::updateCandidates(const std::vector<ServiceBrowser::Change>& chan
     if (from != browser_.get())
         return;
     const bool wasEmpty = candidates_.empty();
-    if (std::exchange(candidatesAreOld_, false))
+    if (std::exchange(candidatesAreOld_, false)) {
         candidates_.clear();
-    // Candidates that disappeared are forgotten; their attempts go on. Only services are dialled.
+        reachedAddress_.clear();
+    }
+    // Candidates that disappeared are forgotten, and where they led with them, so that names that
+    // come and go cost no memory once gone; their attempts go on. Only services are dialled.
     for (const auto& [endpoint, isAdded] : changes) {
         if (!holds<NetworkEndpoint::Service>(endpoint))
             continue;
-        if (isAdded)
+        if (isAdded) {
             candidates_.insert_or_assign(endpoint.description(), endpoint);
-        else
+        } else {
             candidates_.erase(endpoint.description());
+            reachedAddress_.erase(endpoint.description());
+        }
     }
     // The line lists every result, so a flood of them costs it dearly: it is made only when read.
     if (LinkDiag::hasOutputs())
@@ -285,8 +299,10 @@ void LANDialer::fillDials(bool undialledOnly) {
     if (!browser_ || link_.networkPath_ == LinkNetworkPath::offLAN)
         return;
     while (attempts_.size() < maxAttempts) {
+        const std::set<std::string> crowded = crowdedAddresses();
         const std::pair<const std::string, NetworkEndpoint>* chosen = nullptr;
         std::optional<Instant> chosenDial;
+        bool chosenIsCrowded = false;
         for (const auto& candidate : candidates_) {
             if (attempts_.contains(candidate.first))
                 continue;
@@ -295,10 +311,16 @@ void LANDialer::fillDials(bool undialledOnly) {
                 continue;
             const std::optional<Instant> when =
                 dialled == lastDialed_.end() ? std::nullopt : std::optional(dialled->second);
-            // Never dialled counts as the distant past; among equals the first one wins.
-            if (!chosen || (when && chosenDial && *when < *chosenDial) || (!when && chosenDial)) {
+            const bool isCrowded = ledTo(candidate.first, crowded);
+            // Names that led to a crowded address come last. Then never dialled counts as the
+            // distant past; among equals the first one wins.
+            const bool isOlder =
+                (when && chosenDial && *when < *chosenDial) || (!when && chosenDial);
+            if (!chosen || (chosenIsCrowded && !isCrowded) ||
+                (chosenIsCrowded == isCrowded && isOlder)) {
                 chosen = &candidate;
                 chosenDial = when;
+                chosenIsCrowded = isCrowded;
             }
         }
         if (!chosen)
@@ -373,6 +395,20 @@ void LANDialer::handleConnectionState(TCPConnection::State state, const std::str
             // would have them dialled round and round.
             return fillDials(true);
         }
+        if (const auto address = reachedHost(*attempt->connection)) {
+            // Only candidates are ordered by where they led.
+            if (candidates_.contains(key))
+                reachedAddress_[key] = *address;
+            // One machine may hold only a few slots with attempts that may never authenticate
+            // while names elsewhere wait; a host that shares it with such devices is reached
+            // once no other name waits, or once one of those few slots is free.
+            if (handshakingAt(*address, attempt.get()) >= maxHandshakingPerAddress &&
+                nameWaitsElsewhere()) {
+                LinkDiag::log(fmt::format("dial {}: {} is crowded", key, *address));
+                link_.winner_.discard(attempt);
+                return fillDials(true);
+            }
+        }
         attempt->sawReady = true;
         attempt->readyAt = link_.scheduler_.now();
         armReceive(attempt);
@@ -391,6 +427,42 @@ std::shared_ptr<LANAttempt> LANDialer::handshakingWith(const LANAttempt& attempt
                other.connection->remoteEndpoint() == reached;
     });
     return twin == attempts_.end() ? nullptr : twin->second;
+}
+
+std::size_t LANDialer::handshakingAt(const std::string& address, const LANAttempt* attempt) const {
+    return std::ranges::count_if(attempts_, [&](const auto& entry) {
+        const LANAttempt& other = *entry.second;
+        return &other != attempt && other.sawReady && !other.authenticated &&
+               reachedHost(*other.connection) == address;
+    });
+}
+
+std::set<std::string> LANDialer::crowdedAddresses() const {
+    std::map<std::string, std::size_t> handshaking;
+    for (const auto& [key, attempt] : attempts_) {
+        if (!attempt->sawReady || attempt->authenticated)
+            continue;
+        if (const auto address = reachedHost(*attempt->connection))
+            ++handshaking[*address];
+    }
+    std::set<std::string> crowded;
+    for (const auto& [address, count] : handshaking) {
+        if (count >= maxHandshakingPerAddress)
+            crowded.insert(address);
+    }
+    return crowded;
+}
+
+bool LANDialer::ledTo(const std::string& key, const std::set<std::string>& crowded) const {
+    const auto reached = reachedAddress_.find(key);
+    return reached != reachedAddress_.end() && crowded.contains(reached->second);
+}
+
+bool LANDialer::nameWaitsElsewhere() const {
+    const std::set<std::string> crowded = crowdedAddresses();
+    return std::ranges::any_of(candidates_, [&](const auto& candidate) {
+        return !attempts_.contains(candidate.first) && !ledTo(candidate.first, crowded);
+    });
 }
 
 void LANDialer::handleViability(bool viable, const std::string& key,

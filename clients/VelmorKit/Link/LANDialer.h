@@ -5,6 +5,7 @@
 #include "VelmorPlatform/Scheduler.h"
 
 #include <map>
+#include <set>
 
 namespace velmor {
 
@@ -17,6 +18,10 @@ class HostLink;
 class LANDialer {
 public:
     static constexpr std::size_t maxAttempts = 12;
+    /// How many attempts that connected but are still handshaking one address may hold while
+    /// other names wait for a slot: a device that announces many names, each on a port of its own,
+    /// then takes no more than these from the hosts on other machines.
+    static constexpr std::size_t maxHandshakingPerAddress = 2;
     /// How long a fenced connection may take to get all that it carried acknowledged. Once the
     /// path carries packets again, the held bytes leave at the kernel's next retransmission, and
     /// the connection sees the acknowledgement just after. That is a second later at most where
@@ -91,6 +96,14 @@ private:
     /// for its channel: several names that lead to one listener are one service, and one attempt
     /// is enough to learn whether it is the host.
     std::shared_ptr<LANAttempt> handshakingWith(const LANAttempt& attempt) const;
+    /// How many attempts other than `attempt` connected to `address` and are still handshaking.
+    std::size_t handshakingAt(const std::string& address, const LANAttempt* attempt) const;
+    /// The addresses that hold `maxHandshakingPerAddress` handshaking attempts or more.
+    std::set<std::string> crowdedAddresses() const;
+    /// The candidate under `key` led to one of `crowded` when it was last dialled.
+    bool ledTo(const std::string& key, const std::set<std::string>& crowded) const;
+    /// A candidate without an attempt that is not known to lead to a crowded address.
+    bool nameWaitsElsewhere() const;
     void resumeDiscovery();
 
     /// Cancels the attempt's connection, or fences it while the host may yet get bytes from it.
@@ -115,6 +128,8 @@ private:
     /// The candidates were found by a browser before the current one, which has yet to report.
     bool candidatesAreOld_ = false;
     std::map<std::string, Instant> lastDialed_;
+    /// The address that each candidate's last dial reached, kept only while it is a candidate.
+    std::map<std::string, std::string> reachedAddress_;
     std::map<std::string, std::shared_ptr<LANAttempt>> attempts_;
     /// Let go while the host had yet to acknowledge what was written on them; each is cancelled
     /// once it has, and all are aborted, with the session, if `fenceLimit` passes first.

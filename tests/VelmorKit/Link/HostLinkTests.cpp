@@ -169,10 +169,9 @@ TEST(HostLink, GivesUpOnDialsThatConnectButNeverAuthenticate) {
     fixture.link->start();
     fixture.reportPath(true);
     fixture.advertise(14);
-    // One device on a port of each name's own: each is a listener of its own, and any may be the
-    // host, as it may share a machine with others.
+    // A device of its own behind each name: any may be the host.
     connectTo(fixture, 0, [](std::size_t index) {
-        return NetworkEndpoint::HostPort{"192.0.2.7", std::uint16_t(7150 + index)};
+        return NetworkEndpoint::HostPort{"192.0.2." + std::to_string(10 + index), 7150};
     });
     EXPECT_EQ(fixture.link->attempts().size(), 12u);
 
@@ -210,6 +209,65 @@ TEST(HostLink, DialsOneListenerOnceWhateverNamesItHas) {
     connectTo(fixture, 14, one);
     EXPECT_EQ(fixture.network.connections.size(), 25u);
     EXPECT_EQ(fixture.link->attempts().size(), 1u);
+}
+
+TEST(HostLink, GivesOneMachineOfSilentListenersOnlyAFewSlots) {
+    struct Case {
+        std::size_t names;
+        /// The host shares the neighbour's address, on a port of its own.
+        bool sharesTheMachine;
+        std::string hostName;
+        /// When the host is reached at the latest.
+        Duration bound;
+    };
+    // The neighbour's names sort before the host's, or the host's comes third, when the machine
+    // already holds its two handshaking attempts: on a shared machine it is then dropped, and
+    // dialled again once those two have given up.
+    for (const Case& test :
+         {Case{12, false, "studio", 0s}, Case{300, false, "studio", 0s},
+          Case{300, true, "studio", 0s}, Case{300, true, "neighbour-001a", 6s}}) {
+        SCOPED_TRACE(::testing::Message() << test.names << " names, shared "
+                                          << test.sharesTheMachine << ", host " << test.hostName);
+        LinkFixture fixture;
+        fixture.acceptsTCP = false;
+        fixture.make();
+        fixture.link->start();
+        fixture.reportPath(true);
+        // Each of the neighbour's names has a port of its own, and says nothing once connected.
+        std::vector<NetworkEndpoint> endpoints;
+        for (std::size_t index = 0; index < test.names; ++index)
+            endpoints.push_back(NetworkEndpoint::Service{fmt::format("neighbour-{:03}", index),
+                                                         "_velmor._tcp", "local"});
+        endpoints.push_back(NetworkEndpoint::Service{test.hostName, "_velmor._tcp", "local"});
+        fixture.browser().reportResults(std::move(endpoints));
+        fixture.pump();
+
+        const std::string host = test.sharesTheMachine ? "192.0.2.7" : "192.0.2.1";
+        std::size_t served = 0;
+        const Instant begun = fixture.scheduler.now();
+        while (fixture.link->connectionStatus().presence() != HostPresence::connected &&
+               fixture.scheduler.now() - begun < 200s) {
+            if (served == fixture.network.connections.size()) {
+                fixture.advance(100ms);
+                continue;
+            }
+            // One round of connects: every dial made since the last round becomes ready.
+            for (; served < fixture.network.connections.size(); ++served) {
+                testing::FakeTCP& tcp = *fixture.network.connections[served];
+                const std::string name = tcp.endpoint.description();
+                const bool isHost = name == test.hostName + "._velmor._tcp.local";
+                tcp.remoteEndpoint = NetworkEndpoint::HostPort{
+                    isHost ? host : "192.0.2.7", std::uint16_t(isHost ? 7150 : 8000 + served)};
+                if (!isHost)
+                    fixture.frozen.insert(fixture.tcpTransport(served));
+                if (tcp.isAttached())
+                    tcp.report(TCPConnection::State::ready);
+            }
+            fixture.pump();
+        }
+        EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+        EXPECT_LE(fixture.scheduler.now() - begun, test.bound);
+    }
 }
 
 TEST(HostLink, ResumesDiscoveryWhenTheSessionIsLost) {

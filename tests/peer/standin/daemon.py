@@ -86,7 +86,7 @@ class Daemon:
         name = f"{HOSTNAME}-{self._store.identity.fingerprint.hex()[:8]}"
         advertiser = Advertiser(name, self._lan)
         advertiser.set_advertised(True)
-        return [web, advertiser, Neighbours()]
+        return [web, advertiser, Neighbours(self._sandbox.neighbour)]
 
     @command
     def host(self):

@@ -1,6 +1,7 @@
 """Other devices on the host's network that announce its service type under names of their own,
 accept every connection and then say nothing, or only a few bytes. The names sort before the
-host's, so that a phone meets them first."""
+host's, so that a phone meets them first. They run on the host's machine, or on a machine of their
+own at another address."""
 
 import asyncio
 import socket
@@ -12,36 +13,52 @@ from .advertiser import ANY, AVAHI, SERVICE_TYPE
 
 # Avahi takes a few dozen records in one entry group, and a service is several.
 SERVICES_PER_GROUP = 4
+# The name of the neighbours' own machine.
+MACHINE = "neighbour.local"
 
 
 class Neighbours:
-    def __init__(self):
+    def __init__(self, address):
+        self._address = address
         self._groups = []
         self._servers = []
         self._connections = set()
         self.dialled = 0
 
     @command
-    async def set_neighbours(self, count, greeting="", ports="shared"):
+    async def set_neighbours(self, count, greeting="", ports="shared", machine="host"):
         """Announces `count` services, all on one port or each on its own (`ports` "shared" or
         "own"), that send the hexadecimal `greeting` to each dial and then nothing; 0 withdraws
-        them and closes what they accepted. Gives the ports."""
+        them and closes what they accepted. They run on the host's `machine` ("host") or on their
+        own ("own"). Gives the ports."""
         self._withdraw()
         if count == 0:
             return []
         greeting = bytes.fromhex(greeting)
-        listeners = [await self._listen(greeting) for _ in range(count if ports == "own" else 1)]
+        own = machine == "own"
+        listeners = [await self._listen(greeting, own)
+                     for _ in range(count if ports == "own" else 1)]
         bus = dbus.SystemBus()
         server = dbus.Interface(bus.get_object(AVAHI, "/"), AVAHI + ".Server")
-        for first in range(0, count, SERVICES_PER_GROUP):
+
+        def new_group():
             group = dbus.Interface(bus.get_object(AVAHI, server.EntryGroupNew()),
                                    AVAHI + ".EntryGroup")
+            self._groups.append(group)
+            return group
+
+        if own:
+            group = new_group()
+            group.AddAddress(ANY, ANY, dbus.UInt32(0), MACHINE, self._address)
+            group.Commit()
+        for first in range(0, count, SERVICES_PER_GROUP):
+            group = new_group()
             for index in range(first, min(first + SERVICES_PER_GROUP, count)):
                 port = listeners[index % len(listeners)]
                 group.AddService(ANY, ANY, dbus.UInt32(0), f"neighbour-{index:04}", SERVICE_TYPE,
-                                 "", "", dbus.UInt16(port), dbus.Array(signature="ay"))
+                                 "", MACHINE if own else "", dbus.UInt16(port),
+                                 dbus.Array(signature="ay"))
             group.Commit()
-            self._groups.append(group)
         return listeners
 
     @command
@@ -49,8 +66,12 @@ class Neighbours:
         """How many dials the neighbours accepted, and how many of them are still open."""
         return {"dialled": self.dialled, "open": len(self._connections)}
 
-    async def _listen(self, greeting):
-        listener = socket.create_server(("::", 0), family=socket.AF_INET6, dualstack_ipv6=True)
+    async def _listen(self, greeting, own):
+        if own:
+            listener = socket.create_server((self._address, 0))
+        else:
+            listener = socket.create_server(("::", 0), family=socket.AF_INET6,
+                                            dualstack_ipv6=True)
         server = await asyncio.get_running_loop().create_server(
             lambda: _Silent(self, greeting), sock=listener)
         self._servers.append(server)

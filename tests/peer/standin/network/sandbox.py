@@ -16,6 +16,7 @@ class Sandbox:
         self._folder = folder
         self._network = json.loads((folder / "network.json").read_text())
         self.address = self._network["address"]
+        self.neighbour = self._network["neighbour"]
         self.domain = self._network["domain"]
 
     def tls(self):

@@ -371,11 +371,19 @@ TEST_F(HostLinkOverRealStacks, ConnectsAgainToAHostThatWasKilledAndRestarted) {
 
 /// Devices on the host's network that announce its service under names that come before the
 /// host's, accept every dial, and then send nothing or only the start of a frame's length: on one
-/// port for all their names, or on a port of each name's own.
+/// port for all their names, or on a port of each name's own; on the host's machine, or on one of
+/// their own.
 struct Neighbourhood {
     int count;
     std::string greeting;
     std::string ports;
+    std::string machine = "host";
+    /// When the host is live at the latest. If a machine could hold every slot, forty names on a
+    /// machine of their own would keep the host undialled until the third sweep that drops the
+    /// silent ones, 18 s after the first dial at the earliest. As it is, they cost a round of
+    /// connects for each ten names: up to 10 s under the address sanitizer, which unwinds the
+    /// stack at every allocation, with other tests running alongside. The bound lies between.
+    Duration within = 30s;
 };
 
 class SilentNeighbours : public StandInTest, public ::testing::WithParamInterface<Neighbourhood> {
@@ -393,16 +401,18 @@ protected:
 };
 
 TEST_P(SilentNeighbours, KeepALinkWithoutARelayFromItsHostNoLongerThanAHandshakeTakes) {
-    const auto& [count, greeting, ports] = GetParam();
-    host.call("set_neighbours", {{"count", count}, {"greeting", greeting}, {"ports", ports}});
+    const auto& [count, greeting, ports, machine, within] = GetParam();
+    host.call("set_neighbours",
+              {{"count", count}, {"greeting", greeting}, {"ports", ports}, {"machine", machine}});
     ASSERT_TRUE(seesServices(count + 1));
 
     const auto link = lanLink(scheduler, network, pairWithHost(),
                               DeviceIdentity::loadOrGenerate(folder.path("device-identity")), {});
     link->setForeground(true);
     link->start();
-    // Without a bound on how long a dial that answers may keep its slot, the host is never dialled.
-    EXPECT_TRUE(waitUntil([&] { return isLive(*link); }, 30s));
+    // Without a bound on how long a dial that answers may keep its slot, the host is never dialled;
+    // without one on the slots that a machine may hold, it waits a handshake for each twelve names.
+    EXPECT_TRUE(waitUntil([&] { return isLive(*link); }, within));
     // Every name of theirs came first.
     EXPECT_GE(host.call("neighbours")["dialled"].get<int>(), std::min(count, 12));
     link->stop();
@@ -411,11 +421,14 @@ TEST_P(SilentNeighbours, KeepALinkWithoutARelayFromItsHostNoLongerThanAHandshake
 INSTANTIATE_TEST_SUITE_P(
     , SilentNeighbours,
     ::testing::Values(Neighbourhood{12, "", "shared"}, Neighbourhood{40, "", "shared"},
-                      Neighbourhood{12, "0000", "shared"}, Neighbourhood{12, "", "own"}),
+                      Neighbourhood{12, "0000", "shared"}, Neighbourhood{12, "", "own"},
+                      Neighbourhood{12, "", "own", "own"},
+                      Neighbourhood{40, "", "own", "own", 17s}),
     [](const auto& info) {
-        return fmt::format("{}{}On{}", info.param.count,
+        return fmt::format("{}{}On{}{}", info.param.count,
                            info.param.greeting.empty() ? "Silent" : "Stalling",
-                           info.param.ports == "own" ? "TheirOwnPorts" : "OnePort");
+                           info.param.ports == "own" ? "TheirOwnPorts" : "OnePort",
+                           info.param.machine == "own" ? "OfAnotherMachine" : "");
     });
 
 } // namespace
