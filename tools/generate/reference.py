@@ -26,7 +26,7 @@ argument and the result pass, and how each value is laid out.
 |---|---|
 | u16, u32, u64, i32 | itself |
 | bool | `int8_t`, 0 or 1 |
-| an object | its handle, `uint64_t`; a method takes the receiver's first |
+| an object | its handle, `uint64_t`; a method takes the receiver's first. A handle passed in carries a reference that the call takes, also when it fails, so the caller passes a clone of its own; one returned carries a reference of the caller's |
 | string, bare | a `CallBuffer` of the text's UTF-8 bytes alone, without a length |
 | anything else | a `CallBuffer` holding exactly one value, laid out as below |
 
@@ -46,7 +46,8 @@ Inside a value everything is big-endian and without padding:
 So a bare `bytes` argument, unlike a bare `string`, carries its length in front.
 
 An operation's error, left in `error_buf` with code 1, is a value of its error enum: an i32, the
-case's number below.
+case's number below. Any export may also end with code 2 and a text in `error_buf` (bare UTF-8): an
+argument that doesn't hold one well-formed value, or a fault inside the core.
 """
 
 
@@ -54,13 +55,13 @@ def _type(of):
     return {"optional": f"{of.name}?", "list": f"[{of.name}]"}.get(of.shape, of.name)
 
 
-def _passing(interface, of):
+def _passing(interface, of, result=False):
     if of.is_bare(*INTEGERS):
         return "itself"
     if of.is_bare("bool"):
         return "`int8_t`, 0 or 1"
     if of.is_bare(*interface.objects):
-        return "a handle"
+        return "a handle" if result else "a handle, taken"
     if of.is_bare("string"):
         return "bare UTF-8"
     if of.is_bare("bytes"):
@@ -78,7 +79,7 @@ def _operation(interface, operation):
         lines += [operation.doc, ""]
     lines += ["| | Type | C | Passes as |", "|---|---|---|---|"]
     if operation.kind == "method":
-        lines.append(f"| receiver | {operation.owner} | `uint64_t` | a handle, consumed |")
+        lines.append(f"| receiver | {operation.owner} | `uint64_t` | a handle, taken |")
     for each in operation.arguments:
         passing = _passing(interface, each.type)
         if each.refusal:
@@ -89,9 +90,9 @@ def _operation(interface, operation):
     if operation.result:
         lines.append(f"| result | `{_cell(_type(operation.result))}` | "
                      f"`{_c_type(interface, operation.result)}` | "
-                     f"{_passing(interface, operation.result)} |")
+                     f"{_passing(interface, operation.result, result=True)} |")
     lines += ["", f"Throws `{operation.error}`." if operation.error
-              else "Has no error: any failure stops the process.", ""]
+              else "Has no error of its own: it never ends with code 1.", ""]
     return lines
 
 
@@ -121,7 +122,8 @@ def _declared(declared):
         if case.record:
             holds = f"the record {case.record}"
         else:
-            holds = ", ".join(f"{each.name}: `{_cell(_type(each.type))}`" for each in case.fields)
+            holds = ", ".join(f"{each.name}: `{_cell(_type(each.type))}`"
+                              for each in case.fields) or "nothing"
         lines.append(f"| {number} | {case.name} | {holds} |")
     return lines + [""]
 
