@@ -105,6 +105,13 @@ public:
           hosts_(store_, [&scheduler] { return scheduler.wallClock(); }),
           pictures_(std::make_shared<HostPictureCache>(folder_)) {}
 
+    /// The chat goes first, and then the links, while everything that their callbacks reach still
+    /// lives: stopping a link reports its presence and connection.
+    ~Client() {
+        chat_.reset();
+        connections_.clear();
+    }
+
     bool hasPairedHosts() const { return !hosts_.pairedHosts().empty(); }
 
     void connectAll() {

@@ -22,6 +22,9 @@ folder = Path(sys.argv[4])
 launcher = sys.argv[6:]
 SECTION = "## A first answer from the stand-in"
 ANSWER = "y\n"
+# A command of the page that fails ends the shell, as a reader would stop there, instead of handing
+# the next command an empty invite or URL.
+STRICT = "set -e\n"
 
 
 def section_blocks():
@@ -59,7 +62,7 @@ for line in installing.splitlines():
 
 print("+", entering.strip(), flush=True)
 run = subprocess.run(["bash", "-c", entering], cwd=folder, env=environment,
-                     input=inside + ANSWER, capture_output=True, text=True, timeout=240)
+                     input=STRICT + inside + ANSWER, capture_output=True, text=True, timeout=240)
 print(run.stdout, run.stderr, sep="\n", flush=True)
 if "[  SKIPPED ]" in run.stdout:
     sys.exit(0)
