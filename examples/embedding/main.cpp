@@ -3,12 +3,16 @@
 // host shows. Then it connects to every paired host and prints each host's workspaces whenever
 // its catalog changes them, until it is interrupted.
 //
-//     velmor_embedding FOLDER [INVITE] [--signaling URL]
+//     velmor_embedding FOLDER [INVITE] [--signaling URL] [--chat PANE MESSAGE]
 //
 // FOLDER keeps the client's identity, its paired hosts and their pictures. INVITE is the text of
 // the code that the host shows. URL is the base of the rendezvous and relay services; without it
-// pairing takes the invite's LAN address alone and the links use the LAN alone.
+// pairing takes the invite's LAN address alone and the links use the LAN alone. With --chat it
+// sends MESSAGE to the agent of the pane PANE once a host lists that pane, prints the agent's
+// first answer and quits.
 
+#include "VelmorKit/Chat/ChatComposer.h"
+#include "VelmorKit/Chat/ChatViewModel.h"
 #include "VelmorKit/Common/HostPictureCache.h"
 #include "VelmorKit/Hosts/CatalogStore.h"
 #include "VelmorKit/Hosts/HostsViewModel.h"
@@ -33,6 +37,50 @@ namespace {
 
 constexpr std::string_view clientVersion = "0.1.0";
 
+/// What --chat asks for.
+struct ChatRequest {
+    std::string paneId;
+    std::string message;
+};
+
+/// The conversation of one agent pane, as a pane's screen holds it: the transcript and the
+/// composer see every frame, and each chat state that the transcript admits is bound into the
+/// composer.
+struct OpenChat {
+    OpenChat(Scheduler& scheduler, const Pane& pane, const FrameSender& send)
+        : transcript(pane.paneId, pane.epoch, send, scheduler),
+          composer(scheduler, pane.paneId, pane.epoch, pane.engine, "", send) {}
+
+    void receive(const WireFrame& frame) {
+        transcript.receive(frame);
+        composer.receive(frame);
+        bindState();
+    }
+
+    void disconnect() {
+        transcript.disconnect();
+        composer.disconnect();
+        bindState();
+    }
+
+    void bindState() {
+        if (transcript.state() != bound) {
+            bound = transcript.state();
+            composer.bind(bound);
+        }
+    }
+
+    ChatViewModel transcript;
+    ChatComposer composer;
+    std::optional<ChatState> bound;
+    /// The newest item before the message was sent, once it was.
+    std::optional<std::uint64_t> sentAfter;
+    /// Follows the transcript's rows: the published property is read-only, so a property of our
+    /// own is bound to it and observed.
+    QProperty<std::uint64_t> rowsVersion;
+    QPropertyNotifier rowsChanged;
+};
+
 /// One paired host on the air: its link, and its latest catalog.
 struct Connection {
     ~Connection() {
@@ -50,12 +98,19 @@ struct Connection {
 class Client {
 public:
     Client(Scheduler& scheduler, Network& network, std::string folder,
-           std::optional<std::string> signalingURL)
+           std::optional<std::string> signalingURL, std::optional<ChatRequest> chatRequest)
         : scheduler_(scheduler), network_(network), folder_(std::move(folder)),
-          signalingURL_(std::move(signalingURL)),
+          signalingURL_(std::move(signalingURL)), chatRequest_(std::move(chatRequest)),
           store_(folder_, PairedHostnameProjection(std::nullopt)),
           hosts_(store_, [&scheduler] { return scheduler.wallClock(); }),
           pictures_(std::make_shared<HostPictureCache>(folder_)) {}
+
+    /// The chat goes first, and then the links, while everything that their callbacks reach still
+    /// lives: stopping a link reports its presence and connection.
+    ~Client() {
+        chat_.reset();
+        connections_.clear();
+    }
 
     bool hasPairedHosts() const { return !hosts_.pairedHosts().empty(); }
 
@@ -145,9 +200,14 @@ private:
         callbacks.onSnapshot = [this, key, &connection](const CatalogSnapshot& snapshot) {
             connection.catalog.apply(snapshot);
             hosts_.apply(snapshot, key);
+            chatStep();
         };
         callbacks.onPresence = [this, key](HostPresence presence) {
             hosts_.updatePresence(presence, key);
+            // The session is lost, and the host has forgotten what the chat followed.
+            if (chat_ && chatHost_ == key &&
+                (presence == HostPresence::unreachable || presence == HostPresence::unknown))
+                chat_->disconnect();
         };
         HostLink::Options options;
         options.signalingURL = signalingURL_;
@@ -157,8 +217,86 @@ private:
             hosts_.updateConnection(status, key);
             fmt::print("{}: {}\n", nameOf(key), status.spokenState());
         };
+        connection.link->onTransportWritable = [this, key](bool writable) {
+            if (chat_ && chatHost_ == key)
+                chat_->composer.setTransportWritable(writable);
+            chatStep();
+        };
+        connection.link->onFrame = [this, key](const WireFrame& frame) {
+            if (chat_ && chatHost_ == key)
+                chat_->receive(frame);
+            chatStep();
+        };
+        // The link starts in the background, where it sends nothing: the catalog comes, but
+        // neither a chat nor a terminal nor a decision goes out. This client is always in view.
         connection.link->setForeground(true);
         connection.link->start();
+    }
+
+    /// Takes --chat one step further: opens the pane's chat once a host lists it and can be
+    /// written to, sends the message once the chat takes one, and prints the first answer.
+    void chatStep() {
+        if (!chatRequest_)
+            return;
+        if (!chat_) {
+            openChat();
+            return;
+        }
+        auto& transcript = chat_->transcript;
+        auto& composer = chat_->composer;
+        const auto& rows = transcript.rows();
+        if (!chat_->sentAfter) {
+            if (transcript.isLoading() || transcript.needsRefresh() || !composer.canSubmit())
+                return;
+            chat_->sentAfter = rows.empty() ? 0 : rows.back().itemIndex;
+            composer.setDraft(chatRequest_->message);
+            if (!composer.submitDraft({})) {
+                fmt::print(stderr, "The message could not be sent.\n");
+                finishChat(1);
+            }
+            return;
+        }
+        for (const ChatTranscriptRow& row : rows) {
+            const auto* answer = std::get_if<ChatRowKindCases::Assistant>(&row.kind);
+            if (answer && row.itemIndex > *chat_->sentAfter) {
+                fmt::print("{}: {}\n", chatRequest_->paneId, answer->markdown);
+                finishChat(0);
+                return;
+            }
+        }
+    }
+
+    void finishChat(int status) {
+        chatRequest_.reset();
+        QCoreApplication::exit(status);
+    }
+
+    void openChat() {
+        for (const auto& [key, connection] : connections_) {
+            if (!connection->link || !connection->link->isTransportWritable())
+                continue;
+            const auto& panes = connection->catalog.panes.value();
+            const auto pane = std::ranges::find(panes, chatRequest_->paneId, &Pane::paneId);
+            if (pane == panes.end())
+                continue;
+            if (!pane->hasChat || pane->exit) {
+                fmt::print(stderr, "The pane {} holds no agent to talk to.\n", pane->paneId);
+                finishChat(1);
+                return;
+            }
+            const std::shared_ptr<HostLink> link = connection->link;
+            chatHost_ = key;
+            chat_ = std::make_unique<OpenChat>(
+                scheduler_, *pane, [link](FrameBody body) { return link->send(std::move(body)); });
+            chat_->transcript.apply(*pane, connection->catalog.attention.value());
+            chat_->composer.setTransportWritable(true);
+            chat_->rowsVersion.setBinding([&transcript = chat_->transcript] {
+                return transcript.rowsVersionProperty().value();
+            });
+            chat_->rowsChanged = chat_->rowsVersion.addNotifier([this] { chatStep(); });
+            chat_->transcript.loadNewest(20);
+            return;
+        }
     }
 
     void printWorkspaces(const Bytes& key) const {
@@ -184,6 +322,7 @@ private:
     Network& network_;
     const std::string folder_;
     const std::optional<std::string> signalingURL_;
+    std::optional<ChatRequest> chatRequest_;
     PairedHostFileStore store_;
     HostsViewModel hosts_;
     const std::shared_ptr<HostPictureCaching> pictures_;
@@ -195,6 +334,9 @@ private:
     std::unique_ptr<QSocketNotifier> answer_;
 
     std::map<Bytes, std::unique_ptr<Connection>> connections_;
+    /// Destroyed before the links that it writes through.
+    std::unique_ptr<OpenChat> chat_;
+    Bytes chatHost_;
 };
 
 } // namespace
@@ -208,20 +350,27 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> words;
     std::optional<std::string> signalingURL;
+    std::optional<ChatRequest> chat;
     for (int index = 1; index < argc; ++index) {
-        if (std::string_view(argv[index]) == "--signaling" && index + 1 < argc)
+        const std::string_view word = argv[index];
+        if (word == "--signaling" && index + 1 < argc) {
             signalingURL = argv[++index];
-        else
-            words.emplace_back(argv[index]);
+        } else if (word == "--chat" && index + 2 < argc) {
+            chat = ChatRequest{argv[index + 1], argv[index + 2]};
+            index += 2;
+        } else {
+            words.emplace_back(word);
+        }
     }
     if (words.empty() || words.size() > 2) {
-        fmt::print(stderr, "usage: velmor_embedding FOLDER [INVITE] [--signaling URL]\n");
+        fmt::print(stderr, "usage: velmor_embedding FOLDER [INVITE] [--signaling URL] "
+                           "[--chat PANE MESSAGE]\n");
         return 2;
     }
 
     EventLoopScheduler scheduler;
     LinuxNetwork network(scheduler);
-    Client client(scheduler, network, words[0], signalingURL);
+    Client client(scheduler, network, words[0], signalingURL, chat);
     if (words.size() == 2 && !client.pair(words[1]))
         return 1;
     if (words.size() == 1 && !client.hasPairedHosts()) {

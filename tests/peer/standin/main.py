@@ -1,14 +1,17 @@
 """The command line that the menu-bar application expects of its service."""
 
 import asyncio
+import json
 import os
 import signal
 import sys
 
 from .daemon import Daemon
 from .service.store import Folder, Store
+from .steering import steer
 
-USAGE = "usage: duvidud [serve [--forked] | recover | uninstall --purge]"
+USAGE = """usage: duvidud [serve [--forked] | recover | uninstall --purge]
+       duvidud steer COMMAND [ARGUMENTS [KEY]]"""
 
 
 def main(arguments):
@@ -22,9 +25,27 @@ def main(arguments):
             return _recover(Store(folder))
         case ["uninstall", "--purge"]:
             folder.purge()
+        case ["steer", name, *rest] if len(rest) <= 2:
+            return _steer(folder, name, *rest)
         case _:
             print(USAGE, file=sys.stderr)
             return 2
+    return 0
+
+
+def _steer(folder, name, arguments="{}", key=None):
+    """Prints a command's result as JSON, or the text of one of its keys as it stands."""
+    try:
+        result = steer(folder.steering_socket, name, json.loads(arguments))
+    except (RuntimeError, json.JSONDecodeError) as error:
+        print(f"steer {name}: {error}", file=sys.stderr)
+        return 1
+    if key is not None:
+        if not isinstance(result, dict) or key not in result:
+            print(f"steer {name}: the result has no {key}", file=sys.stderr)
+            return 1
+        result = result[key]
+    print(result if isinstance(result, str) else json.dumps(result))
     return 0
 
 

@@ -1,8 +1,12 @@
-"""The socket through which tests steer the stand-in: a line of JSON in, a line of JSON out."""
+"""The socket through which tests steer the stand-in. Each request is one line of JSON,
+{"command": NAME, "arguments": {...}}, and each answer one line, {"result": ...} or
+{"error": TEXT}."""
 
 import asyncio
 import inspect
 import json
+import socket
+import time
 import traceback
 
 LONGEST_LINE = 64 << 20
@@ -42,3 +46,29 @@ class Steering:
             return {"result": await result if inspect.isawaitable(result) else result}
         except Exception:
             return {"error": traceback.format_exc()}
+
+
+def steer(path, name, arguments, patience=30):
+    """Runs one command on the stand-in that serves at `path`, first waiting up to `patience`
+    seconds for it to serve, and gives its result. A refusal raises `RuntimeError` with its text."""
+    deadline = time.monotonic() + patience
+    while True:
+        try:
+            connection = socket.socket(socket.AF_UNIX)
+            connection.connect(str(path))
+            break
+        except (FileNotFoundError, ConnectionRefusedError):
+            connection.close()
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"no stand-in serves at {path}") from None
+            time.sleep(0.05)
+        except OSError as error:
+            connection.close()
+            raise RuntimeError(f"{path}: {error.strerror or error}") from None
+    with connection, connection.makefile("rwb") as stream:
+        stream.write(json.dumps({"command": name, "arguments": arguments}).encode() + b"\n")
+        stream.flush()
+        answer = json.loads(stream.readline() or b'{"error": "the stand-in hung up"}')
+    if "error" in answer:
+        raise RuntimeError(answer["error"])
+    return answer["result"]
