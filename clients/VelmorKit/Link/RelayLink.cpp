@@ -250,6 +250,16 @@ SessionClient::SendFrame RelayLink::sender(const std::shared_ptr<RelayAttempt>& 
         RelayLink* relay = self ? &self->relay_ : nullptr;
         if (!relay || !attempt || attempt != relay->attempt_ || attempt->socket->cancelled())
             return false;
+        // A frame beyond the queue's bounds is refused before it is sealed, so that the channel's
+        // sequence has no gap, and the relay is kept: a burst is not a relay that can't keep up.
+        if (!relay->hasRoomFor(bytes.size())) {
+            // One that no queue could hold is refused alone.
+            if (bytes.size() + sealingOverhead <= maxQueueBytes)
+                relay->setBackedUp(true);
+            return false;
+        }
+        if (relay->isBackedUp_)
+            return false;
         try {
             attempt->channel->send(RecordChannel::control, bytes);
             relay->drainOutbound(attempt);
@@ -278,6 +288,8 @@ void RelayLink::drainOutbound(const std::shared_ptr<RelayAttempt>& attempt) {
         outboundBytes_ += frame->size();
         outbound_.push_back(std::move(*frame));
     }
+    if (!hasRoomFor(0))
+        setBackedUp(true);
     if (!writing_) {
         writing_ = true;
         writeTask_.renew();
@@ -295,6 +307,9 @@ void RelayLink::write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch wri
     Bytes frame = std::move(outbound_.front());
     outbound_.pop_front();
     outboundBytes_ -= frame.size();
+    if (isBackedUp_ && outbound_.size() <= maxQueueFrames / 2 &&
+        outboundBytes_ <= maxQueueBytes / 2)
+        setBackedUp(false);
     // One send at a time, so frames leave in the order that the channel made them.
     auto sent = [this, weak = std::weak_ptr(attempt), writer](const WANResult<>& result) {
         const auto attempt = weak.lock();
@@ -305,6 +320,20 @@ void RelayLink::write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch wri
         write(attempt, writer);
     };
     attempt->socket->send(std::move(frame), link_.guarded(std::move(sent)));
+}
+
+bool RelayLink::hasRoomFor(std::size_t size) const {
+    return outbound_.size() < maxQueueFrames &&
+           size + sealingOverhead <= maxQueueBytes - std::min(outboundBytes_, maxQueueBytes);
+}
+
+void RelayLink::setBackedUp(bool backedUp) {
+    if (std::exchange(isBackedUp_, backedUp) == backedUp)
+        return;
+    // The sender runs deep inside the session client's own calls, so the link hears of the change
+    // on a later turn. Until then its `send` finds the relay unwritable by itself.
+    writabilityTask_ =
+        link_.scheduler_.post(link_.guarded([this] { link_.refreshTransportWritable(); }));
 }
 
 void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
@@ -318,6 +347,7 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
     attempt_.reset();
     outbound_.clear();
     outboundBytes_ = 0;
+    isBackedUp_ = false;
     handshakeTask_.cancel();
     readTask_.renew();
     writeTask_.renew();
@@ -348,6 +378,7 @@ void RelayLink::stopTasks() {
     writing_ = false;
     outbound_.clear();
     outboundBytes_ = 0;
+    isBackedUp_ = false;
 }
 
 void RelayLink::keepStandby() {
