@@ -8,6 +8,8 @@
 #include "VelmorKit/Link/LinkDiag.h"
 #include "VelmorPlatform/Random.h"
 
+#include <fmt/core.h>
+
 namespace velmor {
 namespace {
 
@@ -16,6 +18,35 @@ constexpr Duration selectedSetupDelay = 250ms;
 constexpr Duration unselectedSetupDelay = 500ms;
 constexpr Duration discoveryRetryDelay = 1s;
 constexpr Duration retryDelay = 3s;
+
+/// What failed, for the trail. A platform's reason is its own text and may name hosts, but never a
+/// credential.
+std::string whatFailed(const WANFailure& failure) {
+    const std::variant<WANDirectError, WANFailureCases::Cancelled, WANFailureCases::Decoding,
+                       WANFailureCases::Platform>& cases = failure;
+    return match(
+        cases,
+        [](WANDirectError error) -> std::string {
+            switch (error) {
+            case WANDirectError::invalidConfiguration:
+                return "the ICE configuration or the connect's arguments were refused";
+            case WANDirectError::transport:
+                return "the signaling service or the host sent what the relay refuses";
+            case WANDirectError::disconnected:
+                return "the connection ended before it opened";
+            case WANDirectError::openingFailed:
+                return "the data channel did not open";
+            }
+            return "unknown";
+        },
+        [](const WANFailureCases::Cancelled&) -> std::string {
+            return "the connect ran out of time or was given up";
+        },
+        [](const WANFailureCases::Decoding&) -> std::string {
+            return "a signaling message had the wrong shape";
+        },
+        [](const WANFailureCases::Platform& platform) { return platform.reason; });
+}
 
 } // namespace
 
@@ -74,7 +105,7 @@ void RelayLink::finishConnect(const std::string& key,
     // The connect may be destroyed from inside its own completion.
     const auto finished = std::exchange(connect_, nullptr);
     if (!result)
-        return connectFailed(key);
+        return connectFailed(key, whatFailed(result.error()));
     const std::shared_ptr<WANDirectSocket>& socket = *result;
     if (!link_.isStarted() || attempt_) {
         socket->cancel();
@@ -88,7 +119,7 @@ void RelayLink::finishConnect(const std::string& key,
     }
     if (!channel) {
         socket->cancel();
-        return connectFailed(key);
+        return connectFailed(key, "the device channel could not be made");
     }
     install(std::make_shared<RelayAttempt>(
         RelayAttempt{.key = key, .socket = socket, .channel = std::move(channel)}));
@@ -143,7 +174,7 @@ void RelayLink::writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt)
         beginHandoff();
 }
 
-void RelayLink::connectFailed(const std::string& key) {
+void RelayLink::connectFailed(const std::string& key, std::string_view what) {
     if (attempt_ || !link_.isStarted())
         return;
     setupStarted_ = false;
@@ -154,7 +185,7 @@ void RelayLink::connectFailed(const std::string& key) {
         else
             link_.showConnection(HostPresence::unreachable, std::nullopt);
     }
-    LinkDiag::log("WAN rendezvous failed " + key);
+    LinkDiag::log(fmt::format("WAN rendezvous failed {}: {}", key, what));
     if (run)
         scheduleRetry();
 }

@@ -60,7 +60,7 @@ private:
     void install(std::shared_ptr<RelayAttempt> attempt);
     void armHandshakeTimeout(const std::shared_ptr<RelayAttempt>& attempt);
     void writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt);
-    void connectFailed(const std::string& key);
+    void connectFailed(const std::string& key, std::string_view what);
     void armReceive(std::shared_ptr<RelayAttempt> attempt);
     void read(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch loop);
     void handleMessage(const std::shared_ptr<RelayAttempt>& attempt, const Bytes& message);
