@@ -409,7 +409,11 @@ TEST(HostLink, RetriesAFailedRelayConnect) {
     fixture.make();
     fixture.link->start();
     fixture.reportPath(false, true);
+    const testing::LogCapture logs;
     fixture.completeRelayConnect(false);
+    // The trail says what failed.
+    EXPECT_EQ(logs.count(": the data channel did not open"), 1u);
+    EXPECT_EQ(logs.count("WAN rendezvous failed wan-"), 1u);
     EXPECT_EQ(fixture.link->connectionStatus(),
               HostConnectionStatus(HostPresence::unreachable, std::nullopt));
     fixture.advance(999ms);

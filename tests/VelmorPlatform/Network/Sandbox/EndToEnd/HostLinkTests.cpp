@@ -862,7 +862,9 @@ private:
     bool isOn_ = true;
 };
 
-/// The sandbox's TURN server, which a test stops and starts again as it was started.
+/// The sandbox's TURN server, which a test stops and starts again as it was started. It stops as
+/// one on another machine does: the port answers nothing, where the sandbox's own kernel would
+/// refuse each packet at once.
 class SandboxTURN {
 public:
     SandboxTURN() {
@@ -874,13 +876,21 @@ public:
         log_ = Files::join(folder, "turnserver-again.log");
     }
 
+    ~SandboxTURN() { answerAgain(); }
+
     void stop() {
+        nft("add table inet turnquiet; "
+            "add chain inet turnquiet output { type filter hook output priority 0; }; "
+            "add rule inet turnquiet output icmp type destination-unreachable drop; "
+            "add rule inet turnquiet output tcp sport { 3478, 80 } tcp flags rst drop");
+        isQuiet_ = true;
         ASSERT_EQ(::kill(pid_, SIGTERM), 0);
         ASSERT_TRUE(waitUntil([&] { return ::kill(pid_, 0) != 0; }));
     }
 
     /// Starts it again, and returns once it answers.
     void start() {
+        answerAgain();
         std::string command;
         for (const std::string& argument : arguments_)
             command += fmt::format("'{}' ", argument);
@@ -898,9 +908,19 @@ private:
         return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
     }
 
+    void answerAgain() {
+        if (std::exchange(isQuiet_, false))
+            nft("delete table inet turnquiet");
+    }
+
+    static void nft(const std::string& script) {
+        EXPECT_EQ(std::system(fmt::format("nft '{}'", script).c_str()), 0) << script;
+    }
+
     int pid_ = 0;
     std::vector<std::string> arguments_;
     std::string log_;
+    bool isQuiet_ = false;
 };
 
 /// A phone that reaches its host over the TURN server alone, typing, when that path breaks.
