@@ -17,8 +17,8 @@ namespace velmor {
 /// libnice's elements carry each way, which tell no more than when they passed, and the messages
 /// that the channel hands over; it looks while something is unanswered, and while a stall lasts.
 ///
-/// A path that stops carrying packets while the connection sends nothing is left to libnice: the
-/// association's heartbeat, every 30 s, then gives the watch something to judge.
+/// A path that stops carrying packets while the channel sends nothing is left to libnice: nothing
+/// then waits to be told lost, and the next message sent is judged as any other.
 class ICEStallWatch {
 public:
     /// A stall is at least this long without a packet from the far end since a message was
