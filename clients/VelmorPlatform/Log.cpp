@@ -27,7 +27,7 @@ void writeToStandardError(const LogEntry& entry) {
     if (!isVerbose() && (entry.level == LogLevel::debug || entry.level == LogLevel::signpost))
         return;
 
-    constexpr std::array levelNames{"debug", "info", "error", "fault", "signpost"};
+    constexpr std::array levelNames{"debug", "info", "warning", "error", "fault", "signpost"};
     const std::string line =
         fmt::format("[{}:{}] {}: {}\n", Identifiers::reverseDNS, entry.category,
                     levelNames[std::to_underlying(entry.level)], withoutControls(entry.message));

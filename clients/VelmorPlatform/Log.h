@@ -8,7 +8,7 @@
 
 namespace velmor {
 
-enum class LogLevel { debug, info, error, fault, signpost };
+enum class LogLevel { debug, info, warning, error, fault, signpost };
 
 struct LogEntry {
     std::string_view category;
@@ -47,6 +47,12 @@ public:
     template <class... Values>
     void info(fmt::format_string<Values...> format, Values&&... values) const {
         write(LogLevel::info, format, fmt::make_format_args(values...));
+    }
+
+    /// Something that keeps a feature from working, though nothing failed.
+    template <class... Values>
+    void warning(fmt::format_string<Values...> format, Values&&... values) const {
+        write(LogLevel::warning, format, fmt::make_format_args(values...));
     }
 
     template <class... Values>

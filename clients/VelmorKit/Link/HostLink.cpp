@@ -252,7 +252,7 @@ void HostLink::refreshTransportWritable() {
     if (!appIsForeground_ || !command || lan_.isFencing())
         return setTransportWritable(false);
     if (const auto& relay = relay_.attempt(); relay && relay->transportId == command)
-        return setTransportWritable(relay->socket->canSend());
+        return setTransportWritable(relay->socket->canSend() && !relay_.isBackedUp());
     const auto lan = lan_.carrying(*command);
     setTransportWritable(lan && lan->connection->state() == TCPConnection::State::ready &&
                          !winner_.isSuspect());

@@ -172,8 +172,9 @@ bool LinkDiag::hasOutputs() {
     return toStandardError || toFile || logsDebug();
 }
 
-void LinkDiag::log(std::string_view message) {
-    trail.debug("{}", message);
+namespace {
+
+void writeToOutputs(std::string_view message) {
     if (!toStandardError && !toFile)
         return;
     // Names that anyone on the network may advertise reach these lines, which a terminal shows.
@@ -188,6 +189,18 @@ void LinkDiag::log(std::string_view message) {
         if (file)
             file->append(shown);
     }
+}
+
+} // namespace
+
+void LinkDiag::log(std::string_view message) {
+    trail.debug("{}", message);
+    writeToOutputs(message);
+}
+
+void LinkDiag::warn(std::string_view message) {
+    trail.warning("{}", message);
+    writeToOutputs(message);
 }
 
 } // namespace velmor

@@ -31,6 +31,11 @@ void setOutputs(Outputs outputs);
 /// written a moment later. Safe on any thread.
 void log(std::string_view message);
 
+/// Writes the message as `log` does, but to the log at warning level, which reaches standard error
+/// and an embedding application's sink however quiet the trail is. For what keeps the link from
+/// working.
+void warn(std::string_view message);
+
 /// Whether a line reaches anything: an output that is on, or the log's debug entries. A line that
 /// is costly to make is made only then.
 bool hasOutputs();

@@ -8,6 +8,8 @@
 #include "VelmorKit/Link/LinkDiag.h"
 #include "VelmorPlatform/Random.h"
 
+#include <fmt/core.h>
+
 namespace velmor {
 namespace {
 
@@ -16,6 +18,35 @@ constexpr Duration selectedSetupDelay = 250ms;
 constexpr Duration unselectedSetupDelay = 500ms;
 constexpr Duration discoveryRetryDelay = 1s;
 constexpr Duration retryDelay = 3s;
+
+/// What failed, for the trail. A platform's reason is its own text and may name hosts, but never a
+/// credential.
+std::string whatFailed(const WANFailure& failure) {
+    const std::variant<WANDirectError, WANFailureCases::Cancelled, WANFailureCases::Decoding,
+                       WANFailureCases::Platform>& cases = failure;
+    return match(
+        cases,
+        [](WANDirectError error) -> std::string {
+            switch (error) {
+            case WANDirectError::invalidConfiguration:
+                return "the ICE configuration or the connect's arguments were refused";
+            case WANDirectError::transport:
+                return "the signaling service or the host sent what the relay refuses";
+            case WANDirectError::disconnected:
+                return "the connection ended before it opened";
+            case WANDirectError::openingFailed:
+                return "the data channel did not open";
+            }
+            return "unknown";
+        },
+        [](const WANFailureCases::Cancelled&) -> std::string {
+            return "the connect ran out of time or was given up";
+        },
+        [](const WANFailureCases::Decoding&) -> std::string {
+            return "a signaling message had the wrong shape";
+        },
+        [](const WANFailureCases::Platform& platform) { return platform.reason; });
+}
 
 } // namespace
 
@@ -74,7 +105,7 @@ void RelayLink::finishConnect(const std::string& key,
     // The connect may be destroyed from inside its own completion.
     const auto finished = std::exchange(connect_, nullptr);
     if (!result)
-        return connectFailed(key);
+        return connectFailed(key, whatFailed(result.error()));
     const std::shared_ptr<WANDirectSocket>& socket = *result;
     if (!link_.isStarted() || attempt_) {
         socket->cancel();
@@ -88,7 +119,7 @@ void RelayLink::finishConnect(const std::string& key,
     }
     if (!channel) {
         socket->cancel();
-        return connectFailed(key);
+        return connectFailed(key, "the device channel could not be made");
     }
     install(std::make_shared<RelayAttempt>(
         RelayAttempt{.key = key, .socket = socket, .channel = std::move(channel)}));
@@ -143,7 +174,7 @@ void RelayLink::writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt)
         beginHandoff();
 }
 
-void RelayLink::connectFailed(const std::string& key) {
+void RelayLink::connectFailed(const std::string& key, std::string_view what) {
     if (attempt_ || !link_.isStarted())
         return;
     setupStarted_ = false;
@@ -154,7 +185,7 @@ void RelayLink::connectFailed(const std::string& key) {
         else
             link_.showConnection(HostPresence::unreachable, std::nullopt);
     }
-    LinkDiag::log("WAN rendezvous failed " + key);
+    LinkDiag::log(fmt::format("WAN rendezvous failed {}: {}", key, what));
     if (run)
         scheduleRetry();
 }
@@ -250,6 +281,16 @@ SessionClient::SendFrame RelayLink::sender(const std::shared_ptr<RelayAttempt>& 
         RelayLink* relay = self ? &self->relay_ : nullptr;
         if (!relay || !attempt || attempt != relay->attempt_ || attempt->socket->cancelled())
             return false;
+        // A frame beyond the queue's bounds is refused before it is sealed, so that the channel's
+        // sequence has no gap, and the relay is kept: a burst is not a relay that can't keep up.
+        if (!relay->hasRoomFor(bytes.size())) {
+            // One that no queue could hold is refused alone.
+            if (bytes.size() + sealingOverhead <= maxQueueBytes)
+                relay->setBackedUp(true);
+            return false;
+        }
+        if (relay->isBackedUp_)
+            return false;
         try {
             attempt->channel->send(RecordChannel::control, bytes);
             relay->drainOutbound(attempt);
@@ -278,6 +319,8 @@ void RelayLink::drainOutbound(const std::shared_ptr<RelayAttempt>& attempt) {
         outboundBytes_ += frame->size();
         outbound_.push_back(std::move(*frame));
     }
+    if (!hasRoomFor(0))
+        setBackedUp(true);
     if (!writing_) {
         writing_ = true;
         writeTask_.renew();
@@ -295,6 +338,9 @@ void RelayLink::write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch wri
     Bytes frame = std::move(outbound_.front());
     outbound_.pop_front();
     outboundBytes_ -= frame.size();
+    if (isBackedUp_ && outbound_.size() <= maxQueueFrames / 2 &&
+        outboundBytes_ <= maxQueueBytes / 2)
+        setBackedUp(false);
     // One send at a time, so frames leave in the order that the channel made them.
     auto sent = [this, weak = std::weak_ptr(attempt), writer](const WANResult<>& result) {
         const auto attempt = weak.lock();
@@ -305,6 +351,20 @@ void RelayLink::write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch wri
         write(attempt, writer);
     };
     attempt->socket->send(std::move(frame), link_.guarded(std::move(sent)));
+}
+
+bool RelayLink::hasRoomFor(std::size_t size) const {
+    return outbound_.size() < maxQueueFrames &&
+           size + sealingOverhead <= maxQueueBytes - std::min(outboundBytes_, maxQueueBytes);
+}
+
+void RelayLink::setBackedUp(bool backedUp) {
+    if (std::exchange(isBackedUp_, backedUp) == backedUp)
+        return;
+    // The sender runs deep inside the session client's own calls, so the link hears of the change
+    // on a later turn. Until then its `send` finds the relay unwritable by itself.
+    writabilityTask_ =
+        link_.scheduler_.post(link_.guarded([this] { link_.refreshTransportWritable(); }));
 }
 
 void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
@@ -318,6 +378,7 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
     attempt_.reset();
     outbound_.clear();
     outboundBytes_ = 0;
+    isBackedUp_ = false;
     handshakeTask_.cancel();
     readTask_.renew();
     writeTask_.renew();
@@ -348,6 +409,7 @@ void RelayLink::stopTasks() {
     writing_ = false;
     outbound_.clear();
     outboundBytes_ = 0;
+    isBackedUp_ = false;
 }
 
 void RelayLink::keepStandby() {

@@ -18,6 +18,9 @@ class RelayLink {
 public:
     static constexpr std::size_t maxQueueFrames = 64;
     static constexpr std::size_t maxQueueBytes = 1'048'576;
+    /// What sealing adds to a frame on the control lane, which is never compressed: its length,
+    /// record header and tag come to 32 bytes.
+    static constexpr std::size_t sealingOverhead = 64;
     /// How long an installed attempt's channel has to finish its handshake. A far end that never
     /// does, being another peer than the host or a stalled one, would hold the relay for ever.
     static constexpr Duration handshakeTimeout = 10s;
@@ -46,6 +49,9 @@ public:
     void retire();
     /// Drops the attempt, and judges whether the logical session goes with it.
     void discard(const std::shared_ptr<RelayAttempt>& attempt);
+    /// The outbound queue refused a frame, or filled up: the relay takes nothing more until the
+    /// writer has brought the queue down to half of its bounds. The link is not writable meanwhile.
+    bool isBackedUp() const { return isBackedUp_; }
 
 private:
     void finishConnect(const std::string& key, WANResult<std::shared_ptr<WANDirectSocket>> result);
@@ -54,7 +60,7 @@ private:
     void install(std::shared_ptr<RelayAttempt> attempt);
     void armHandshakeTimeout(const std::shared_ptr<RelayAttempt>& attempt);
     void writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt);
-    void connectFailed(const std::string& key);
+    void connectFailed(const std::string& key, std::string_view what);
     void armReceive(std::shared_ptr<RelayAttempt> attempt);
     void read(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch loop);
     void handleMessage(const std::shared_ptr<RelayAttempt>& attempt, const Bytes& message);
@@ -62,6 +68,9 @@ private:
     SessionClient::SendFrame sender(const std::shared_ptr<RelayAttempt>& attempt);
     void drainOutbound(const std::shared_ptr<RelayAttempt>& attempt);
     void write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch writer);
+    /// Whether the queue has room for a frame of `size` bytes before sealing.
+    bool hasRoomFor(std::size_t size) const;
+    void setBackedUp(bool backedUp);
     void stopTasks();
 
     HostLink& link_;
@@ -82,6 +91,9 @@ private:
     bool writing_ = false;
     std::deque<Bytes> outbound_;
     std::size_t outboundBytes_ = 0;
+    bool isBackedUp_ = false;
+    /// Tells the link of a change of `isBackedUp_` on a turn of its own.
+    Task writabilityTask_;
 };
 
 } // namespace velmor

@@ -7,6 +7,9 @@
 #include "VelmorPlatform/Network/WebSocket.h"
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace velmor {
 
@@ -36,6 +39,12 @@ public:
     /// Null when WebRTC is not available. The other four never give null.
     virtual std::unique_ptr<PeerConnection>
     makePeerConnection(const PeerConfiguration& configuration) = 0;
+
+    /// Why the peer connections leave out an ICE server's URL whatever its credentials, in a few
+    /// words; nothing for one that they use.
+    virtual std::optional<std::string> whyICEURLIsLeftOut(std::string_view /*url*/) const {
+        return std::nullopt;
+    }
 };
 
 } // namespace velmor

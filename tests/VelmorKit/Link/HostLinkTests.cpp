@@ -409,7 +409,11 @@ TEST(HostLink, RetriesAFailedRelayConnect) {
     fixture.make();
     fixture.link->start();
     fixture.reportPath(false, true);
+    const testing::LogCapture logs;
     fixture.completeRelayConnect(false);
+    // The trail says what failed.
+    EXPECT_EQ(logs.count(": the data channel did not open"), 1u);
+    EXPECT_EQ(logs.count("WAN rendezvous failed wan-"), 1u);
     EXPECT_EQ(fixture.link->connectionStatus(),
               HostConnectionStatus(HostPresence::unreachable, std::nullopt));
     fixture.advance(999ms);
@@ -684,13 +688,47 @@ TEST(HostLink, DropsACandidateThatMissesItsDeadline) {
     EXPECT_EQ(fixture.link->client(), nullptr);
 }
 
-TEST(HostLink, DropsARelayThatCannotKeepUp) {
+TEST(HostLink, RefusesABurstBeyondTheRelaysQueueKeepsTheRelayAndDeliversWhatItTook) {
     RelayWinner fixture;
-    int written = 0;
-    while (fixture.link->send(FrameBody::BrowseRoots{}) && written < 100)
-        ++written;
-    // One frame in flight, and 64 waiting.
-    EXPECT_EQ(written, 65);
+    std::vector<bool> writability;
+    fixture.link->onTransportWritable = [&](bool writable) { writability.push_back(writable); };
+    const auto relay = fixture.link->wanAttempt();
+    const std::size_t before = fixture.host.bodies<FrameBody::BrowseDir>().size();
+    std::vector<std::string> taken;
+    for (int offered = 0; offered < 256; ++offered) {
+        const std::string path = fmt::format("/burst/{}", offered);
+        if (fixture.link->send(FrameBody::BrowseDir{.path = path}))
+            taken.push_back(path);
+    }
+    // One frame in flight and 64 waiting; the rest refused, without a word of loss.
+    EXPECT_EQ(taken.size(), 65u);
+    EXPECT_EQ(fixture.link->wanAttempt(), relay);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
+
+    fixture.pump();
+    std::vector<std::string> arrived;
+    for (const auto& body : fixture.host.bodies<FrameBody::BrowseDir>())
+        arrived.push_back(body.path);
+    arrived.erase(arrived.begin(), arrived.begin() + before);
+    EXPECT_EQ(arrived, taken);
+    // The application hears that it may send again as it hears that the link is writable.
+    EXPECT_EQ(writability, (std::vector{false, true}));
+    EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+}
+
+TEST(HostLink, StillDropsARelayThatCannotDrain) {
+    RelayWinner fixture;
+    const auto relay = fixture.link->wanAttempt();
+    // The data channel's buffer stays above its ceiling: the writer gives up after 5 s, and the
+    // relay goes with the session that it carried.
+    fixture.network.peers.back()->channel->bufferedAmount = 2 << 20;
+    EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    fixture.advance(4900ms);
+    EXPECT_EQ(fixture.link->wanAttempt(), relay);
+    fixture.advance(200ms);
     EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
     EXPECT_EQ(fixture.presences.back(), HostPresence::unreachable);
 }

@@ -1,6 +1,7 @@
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
 #include "VelmorKit/Link/Relay/WANSignalingMessage.h"
 #include "VelmorPlatform/Text.h"
+#include "support/LogCapture.h"
 #include "support/ManualScheduler.h"
 #include "support/Network/FakeNetwork.h"
 
@@ -175,6 +176,42 @@ TEST(RelayConnect, AFailureLeavesNothingOpen) {
         EXPECT_FALSE(relay.peer().isAttached());
         EXPECT_FALSE(relay.scheduler.hasPendingWork());
     }
+}
+
+TEST(RelayConnect, GivesUpAConnectThatGathersNoRelayedCandidateButWaitsForOneThatDid) {
+    for (const bool gathers : {false, true}) {
+        SCOPED_TRACE(gathers);
+        Relay relay;
+        relay.configure();
+        relay.signaling().deliver(answer);
+        relay.scheduler.runUntilIdle();
+        if (gathers)
+            relay.peer().gather({"candidate:1 1 udp 5 198.51.100.7 50000 typ relay", 0});
+        relay.scheduler.advance(6s);
+        EXPECT_EQ(relay.failure.has_value(), !gathers);
+        if (gathers) {
+            relay.peer().connect();
+            relay.scheduler.advance(20ms);
+            EXPECT_TRUE(relay.socket);
+        }
+    }
+}
+
+TEST(RelayConnect, WarnsOnceWhenNoRelayServerOfferedCanBeUsed) {
+    const testing::LogCapture logs;
+    for (int connect = 0; connect < 2; ++connect) {
+        Relay relay;
+        relay.network.leftOutURLs[std::string(wanApprovedICEURLs[4])] = "TLS is not checked";
+        relay.signaling().open();
+        relay.signaling().deliver(encodeConfiguration(
+            {{{{std::string(wanApprovedICEURLs[4])}, "user", "secret"}}, UINT64_MAX}));
+        relay.scheduler.runUntilIdle();
+        // The connect goes on: a direct path may still reach the host.
+        EXPECT_FALSE(relay.failure);
+    }
+    EXPECT_EQ(logs.count("no usable relay server was offered: turns: (TLS is not checked)"), 1u);
+    for (const std::string& line : logs.messages)
+        EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("secret")));
 }
 
 TEST(RelayConnect, FailsWithoutWebRTCAndEndsSilentlyWhenDropped) {

@@ -5,6 +5,8 @@
 
 #include "VelmorPlatform/Network/Network.h"
 
+#include <map>
+
 namespace velmor::testing {
 
 /// A network in which nothing happens unless the test makes it. Each object that it hands out has
@@ -22,6 +24,8 @@ public:
     std::vector<std::shared_ptr<FakePeer>> peers;
 
     bool hasWebRTC = true;
+    /// ICE server URLs that the peer connections leave out, and why.
+    std::map<std::string, std::string, std::less<>> leftOutURLs;
 
     std::unique_ptr<TCPConnection> makeTCPConnection(const NetworkEndpoint& endpoint,
                                                      const TCPOptions& options) override;
@@ -30,6 +34,10 @@ public:
     std::unique_ptr<WebSocket> makeWebSocket(const std::string& url) override;
     std::unique_ptr<PeerConnection>
     makePeerConnection(const PeerConfiguration& configuration) override;
+    std::optional<std::string> whyICEURLIsLeftOut(std::string_view url) const override {
+        const auto found = leftOutURLs.find(url);
+        return found == leftOutURLs.end() ? std::nullopt : std::optional(found->second);
+    }
 
 private:
     Scheduler& scheduler_;

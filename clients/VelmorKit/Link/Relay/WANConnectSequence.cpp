@@ -1,10 +1,16 @@
 #include "VelmorKit/Link/Relay/WANConnectSequence.h"
 
+#include "VelmorKit/Link/LinkDiag.h"
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
 #include "VelmorKit/Link/Relay/WANSignalingEndpoint.h"
 #include "VelmorKit/Link/Relay/WANSignalingMessage.h"
 #include "VelmorPlatform/Random.h"
 #include "VelmorPlatform/Text.h"
+
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <atomic>
 
 namespace velmor {
 namespace {
@@ -14,6 +20,31 @@ using WANSignalingMessage::Kind;
 constexpr Duration connectTimeout = 45s;
 constexpr Duration disconnectionGrace = 3s;
 constexpr std::size_t deviceIDSize = 16;
+
+/// Tells the trail, once a process, when none of the relay servers offered can be used here, and
+/// why: without one the relay reaches only a host that a direct path reaches.
+void warnWithoutUsableRelay(const Network& network, const std::vector<ICEServer>& servers) {
+    static std::atomic<bool> hasWarned = false;
+    std::vector<std::string> reasons;
+    for (const ICEServer& server : servers) {
+        for (const std::string& url : server.urls) {
+            if (!url.starts_with("turn:") && !url.starts_with("turns:"))
+                continue;
+            const std::optional<std::string> why = network.whyICEURLIsLeftOut(url);
+            if (!why)
+                return;
+            // The scheme alone: the rest of a URL names the service's host.
+            reasons.push_back(fmt::format("{} ({})", url.substr(0, url.find(':') + 1), *why));
+        }
+    }
+    if (reasons.empty() || hasWarned.exchange(true))
+        return;
+    std::ranges::sort(reasons);
+    reasons.erase(std::ranges::unique(reasons).begin(), reasons.end());
+    LinkDiag::warn(fmt::format("no usable relay server was offered: {} left out, so the relay can "
+                               "reach the host only where a direct path does",
+                               fmt::join(reasons, ", ")));
+}
 
 std::string makeAttemptID() {
     std::string id = Text::uppercased(randomUUID());
@@ -72,6 +103,7 @@ void WANConnectSequence::acceptConfiguration(const Bytes& message) {
     const auto servers = validatedServers(*configuration, scheduler_.wallClock());
     if (!servers)
         return fail(servers.error());
+    warnWithoutUsableRelay(network_, *servers);
 
     transport_ = std::make_shared<WANDirectSocket>(
         scheduler_, network_, PeerConfiguration{*servers, request_.iceTransportPolicy},

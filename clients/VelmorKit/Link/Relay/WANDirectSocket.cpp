@@ -13,6 +13,11 @@ constexpr Duration bufferWait = 5s;
 constexpr Duration bufferPollInterval = 10ms;
 constexpr Duration openWait = 30s;
 constexpr Duration openPollInterval = 20ms;
+/// A connection that has neither connected nor gathered a relayed candidate by now has met a TURN
+/// server that doesn't answer; its ICE agent backs off for half a minute before it gives up. Given
+/// up now, the connect is tried again from scratch, so that a path that comes back is found within
+/// seconds. A TURN server that answers at all allocates within a second or two.
+constexpr Duration relayedCandidateWait = 6s;
 
 Task completeSoon(Scheduler& scheduler, Completion<WANResult<>> done, WANResult<> result) {
     return scheduler.post([done = std::move(done), result = std::move(result)] { done(result); });
@@ -30,13 +35,14 @@ std::unique_ptr<WANConnectSequence> WANDirectSocket::connect(Scheduler& schedule
 WANDirectSocket::WANDirectSocket(Scheduler& scheduler, Network& network,
                                  const PeerConfiguration& configuration,
                                  Duration disconnectionGrace)
-    : scheduler_(scheduler), disconnectionGrace_(disconnectionGrace),
+    : scheduler_(scheduler), disconnectionGrace_(disconnectionGrace), createdAt_(scheduler.now()),
       peerConnection_(network.makePeerConnection(configuration)),
       inbound_(scheduler, mostUnreadMessages), trickle_(scheduler, *this) {
     if (!peerConnection_)
         return;
     peerConnection_->onICEState = [this](auto state) { handleICEState(state); };
     peerConnection_->onCandidate = [this](const auto& local) {
+        hasRelayedCandidate_ = hasRelayedCandidate_ || local.sdp.contains(" typ relay");
         trickle_.offerLocalCandidate(local);
     };
     peerConnection_->onGatheringComplete = [this] { trickle_.endLocalCandidates(); };
@@ -123,7 +129,9 @@ void WANDirectSocket::pollOpen(Instant deadline, Completion<WANResult<>> done) {
     if (isOpen()) {
         openPoll_ = completeSoon(scheduler_, std::move(done), {});
     } else if (cancelled_ || dataChannel_->state() == DataChannel::State::closed ||
-               scheduler_.now() >= deadline) {
+               scheduler_.now() >= deadline ||
+               (!iceConnected_ && !hasRelayedCandidate_ &&
+                scheduler_.now() >= createdAt_ + relayedCandidateWait)) {
         openPoll_ =
             completeSoon(scheduler_, std::move(done), wanFailure(WANDirectError::openingFailed));
     } else {

@@ -35,7 +35,8 @@ public:
 
     WANTrickleExchange& trickle() { return trickle_; }
 
-    /// Fails with `openingFailed` when the socket ends first, or after 30 seconds.
+    /// Fails with `openingFailed` when the socket ends first, after 30 seconds, or once 6 seconds
+    /// have passed since the socket was made without ICE connecting or a relayed candidate.
     void waitForOpen(Completion<WANResult<>> done);
 
     /// Writes the bytes in messages of at most 16 KiB, waiting up to 5 seconds before each while
@@ -78,6 +79,7 @@ private:
 
     Scheduler& scheduler_;
     const Duration disconnectionGrace_;
+    const Instant createdAt_;
     std::unique_ptr<PeerConnection> peerConnection_;
     std::unique_ptr<DataChannel> dataChannel_;
     WANInbound inbound_;
@@ -88,6 +90,7 @@ private:
     Task write_;
     Task recovery_;
     bool iceConnected_ = false;
+    bool hasRelayedCandidate_ = false;
     bool cancelled_ = false;
 };
 

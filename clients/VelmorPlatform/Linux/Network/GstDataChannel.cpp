@@ -2,6 +2,7 @@
 
 #include "VelmorPlatform/Lifetime.h"
 #include "VelmorPlatform/Linux/Network/GObjectSignals.h"
+#include "VelmorPlatform/Linux/Network/ICEStallWatch.h"
 #include "VelmorPlatform/Linux/ThreadRelay.h"
 #include "VelmorPlatform/Log.h"
 
@@ -48,8 +49,9 @@ struct GstDataChannel::Shared {
     }
 };
 
-GstDataChannel::GstDataChannel(Scheduler& scheduler, void* channel)
-    : shared_(std::make_shared<Shared>()), events_(scheduler) {
+GstDataChannel::GstDataChannel(Scheduler& scheduler, void* channel,
+                               std::weak_ptr<ICEStallWatch> stallWatch)
+    : shared_(std::make_shared<Shared>()), stallWatch_(std::move(stallWatch)), events_(scheduler) {
     shared_->owner = this;
     shared_->channel = GST_WEBRTC_DATA_CHANNEL(gst_object_ref(channel));
     shared_->signals.connect(channel, "notify::ready-state", G_CALLBACK(Shared::readyStateChanged),
@@ -92,6 +94,8 @@ bool GstDataChannel::send(ByteSpan bytes) {
     GError* error = nullptr;
     const bool isSent = gst_webrtc_data_channel_send_data_full(shared_->channel, data, &error);
     g_bytes_unref(data);
+    if (const auto watch = stallWatch_.lock(); watch && isSent)
+        watch->wrote();
     if (error) {
         logger.error("data_channel_send_refused error={}", error->message);
         g_error_free(error);

@@ -7,6 +7,8 @@
 
 namespace velmor {
 
+class ICEStallWatch;
+
 /// A data channel of webrtcbin. Its messages come from GStreamer's threads to the main thread.
 class GstDataChannel final : public DataChannel {
 public:
@@ -15,8 +17,9 @@ public:
 
     struct Shared;
 
-    /// Takes a reference to `channel`, a GstWebRTCDataChannel.
-    GstDataChannel(Scheduler& scheduler, void* channel);
+    /// Takes a reference to `channel`, a GstWebRTCDataChannel. Each message that it hands over is
+    /// told to `stallWatch` while that lives.
+    GstDataChannel(Scheduler& scheduler, void* channel, std::weak_ptr<ICEStallWatch> stallWatch);
     ~GstDataChannel() override;
 
     State state() const override { return state_; }
@@ -33,6 +36,7 @@ private:
     void overflow();
 
     std::shared_ptr<Shared> shared_;
+    std::weak_ptr<ICEStallWatch> stallWatch_;
     State state_ = State::connecting;
     bool isClosed_ = false;
     LaterEvents events_;

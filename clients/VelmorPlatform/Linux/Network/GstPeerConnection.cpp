@@ -4,6 +4,7 @@
 #include "VelmorPlatform/Linux/Network/GObjectSignals.h"
 #include "VelmorPlatform/Linux/Network/GstDataChannel.h"
 #include "VelmorPlatform/Linux/Network/ICEServerURLs.h"
+#include "VelmorPlatform/Linux/Network/ICEStallWatch.h"
 #include "VelmorPlatform/Linux/Network/TeardownQueue.h"
 #include "VelmorPlatform/Log.h"
 
@@ -211,6 +212,40 @@ private:
     std::thread worker_{[this] { run(); }};
 };
 
+/// The elements of libnice's GStreamer plugin that carry the connection's packets each way.
+constexpr std::string_view packetSource = "nicesrc";
+constexpr std::string_view packetSink = "nicesink";
+
+std::string_view factoryName(GstElement* element) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
+}
+
+/// Has every buffer that passes `pad` reported to `evidence`, for as long as the pad lives.
+void reportBuffers(GstPad* pad, const std::shared_ptr<ICEStallWatch::Evidence>& evidence,
+                   bool isInbound) {
+    const auto probe = isInbound ? +[](GstPad*, GstPadProbeInfo*, gpointer data) {
+        ICEStallWatch::heard(**static_cast<std::shared_ptr<ICEStallWatch::Evidence>*>(data));
+        return GST_PAD_PROBE_OK;
+    }
+                                 : +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                                       auto& evidence = **static_cast<
+                                           std::shared_ptr<ICEStallWatch::Evidence>*>(data);
+                                       const guint count =
+                                           (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST)
+                                               ? gst_buffer_list_length(
+                                                     GST_PAD_PROBE_INFO_BUFFER_LIST(info))
+                                               : 1;
+                                       for (guint sent = 0; sent < count; ++sent)
+                                           ICEStallWatch::sent(evidence);
+                                       return GST_PAD_PROBE_OK;
+                                   };
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), probe,
+        new std::shared_ptr<ICEStallWatch::Evidence>(evidence),
+        [](gpointer data) { delete static_cast<std::shared_ptr<ICEStallWatch::Evidence>*>(data); });
+}
+
 bool hasWebRTC() {
     static const bool isAvailable = [] {
         // OpenSSL cleans up as the process exits. Started first, it cleans up after the pipelines
@@ -239,6 +274,9 @@ struct GstPeerConnection::Shared {
     GstElement* webrtc = nullptr;
     GObjectSignals<Shared> signals;
     std::atomic<bool> watchesTransport = false;
+    /// Set before the first operation, and read by GStreamer's threads after it.
+    std::shared_ptr<ICEStallWatch::Evidence> evidence;
+    std::atomic<bool> watchesPackets = false;
     GstPeerConnection* owner = nullptr;
     /// When the pipeline started or, later, gathered its newest relayed candidate.
     std::atomic<Instant> lastAllocation = Instant(std::chrono::steady_clock::now());
@@ -272,6 +310,55 @@ struct GstPeerConnection::Shared {
             if (object)
                 g_object_unref(object);
         }
+        watchPackets(shared);
+    }
+
+    /// Has the packets that libnice's source and sink carry told to the stall watch, once both
+    /// exist. With the bundle policy there is one of each.
+    static void watchPackets(const std::shared_ptr<Shared>& shared) {
+        if (shared->watchesPackets)
+            return;
+        GstElement* source = nullptr;
+        GstElement* sink = nullptr;
+        GstIterator* children = gst_bin_iterate_recurse(GST_BIN(shared->webrtc));
+        GValue item = G_VALUE_INIT;
+        for (bool isDone = false; !isDone;) {
+            switch (gst_iterator_next(children, &item)) {
+            case GST_ITERATOR_OK: {
+                auto* element = GST_ELEMENT(g_value_get_object(&item));
+                const std::string_view name = factoryName(element);
+                if (name == packetSource && !source)
+                    source = GST_ELEMENT(gst_object_ref(element));
+                else if (name == packetSink && !sink)
+                    sink = GST_ELEMENT(gst_object_ref(element));
+                g_value_reset(&item);
+                break;
+            }
+            case GST_ITERATOR_RESYNC:
+                gst_iterator_resync(children);
+                break;
+            default:
+                isDone = true;
+            }
+        }
+        g_value_unset(&item);
+        gst_iterator_free(children);
+        if (source && sink && !shared->watchesPackets.exchange(true)) {
+            GstPad* inbound = gst_element_get_static_pad(source, "src");
+            GstPad* outbound = gst_element_get_static_pad(sink, "sink");
+            if (inbound && outbound) {
+                reportBuffers(inbound, shared->evidence, true);
+                reportBuffers(outbound, shared->evidence, false);
+            }
+            for (GstPad* pad : {inbound, outbound}) {
+                if (pad)
+                    gst_object_unref(pad);
+            }
+        }
+        for (GstElement* element : {source, sink}) {
+            if (element)
+                gst_object_unref(element);
+        }
     }
 
     static void iceStateChanged(Shared& shared, GObject* transport) {
@@ -279,7 +366,7 @@ struct GstPeerConnection::Shared {
         g_object_get(transport, "state", &state, nullptr);
         shared.relay.post([&shared, state] {
             if (state <= GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED)
-                shared.owner->report(static_cast<ICEState>(state));
+                shared.owner->transportStateChanged(static_cast<ICEState>(state));
         });
     }
 
@@ -344,8 +431,12 @@ std::unique_ptr<PeerConnection> GstPeerConnection::make(Scheduler& scheduler,
 }
 
 GstPeerConnection::GstPeerConnection(Scheduler& scheduler, std::shared_ptr<Shared> shared)
-    : scheduler_(scheduler), shared_(std::move(shared)), events_(scheduler) {
+    : scheduler_(scheduler), shared_(std::move(shared)),
+      stallWatch_(std::make_shared<ICEStallWatch>(scheduler,
+                                                  [this](bool stalled) { stallChanged(stalled); })),
+      events_(scheduler) {
     shared_->owner = this;
+    shared_->evidence = stallWatch_->evidence();
     shared_->signals.connect(
         shared_->webrtc, "on-ice-candidate",
         G_CALLBACK(+[](GstElement*, guint line, gchar* text, gpointer data) {
@@ -398,7 +489,7 @@ std::unique_ptr<DataChannel> GstPeerConnection::createDataChannel(std::string_vi
     gst_structure_free(options);
     if (!channel)
         return nullptr;
-    auto made = std::make_unique<GstDataChannel>(scheduler_, channel);
+    auto made = std::make_unique<GstDataChannel>(scheduler_, channel, stallWatch_);
     gst_object_unref(channel);
     return made;
 }
@@ -492,6 +583,7 @@ void GstPeerConnection::addCandidate(ICECandidate candidate, Completion<Result<>
 void GstPeerConnection::close() {
     if (std::exchange(isClosed_, true))
         return;
+    stallWatch_->stop();
     events_.clear();
     shared_->relay.close();
     // webrtcbin joins its own threads while it stops, so it can't stop on one of them; nor should
@@ -507,6 +599,28 @@ void GstPeerConnection::close() {
         // with a handler that GLib is still running on one of webrtcbin's threads.
         gst_object_unref(std::exchange(shared->pipeline, nullptr));
     });
+}
+
+void GstPeerConnection::transportStateChanged(ICEState state) {
+    transportState_ = state;
+    reportState();
+}
+
+void GstPeerConnection::stallChanged(bool stalled) {
+    if (stalled)
+        logger.warning("ice_path_stalled");
+    else
+        logger.info("ice_path_carries_again");
+    reportState();
+}
+
+void GstPeerConnection::reportState() {
+    if (!transportState_)
+        return;
+    // A path that has stopped carrying packets is told as libnice would tell it, much later.
+    const bool isUp =
+        transportState_ == ICEState::connected || transportState_ == ICEState::completed;
+    report(isUp && stallWatch_->isStalled() ? ICEState::disconnected : *transportState_);
 }
 
 void GstPeerConnection::report(ICEState state) {

@@ -6,6 +6,8 @@
 
 namespace velmor {
 
+class ICEStallWatch;
+
 /// A peer connection over GStreamer's webrtcbin and libnice. webrtcbin calls back on threads of
 /// its own; everything it reports is brought to the main thread, and its pipeline is taken down
 /// on a thread of ours, never on one of its own.
@@ -30,11 +32,18 @@ public:
 
 private:
     void setDescription(bool isLocal, std::string text, Completion<Result<>> done);
+    void transportStateChanged(ICEState state);
+    void stallChanged(bool stalled);
+    /// Reports the transport's state, or `disconnected` while its path is stalled.
+    void reportState();
     void report(ICEState state);
 
     Scheduler& scheduler_;
     std::shared_ptr<Shared> shared_;
     std::vector<std::string> mids_;
+    /// Shared with the data channels, which may outlive the connection.
+    std::shared_ptr<ICEStallWatch> stallWatch_;
+    std::optional<ICEState> transportState_;
     std::optional<ICEState> reported_;
     bool isClosed_ = false;
     bool gatheringEnded_ = false;

@@ -86,6 +86,10 @@ void leaveOut(std::string_view scheme, std::string_view why) {
     logger.info("ice_server_left_out scheme={} reason={}", scheme, why);
 }
 
+constexpr std::string_view malformed = "malformed";
+constexpr std::string_view uncheckedTLS = "TLS to the TURN server is not checked";
+constexpr std::string_view unknownScheme = "unknown scheme";
+
 } // namespace
 
 WebRTCServers webRTCServers(const std::vector<ICEServer>& servers) {
@@ -94,7 +98,7 @@ WebRTCServers webRTCServers(const std::vector<ICEServer>& servers) {
         for (const std::string& url : server.urls) {
             const std::optional<ParsedURL> parsed = parse(url);
             if (!parsed) {
-                leaveOut(url.substr(0, url.find(':')).substr(0, 8), "malformed");
+                leaveOut(url.substr(0, url.find(':')).substr(0, 8), malformed);
             } else if (parsed->scheme == "stun" && parsed->query.empty()) {
                 if (result.stun)
                     leaveOut("stun", "only one STUN server is used");
@@ -110,13 +114,24 @@ WebRTCServers webRTCServers(const std::vector<ICEServer>& servers) {
                                 percentEncoded(server.credential), parsed->hostPort,
                                 parsed->query.empty() ? "" : "?", parsed->query));
             } else if (parsed->scheme == "turns") {
-                leaveOut("turns", "TLS to the TURN server is not checked");
+                leaveOut("turns", uncheckedTLS);
             } else {
-                leaveOut(parsed->scheme.substr(0, 8), "unknown scheme");
+                leaveOut(parsed->scheme.substr(0, 8), unknownScheme);
             }
         }
     }
     return result;
+}
+
+std::optional<std::string_view> whyLeftOut(std::string_view url) {
+    const std::optional<ParsedURL> parsed = parse(url);
+    if (!parsed)
+        return malformed;
+    if (parsed->scheme == "turns")
+        return uncheckedTLS;
+    if (parsed->scheme == "turn" || (parsed->scheme == "stun" && parsed->query.empty()))
+        return std::nullopt;
+    return parsed->scheme == "stun" ? malformed : unknownScheme;
 }
 
 } // namespace velmor

@@ -20,4 +20,7 @@ struct WebRTCServers {
 /// can't use; and "turns:", since webrtcbin's TURN over TLS doesn't check the server's certificate.
 WebRTCServers webRTCServers(const std::vector<ICEServer>& servers);
 
+/// Why `webRTCServers` leaves the URL out whatever its credentials, or nothing where it may use it.
+std::optional<std::string_view> whyLeftOut(std::string_view url);
+
 } // namespace velmor

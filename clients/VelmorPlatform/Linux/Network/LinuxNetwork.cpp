@@ -1,5 +1,7 @@
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 
+#include "VelmorPlatform/Linux/Network/ICEServerURLs.h"
+
 #include "VelmorPlatform/Linux/Network/AvahiBrowser.h"
 #include "VelmorPlatform/Linux/Network/GstPeerConnection.h"
 #include "VelmorPlatform/Linux/Network/NetlinkPathMonitor.h"
@@ -43,6 +45,11 @@ std::unique_ptr<WebSocket> LinuxNetwork::makeWebSocket(const std::string& url) {
 std::unique_ptr<PeerConnection>
 LinuxNetwork::makePeerConnection(const PeerConfiguration& configuration) {
     return GstPeerConnection::make(scheduler_, configuration);
+}
+
+std::optional<std::string> LinuxNetwork::whyICEURLIsLeftOut(std::string_view url) const {
+    const std::optional<std::string_view> why = whyLeftOut(url);
+    return why ? std::optional<std::string>(*why) : std::nullopt;
 }
 
 } // namespace velmor

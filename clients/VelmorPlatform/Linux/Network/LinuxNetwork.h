@@ -21,6 +21,7 @@ public:
     std::unique_ptr<WebSocket> makeWebSocket(const std::string& url) override;
     std::unique_ptr<PeerConnection>
     makePeerConnection(const PeerConfiguration& configuration) override;
+    std::optional<std::string> whyICEURLIsLeftOut(std::string_view url) const override;
 
 private:
     Scheduler& scheduler_;

@@ -10,6 +10,7 @@
 #include "VelmorPlatform/FileDescriptor.h"
 #include "VelmorPlatform/Files.h"
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
+#include "VelmorPlatform/Linux/Network/ICEStallWatch.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "VelmorPlatform/Linux/Network/TCPStallWatch.h"
 #include "peer/StandIn.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -610,9 +612,8 @@ Retransmissions retransmissionsTo(const std::string& address) {
     return found;
 }
 
-/// A phone typing into a link over the LAN whose path then stalls or loses packets, with the relay
-/// standing by.
-class StalledLAN : public HostLinkOverRealStacks {
+/// A phone that types into a link, a frame each `typingInterval`, and what became of its frames.
+class TypingPhone : public HostLinkOverRealStacks {
 protected:
     /// A frame that the link took, named by the folder that it asks for.
     struct Typed {
@@ -621,49 +622,7 @@ protected:
         std::size_t lossesBefore;
     };
 
-    /// The span after which the connection's keepalive gives a silent host up.
-    static constexpr Duration keepaliveSpan = 15s + 3 * 5s;
     static constexpr Duration typingInterval = 200ms;
-    /// The link's own turns from the connection's look to its status...
-    static constexpr Duration noticeMargin = 750ms;
-    /// ...and those of the relay's handoff as well, after the kernel's retransmission.
-    static constexpr Duration deliveryMargin = 1500ms;
-    /// How soon what the link took reaches the host over the relay.
-    static constexpr Duration deliveryLimit = 10s;
-
-    /// How soon the link stops saying that the LAN carries it once the path stalls, either way.
-    Duration noticeLimit() const { return kernel.noticeLimit() + typingInterval + noticeMargin; }
-    /// How soon what the LAN held reaches the host once the path carries packets again, just as
-    /// the stall is noticed: at the kernel's next retransmission, seen at the connection's look
-    /// just after, and what the link held itself then follows, whichever way the session went.
-    Duration lanDeliveryLimit() const { return kernel.longestWaitAtNotice() + deliveryMargin; }
-
-    void SetUp() override {
-        HostLinkOverRealStacks::SetUp();
-        if (IsSkipped())
-            return;
-        kernel = retransmissionsTo(host.call("host")["address"].get<std::string>());
-        RecordProperty("kernel", kernel.describe());
-        link = makeLink();
-        link->setForeground(true);
-        link->start();
-        ASSERT_TRUE(waitUntil([&] {
-            return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link);
-        })) << describe(*link);
-        // The connection says at its start what the kernel made of the cap, and under which
-        // congestion control it sends.
-        EXPECT_THAT(standardError.text(),
-                    ::testing::HasSubstr(fmt::format(
-                        "congestion_control={} retransmission_cap={}", kernel.congestionControl,
-                        kernel.isCapped ? "1000ms" : "refused error=")));
-        link->onConnectionChange = [this](const HostConnectionStatus& status) {
-            const bool isOnLAN = status.presence() == HostPresence::connected &&
-                                 status.route() == HostConnectionRoute::lan;
-            leavesOfTheLAN += wasOnLAN && !isOnLAN;
-            wasOnLAN = isOnLAN;
-        };
-        type();
-    }
 
     void TearDown() override {
         typing.cancel();
@@ -721,6 +680,59 @@ protected:
         return lost;
     }
 
+    std::shared_ptr<HostLink> link;
+    Task typing;
+    int offered = 0;
+    std::vector<Typed> typed;
+};
+
+/// A phone typing into a link over the LAN whose path then stalls or loses packets, with the relay
+/// standing by.
+class StalledLAN : public TypingPhone {
+protected:
+    /// The span after which the connection's keepalive gives a silent host up.
+    static constexpr Duration keepaliveSpan = 15s + 3 * 5s;
+    /// The link's own turns from the connection's look to its status...
+    static constexpr Duration noticeMargin = 750ms;
+    /// ...and those of the relay's handoff as well, after the kernel's retransmission.
+    static constexpr Duration deliveryMargin = 1500ms;
+    /// How soon what the link took reaches the host over the relay.
+    static constexpr Duration deliveryLimit = 10s;
+
+    /// How soon the link stops saying that the LAN carries it once the path stalls, either way.
+    Duration noticeLimit() const { return kernel.noticeLimit() + typingInterval + noticeMargin; }
+    /// How soon what the LAN held reaches the host once the path carries packets again, just as
+    /// the stall is noticed: at the kernel's next retransmission, seen at the connection's look
+    /// just after, and what the link held itself then follows, whichever way the session went.
+    Duration lanDeliveryLimit() const { return kernel.longestWaitAtNotice() + deliveryMargin; }
+
+    void SetUp() override {
+        TypingPhone::SetUp();
+        if (IsSkipped())
+            return;
+        kernel = retransmissionsTo(host.call("host")["address"].get<std::string>());
+        RecordProperty("kernel", kernel.describe());
+        link = makeLink();
+        link->setForeground(true);
+        link->start();
+        ASSERT_TRUE(waitUntil([&] {
+            return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link);
+        })) << describe(*link);
+        // The connection says at its start what the kernel made of the cap, and under which
+        // congestion control it sends.
+        EXPECT_THAT(standardError.text(),
+                    ::testing::HasSubstr(fmt::format(
+                        "congestion_control={} retransmission_cap={}", kernel.congestionControl,
+                        kernel.isCapped ? "1000ms" : "refused error=")));
+        link->onConnectionChange = [this](const HostConnectionStatus& status) {
+            const bool isOnLAN = status.presence() == HostPresence::connected &&
+                                 status.route() == HostConnectionRoute::lan;
+            leavesOfTheLAN += wasOnLAN && !isOnLAN;
+            wasOnLAN = isOnLAN;
+        };
+        type();
+    }
+
     /// Stalls the LAN, both ways or only from the phone to the host, and gives how long the link
     /// took to stop saying that the LAN carries it.
     Duration stallUntilNoticed(PortStall::Way way = PortStall::Way::both) {
@@ -735,13 +747,9 @@ protected:
     }
 
     Retransmissions kernel;
-    std::shared_ptr<HostLink> link;
     /// How often the link stopped saying that the LAN carries it.
     int leavesOfTheLAN = 0;
     bool wasOnLAN = true;
-    Task typing;
-    int offered = 0;
-    std::vector<Typed> typed;
     std::optional<PortStall> stall;
 };
 
@@ -820,6 +828,210 @@ TEST_F(StalledLAN, RidesOutALossyLANAndDeliversWhatItTookOrReportsItLost) {
     RecordProperty("silently_lost", std::to_string(silentlyLost().size()));
     EXPECT_THAT(overtaken(), ::testing::IsEmpty()) << describe(*link);
 }
+
+} // namespace
+} // namespace velmor::testing
+
+namespace velmor::testing {
+namespace {
+
+/// Drops every packet between the phone and the TURN server, both ways, as a router that stops
+/// forwarding does, until it is lifted or destroyed. For the network sandbox.
+class TURNBlackhole {
+public:
+    TURNBlackhole() {
+        nft("add table inet turnhole; "
+            "add chain inet turnhole input { type filter hook input priority 0; }; "
+            "add rule inet turnhole input meta l4proto { tcp, udp } th dport { 3478, 80 } drop; "
+            "add rule inet turnhole input meta l4proto { tcp, udp } th sport { 3478, 80 } drop");
+    }
+    TURNBlackhole(const TURNBlackhole&) = delete;
+    TURNBlackhole& operator=(const TURNBlackhole&) = delete;
+    ~TURNBlackhole() { lift(); }
+
+    void lift() {
+        if (std::exchange(isOn_, false))
+            nft("delete table inet turnhole");
+    }
+
+private:
+    static void nft(const std::string& script) {
+        EXPECT_EQ(std::system(fmt::format("nft '{}'", script).c_str()), 0) << script;
+    }
+
+    bool isOn_ = true;
+};
+
+/// The sandbox's TURN server, which a test stops and starts again as it was started. It stops as
+/// one on another machine does: the port answers nothing, where the sandbox's own kernel would
+/// refuse each packet at once.
+class SandboxTURN {
+public:
+    SandboxTURN() {
+        const std::string folder = std::getenv("VELMOR_SANDBOX");
+        pid_ = std::stoi(Files::read(Files::join(folder, "turn.pid"), 64).value());
+        std::ifstream line(fmt::format("/proc/{}/cmdline", pid_));
+        for (std::string argument; std::getline(line, argument, '\0');)
+            arguments_.push_back(argument);
+        log_ = Files::join(folder, "turnserver-again.log");
+    }
+
+    ~SandboxTURN() { answerAgain(); }
+
+    void stop() {
+        nft("add table inet turnquiet; "
+            "add chain inet turnquiet output { type filter hook output priority 0; }; "
+            "add rule inet turnquiet output icmp type destination-unreachable drop; "
+            "add rule inet turnquiet output tcp sport { 3478, 80 } tcp flags rst drop");
+        isQuiet_ = true;
+        ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+        ASSERT_TRUE(waitUntil([&] { return ::kill(pid_, 0) != 0; }));
+    }
+
+    /// Starts it again, and returns once it answers.
+    void start() {
+        answerAgain();
+        std::string command;
+        for (const std::string& argument : arguments_)
+            command += fmt::format("'{}' ", argument);
+        ASSERT_EQ(std::system(fmt::format("{}>>'{}' 2>&1 &", command, log_).c_str()), 0);
+        ASSERT_TRUE(waitUntil([] { return answers(); }));
+        pid_ = std::stoi(
+            Files::read(Files::join(std::getenv("VELMOR_SANDBOX"), "turn.pid"), 64).value_or("0"));
+    }
+
+private:
+    static bool answers() {
+        const FileDescriptor probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in to{.sin_family = AF_INET, .sin_port = htons(3478)};
+        ::inet_pton(AF_INET, "192.0.2.1", &to.sin_addr);
+        return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    }
+
+    void answerAgain() {
+        if (std::exchange(isQuiet_, false))
+            nft("delete table inet turnquiet");
+    }
+
+    static void nft(const std::string& script) {
+        EXPECT_EQ(std::system(fmt::format("nft '{}'", script).c_str()), 0) << script;
+    }
+
+    int pid_ = 0;
+    std::vector<std::string> arguments_;
+    std::string log_;
+    bool isQuiet_ = false;
+};
+
+/// A phone that reaches its host over the TURN server alone, typing, when that path breaks.
+class StalledRelay : public TypingPhone {
+protected:
+    /// The longest that the link may take to tell the break: the stall's own span, a look of the
+    /// watch after it, a typed frame to begin it, and the link's own turns.
+    static constexpr Duration noticeLimit =
+        ICEStallWatch::stallAfter + ICEStallWatch::lookInterval + typingInterval + 750ms;
+    /// From the path's return to a live session again.
+    static constexpr Duration backLimit = 15s;
+
+    void SetUp() override {
+        TypingPhone::SetUp();
+        if (IsSkipped())
+            return;
+        host.call("set_lan", {{"listening", false}});
+        ASSERT_TRUE(withdrawAdvertisement());
+        link = makeLink(throughTURNOnly());
+        link->setForeground(true);
+        link->start();
+        ASSERT_TRUE(waitUntil([&] {
+            return isConnectedBy(*link, HostConnectionRoute::relay) && hostSessionRunsOver("relay");
+        })) << describe(*link);
+        type();
+        ASSERT_TRUE(waitUntil([&] { return typed.size() > 3 && silentlyLost().empty(); }));
+    }
+
+    /// Waits until the link stops saying that the relay carries it, and gives how long that took
+    /// from `broken`, and how many frames it took meanwhile.
+    std::pair<Duration, std::size_t> untilTold(Instant broken, std::size_t typedBefore) {
+        EXPECT_TRUE(
+            waitUntil([&] { return !isConnectedBy(*link, HostConnectionRoute::relay); }, 60s));
+        EXPECT_FALSE(link->isTransportWritable());
+        return {scheduler.now() - broken, typed.size() - typedBefore};
+    }
+
+    /// Waits for `span` on the link's own clock.
+    bool hold(Duration span) {
+        bool isOver = false;
+        const Task over = scheduler.after(span, [&] { isOver = true; });
+        return waitUntil([&] { return isOver; }, span + 10s);
+    }
+
+    /// Once the path is back: how long until a session carries what is typed again, and then that
+    /// what was taken has reached the host, or was taken before a reported loss.
+    void expectBackAndNothingSilentlyLost(Instant back) {
+        const std::size_t typedBefore = typed.size();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return isConnectedBy(*link, HostConnectionRoute::relay) &&
+                       typed.size() > typedBefore + 2 && silentlyLost().empty();
+            },
+            backLimit + 10s))
+            << "the host never saw " << fmt::format("{}", silentlyLost()) << "; "
+            << describe(*link);
+        const Duration live = scheduler.now() - back;
+        RecordProperty("live_again_ms", std::to_string(live / 1ms));
+        EXPECT_LT(live, backLimit);
+        EXPECT_THAT(overtaken(), ::testing::IsEmpty());
+    }
+
+    void recordTold(const std::pair<Duration, std::size_t>& told) {
+        RecordProperty("told_ms", std::to_string(told.first / 1ms));
+        RecordProperty("taken_before_told", std::to_string(told.second));
+    }
+};
+
+TEST_F(StalledRelay, TellsABlackholedPathAtOnceAndReportsWhatItCouldNotDeliver) {
+    constexpr Duration blackholeSpan = 20s;
+    const std::size_t typedBefore = typed.size();
+    std::optional<TURNBlackhole> blackhole(std::in_place);
+    const Instant broken = scheduler.now();
+    const auto told = untilTold(broken, typedBefore);
+    recordTold(told);
+    EXPECT_LT(told.first, noticeLimit) << describe(*link);
+    ASSERT_TRUE(hold(blackholeSpan - (scheduler.now() - broken)));
+    // The path stayed dead past the grace: the session was lost, and said so.
+    EXPECT_GE(losses(), 1u);
+    blackhole.reset();
+    expectBackAndNothingSilentlyLost(scheduler.now());
+}
+
+/// A TURN server that stops, and starts again after a while or at once.
+class StoppedTURN : public StalledRelay, public ::testing::WithParamInterface<Duration> {};
+
+TEST_P(StoppedTURN, IsToldAtOnceAndFoundAgainSoonAfterItsReturn) {
+    SandboxTURN turn;
+    const std::size_t typedBefore = typed.size();
+    const Instant broken = scheduler.now();
+    ASSERT_NO_FATAL_FAILURE(turn.stop());
+    if (GetParam() == Duration::zero()) {
+        ASSERT_NO_FATAL_FAILURE(turn.start());
+    }
+    const auto told = untilTold(broken, typedBefore);
+    recordTold(told);
+    EXPECT_LT(told.first, noticeLimit) << describe(*link);
+    if (GetParam() != Duration::zero()) {
+        ASSERT_TRUE(hold(GetParam() - (scheduler.now() - broken)));
+        ASSERT_NO_FATAL_FAILURE(turn.start());
+    }
+    // A restarted server has forgotten the allocation: only a new session carries on.
+    expectBackAndNothingSilentlyLost(scheduler.now());
+    EXPECT_GE(losses(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, StoppedTURN, ::testing::Values(Duration::zero(), Duration(20s)),
+                         [](const auto& down) {
+                             return down.param == Duration::zero() ? std::string("Restarted")
+                                                                   : std::string("DownFor20s");
+                         });
 
 } // namespace
 } // namespace velmor::testing
