@@ -132,6 +132,15 @@ struct PipelineTeardowns::State {
             return stop();
         auto* release = new Release{this, agent, std::move(stop)};
         releases.push_back(release);
+        release->limit = attachTimeout(
+            context, releaseLimit,
+            [](gpointer data) {
+                // libnice has stopped trying without a word; the release is left to it.
+                logger.error("turn_release_timed_out");
+                static_cast<Release*>(data)->state->finish(*static_cast<Release*>(data));
+                return G_SOURCE_REMOVE;
+            },
+            release);
         nice_agent_close_async(
             agent,
             [](GObject*, GAsyncResult*, gpointer data) {
@@ -142,15 +151,6 @@ struct PipelineTeardowns::State {
                 g_object_unref(release->agent);
                 delete release;
                 state.finishIfDone();
-            },
-            release);
-        release->limit = attachTimeout(
-            context, releaseLimit,
-            [](gpointer data) {
-                // libnice has stopped trying without a word; the release is left to it.
-                logger.error("turn_release_timed_out");
-                static_cast<Release*>(data)->state->finish(*static_cast<Release*>(data));
-                return G_SOURCE_REMOVE;
             },
             release);
     }
