@@ -159,13 +159,18 @@ protected:
         leg.peer->onGatheringComplete = nullptr;
         leg.channel->onState = nullptr;
         leg.channel->onMessage = nullptr;
+        forgetConnection();
+        return leg;
+    }
+
+    /// Clears what the connection made last left here, for the next one.
+    void forgetConnection() {
         device.reset();
         isOpen = false;
         received.clear();
         ending.reset();
         iceStates.clear();
         localCandidates.clear();
-        return leg;
     }
 
     /// Relayed connections, each with allocations on the TURN server.
@@ -460,12 +465,7 @@ TEST_F(RelayTest, DISABLED_LeavesLittleBehindAfterRelayLegsLetGoOfYoung) {
         channel.reset();
         peer.reset();
         signaling.reset();
-        device.reset();
-        isOpen = false;
-        received.clear();
-        ending.reset();
-        iceStates.clear();
-        localCandidates.clear();
+        forgetConnection();
     };
 
     // Connections go on a thread of their own, some seconds after they are let go of.
