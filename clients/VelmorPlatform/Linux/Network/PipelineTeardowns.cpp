@@ -213,6 +213,8 @@ PipelineTeardowns::~PipelineTeardowns() {
     state_->wake();
     state_->worker.join();
     clear(state_->nextMoment);
+    // Still armed when every release was answered before the limit.
+    clear(state_->exitLimit);
     if (!state_->releases.empty()) {
         leftToAgentsAtExit = state_.release();
         return;

@@ -290,12 +290,16 @@ TEST_F(RelayTest, EndsTheHostsChannelAtOnceThoughTheConnectionIsHeldAfterItsClos
 namespace velmor::testing {
 namespace {
 
+/// The sandbox's TURN server, or 0.
+pid_t turnServer() {
+    const auto text = Files::read(Files::join(std::getenv("VELMOR_SANDBOX"), "turn.pid"), 64);
+    return text ? std::max(std::atoi(text->c_str()), 0) : 0;
+}
+
 /// The sandbox's TURN server, stopped so that it answers nothing until the object goes.
 class SilentTURNServer {
 public:
-    SilentTURNServer() {
-        const auto text = Files::read(Files::join(std::getenv("VELMOR_SANDBOX"), "turn.pid"), 64);
-        pid_ = text ? std::atoi(text->c_str()) : 0;
+    SilentTURNServer() : pid_(turnServer()) {
         if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0)
             throw std::runtime_error("the sandbox's TURN server could not be stopped");
     }
@@ -337,8 +341,9 @@ TEST_F(RelayTest, TearsConnectionsDownSideBySideAndKeepsNothingWhileTheTURNServe
 }
 
 /// Run by the next test in a process of its own, named in the file that VELMOR_EXIT_REPORT gives:
-/// lets go of three relayed connections while the TURN server is silent, just before the process
-/// ends, and writes when the process began to end and when its last handler ran.
+/// lets go of three relayed connections just before the process ends, with the TURN server silent
+/// unless VELMOR_EXIT_TURN is "answering", and writes when the process began to end and when its
+/// last handler ran.
 TEST_F(RelayTest, DISABLED_LetsGoOfRelayedConnectionsJustBeforeItsProcessEnds) {
     static const char* report = std::getenv("VELMOR_EXIT_REPORT");
     if (!report)
@@ -355,8 +360,10 @@ TEST_F(RelayTest, DISABLED_LetsGoOfRelayedConnectionsJustBeforeItsProcessEnds) {
     std::atexit([] { std::ofstream(report) << exiting << ' ' << clock() << '\n'; });
     std::vector<Leg> legs = connectRelayLegs(3);
     ASSERT_EQ(legs.size(), 3u);
-    // Left stopped: the process ends while it is.
-    new SilentTURNServer;
+    // Left stopped: the process ends while it is, and the test below lets it go on.
+    if (const char* turn = std::getenv("VELMOR_EXIT_TURN");
+        !turn || std::string_view(turn) != "answering")
+        new SilentTURNServer;
     for (Leg& leg : legs) {
         leg.channel->close();
         leg.peer->close();
@@ -366,8 +373,9 @@ TEST_F(RelayTest, DISABLED_LetsGoOfRelayedConnectionsJustBeforeItsProcessEnds) {
     std::atexit([] { exiting = clock(); });
 }
 
-TEST(RelayExit, EndsSoonAfterItsLastWorkThoughTheTURNServerIsSilent) {
-    VELMOR_SKIP_OUTSIDE_NETWORK_SANDBOX();
+/// Runs the test above in a process of its own and checks that its exit took a moment only.
+void endSoonAfterLastWork(const char* turn) {
+    SCOPED_TRACE(fmt::format("the TURN server {}", turn));
     const TemporaryFolder folder;
     const std::string report = folder.path("exit");
     const std::string executable = std::filesystem::read_symlink("/proc/self/exe");
@@ -377,12 +385,16 @@ TEST(RelayExit, EndsSoonAfterItsLastWorkThoughTheTURNServerIsSilent) {
     char* arguments[] = {const_cast<char*>(executable.c_str()), filter.data(), disabled.data(),
                          nullptr};
     ASSERT_EQ(::setenv("VELMOR_EXIT_REPORT", report.c_str(), 1), 0);
+    ASSERT_EQ(::setenv("VELMOR_EXIT_TURN", turn, 1), 0);
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, arguments, environ), 0);
     ::unsetenv("VELMOR_EXIT_REPORT");
+    ::unsetenv("VELMOR_EXIT_TURN");
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     const auto ended = std::chrono::steady_clock::now().time_since_epoch();
+    if (const pid_t turn = turnServer(); turn > 0)
+        ::kill(turn, SIGCONT);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     std::int64_t exiting = 0, lastHandler = 0;
@@ -393,10 +405,17 @@ TEST(RelayExit, EndsSoonAfterItsLastWorkThoughTheTURNServerIsSilent) {
     };
     const std::chrono::nanoseconds ending(lastHandler - exiting);
     std::cout << fmt::format(
-        "the process's own exit took {:.2f} s, and it ended {:.2f} s after its last work\n",
-        seconds(ending), seconds(ended - std::chrono::nanoseconds(exiting)));
+        "the TURN server {}: the process's own exit took {:.2f} s, and it ended {:.2f} s after "
+        "its last work\n",
+        turn, seconds(ending), seconds(ended - std::chrono::nanoseconds(exiting)));
     EXPECT_GE(ending.count(), 0);
     EXPECT_LT(ending, 500ms);
+}
+
+TEST(RelayExit, EndsSoonAfterItsLastWorkWhetherTheTURNServerAnswersOrNot) {
+    VELMOR_SKIP_OUTSIDE_NETWORK_SANDBOX();
+    for (const char* turn : {"silent", "answering"})
+        endSoonAfterLastWork(turn);
 }
 
 TEST_F(RelayTest, ReportsAHostThatStopsAnsweringAndMayBeDestroyedFromItsHandlers) {
