@@ -1,5 +1,6 @@
 #include "ffi/device_identity.h"
 
+#include "base/utf8.h"
 #include "crypto/device.h"
 #include "crypto/identity_store.h"
 
@@ -7,6 +8,10 @@ namespace velmor::core::ffi {
 
 FfiResult<std::shared_ptr<DeviceIdentity>>
 DeviceIdentity::load_or_generate(const std::string& path) {
+    // A binding that repaired the path would name another file, and so another identity: every
+    // caller gets the same refusal, whatever its language does with strings.
+    if (!is_valid_utf8(path))
+        return std::unexpected(FfiError::IdentityStorage);
     auto key = crypto::IdentityKey::load_or_generate(crypto::FileIdentityKeyStore(path));
     if (!key)
         return std::unexpected(FfiError::IdentityStorage);

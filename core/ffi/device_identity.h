@@ -9,7 +9,8 @@ namespace velmor::core::ffi {
 /// The device's long-term key. It never changes, so any number of channels and threads share it.
 class DeviceIdentity {
 public:
-    /// Stores a new identity first when `path` holds none. Every failure is `IdentityStorage`.
+    /// Stores a new identity first when `path` holds none. A path that is not UTF-8 is refused
+    /// before any file is touched. Every failure is `IdentityStorage`.
     static FfiResult<std::shared_ptr<DeviceIdentity>> load_or_generate(const std::string& path);
 
     explicit DeviceIdentity(crypto::IdentityKey key) : key_(std::move(key)) {}

@@ -11,7 +11,8 @@ namespace velmor::testing {
 namespace {
 
 /// A tracer of GStreamer's own, which hears of each element made and counts the webrtcbin
-/// elements alive. Elements are made on the main thread, and finalized on any.
+/// elements alive, and the ICE agents under them. Elements are made on the main thread, and
+/// finalized on any.
 struct BinCounter {
     GstTracer parent;
 };
@@ -19,6 +20,7 @@ struct BinCounterClass {
     GstTracerClass parent;
 };
 std::atomic<std::size_t> liveWebRTCBins = 0;
+std::atomic<std::size_t> liveICEAgents = 0;
 
 G_DEFINE_TYPE(BinCounter, bin_counter, GST_TYPE_TRACER)
 
@@ -31,6 +33,19 @@ void bin_counter_init(BinCounter* counter) {
         ++liveWebRTCBins;
         g_object_weak_ref(
             G_OBJECT(element), [](gpointer, GObject*) { --liveWebRTCBins; }, nullptr);
+        GObject* ice = nullptr;
+        g_object_get(element, "ice-agent", &ice, nullptr);
+        GObject* agent = nullptr;
+        if (ice)
+            g_object_get(ice, "agent", &agent, nullptr);
+        if (agent) {
+            ++liveICEAgents;
+            g_object_weak_ref(
+                agent, [](gpointer, GObject*) { --liveICEAgents; }, nullptr);
+            g_object_unref(agent);
+        }
+        if (ice)
+            g_object_unref(ice);
     };
     gst_tracing_register_hook(GST_TRACER(counter), "element-new", G_CALLBACK(made));
 }

@@ -262,6 +262,12 @@ void HostLink::setTransportWritable(bool writable) {
     if (writable == isTransportWritable())
         return;
     isTransportWritable_ = writable;
+    if (writable) {
+        // Before anyone hears of it, so that the room they leave is there for the next terminal.
+        session_.endTerminalsLetGo();
+        if (!isTransportWritable())
+            return;
+    }
     notify(onTransportWritable, writable);
 }
 
@@ -340,7 +346,15 @@ void HostLink::cancelTerminalHistory(const TerminalAttachmentRoute& route, std::
 std::optional<std::uint64_t> HostLink::endTerminal(const TerminalAttachmentRoute& route) {
     scheduler_.requireOwnThread();
     const auto current = session_.client();
-    return current && appIsForeground_ ? current->endTerminal(route) : std::nullopt;
+    if (!current)
+        return std::nullopt;
+    if (!appIsForeground_) {
+        // Whoever let go of it won't ask again, and it would count against the session's limit
+        // until the session ends.
+        session_.endTerminalLater(route);
+        return std::nullopt;
+    }
+    return current->endTerminal(route);
 }
 
 void HostLink::failTerminal(const TerminalAttachmentRoute& route) {

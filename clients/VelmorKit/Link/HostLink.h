@@ -148,8 +148,9 @@ public:
     // to `beginTerminal` or `resumeTerminal` for a broken contract and ends the whole session, and
     // one given to `sendTerminalResize` ends that attachment. A session holds at most four
     // attachments at once: a fifth is refused as `tooManyTerminals`, and the session and the
-    // other four go on. A lost session loses every attachment with it; nothing attaches again
-    // until the application asks.
+    // other four go on. One ended in the background is ended once the link can write again, before
+    // it tells of that, or counted free when the host ends it first. A lost session loses every
+    // attachment with it; nothing attaches again until the application asks.
 
     TerminalAttachResult beginTerminal(std::string_view paneId, std::uint64_t epoch,
                                        std::uint32_t rows, std::uint32_t cols);

@@ -151,6 +151,7 @@ void SessionRouter::route(const Bytes& bytes, std::uint64_t transportId) {
     const std::optional<WireFrame> frame = current->receive(bytes, transportId);
     if (!frame)
         return;
+    acceptEndOfTerminalLetGo(*frame);
     const auto run = link_.run_.watch();
     notify(link_.onFrame, *frame);
     if (!run)
@@ -175,6 +176,40 @@ void SessionRouter::route(const Bytes& bytes, std::uint64_t transportId) {
                 notify(callbacks.onAttention, *event.attention);
         },
         [&](const auto&) { LinkDiag::log(fmt::format("frame: {}", bodyName(frame->body))); });
+}
+
+void SessionRouter::endTerminalLater(const TerminalAttachmentRoute& route) {
+    if (client_ && std::ranges::find(terminalsToEnd_, route) == terminalsToEnd_.end())
+        terminalsToEnd_.push_back(route);
+}
+
+void SessionRouter::endTerminalsLetGo() {
+    if (terminalsToEnd_.empty())
+        return;
+    // A written Unsubscribe that fails may end the session, and the link with it.
+    const auto link = link_.shared_from_this();
+    const auto current = client_;
+    for (const TerminalAttachmentRoute& route : std::exchange(terminalsToEnd_, {})) {
+        if (client_ != current || !current)
+            return;
+        // One that the host has ended meanwhile owes nothing, and nothing is written for it.
+        current->endTerminal(route);
+    }
+}
+
+void SessionRouter::acceptEndOfTerminalLetGo(const WireFrame& frame) {
+    const auto* ended = std::get_if<TerminalEnded>(&frame.body);
+    if (!ended)
+        return;
+    const auto held = std::ranges::find(
+        terminalsToEnd_, TerminalAttachmentRoute{ended->paneId, ended->epoch, ended->attachmentId});
+    if (held == terminalsToEnd_.end())
+        return;
+    terminalsToEnd_.erase(held);
+    // A model that still watches the session would show the guard the same end, which then
+    // ignores it as it ignores every frame of a route that has ended.
+    if (const auto current = client_)
+        current->acceptTerminalFrame(frame);
 }
 
 void SessionRouter::takePeer(const Peer& peer) {

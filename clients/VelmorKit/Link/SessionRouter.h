@@ -45,12 +45,25 @@ public:
     /// Asks the host for its picture, at most once a session, unless the cached one is current.
     void considerImageRequest(const Peer& peer);
 
-    /// Lets go of the client; the caller disconnects it.
-    std::shared_ptr<SessionClient> release() { return std::exchange(client_, nullptr); }
+    /// Lets go of the client; the caller disconnects it. Its attachments go with it.
+    std::shared_ptr<SessionClient> release() {
+        terminalsToEnd_.clear();
+        return std::exchange(client_, nullptr);
+    }
+
+    /// Keeps an attachment whose owner has let go of it while the session can't end it, so that
+    /// it still counts against the session's limit: it is ended by `endTerminalsLetGo`, or
+    /// counted free when the host ends it first.
+    void endTerminalLater(const TerminalAttachmentRoute& route);
+    /// Ends the attachments kept by `endTerminalLater`; for when the session can write again.
+    void endTerminalsLetGo();
 
 private:
     void prepare(SessionClient::SendFrame send, SessionClient::Close close);
     void handleHostImage(const HostImage& image);
+    /// Has the guard count an attachment kept by `endTerminalLater` free when the host ends it,
+    /// as no one else is left to show it the end.
+    void acceptEndOfTerminalLetGo(const WireFrame& frame);
 
     HostLink& link_;
     std::shared_ptr<SessionClient> client_;
@@ -63,6 +76,8 @@ private:
     /// Set while a transport is being registered with the session client.
     bool registeringCandidate_ = false;
     QProperty<std::optional<ProtocolCompatibility>> compatibility_;
+    /// Attachments of the current client let go of while it could not end them.
+    std::vector<TerminalAttachmentRoute> terminalsToEnd_;
 };
 
 } // namespace velmor

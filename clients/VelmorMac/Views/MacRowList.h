@@ -17,7 +17,7 @@ namespace velmor {
 /// whose key stays keeps its place in the model, and so its view, with the view's focus and hover:
 /// it only tells that it changed, and only when it did. Rows come and go, or move, only where their
 /// keys do, so a change costs what it changes. Rows that share a key are told apart by their order
-/// among themselves.
+/// among themselves, whatever characters the keys hold.
 ///
 /// The one role, "row", is `Row::toVariant()`. Main thread only.
 template <class Row, auto key>
@@ -28,11 +28,11 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
 
     void assign(const std::vector<Row>& next) {
-        const std::vector<QString> nextKeys = keysOf(next);
-        const QSet<QString> staying(nextKeys.begin(), nextKeys.end());
+        const std::vector<Identity> nextKeys = identitiesOf(next);
+        const QSet<Identity> staying(nextKeys.begin(), nextKeys.end());
         removeAllBut(staying);
 
-        QSet<QString> kept(keys_.begin(), keys_.end());
+        QSet<Identity> kept(keys_.begin(), keys_.end());
         for (std::size_t at = 0; at < next.size();) {
             if (!kept.contains(nextKeys[at])) {
                 at += insertRun(next, nextKeys, at, kept);
@@ -65,6 +65,17 @@ public:
 private:
     static constexpr int rowRole = Qt::UserRole + 1;
 
+    /// A row's key and how many rows of the same key come before it.
+    struct Identity {
+        QString text;
+        int ordinal = 0;
+
+        bool operator==(const Identity&) const = default;
+        friend std::size_t qHash(const Identity& identity, std::size_t seed = 0) {
+            return qHashMulti(seed, identity.text, identity.ordinal);
+        }
+    };
+
     static QString keyOf(const Row& row) {
         if constexpr (std::is_same_v<std::remove_cvref_t<decltype(row.*key)>, QString>)
             return row.*key;
@@ -72,21 +83,20 @@ private:
             return QString::fromStdString(row.*key);
     }
 
-    /// Each row's key, with its count among the rows before it of the same key after a second one.
-    static std::vector<QString> keysOf(const std::vector<Row>& rows) {
-        std::vector<QString> keys;
-        keys.reserve(rows.size());
+    static std::vector<Identity> identitiesOf(const std::vector<Row>& rows) {
+        std::vector<Identity> identities;
+        identities.reserve(rows.size());
         QHash<QString, int> seen;
         for (const Row& row : rows) {
-            const QString own = keyOf(row);
+            QString own = keyOf(row);
             const int earlier = seen[own]++;
-            keys.push_back(earlier == 0 ? own : own + QChar(0) + QString::number(earlier));
+            identities.push_back({std::move(own), earlier});
         }
-        return keys;
+        return identities;
     }
 
     /// Removes the rows whose keys are not among `staying`, a run of neighbours at a time.
-    void removeAllBut(const QSet<QString>& staying) {
+    void removeAllBut(const QSet<Identity>& staying) {
         for (std::size_t end = keys_.size(); end > 0;) {
             if (staying.contains(keys_[end - 1])) {
                 --end;
@@ -105,8 +115,8 @@ private:
 
     /// Inserts the new rows from `at` on up to the next one that the model holds already, and
     /// returns how many.
-    std::size_t insertRun(const std::vector<Row>& next, const std::vector<QString>& nextKeys,
-                          std::size_t at, QSet<QString>& kept) {
+    std::size_t insertRun(const std::vector<Row>& next, const std::vector<Identity>& nextKeys,
+                          std::size_t at, QSet<Identity>& kept) {
         std::size_t end = at;
         while (end < next.size() && !kept.contains(nextKeys[end]))
             ++end;
@@ -123,7 +133,7 @@ private:
 
     /// Moves the row of `wanted`, which lies after `at`, to `at`. Rows seldom move, so the search
     /// is a plain one.
-    void moveHere(const QString& wanted, std::size_t at) {
+    void moveHere(const Identity& wanted, std::size_t at) {
         const auto from = std::size_t(
             std::find(keys_.begin() + std::ptrdiff_t(at), keys_.end(), wanted) - keys_.begin());
         beginMoveRows({}, static_cast<int>(from), static_cast<int>(from), {}, static_cast<int>(at));
@@ -137,7 +147,7 @@ private:
     }
 
     std::vector<Row> rows_;
-    std::vector<QString> keys_;
+    std::vector<Identity> keys_;
 };
 
 } // namespace velmor

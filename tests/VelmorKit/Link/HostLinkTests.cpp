@@ -335,6 +335,68 @@ TEST(HostLink, GatesWhatItSends) {
     EXPECT_TRUE(fixture.link->beginTerminal("pane-1", 1, 24, 80));
 }
 
+TEST(HostLink, EndsTheTerminalsLetGoOfInTheBackgroundOnceItCanWriteAgain) {
+    ConnectedLink fixture;
+    const TerminalAttachResult refused = std::unexpected(TerminalAttachRefusal::tooManyTerminals);
+    std::vector<TerminalAttachmentRoute> routes;
+    for (const char* pane : {"pane-1", "pane-2", "pane-3", "pane-4"}) {
+        const auto begun = fixture.link->beginTerminal(pane, 1, 24, 80);
+        ASSERT_TRUE(begun);
+        routes.push_back(*begun);
+    }
+    EXPECT_EQ(fixture.link->beginTerminal("pane-5", 1, 24, 80), refused);
+
+    // Their models go while the application is in the background, and the host ends one of them
+    // itself meanwhile.
+    fixture.link->setForeground(false);
+    fixture.pump();
+    for (const TerminalAttachmentRoute& route : routes)
+        EXPECT_EQ(fixture.link->endTerminal(route), std::nullopt);
+    fixture.host.writeToSession(TerminalEnded{.paneId = routes[3].paneId,
+                                              .epoch = routes[3].epoch,
+                                              .attachmentId = routes[3].attachmentId,
+                                              .reason = "exited"});
+    fixture.pump();
+    EXPECT_TRUE(fixture.host.bodies<Unsubscribe>().empty());
+
+    // Ended before anyone hears that the link can write, so a terminal opened then finds room.
+    std::vector<TerminalAttachResult> opened;
+    fixture.link->onTransportWritable = [&](bool writable) {
+        if (writable)
+            opened.push_back(fixture.link->beginTerminal("pane-1", 1, 24, 80));
+    };
+    fixture.link->setForeground(true);
+    fixture.pump();
+    std::vector<std::uint64_t> ended;
+    for (const Unsubscribe& unsubscribe : fixture.host.bodies<Unsubscribe>())
+        ended.push_back(unsubscribe.attachmentId);
+    EXPECT_THAT(
+        ended, ElementsAre(routes[0].attachmentId, routes[1].attachmentId, routes[2].attachmentId));
+    for (const char* pane : {"pane-2", "pane-3", "pane-4"})
+        opened.push_back(fixture.link->beginTerminal(pane, 1, 24, 80));
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_TRUE(std::ranges::all_of(opened, [](const auto& result) { return result.has_value(); }));
+    EXPECT_EQ(fixture.link->beginTerminal("pane-5", 1, 24, 80), refused);
+}
+
+// A session that is lost loses the attachments let go of with it: nothing is ended on the next.
+TEST(HostLink, ForgetsTheTerminalsLetGoOfWithTheirSession) {
+    ConnectedLink fixture;
+    const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(begun);
+    fixture.link->setForeground(false);
+    fixture.pump();
+    fixture.link->endTerminal(*begun);
+    fixture.link->stop();
+    fixture.link->start();
+    fixture.reportPath(true);
+    fixture.advertise(1);
+    fixture.link->setForeground(true);
+    fixture.pump();
+    ASSERT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_TRUE(fixture.host.bodies<Unsubscribe>().empty());
+}
+
 // The link belongs to the main thread: a call from another one fails at once and names it.
 TEST(HostLink, RefusesACallFromAnotherThread) {
     ConnectedLink fixture;

@@ -29,6 +29,8 @@ struct Told {
 
 TEST(MacRowList, TellsOnlyOfTheRowsThatCameWentMovedOrChanged) {
     const Row a{"a", "1"}, b{"b", "2"}, c{"c", "3"}, d{"d", "4"};
+    // A key that spells the second of a key's repeats as some lists would.
+    const Row alike{QString("a") + QChar(0) + "1", "alike"};
     struct Case {
         const char* name;
         Rows before, after;
@@ -47,6 +49,13 @@ TEST(MacRowList, TellsOnlyOfTheRowsThatCameWentMovedOrChanged) {
         {"two of one key", {a, {"a", "other"}}, {{"a", "other"}, a}, {.changed = 2}},
         {"a second of one key", {a, b}, {a, b, {"a", "other"}}, {.inserted = 1}},
         {"emptied", {a, b, c}, {}, {.removed = 1}},
+        // Ids come from the service, and may look like a repeat of another.
+        {"a look-alike left alone", {a, a, alike}, {alike}, {.removed = 1}},
+        {"a look-alike removed", {a, a, alike}, {a, a}, {.removed = 1}},
+        {"a look-alike repeated",
+         {a, alike, b},
+         {a, alike, a, alike},
+         {.removed = 1, .inserted = 1}},
     };
     for (const Case& sample : cases) {
         MacRowList<Row, &Row::key> list;

@@ -111,6 +111,18 @@ TEST(Identity, AFailedStoreGivesNoKeyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(refusal(FileIdentityKeyStore(std::string("a\0b", 3)).load()), Io);
 }
 
+TEST(Identity, RefusesAPathThatIsNotUTF8AndWritesNothing) {
+    const testing::TemporaryFolder folder;
+    // Ill-formed in the file's name, in a folder's, and a surrogate spelled out.
+    for (const char* name : {"\xFF\xFE-id", "\xC0\x80/device-identity", "\xED\xA0\x80-id"}) {
+        const auto loaded = ffi::DeviceIdentity::load_or_generate(folder.path(name));
+        ASSERT_FALSE(loaded) << name;
+        EXPECT_EQ(loaded.error(), FfiError::IdentityStorage) << name;
+    }
+    EXPECT_TRUE(folder.files().empty());
+    EXPECT_TRUE(ffi::DeviceIdentity::load_or_generate(folder.path("\xC3\xA9-id")));
+}
+
 TEST(Identity, NamesItsTemporaryFileAfterTheFileNameAsText) {
     const testing::TemporaryFolder folder;
     // The counter belongs to the process, so every number that it may have reached is taken.

@@ -5,7 +5,7 @@
 #include "VelmorPlatform/Linux/Network/GstDataChannel.h"
 #include "VelmorPlatform/Linux/Network/ICEServerURLs.h"
 #include "VelmorPlatform/Linux/Network/ICEStallWatch.h"
-#include "VelmorPlatform/Linux/Network/TeardownQueue.h"
+#include "VelmorPlatform/Linux/Network/PipelineTeardowns.h"
 #include "VelmorPlatform/Log.h"
 
 #include <gst/sdp/sdp.h>
@@ -14,9 +14,6 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace velmor {
 namespace {
@@ -90,10 +87,6 @@ std::optional<GstSDPMessage*> parseSDP(const std::string& text) {
     return message;
 }
 
-/// How long a connection that is let go waits for its ICE agent to give back its allocations on
-/// the TURN server, which answers at once while it can be reached.
-constexpr guint turnReleaseLimitMs = 3000;
-
 /// The ICE agent under webrtcbin, with a reference of its own; null when there is none.
 NiceAgent* iceAgentOf(GstElement* webrtc) {
     GObject* ice = nullptr;
@@ -106,111 +99,11 @@ NiceAgent* iceAgentOf(GstElement* webrtc) {
     return agent;
 }
 
-/// Has the agent give back its TURN allocations while the pipeline still runs the agent's own
-/// thread, and waits until it has or `turnReleaseLimitMs` pass. Otherwise each allocation stays
-/// on the server until it expires, and the agent warns as it goes that its refreshes are alive.
-void releaseTURNAllocations(GstElement* webrtc) {
-    NiceAgent* agent = iceAgentOf(webrtc);
-    if (!agent)
-        return;
-    // The agent reports on the caller's thread-default context, which this thread iterates.
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    struct Wait {
-        bool released = false;
-        bool timedOut = false;
-    };
-    // A report that comes after the wait is never dispatched, since no one iterates the context
-    // then; the flags it would set are left to it.
-    auto* wait = new Wait;
-    nice_agent_close_async(
-        agent,
-        [](GObject*, GAsyncResult*, gpointer data) { static_cast<Wait*>(data)->released = true; },
-        wait);
-    GSource* limit = g_timeout_source_new(turnReleaseLimitMs);
-    g_source_set_callback(
-        limit,
-        [](gpointer data) {
-            static_cast<Wait*>(data)->timedOut = true;
-            return G_SOURCE_REMOVE;
-        },
-        wait, nullptr);
-    g_source_attach(limit, context);
-    while (!wait->released && !wait->timedOut)
-        g_main_context_iteration(context, TRUE);
-    const bool released = wait->released;
-    g_source_destroy(limit);
-    g_source_unref(limit);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
-    g_object_unref(agent);
-    if (released)
-        delete wait;
-    else
-        logger.error("turn_release_timed_out");
-}
-
 /// libnice 0.1.21 keeps about 80 KB for good when an agent is freed within about 1.5 s of making
 /// an allocation over TURN's TCP transport, and nothing when it is freed later. A connection let
 /// go of sooner is held, stopped for its link already, until this long after its newest relayed
-/// candidate, also one that it gathers while held...
+/// candidate, also one that it gathers while held.
 constexpr Duration youngAllocationHold = 3s;
-/// ...and at most this many are held at once, so that a network that comes and goes can't pile
-/// them up: one more has the one held longest taken down at once.
-constexpr std::size_t mostHeld = 4;
-
-/// Takes pipelines down, one after another, on a thread of its own, each once it may go. The
-/// process waits for it as it exits, so that no pipeline is still stopping while the libraries are
-/// unloaded; those still held then go at once.
-class Teardowns {
-public:
-    static Teardowns& shared() {
-        static Teardowns teardowns;
-        return teardowns;
-    }
-
-    void add(TeardownQueue::Moment notBefore, TeardownQueue::Teardown teardown) {
-        {
-            const std::lock_guard lock(mutex_);
-            waiting_.add(std::move(notBefore), std::move(teardown));
-        }
-        woken_.notify_one();
-    }
-
-    ~Teardowns() {
-        {
-            const std::lock_guard lock(mutex_);
-            isStopping_ = true;
-        }
-        woken_.notify_one();
-        worker_.join();
-    }
-
-private:
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            if (std::optional<TeardownQueue::Teardown> next =
-                    waiting_.take(std::chrono::steady_clock::now(), isStopping_)) {
-                lock.unlock();
-                (*next)();
-                lock.lock();
-            } else if (isStopping_) {
-                return;
-            } else if (const std::optional<Instant> moment = waiting_.nextMoment()) {
-                woken_.wait_until(lock, *moment);
-            } else {
-                woken_.wait(lock);
-            }
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable woken_;
-    TeardownQueue waiting_{mostHeld};
-    bool isStopping_ = false;
-    std::thread worker_{[this] { run(); }};
-};
 
 /// The elements of libnice's GStreamer plugin that carry the connection's packets each way.
 constexpr std::string_view packetSource = "nicesrc";
@@ -251,7 +144,7 @@ bool hasWebRTC() {
         // OpenSSL cleans up as the process exits. Started first, it cleans up after the pipelines
         // that are still stopping then, whose DTLS uses it.
         OPENSSL_init_ssl(0, nullptr);
-        Teardowns::shared();
+        PipelineTeardowns::shared();
         gst_init(nullptr, nullptr);
         for (const char* name : {"webrtcbin", "nicesrc", "dtlsenc", "sctpenc"}) {
             GstElementFactory* factory = gst_element_factory_find(name);
@@ -588,17 +481,22 @@ void GstPeerConnection::close() {
     shared_->relay.close();
     // webrtcbin joins its own threads while it stops, so it can't stop on one of them; nor should
     // the main thread wait for it. Its handlers reach no one from here on, the relay being closed.
-    auto notBefore = [shared = shared_] {
-        return shared->lastAllocation.load() + youngAllocationHold;
-    };
-    Teardowns::shared().add(std::move(notBefore), [shared = std::move(shared_)] {
+    std::shared_ptr<Shared> shared = std::move(shared_);
+    auto notBefore = [shared] { return shared->lastAllocation.load() + youngAllocationHold; };
+    auto cutOff = [shared] {
         shared->signals.disconnectAll();
-        releaseTURNAllocations(shared->webrtc);
-        gst_element_set_state(shared->pipeline, GST_STATE_NULL);
-        // The pipeline goes here, on our thread: the last reference to the shared state may go
-        // with a handler that GLib is still running on one of webrtcbin's threads.
-        gst_object_unref(std::exchange(shared->pipeline, nullptr));
-    });
+        // Its allocations are given back while the pipeline still runs the agent's thread.
+        return iceAgentOf(shared->webrtc);
+    };
+    PipelineTeardowns::shared().add(std::move(notBefore), std::move(cutOff),
+                                    [shared = std::move(shared)] {
+                                        gst_element_set_state(shared->pipeline, GST_STATE_NULL);
+                                        // The pipeline goes here, on our thread: the last
+                                        // reference to the shared state may go with a handler
+                                        // that GLib is still running on one of webrtcbin's
+                                        // threads.
+                                        gst_object_unref(std::exchange(shared->pipeline, nullptr));
+                                    });
 }
 
 void GstPeerConnection::transportStateChanged(ICEState state) {

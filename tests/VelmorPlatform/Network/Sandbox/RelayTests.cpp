@@ -3,6 +3,7 @@
 
 #include "SandboxFixture.h"
 
+#include "VelmorPlatform/Files.h"
 #include "support/LogCapture.h"
 #include "support/ResidentMemory.h"
 #include "support/WebRTCBins.h"
@@ -10,6 +11,12 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 namespace velmor::testing {
@@ -48,8 +55,9 @@ protected:
     }
 
     /// Signals as a phone does, and carries a reconnecting device channel over the data channel.
-    void connectByRelay(ICETransportPolicy policy) {
-        signaling = open(signalingURL("direct", "attempt-0123456789abcdef"));
+    void connectByRelay(ICETransportPolicy policy,
+                        std::string_view attempt = "attempt-0123456789abcdef") {
+        signaling = open(signalingURL("direct", attempt));
         ASSERT_TRUE(waitUntil([&] { return isOpen; }));
         ASSERT_TRUE(signaling->send(message(hello, deviceId)));
         ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
@@ -131,6 +139,50 @@ protected:
             return seen != nullptr && seen["established"] == true;
         }));
         EXPECT_EQ(channel->state(), DataChannel::State::open);
+    }
+
+    /// A connection that the test keeps while it makes others.
+    struct Leg {
+        std::unique_ptr<WebSocket> signaling;
+        std::unique_ptr<PeerConnection> peer;
+        std::unique_ptr<DataChannel> channel;
+    };
+
+    /// Takes the connection made last, deaf to what it reports, and makes room for another.
+    Leg keepLeg() {
+        Leg leg{std::move(signaling), std::move(peer), std::move(channel)};
+        leg.signaling->onOpen = nullptr;
+        leg.signaling->onMessage = nullptr;
+        leg.signaling->onEnd = nullptr;
+        leg.peer->onICEState = nullptr;
+        leg.peer->onCandidate = nullptr;
+        leg.peer->onGatheringComplete = nullptr;
+        leg.channel->onState = nullptr;
+        leg.channel->onMessage = nullptr;
+        forgetConnection();
+        return leg;
+    }
+
+    /// Clears what the connection made last left here, for the next one.
+    void forgetConnection() {
+        device.reset();
+        isOpen = false;
+        received.clear();
+        ending.reset();
+        iceStates.clear();
+        localCandidates.clear();
+    }
+
+    /// Relayed connections, each with allocations on the TURN server.
+    std::vector<Leg> connectRelayLegs(int count) {
+        std::vector<Leg> legs;
+        for (int made = 0; made < count; ++made) {
+            connectByRelay(ICETransportPolicy::relay, fmt::format("attempt-{:016x}", made + 1));
+            if (::testing::Test::HasFatalFailure())
+                return {};
+            legs.push_back(keepLeg());
+        }
+        return legs;
     }
 
     std::unique_ptr<WebSocket> signaling;
@@ -238,6 +290,134 @@ TEST_F(RelayTest, EndsTheHostsChannelAtOnceThoughTheConnectionIsHeldAfterItsClos
 namespace velmor::testing {
 namespace {
 
+/// The sandbox's TURN server, or 0.
+pid_t turnServer() {
+    const auto text = Files::read(Files::join(std::getenv("VELMOR_SANDBOX"), "turn.pid"), 64);
+    return text ? std::max(std::atoi(text->c_str()), 0) : 0;
+}
+
+/// The sandbox's TURN server, stopped so that it answers nothing until the object goes.
+class SilentTURNServer {
+public:
+    SilentTURNServer() : pid_(turnServer()) {
+        if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0)
+            throw std::runtime_error("the sandbox's TURN server could not be stopped");
+    }
+    ~SilentTURNServer() { ::kill(pid_, SIGCONT); }
+    SilentTURNServer(const SilentTURNServer&) = delete;
+    SilentTURNServer& operator=(const SilentTURNServer&) = delete;
+
+private:
+    pid_t pid_ = 0;
+};
+
+/// How long libnice tries to give back one connection's allocations on a TURN server that doesn't
+/// answer, and how long a connection let go of young is held before that.
+constexpr Duration silentRelease = 3s;
+constexpr Duration youngHold = 3s;
+
+TEST_F(RelayTest, TearsConnectionsDownSideBySideAndKeepsNothingWhileTheTURNServerIsSilent) {
+    countWebRTCBins();
+    std::vector<Leg> legs = connectRelayLegs(3);
+    ASSERT_EQ(legs.size(), 3u);
+    // Past the hold of connections let go of young, so that only the giving back is timed.
+    const Instant connected = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        waitUntil([&] { return std::chrono::steady_clock::now() > connected + youngHold; }));
+    const SilentTURNServer silent;
+    const Instant start = std::chrono::steady_clock::now();
+    for (Leg& leg : legs) {
+        leg.channel->close();
+        leg.peer->close();
+    }
+    legs.clear();
+    ASSERT_TRUE(waitUntil([] { return liveWebRTCBins == 0; }));
+    const Duration took = std::chrono::steady_clock::now() - start;
+    std::cout << fmt::format("three relayed connections torn down in {:.2f} s\n",
+                             std::chrono::duration<double>(took).count());
+    // One connection's wait, not one after another.
+    EXPECT_LT(took, silentRelease + 1s);
+    EXPECT_TRUE(waitUntil([] { return liveICEAgents == 0; }, 10s));
+}
+
+/// Run by the next test in a process of its own, named in the file that VELMOR_EXIT_REPORT gives:
+/// lets go of three relayed connections just before the process ends, with the TURN server silent
+/// unless VELMOR_EXIT_TURN is "answering", and writes when the process began to end and when its
+/// last handler ran.
+TEST_F(RelayTest, DISABLED_LetsGoOfRelayedConnectionsJustBeforeItsProcessEnds) {
+    static const char* report = std::getenv("VELMOR_EXIT_REPORT");
+    if (!report)
+        GTEST_SKIP() << "runs only as the process of the test below";
+    static std::int64_t exiting = 0;
+    const auto nanoseconds = [] {
+        return std::int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+    };
+    static std::int64_t (*const clock)() = +nanoseconds;
+    // Handlers run in the reverse order of their registration, among the destructors of static
+    // objects: this one after everything that the connections started.
+    std::atexit([] { std::ofstream(report) << exiting << ' ' << clock() << '\n'; });
+    std::vector<Leg> legs = connectRelayLegs(3);
+    ASSERT_EQ(legs.size(), 3u);
+    // Left stopped: the process ends while it is, and the test below lets it go on.
+    if (const char* turn = std::getenv("VELMOR_EXIT_TURN");
+        !turn || std::string_view(turn) != "answering")
+        new SilentTURNServer;
+    for (Leg& leg : legs) {
+        leg.channel->close();
+        leg.peer->close();
+    }
+    legs.clear();
+    // This one before the objects that the connections started are destroyed.
+    std::atexit([] { exiting = clock(); });
+}
+
+/// Runs the test above in a process of its own and checks that its exit took a moment only.
+void endSoonAfterLastWork(const char* turn) {
+    SCOPED_TRACE(fmt::format("the TURN server {}", turn));
+    const TemporaryFolder folder;
+    const std::string report = folder.path("exit");
+    const std::string executable = std::filesystem::read_symlink("/proc/self/exe");
+    std::string filter =
+        "--gtest_filter=RelayTest.DISABLED_LetsGoOfRelayedConnectionsJustBeforeItsProcessEnds";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* arguments[] = {const_cast<char*>(executable.c_str()), filter.data(), disabled.data(),
+                         nullptr};
+    ASSERT_EQ(::setenv("VELMOR_EXIT_REPORT", report.c_str(), 1), 0);
+    ASSERT_EQ(::setenv("VELMOR_EXIT_TURN", turn, 1), 0);
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, executable.c_str(), nullptr, nullptr, arguments, environ), 0);
+    ::unsetenv("VELMOR_EXIT_REPORT");
+    ::unsetenv("VELMOR_EXIT_TURN");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto ended = std::chrono::steady_clock::now().time_since_epoch();
+    if (const pid_t turn = turnServer(); turn > 0)
+        ::kill(turn, SIGCONT);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::int64_t exiting = 0, lastHandler = 0;
+    std::ifstream(report) >> exiting >> lastHandler;
+    ASSERT_GT(exiting, 0);
+    const auto seconds = [](std::chrono::nanoseconds span) {
+        return std::chrono::duration<double>(span).count();
+    };
+    const std::chrono::nanoseconds ending(lastHandler - exiting);
+    std::cout << fmt::format(
+        "the TURN server {}: the process's own exit took {:.2f} s, and it ended {:.2f} s after "
+        "its last work\n",
+        turn, seconds(ending), seconds(ended - std::chrono::nanoseconds(exiting)));
+    EXPECT_GE(ending.count(), 0);
+    EXPECT_LT(ending, 500ms);
+}
+
+TEST(RelayExit, EndsSoonAfterItsLastWorkWhetherTheTURNServerAnswersOrNot) {
+    VELMOR_SKIP_OUTSIDE_NETWORK_SANDBOX();
+    for (const char* turn : {"silent", "answering"})
+        endSoonAfterLastWork(turn);
+}
+
 TEST_F(RelayTest, ReportsAHostThatStopsAnsweringAndMayBeDestroyedFromItsHandlers) {
     connectByRelay(ICETransportPolicy::all);
     bool hasFailed = false;
@@ -304,12 +484,7 @@ TEST_F(RelayTest, DISABLED_LeavesLittleBehindAfterRelayLegsLetGoOfYoung) {
         channel.reset();
         peer.reset();
         signaling.reset();
-        device.reset();
-        isOpen = false;
-        received.clear();
-        ending.reset();
-        iceStates.clear();
-        localCandidates.clear();
+        forgetConnection();
     };
 
     // Connections go on a thread of their own, some seconds after they are let go of.
