@@ -50,7 +50,8 @@ bool LANDialer::isCurrent(const std::shared_ptr<LANAttempt>& attempt) const {
 
 void LANDialer::dialLastAuthenticated() {
     if (lastAuthenticatedEndpoint_)
-        dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description());
+        dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description(),
+             link_.scheduler_.now());
 }
 
 void LANDialer::endDiscovery() {
@@ -176,7 +177,8 @@ void LANDialer::beginDiscovery() {
     startBrowse();
     restartDiscoveryDeadline();
     if (link_.networkPath_ != LinkNetworkPath::offLAN && lastAuthenticatedEndpoint_)
-        dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description());
+        dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description(),
+             link_.scheduler_.now());
     fillDials();
     armSweep();
     link_.relay_.scheduleSetup();
@@ -388,16 +390,17 @@ void LANDialer::fillDials(bool undialledOnly) {
         // The candidate map may change while dialling.
         const std::string key = chosen->first;
         const NetworkEndpoint endpoint = chosen->second.endpoint;
+        // The record and the attempt share their time, which tells that the one made the other.
+        const Instant now = link_.scheduler_.now();
         Dial& last = dials_[key];
-        last = Dial{.at = link_.scheduler_.now(),
-                    .turn = chosenRank.second,
-                    .reachedAddress = std::move(last.reachedAddress)};
-        if (!dial(endpoint, key))
+        last = Dial{
+            .at = now, .turn = chosenRank.second, .reachedAddress = std::move(last.reachedAddress)};
+        if (!dial(endpoint, key, now))
             return;
     }
 }
 
-bool LANDialer::dial(const NetworkEndpoint& endpoint, const std::string& key) {
+bool LANDialer::dial(const NetworkEndpoint& endpoint, const std::string& key, Instant startedAt) {
     if (attempts_.contains(key) || attempts_.size() >= maxAttempts)
         return false;
     std::unique_ptr<DeviceChannelProtocol> channel;
@@ -416,7 +419,7 @@ bool LANDialer::dial(const NetworkEndpoint& endpoint, const std::string& key) {
                                                            .connection = nullptr,
                                                            .channel = std::move(channel),
                                                            .transportId = std::nullopt,
-                                                           .startedAt = link_.scheduler_.now()});
+                                                           .startedAt = startedAt});
     attempt->connection = link_.network_.makeTCPConnection(endpoint, lanOptions);
     const TCPConnection* connection = attempt->connection.get();
     attempt->connection->onState =

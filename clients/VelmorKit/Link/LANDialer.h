@@ -123,7 +123,7 @@ private:
     void discoveryDeadlinePassed();
     void armSweep();
     void sweep();
-    bool dial(const NetworkEndpoint& endpoint, const std::string& key);
+    bool dial(const NetworkEndpoint& endpoint, const std::string& key, Instant startedAt);
     void handleConnectionState(TCPConnection::State state, const std::string& key,
                                const TCPConnection* connection);
     void handleViability(bool viable, const std::string& key, const TCPConnection* connection);

@@ -386,19 +386,22 @@ struct Neighbourhood {
     Duration within = 30s;
 };
 
-class SilentNeighbours : public StandInTest, public ::testing::WithParamInterface<Neighbourhood> {
+class NeighboursTest : public StandInTest {
 protected:
-    /// Returns once a browser finds `count` services, or false.
-    bool seesServices(std::size_t count) {
+    /// Returns once a browser finds `count` services, or at least that many, or false.
+    bool seesServices(std::size_t count, bool orMore = false) {
         const auto browser = network.makeServiceBrowser(HostDiscovery::serviceType);
         std::size_t found = 0;
         browser->onResults = [&](const std::vector<NetworkEndpoint>& results) {
             found = results.size();
         };
         browser->start();
-        return waitUntil([&] { return found == count; });
+        return waitUntil([&] { return found == count || (orMore && found > count); });
     }
 };
+
+class SilentNeighbours : public NeighboursTest,
+                         public ::testing::WithParamInterface<Neighbourhood> {};
 
 TEST_P(SilentNeighbours, KeepALinkWithoutARelayFromItsHostNoLongerThanAHandshakeTakes) {
     const auto& [count, greeting, ports, machine, within] = GetParam();
@@ -430,6 +433,55 @@ INSTANTIATE_TEST_SUITE_P(
                            info.param.ports == "own" ? "TheirOwnPorts" : "OnePort",
                            info.param.machine == "own" ? "OfAnotherMachine" : "");
     });
+
+/// A neighbour that keeps announcing new names that sort before the host's, each on a port of its
+/// own, accepting every dial and then silent, and withdraws each 10 s after it came.
+struct Churn {
+    int namesEvery2s;
+    std::string machine;
+};
+
+class ChurningNeighbours : public NeighboursTest, public ::testing::WithParamInterface<Churn> {};
+
+TEST_P(ChurningNeighbours, KeepALinkWithoutARelayFromItsHostNoLongerThanAHandshakeAndASweep) {
+    // A handshake's 4 s and a sweep's 2 s, and what the names seen with the host cost to dial
+    // before their 10 s are out; without a turn for the host, a stream of new names kept it
+    // undialled for a minute or more. VELMOR_CHURN_TRIES sets how many links try.
+    constexpr Duration within = 20s;
+    const char* tries = std::getenv("VELMOR_CHURN_TRIES");
+    const int count = tries ? std::atoi(tries) : 2;
+    const auto& [names, machine] = GetParam();
+    host.call("churn_neighbours", {{"count", names}, {"machine", machine}});
+    // Names come and go for a while before the links start.
+    ASSERT_TRUE(seesServices(std::size_t(names) * 4, true)) << "the churn never filled up";
+    const PairedHost paired = pairWithHost();
+    Duration longest{};
+    for (int attempt = 0; attempt < count; ++attempt) {
+        SCOPED_TRACE(fmt::format("try {}", attempt));
+        const auto link =
+            lanLink(scheduler, network, paired,
+                    DeviceIdentity::loadOrGenerate(folder.path("device-identity")), {});
+        link->setForeground(true);
+        const Instant begun = scheduler.now();
+        link->start();
+        EXPECT_TRUE(waitUntil([&] { return isLive(*link); }, 60s));
+        longest = std::max(longest, scheduler.now() - begun);
+        link->stop();
+    }
+    host.call("churn_neighbours", {{"count", 0}});
+    fmt::print("{} tries among {} new names every 2 s on {} machine: the host live after {} ms at "
+               "most\n",
+               count, names, machine == "own" ? "their own" : "the host's", longest / 1ms);
+    EXPECT_LE(longest, within);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChurningNeighbours,
+                         ::testing::Values(Churn{5, "host"}, Churn{10, "host"}, Churn{50, "own"}),
+                         [](const auto& info) {
+                             return fmt::format("{}Every2sOn{}", info.param.namesEvery2s,
+                                                info.param.machine == "own" ? "AnotherMachine"
+                                                                            : "TheHostsMachine");
+                         });
 
 } // namespace
 } // namespace velmor::testing
