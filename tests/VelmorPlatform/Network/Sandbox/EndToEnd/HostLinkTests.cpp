@@ -12,6 +12,7 @@
 #include "VelmorPlatform/Linux/EventLoopScheduler.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "VelmorPlatform/Linux/Network/TCPStallWatch.h"
+#include "VelmorPlatform/Log.h"
 #include "peer/StandIn.h"
 #include "support/NoPictureCache.h"
 #include "support/PortStall.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -336,6 +338,67 @@ TEST_F(HostLinkOverRealStacks, ComesBackToTheLANOnItsOwnOnceTheHostListensThereA
     RecordProperty("longest_ms_back_to_the_lan", std::to_string(longest / 1ms));
     fmt::print("{} returns to the LAN, the longest after {} ms\n", returns, longest / 1ms);
     EXPECT_LT(longest, mostTimeBack);
+}
+
+/// The processor time that this process has spent so far.
+Duration processorTime() {
+    timespec spent{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+}
+
+// What riding the relay costs a phone on a local path where the host is not, in an office of
+// twenty other services of the host's kind, each on a port of its own on another machine, which
+// accept a dial and say nothing. Run by name; VELMOR_SEARCH_MINUTES sets how long it measures, and
+// VELMOR_SEARCH_PATH=cellular measures the relay alone, off the LAN.
+TEST_F(HostLinkOverRealStacks, DISABLED_MeasuresTheLANSearchWhileTheRelayCarriesTheSession) {
+    const char* minutesText = std::getenv("VELMOR_SEARCH_MINUTES");
+    const int minutes = minutesText ? std::atoi(minutesText) : 3;
+    const char* pathText = std::getenv("VELMOR_SEARCH_PATH");
+    const bool offTheLAN = pathText && std::string_view(pathText) == "cellular";
+    host.call("set_neighbours", {{"count", 20}, {"ports", "own"}, {"machine", "own"}});
+    std::atomic<int> dials = 0;
+    const LogSink former = setLogSink([&](const LogEntry& entry) {
+        if (entry.category == "host-link" && entry.message.starts_with("dial ") &&
+            !entry.message.contains(": "))
+            ++dials;
+    });
+    const auto link = makeLink();
+    link->setForeground(true);
+    link->start();
+    ASSERT_TRUE(waitUntil(
+        [&] { return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link); }));
+    // The host leaves the LAN for good.
+    host.call("set_advertised", {{"advertised", false}});
+    host.call("set_lan", {{"listening", false}});
+    host.call("drop", {{"route", "lan"}});
+    ASSERT_TRUE(waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::relay); }))
+        << describe(*link);
+    if (offTheLAN)
+        path.moveTo(cellular);
+
+    std::vector<std::pair<int, Duration>> perMinute;
+    for (int minute = 0; minute < minutes; ++minute) {
+        const int dialsBefore = dials;
+        const Duration spentBefore = processorTime();
+        bool isOver = false;
+        const Task later = scheduler.after(60s, [&] { isOver = true; });
+        ASSERT_TRUE(waitUntil([&] { return isOver; }, 70s));
+        ASSERT_TRUE(isConnectedBy(*link, HostConnectionRoute::relay)) << describe(*link);
+        perMinute.emplace_back(dials - dialsBefore, processorTime() - spentBefore);
+        fmt::print("minute {}: {} dials, {} ms of processor time\n", minute + 1,
+                   perMinute.back().first, perMinute.back().second / 1ms);
+    }
+    link->stop();
+    setLogSink(former);
+    int allDials = 0;
+    Duration allSpent{};
+    for (const auto& [count, spent] : perMinute) {
+        allDials += count;
+        allSpent += spent;
+    }
+    fmt::print("{} minutes on the relay{}: {} dials, {} ms of processor time\n", minutes,
+               offTheLAN ? " off the LAN" : "", allDials, allSpent / 1ms);
 }
 
 TEST_F(HostLinkOverRealStacks, TakesTheRelayWhenTheLANIsLost) {
