@@ -119,7 +119,11 @@ void HostLink::setForeground(bool foreground) {
     scheduler_.requireOwnThread();
     // The writability callback may drop the caller's reference.
     const auto self = shared_from_this();
+    const bool cameToTheForeground = foreground && !appIsForeground_;
     appIsForeground_ = foreground;
+    // Back in the foreground while the relay carries the session, the LAN is searched again soon.
+    if (cameToTheForeground && networkPath_ == NetworkPath::local)
+        winner_.startLANReturnProbe();
     if (const auto current = session_.client()) {
         if (!foreground) {
             current->revokeClientPresence();

@@ -128,6 +128,8 @@ public:
     }
     const std::shared_ptr<WANAttempt>& wanAttempt() const { return relay_.attempt(); }
     const std::optional<std::string>& winnerKey() const { return winner_.key(); }
+    /// How many names the link remembers a LAN dial of.
+    std::size_t rememberedDials() const { return lan_.rememberedDials(); }
 
     // Operations.
 

@@ -50,7 +50,8 @@ bool LANDialer::isCurrent(const std::shared_ptr<LANAttempt>& attempt) const {
 
 void LANDialer::dialLastAuthenticated() {
     if (lastAuthenticatedEndpoint_)
-        dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description());
+        dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description(),
+             link_.scheduler_.now());
 }
 
 void LANDialer::endDiscovery() {
@@ -161,8 +162,7 @@ void LANDialer::stop() {
     abandon();
     resumeTask_.cancel();
     candidates_.clear();
-    lastDialed_.clear();
-    reachedAddress_.clear();
+    dials_.clear();
 }
 
 void LANDialer::beginDiscovery() {
@@ -177,7 +177,8 @@ void LANDialer::beginDiscovery() {
     startBrowse();
     restartDiscoveryDeadline();
     if (link_.networkPath_ != LinkNetworkPath::offLAN && lastAuthenticatedEndpoint_)
-        dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description());
+        dial(*lastAuthenticatedEndpoint_, lastAuthenticatedEndpoint_->description(),
+             link_.scheduler_.now());
     fillDials();
     armSweep();
     link_.relay_.scheduleSetup();
@@ -188,6 +189,7 @@ void LANDialer::startBrowse() {
     const ServiceBrowser* browser = browser_.get();
     // Until the new browser reports, the candidates are what the one before found.
     candidatesAreOld_ = true;
+    browseBegan_ = link_.scheduler_.now();
     browser_->onChanges =
         link_.guarded([this, browser](const std::vector<ServiceBrowser::Change>& changes) {
             updateCandidates(changes, browser);
@@ -216,21 +218,40 @@ void LANDialer::updateCandidates(const std::vector<ServiceBrowser::Change>& chan
     if (from != browser_.get())
         return;
     const bool wasEmpty = candidates_.empty();
-    if (std::exchange(candidatesAreOld_, false)) {
-        candidates_.clear();
-        reachedAddress_.clear();
-    }
+    const Instant now = link_.scheduler_.now();
     // Candidates that disappeared are forgotten, and where they led with them, so that names that
     // come and go cost no memory once gone; their attempts go on. Only services are dialled.
+    const auto forget = [&](const std::string& key) {
+        const auto dial = dials_.find(key);
+        if (dial == dials_.end())
+            return;
+        dial->second.reachedAddress.reset();
+        if (now - dial->second.at > otherDeviceMemory)
+            dials_.erase(dial);
+    };
+    std::map<std::string, Candidate> old;
+    if (std::exchange(candidatesAreOld_, false))
+        old = std::exchange(candidates_, {});
     for (const auto& [endpoint, isAdded] : changes) {
         if (!holds<NetworkEndpoint::Service>(endpoint))
             continue;
-        if (isAdded) {
-            candidates_.insert_or_assign(endpoint.description(), endpoint);
-        } else {
-            candidates_.erase(endpoint.description());
-            reachedAddress_.erase(endpoint.description());
+        std::string key = endpoint.description();
+        if (!isAdded) {
+            if (candidates_.erase(key) || old.contains(key))
+                forget(key);
+            continue;
         }
+        // A name that the browser before had seen keeps its place in the queue.
+        const auto seen = old.find(key);
+        const Instant seenAt = seen == old.end() ? now : seen->second.seenAt;
+        if (const auto [entry, isNew] =
+                candidates_.try_emplace(std::move(key), Candidate{endpoint, seenAt});
+            !isNew)
+            entry->second.endpoint = endpoint;
+    }
+    for (const auto& [key, candidate] : old) {
+        if (!candidates_.contains(key))
+            forget(key);
     }
     // The line lists every result, so a flood of them costs it dearly: it is made only when read.
     if (LinkDiag::hasOutputs())
@@ -259,8 +280,14 @@ void LANDialer::restartDiscoveryDeadline() {
 }
 
 void LANDialer::discoveryDeadlinePassed() {
-    if (!browser_ || link_.winner_.key() || !attempts_.empty() || discoveryIsUnreachable_)
+    if (!browser_ || link_.winner_.key() || discoveryIsUnreachable_)
         return;
+    // A dial still under way may yet reach the host; once none is left, the host is unreachable.
+    if (!attempts_.empty()) {
+        discoveryTask_ = link_.scheduler_.after(
+            sweepInterval, link_.guarded([this] { discoveryDeadlinePassed(); }));
+        return;
+    }
     discoveryIsUnreachable_ = true;
     if (link_.relay_.setupStarted() || link_.relay_.attempt())
         link_.showConnection(HostPresence::connecting, HostConnectionRoute::relay);
@@ -287,10 +314,55 @@ void LANDialer::sweep() {
         } else if (attempt->sawReady && !attempt->authenticated &&
                    now - attempt->readyAt > handshakeTimeout) {
             LinkDiag::log("handshake timeout " + key);
+            foundOtherDevice(*attempt);
             link_.winner_.discard(attempt);
         }
     }
+    forgetOldDials();
     fillDials();
+}
+
+void LANDialer::forgetOldDials() {
+    const Instant now = link_.scheduler_.now();
+    std::erase_if(dials_, [&](const auto& entry) {
+        return now - entry.second.at > otherDeviceMemory && !candidates_.contains(entry.first) &&
+               !attempts_.contains(entry.first);
+    });
+}
+
+LANDialer::Turn LANDialer::turnOf(const std::string& key, const Candidate& candidate) const {
+    const auto dial = dials_.find(key);
+    if (dial == dials_.end())
+        return {Turn::fresh, candidate.seenAt};
+    if (dial->second.isOwed)
+        return {Turn::owed, dial->second.turn.since};
+    return {Turn::dialled, dial->second.at};
+}
+
+bool LANDialer::mayDial(const std::string& key, bool undialledOnly) const {
+    if (attempts_.contains(key))
+        return false;
+    const auto dial = dials_.find(key);
+    if (dial == dials_.end())
+        return true;
+    if (undialledOnly)
+        return false;
+    // A name that only an earlier browser reported may have gone: one dial tells.
+    if (candidatesAreOld_ && dial->second.at >= browseBegan_)
+        return false;
+    // While the relay carries the session, the LAN is searched for the host alone.
+    return !(link_.winner_.key() && dial->second.foundOtherDevice &&
+             link_.scheduler_.now() - dial->second.at < otherDeviceMemory);
+}
+
+LANDialer::Dial* LANDialer::dialOf(const LANAttempt& attempt) {
+    const auto dial = dials_.find(attempt.key);
+    return dial != dials_.end() && dial->second.at == attempt.startedAt ? &dial->second : nullptr;
+}
+
+void LANDialer::foundOtherDevice(const LANAttempt& attempt) {
+    if (Dial* dial = dialOf(attempt); dial && attempt.sawReady && !attempt.authenticated)
+        dial->foundOtherDevice = true;
 }
 
 void LANDialer::fillDials(bool undialledOnly) {
@@ -300,40 +372,35 @@ void LANDialer::fillDials(bool undialledOnly) {
         return;
     while (attempts_.size() < maxAttempts) {
         const std::set<std::string> crowded = crowdedAddresses();
-        const std::pair<const std::string, NetworkEndpoint>* chosen = nullptr;
-        std::optional<Instant> chosenDial;
-        bool chosenIsCrowded = false;
+        const std::pair<const std::string, Candidate>* chosen = nullptr;
+        std::pair<bool, Turn> chosenRank;
         for (const auto& candidate : candidates_) {
-            if (attempts_.contains(candidate.first))
+            if (!mayDial(candidate.first, undialledOnly))
                 continue;
-            const auto dialled = lastDialed_.find(candidate.first);
-            if (undialledOnly && dialled != lastDialed_.end())
-                continue;
-            const std::optional<Instant> when =
-                dialled == lastDialed_.end() ? std::nullopt : std::optional(dialled->second);
-            const bool isCrowded = ledTo(candidate.first, crowded);
-            // Names that led to a crowded address come last. Then never dialled counts as the
-            // distant past; among equals the first one wins.
-            const bool isOlder =
-                (when && chosenDial && *when < *chosenDial) || (!when && chosenDial);
-            if (!chosen || (chosenIsCrowded && !isCrowded) ||
-                (chosenIsCrowded == isCrowded && isOlder)) {
+            // Names that led to a crowded address come last; among equals the first one wins.
+            const std::pair rank{ledTo(candidate.first, crowded),
+                                 turnOf(candidate.first, candidate.second)};
+            if (!chosen || rank < chosenRank) {
                 chosen = &candidate;
-                chosenDial = when;
-                chosenIsCrowded = isCrowded;
+                chosenRank = rank;
             }
         }
         if (!chosen)
             return;
-        lastDialed_[chosen->first] = link_.scheduler_.now();
         // The candidate map may change while dialling.
-        const auto [key, endpoint] = *chosen;
-        if (!dial(endpoint, key))
+        const std::string key = chosen->first;
+        const NetworkEndpoint endpoint = chosen->second.endpoint;
+        // The record and the attempt share their time, which tells that the one made the other.
+        const Instant now = link_.scheduler_.now();
+        Dial& last = dials_[key];
+        last = Dial{
+            .at = now, .turn = chosenRank.second, .reachedAddress = std::move(last.reachedAddress)};
+        if (!dial(endpoint, key, now))
             return;
     }
 }
 
-bool LANDialer::dial(const NetworkEndpoint& endpoint, const std::string& key) {
+bool LANDialer::dial(const NetworkEndpoint& endpoint, const std::string& key, Instant startedAt) {
     if (attempts_.contains(key) || attempts_.size() >= maxAttempts)
         return false;
     std::unique_ptr<DeviceChannelProtocol> channel;
@@ -352,7 +419,7 @@ bool LANDialer::dial(const NetworkEndpoint& endpoint, const std::string& key) {
                                                            .connection = nullptr,
                                                            .channel = std::move(channel),
                                                            .transportId = std::nullopt,
-                                                           .startedAt = link_.scheduler_.now()});
+                                                           .startedAt = startedAt});
     attempt->connection = link_.network_.makeTCPConnection(endpoint, lanOptions);
     const TCPConnection* connection = attempt->connection.get();
     attempt->connection->onState =
@@ -395,26 +462,58 @@ void LANDialer::handleConnectionState(TCPConnection::State state, const std::str
             // would have them dialled round and round.
             return fillDials(true);
         }
+        std::shared_ptr<LANAttempt> crowded;
         if (const auto address = reachedHost(*attempt->connection)) {
             // Only candidates are ordered by where they led.
-            if (candidates_.contains(key))
-                reachedAddress_[key] = *address;
-            // One machine may hold only a few slots with attempts that may never authenticate
-            // while names elsewhere wait; a host that shares it with such devices is reached
-            // once no other name waits, or once one of those few slots is free.
-            if (handshakingAt(*address, attempt.get()) >= maxHandshakingPerAddress &&
-                nameWaitsElsewhere()) {
-                LinkDiag::log(fmt::format("dial {}: {} is crowded", key, *address));
-                link_.winner_.discard(attempt);
-                return fillDials(true);
-            }
+            if (Dial* dial = dialOf(*attempt); dial && candidates_.contains(key))
+                dial->reachedAddress = *address;
+            crowded = crowdedOut(*address, attempt);
+            if (crowded == attempt)
+                return fillDials();
+            if (crowded && !isCurrent(attempt))
+                return;
         }
         attempt->sawReady = true;
         attempt->readyAt = link_.scheduler_.now();
         armReceive(attempt);
         drainOutbound(attempt);
+        // The slot given up goes to a name elsewhere, now that this attempt counts where it is.
+        if (crowded && isCurrent(attempt))
+            fillDials();
         return;
     }
+}
+
+std::shared_ptr<LANAttempt> LANDialer::crowdedOut(const std::string& address,
+                                                  const std::shared_ptr<LANAttempt>& attempt) {
+    // One machine may hold only a few slots with attempts that may never authenticate while the
+    // slots are all taken and names elsewhere wait. A dial made for no candidate, as that of the
+    // endpoint that authenticated last, always stays.
+    const Dial* dial = dialOf(*attempt);
+    if (!dial || attempts_.size() < maxAttempts ||
+        handshakingAt(address, attempt.get()) < maxHandshakingPerAddress || !nameWaitsElsewhere())
+        return nullptr;
+    std::shared_ptr<LANAttempt> leaving = attempt;
+    Turn leavingTurn = dial->turn;
+    for (const auto& [key, other] : attempts_) {
+        const Dial* otherDial = other == attempt ? nullptr : dialOf(*other);
+        if (!otherDial || !other->sawReady || other->authenticated ||
+            reachedHost(*other->connection) != address)
+            continue;
+        // The newest there leaves among equals.
+        const bool isLater = otherDial->turn > leavingTurn ||
+                             (otherDial->turn == leavingTurn && leaving != attempt &&
+                              other->readyAt > leaving->readyAt);
+        if (isLater) {
+            leaving = other;
+            leavingTurn = otherDial->turn;
+        }
+    }
+    LinkDiag::log(fmt::format("dial {}: {} is crowded", leaving->key, address));
+    // It keeps its place in the queue, ahead of the names that take its slot.
+    dialOf(*leaving)->isOwed = true;
+    link_.winner_.discard(leaving);
+    return leaving;
 }
 
 std::shared_ptr<LANAttempt> LANDialer::handshakingWith(const LANAttempt& attempt) const {
@@ -454,14 +553,15 @@ std::set<std::string> LANDialer::crowdedAddresses() const {
 }
 
 bool LANDialer::ledTo(const std::string& key, const std::set<std::string>& crowded) const {
-    const auto reached = reachedAddress_.find(key);
-    return reached != reachedAddress_.end() && crowded.contains(reached->second);
+    const auto dial = dials_.find(key);
+    return dial != dials_.end() && dial->second.reachedAddress &&
+           crowded.contains(*dial->second.reachedAddress);
 }
 
 bool LANDialer::nameWaitsElsewhere() const {
     const std::set<std::string> crowded = crowdedAddresses();
     return std::ranges::any_of(candidates_, [&](const auto& candidate) {
-        return !attempts_.contains(candidate.first) && !ledTo(candidate.first, crowded);
+        return mayDial(candidate.first, false) && !ledTo(candidate.first, crowded);
     });
 }
 
@@ -510,14 +610,17 @@ void LANDialer::handleReceive(TCPConnection::Received received, const std::strin
         } catch (const CoreCallError& error) {
             LinkDiag::log(fmt::format("receive {}: {} bytes rejected: {}", key,
                                       received.data.size(), error.errorDescription()));
+            foundOtherDevice(*attempt);
             return link_.winner_.discard(attempt);
         }
         pumpEvents(attempt);
         if (isCurrent(attempt))
             drainOutbound(attempt);
     }
-    if (received.error || received.isComplete)
+    if (received.error || received.isComplete) {
+        foundOtherDevice(*attempt);
         return link_.winner_.discard(attempt);
+    }
     if (isCurrent(attempt))
         armReceive(attempt);
 }
@@ -534,6 +637,7 @@ void LANDialer::pumpEvents(const std::shared_ptr<LANAttempt>& attempt) {
         },
         [&] {
             LinkDiag::log("closed " + attempt->key);
+            foundOtherDevice(*attempt);
             link_.winner_.discard(attempt);
         });
 }

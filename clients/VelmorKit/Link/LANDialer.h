@@ -18,10 +18,14 @@ class HostLink;
 class LANDialer {
 public:
     static constexpr std::size_t maxAttempts = 12;
-    /// How many attempts that connected but are still handshaking one address may hold while
-    /// other names wait for a slot: a device that announces many names, each on a port of its own,
-    /// then takes no more than these from the hosts on other machines.
+    /// How many attempts that connected but are still handshaking one address may hold while every
+    /// slot is taken and other names wait: a device that announces many names, each on a port of
+    /// its own, then takes no more than these from the hosts on other machines.
     static constexpr std::size_t maxHandshakingPerAddress = 2;
+    /// How long a name whose last dial reached a device that never became the host is left out of
+    /// the searches of the LAN while the relay carries the session. It is also as far back as any
+    /// rule looks at a dial, so the dial of a name that went is forgotten once it is older.
+    static constexpr Duration otherDeviceMemory = 60s;
     /// How long a fenced connection may take to get all that it carried acknowledged. Once the
     /// path carries packets again, the held bytes leave at the kernel's next retransmission, and
     /// the connection sees the acknowledgement just after. That is a second later at most where
@@ -53,7 +57,7 @@ public:
 
     /// Dials the endpoint that authenticated last, and fills the free dial slots.
     void dialLastAuthenticated();
-    /// Dials the candidates that were dialled least recently, or only those never dialled.
+    /// Dials the candidates in their turn (see `Turn`), or only those never dialled.
     void fillDials(bool undialledOnly = false);
 
     /// Stops browsing and sweeping for good, as a winner was found.
@@ -79,7 +83,38 @@ public:
     /// The same, and forgets the candidates and when they were dialled.
     void stop();
 
+    /// How many names the link remembers a dial of.
+    std::size_t rememberedDials() const { return dials_.size(); }
+
 private:
+    /// A name that the browser reports, and when it was first seen.
+    struct Candidate {
+        NetworkEndpoint endpoint;
+        Instant seenAt;
+    };
+    /// A name's place in the queue for a dial slot, earliest first: names that lost a slot to
+    /// crowding before their handshake could begin keep the place they had, ahead of the names
+    /// that took it; then names never dialled, in the order they were seen, so that a stream of
+    /// new names can't keep one seen earlier from its turn; then the others, the least recently
+    /// dialled first.
+    struct Turn {
+        enum Group { owed, fresh, dialled } group;
+        Instant since;
+        auto operator<=>(const Turn&) const = default;
+    };
+    /// What is remembered of a name's last dial.
+    struct Dial {
+        Instant at;
+        /// The name's turn when it was dialled.
+        Turn turn;
+        /// The address that it reached, kept only while it is a candidate.
+        std::optional<std::string> reachedAddress;
+        /// It gave its slot up to crowding before its handshake could begin.
+        bool isOwed = false;
+        /// It reached a device that accepted the dial but never became the host's channel.
+        bool foundOtherDevice = false;
+    };
+
     void startBrowse();
     void updateCandidates(const std::vector<ServiceBrowser::Change>& changes,
                           const ServiceBrowser* from);
@@ -88,7 +123,7 @@ private:
     void discoveryDeadlinePassed();
     void armSweep();
     void sweep();
-    bool dial(const NetworkEndpoint& endpoint, const std::string& key);
+    bool dial(const NetworkEndpoint& endpoint, const std::string& key, Instant startedAt);
     void handleConnectionState(TCPConnection::State state, const std::string& key,
                                const TCPConnection* connection);
     void handleViability(bool viable, const std::string& key, const TCPConnection* connection);
@@ -98,12 +133,26 @@ private:
     std::shared_ptr<LANAttempt> handshakingWith(const LANAttempt& attempt) const;
     /// How many attempts other than `attempt` connected to `address` and are still handshaking.
     std::size_t handshakingAt(const std::string& address, const LANAttempt* attempt) const;
+    /// Once `address` holds its share of handshaking attempts and a name elsewhere waits for a
+    /// slot, the attempt there whose name waited least gives its slot up: `attempt`, newly ready,
+    /// or one that got there before it. The attempt that is let go, if any.
+    std::shared_ptr<LANAttempt> crowdedOut(const std::string& address,
+                                           const std::shared_ptr<LANAttempt>& attempt);
     /// The addresses that hold `maxHandshakingPerAddress` handshaking attempts or more.
     std::set<std::string> crowdedAddresses() const;
     /// The candidate under `key` led to one of `crowded` when it was last dialled.
     bool ledTo(const std::string& key, const std::set<std::string>& crowded) const;
-    /// A candidate without an attempt that is not known to lead to a crowded address.
+    /// A candidate that `fillDials` may dial now and that is not known to lead to a crowded
+    /// address.
     bool nameWaitsElsewhere() const;
+    bool mayDial(const std::string& key, bool undialledOnly) const;
+    Turn turnOf(const std::string& key, const Candidate& candidate) const;
+    /// The record of the dial that made `attempt`, if it was made for a candidate.
+    Dial* dialOf(const LANAttempt& attempt);
+    /// The attempt reached something that accepted it, and not the host.
+    void foundOtherDevice(const LANAttempt& attempt);
+    /// Forgets the dials of names that went, once no rule looks back that far.
+    void forgetOldDials();
     void resumeDiscovery();
 
     /// Cancels the attempt's connection, or fences it while the host may yet get bytes from it.
@@ -124,12 +173,13 @@ private:
     HostLink& link_;
     std::unique_ptr<ServiceBrowser> browser_;
     /// The host's service endpoints that the browser found, by their printed description.
-    std::map<std::string, NetworkEndpoint> candidates_;
-    /// The candidates were found by a browser before the current one, which has yet to report.
+    std::map<std::string, Candidate> candidates_;
+    /// The candidates were found by a browser before the current one, which has yet to report:
+    /// each is dialled once at most until it does, as it may have gone meanwhile.
     bool candidatesAreOld_ = false;
-    std::map<std::string, Instant> lastDialed_;
-    /// The address that each candidate's last dial reached, kept only while it is a candidate.
-    std::map<std::string, std::string> reachedAddress_;
+    Instant browseBegan_{};
+    /// The last dial of each name, kept while it is a candidate and for `otherDeviceMemory` after.
+    std::map<std::string, Dial> dials_;
     std::map<std::string, std::shared_ptr<LANAttempt>> attempts_;
     /// Let go while the host had yet to acknowledge what was written on them; each is cancelled
     /// once it has, and all are aborted, with the session, if `fenceLimit` passes first.

@@ -7,14 +7,20 @@
 #include "VelmorKit/Link/HostLink.h"
 #include "VelmorKit/Link/LinkDiag.h"
 
+#include <algorithm>
+
 namespace velmor {
 namespace {
 
 /// How long the LAN is searched again while the relay carries the session.
 constexpr Duration lanReturnWindow = 8s;
 /// How long the search rests before the next one, while the relay still carries the session on a
-/// local path. The host may come back on the LAN at any time, and nothing else would tell.
-constexpr Duration lanReturnRest = 8s;
+/// local path. The host may come back on the LAN at any time, and nothing else would tell, so the
+/// searches go on; but each that finds nothing doubles the rest up to the longest, so that a phone
+/// that rides the relay for hours costs little. A host that returns within the first rests of a
+/// relay leg, as after a short drop of the LAN, is found in seconds.
+constexpr Duration shortestLANReturnRest = 8s;
+constexpr Duration longestLANReturnRest = 4min;
 /// How long a standby LAN attempt waits before it takes the session back from the relay.
 constexpr Duration lanPromotionDelay = 750ms;
 
@@ -159,6 +165,11 @@ void TransportWinner::winnerPathRecovered() {
 }
 
 void TransportWinner::startLANReturnProbe() {
+    lanReturnRest_ = shortestLANReturnRest;
+    searchLAN();
+}
+
+void TransportWinner::searchLAN() {
     const auto& relay = link_.relay_.attempt();
     if (!link_.isStarted() || !link_.isSelected_ || !key_ || !relay || *key_ != relay->key ||
         !link_.commandTransport() || lanReturnTask_.isPending())
@@ -178,9 +189,11 @@ void TransportWinner::startLANReturnProbe() {
 }
 
 void TransportWinner::restBeforeNextLANReturnProbe() {
-    lanReturnRestTask_ = link_.scheduler_.after(lanReturnRest, link_.guarded([this] {
+    const Duration rest =
+        std::exchange(lanReturnRest_, std::min(lanReturnRest_ * 2, longestLANReturnRest));
+    lanReturnRestTask_ = link_.scheduler_.after(rest, link_.guarded([this] {
         if (link_.networkPath_ == LinkNetworkPath::local)
-            startLANReturnProbe();
+            searchLAN();
     }));
 }
 

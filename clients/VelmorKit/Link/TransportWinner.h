@@ -33,7 +33,9 @@ public:
     /// A standby LAN attempt takes the session back from the relay a moment later.
     void scheduleLANPromotion(const std::shared_ptr<LANAttempt>& attempt);
     /// While the relay wins, searches the LAN again for a while, and again after each rest for as
-    /// long as the relay carries the session on a local path.
+    /// long as the relay carries the session on a local path. Each search that finds nothing
+    /// lengthens the next rest; this call, made when the relay wins and on each change of the
+    /// path, the selection or the foreground, starts them short again.
     void startLANReturnProbe();
 
     /// What the LAN winner's connection reports.
@@ -54,12 +56,15 @@ private:
     void adoptRelay();
     void armSuspectWinnerGrace(const std::shared_ptr<LANAttempt>& attempt, SuspectReason reason);
     void winnerPathRecovered();
+    void searchLAN();
     void restBeforeNextLANReturnProbe();
 
     HostLink& link_;
     std::optional<std::string> key_;
     Task lanReturnTask_;
     Task lanReturnRestTask_;
+    /// The rest after the next search that finds nothing.
+    Duration lanReturnRest_{};
     Task lanPromotionTask_;
     Task handoffTask_;
     Task waitingTask_;

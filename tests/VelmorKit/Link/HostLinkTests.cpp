@@ -270,6 +270,159 @@ TEST(HostLink, GivesOneMachineOfSilentListenersOnlyAFewSlots) {
     }
 }
 
+TEST(HostLink, ReachesAHostBesideSilentListenersWithinAHandshakeAndASweep) {
+    enum class Elsewhere { silent, refuses, neverAnswers };
+    struct Case {
+        Elsewhere kind;
+        std::size_t names;
+    };
+    // Two silent listeners share the host's machine and always connect before it, and names on
+    // other machines sort after all three.
+    for (const Case& test : {Case{Elsewhere::silent, 10}, Case{Elsewhere::silent, 30},
+                             Case{Elsewhere::refuses, 10}, Case{Elsewhere::neverAnswers, 10}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << test.names << " names elsewhere, kind " << int(test.kind));
+        LinkFixture fixture;
+        fixture.acceptsTCP = false;
+        fixture.make();
+        fixture.link->start();
+        fixture.reportPath(true);
+        std::vector<NetworkEndpoint> endpoints;
+        for (const char* name : {"attic-1", "attic-2", "studio"})
+            endpoints.push_back(NetworkEndpoint::Service{name, "_velmor._tcp", "local"});
+        for (std::size_t index = 0; index < test.names; ++index)
+            endpoints.push_back(NetworkEndpoint::Service{fmt::format("yard-{:02}", index),
+                                                         "_velmor._tcp", "local"});
+        fixture.browser().reportResults(std::move(endpoints));
+        fixture.pump();
+
+        std::size_t served = 0;
+        const Instant begun = fixture.scheduler.now();
+        while (fixture.link->connectionStatus().presence() != HostPresence::connected &&
+               fixture.scheduler.now() - begun < 120s) {
+            if (served == fixture.network.connections.size()) {
+                fixture.advance(100ms);
+                continue;
+            }
+            // One round of connects, the host's machine's listeners first and the host last
+            // there, then the names elsewhere.
+            std::vector<std::size_t> round;
+            for (; served < fixture.network.connections.size(); ++served)
+                round.push_back(served);
+            const auto rank = [&](std::size_t index) {
+                const std::string name = fixture.network.connections[index]->endpoint.description();
+                return name.starts_with("attic") ? 0 : name.starts_with("studio") ? 1 : 2;
+            };
+            std::ranges::stable_sort(round, {}, rank);
+            for (const std::size_t index : round) {
+                testing::FakeTCP& tcp = *fixture.network.connections[index];
+                const int place = rank(index);
+                if (place == 2 && test.kind == Elsewhere::neverAnswers)
+                    continue;
+                if (place == 2 && test.kind == Elsewhere::refuses) {
+                    tcp.report(TCPConnection::State::failed);
+                    continue;
+                }
+                tcp.remoteEndpoint = NetworkEndpoint::HostPort{
+                    place == 2 ? fmt::format("192.0.2.{}", 100 + index) : "192.0.2.7",
+                    std::uint16_t(place == 1 ? 7150 : 8000 + index)};
+                if (place != 1)
+                    fixture.frozen.insert(fixture.tcpTransport(index));
+                tcp.report(TCPConnection::State::ready);
+            }
+            fixture.pump();
+        }
+        EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+        // A handshake's 4 s and the sweep after it.
+        EXPECT_LE(fixture.scheduler.now() - begun, 6s);
+        const auto hostDials =
+            std::ranges::count_if(fixture.network.connections, [](const auto& tcp) {
+                return tcp->endpoint.description().starts_with("studio");
+            });
+        RecordProperty(fmt::format("ms_to_host_{}_{}", int(test.kind), test.names),
+                       std::to_string((fixture.scheduler.now() - begun) / 1ms));
+        fmt::print("{} names elsewhere of kind {}: the host after {} ms and {} dials of it\n",
+                   test.names, int(test.kind), (fixture.scheduler.now() - begun) / 1ms, hostDials);
+    }
+}
+
+TEST(HostLink, ReportsAHostThatLeftCleanlyUnreachableAndDialsItsNameNoMore) {
+    ConnectedLink fixture;
+    // The host withdraws its name, which no browser hears while the session runs, and closes its
+    // port and the connection.
+    fixture.acceptsTCP = false;
+    fixture.network.connections[0]->endStream();
+    fixture.pump();
+    ASSERT_EQ(fixture.presences.back(), HostPresence::unreachable);
+    const std::size_t before = fixture.network.connections.size();
+    const auto refuseWhatReachesTheOldAddress = [&] {
+        for (std::size_t index = before; index < fixture.network.connections.size(); ++index) {
+            testing::FakeTCP& tcp = *fixture.network.connections[index];
+            if (tcp.isAttached() && holds<NetworkEndpoint::HostPort>(tcp.endpoint))
+                tcp.report(TCPConnection::State::failed);
+        }
+        fixture.pump();
+    };
+    fixture.advance(250ms);
+    refuseWhatReachesTheOldAddress();
+    ASSERT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::lan));
+
+    // The new browser finds nothing and says nothing. The name that the last one reported is
+    // dialled once, in case it is still there; its resolution never ends.
+    fixture.advance(8s);
+    refuseWhatReachesTheOldAddress();
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::unreachable, std::nullopt));
+    EXPECT_EQ(fixture.presences.back(), HostPresence::unreachable);
+    fixture.advance(30s);
+    const auto nameDials = std::ranges::count_if(fixture.network.connections, [](const auto& tcp) {
+        return tcp->endpoint.description() == "host-0._velmor._tcp.local";
+    });
+    EXPECT_EQ(nameDials, 2); // the first connection, and the one after its loss
+    EXPECT_TRUE(fixture.link->attempts().empty());
+    EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::unreachable);
+}
+
+TEST(HostLink, ForgetsTheDialsOfNamesThatWentOnceNoRuleLooksBackAtThem) {
+    LinkFixture fixture;
+    fixture.acceptsTCP = false;
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(true);
+    // A neighbour announces 25 new names every 2 s and withdraws each 10 s later; every dial is
+    // refused.
+    std::deque<NetworkEndpoint> live;
+    std::size_t served = 0;
+    std::size_t next = 0;
+    std::size_t mostRemembered = 0;
+    for (int step = 0; step < 300; ++step) {
+        std::vector<ServiceBrowser::Change> changes;
+        for (int index = 0; index < 25; ++index) {
+            live.push_back(NetworkEndpoint::Service{fmt::format("churn-{:06}", next++),
+                                                    "_velmor._tcp", "local"});
+            changes.push_back({live.back(), true});
+        }
+        while (live.size() > 125) {
+            changes.push_back({live.front(), false});
+            live.pop_front();
+        }
+        fixture.browser().reportChanges(std::move(changes));
+        fixture.advance(2s);
+        for (; served < fixture.network.connections.size(); ++served)
+            fixture.network.connections[served]->report(TCPConnection::State::failed);
+        fixture.pump();
+        if (step >= 60)
+            mostRemembered = std::max(mostRemembered, fixture.link->rememberedDials());
+    }
+    // About 3,600 names were dialled; those remembered are the live ones dialled and those that
+    // went within the last minute: 6 a second at most.
+    EXPECT_GT(fixture.network.connections.size(), 3000u);
+    EXPECT_LE(mostRemembered, 125u + 6u * 62u);
+    fixture.link->stop();
+    EXPECT_EQ(fixture.link->rememberedDials(), 0u);
+}
+
 TEST(HostLink, ResumesDiscoveryWhenTheSessionIsLost) {
     ConnectedLink fixture;
     fixture.network.connections[0]->report(TCPConnection::State::failed);
@@ -704,21 +857,35 @@ TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
     EXPECT_EQ(fixture.relayConnects.size(), 1u);
 }
 
-TEST(HostLink, SearchesTheLANAgainAfterEachRestWhileTheRelayCarriesTheSessionOnALocalPath) {
+/// The moments, from now on within `span`, at which the link began a new browse.
+std::vector<Duration> searchesWithin(LinkFixture& fixture, Duration span) {
+    std::vector<Duration> began;
+    const Instant from = fixture.scheduler.now();
+    std::size_t browsers = fixture.network.browsers.size();
+    while (fixture.scheduler.now() - from < span) {
+        fixture.advance(1s);
+        if (fixture.network.browsers.size() !=
+            std::exchange(browsers, fixture.network.browsers.size()))
+            began.push_back(fixture.scheduler.now() - from);
+    }
+    return began;
+}
+
+TEST(HostLink, SearchesTheLANAgainAfterLongerRestsWhileTheRelayCarriesTheSessionOnALocalPath) {
     RelayWinner fixture;
     ASSERT_EQ(fixture.network.browsers.size(), 2u);
-    // The first search finds nothing, and stops.
-    fixture.advance(8s);
-    EXPECT_TRUE(fixture.link->attempts().empty());
-    EXPECT_EQ(fixture.network.browsers.size(), 2u);
+    // Each search lasts 8 s; each that finds nothing doubles the rest, from 8 s up to 4 minutes.
+    EXPECT_THAT(searchesWithin(fixture, 800s), ElementsAre(16s, 40s, 80s, 152s, 288s, 536s, 784s));
 
-    // After a rest the LAN is searched again, and again after the next one.
-    fixture.advance(7999ms);
-    EXPECT_EQ(fixture.network.browsers.size(), 2u);
-    fixture.advance(1ms);
-    EXPECT_EQ(fixture.network.browsers.size(), 3u);
-    fixture.advance(16s);
-    ASSERT_EQ(fixture.network.browsers.size(), 4u);
+    // Coming back to the foreground searches at once, and the rests start short again; so does a
+    // change of path.
+    fixture.link->setForeground(false);
+    fixture.advance(1s);
+    fixture.link->setForeground(true);
+    EXPECT_EQ(fixture.network.browsers.back()->isAttached(), true);
+    EXPECT_THAT(searchesWithin(fixture, 60s), ElementsAre(16s, 40s));
+    fixture.reportPath(true);
+    EXPECT_THAT(searchesWithin(fixture, 20s), ElementsAre(16s));
 
     // The host is back on the LAN and takes the session back.
     fixture.advertise(1);
@@ -733,6 +900,54 @@ TEST(HostLink, SearchesTheLANAgainAfterEachRestWhileTheRelayCarriesTheSessionOnA
     away.advance(60s);
     EXPECT_EQ(away.network.browsers.size(), browsers);
     EXPECT_EQ(away.link->connectionStatus().route(), HostConnectionRoute::relay);
+}
+
+TEST(HostLink, LeavesNamesThatLedToOtherDevicesOutOfTheNextSearchesForAMinute) {
+    RelayWinner fixture;
+    fixture.acceptsTCP = false;
+    fixture.acceptsChannels = false;
+    // An office of other devices that accept a dial and never become the host, and one that
+    // refuses it.
+    std::vector<NetworkEndpoint> office;
+    for (int index = 0; index < 20; ++index)
+        office.push_back(
+            NetworkEndpoint::Service{fmt::format("desk-{:02}", index), "_velmor._tcp", "local"});
+    office.push_back(NetworkEndpoint::Service{"gone", "_velmor._tcp", "local"});
+    fixture.browser().reportResults(office);
+    fixture.pump();
+    const auto dials = [&](std::string_view name) {
+        return std::ranges::count_if(fixture.network.connections, [&](const auto& tcp) {
+            return tcp->endpoint.description().starts_with(name);
+        });
+    };
+    std::size_t served = 0;
+    const auto answer = [&] {
+        for (; served < fixture.network.connections.size(); ++served) {
+            testing::FakeTCP& tcp = *fixture.network.connections[served];
+            if (tcp.endpoint.description().starts_with("gone")) {
+                tcp.report(TCPConnection::State::failed);
+                continue;
+            }
+            tcp.remoteEndpoint =
+                NetworkEndpoint::HostPort{fmt::format("192.0.2.{}", 100 + served), 7150};
+            tcp.report(TCPConnection::State::ready);
+        }
+        fixture.pump();
+    };
+    for (int second = 0; second < 120; ++second) {
+        answer();
+        fixture.advance(1s);
+        answer();
+        // The first search dials twelve devices, and the other eight once those have given up;
+        // the second search dials again only the eight that its end cut short, and the third
+        // none. A name that nothing answered is tried in each search.
+        if (second == 58) {
+            EXPECT_EQ(dials("desk-"), 28);
+            EXPECT_EQ(dials("gone"), 3);
+        }
+    }
+    // Once the minute is past, each device is dialled again.
+    EXPECT_EQ(dials("desk-"), 48);
 }
 
 TEST(HostLink, DropsACandidateThatMissesItsDeadline) {

@@ -13,6 +13,7 @@
 #include "VelmorPlatform/Linux/Network/ICEStallWatch.h"
 #include "VelmorPlatform/Linux/Network/LinuxNetwork.h"
 #include "VelmorPlatform/Linux/Network/TCPStallWatch.h"
+#include "VelmorPlatform/Log.h"
 #include "peer/StandIn.h"
 #include "support/NoPictureCache.h"
 #include "support/PortStall.h"
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -340,6 +342,67 @@ TEST_F(HostLinkOverRealStacks, ComesBackToTheLANOnItsOwnOnceTheHostListensThereA
     EXPECT_LT(longest, mostTimeBack);
 }
 
+/// The processor time that this process has spent so far.
+Duration processorTime() {
+    timespec spent{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+}
+
+// What riding the relay costs a phone on a local path where the host is not, in an office of
+// twenty other services of the host's kind, each on a port of its own on another machine, which
+// accept a dial and say nothing. Run by name; VELMOR_SEARCH_MINUTES sets how long it measures, and
+// VELMOR_SEARCH_PATH=cellular measures the relay alone, off the LAN.
+TEST_F(HostLinkOverRealStacks, DISABLED_MeasuresTheLANSearchWhileTheRelayCarriesTheSession) {
+    const char* minutesText = std::getenv("VELMOR_SEARCH_MINUTES");
+    const int minutes = minutesText ? std::atoi(minutesText) : 3;
+    const char* pathText = std::getenv("VELMOR_SEARCH_PATH");
+    const bool offTheLAN = pathText && std::string_view(pathText) == "cellular";
+    host.call("set_neighbours", {{"count", 20}, {"ports", "own"}, {"machine", "own"}});
+    std::atomic<int> dials = 0;
+    const LogSink former = setLogSink([&](const LogEntry& entry) {
+        if (entry.category == "host-link" && entry.message.starts_with("dial ") &&
+            !entry.message.contains(": "))
+            ++dials;
+    });
+    const auto link = makeLink();
+    link->setForeground(true);
+    link->start();
+    ASSERT_TRUE(waitUntil(
+        [&] { return isConnectedBy(*link, HostConnectionRoute::lan) && relayStandsBy(*link); }));
+    // The host leaves the LAN for good.
+    host.call("set_advertised", {{"advertised", false}});
+    host.call("set_lan", {{"listening", false}});
+    host.call("drop", {{"route", "lan"}});
+    ASSERT_TRUE(waitUntil([&] { return isConnectedBy(*link, HostConnectionRoute::relay); }))
+        << describe(*link);
+    if (offTheLAN)
+        path.moveTo(cellular);
+
+    std::vector<std::pair<int, Duration>> perMinute;
+    for (int minute = 0; minute < minutes; ++minute) {
+        const int dialsBefore = dials;
+        const Duration spentBefore = processorTime();
+        bool isOver = false;
+        const Task later = scheduler.after(60s, [&] { isOver = true; });
+        ASSERT_TRUE(waitUntil([&] { return isOver; }, 70s));
+        ASSERT_TRUE(isConnectedBy(*link, HostConnectionRoute::relay)) << describe(*link);
+        perMinute.emplace_back(dials - dialsBefore, processorTime() - spentBefore);
+        fmt::print("minute {}: {} dials, {} ms of processor time\n", minute + 1,
+                   perMinute.back().first, perMinute.back().second / 1ms);
+    }
+    link->stop();
+    setLogSink(former);
+    int allDials = 0;
+    Duration allSpent{};
+    for (const auto& [count, spent] : perMinute) {
+        allDials += count;
+        allSpent += spent;
+    }
+    fmt::print("{} minutes on the relay{}: {} dials, {} ms of processor time\n", minutes,
+               offTheLAN ? " off the LAN" : "", allDials, allSpent / 1ms);
+}
+
 TEST_F(HostLinkOverRealStacks, TakesTheRelayWhenTheLANIsLost) {
     const auto link = makeLink();
     link->setForeground(true);
@@ -388,19 +451,22 @@ struct Neighbourhood {
     Duration within = 30s;
 };
 
-class SilentNeighbours : public StandInTest, public ::testing::WithParamInterface<Neighbourhood> {
+class NeighboursTest : public StandInTest {
 protected:
-    /// Returns once a browser finds `count` services, or false.
-    bool seesServices(std::size_t count) {
+    /// Returns once a browser finds `count` services, or at least that many, or false.
+    bool seesServices(std::size_t count, bool orMore = false) {
         const auto browser = network.makeServiceBrowser(HostDiscovery::serviceType);
         std::size_t found = 0;
         browser->onResults = [&](const std::vector<NetworkEndpoint>& results) {
             found = results.size();
         };
         browser->start();
-        return waitUntil([&] { return found == count; });
+        return waitUntil([&] { return found == count || (orMore && found > count); });
     }
 };
+
+class SilentNeighbours : public NeighboursTest,
+                         public ::testing::WithParamInterface<Neighbourhood> {};
 
 TEST_P(SilentNeighbours, KeepALinkWithoutARelayFromItsHostNoLongerThanAHandshakeTakes) {
     const auto& [count, greeting, ports, machine, within] = GetParam();
@@ -432,6 +498,55 @@ INSTANTIATE_TEST_SUITE_P(
                            info.param.ports == "own" ? "TheirOwnPorts" : "OnePort",
                            info.param.machine == "own" ? "OfAnotherMachine" : "");
     });
+
+/// A neighbour that keeps announcing new names that sort before the host's, each on a port of its
+/// own, accepting every dial and then silent, and withdraws each 10 s after it came.
+struct Churn {
+    int namesEvery2s;
+    std::string machine;
+};
+
+class ChurningNeighbours : public NeighboursTest, public ::testing::WithParamInterface<Churn> {};
+
+TEST_P(ChurningNeighbours, KeepALinkWithoutARelayFromItsHostNoLongerThanAHandshakeAndASweep) {
+    // A handshake's 4 s and a sweep's 2 s, and what the names seen with the host cost to dial
+    // before their 10 s are out; without a turn for the host, a stream of new names kept it
+    // undialled for a minute or more. VELMOR_CHURN_TRIES sets how many links try.
+    constexpr Duration within = 20s;
+    const char* tries = std::getenv("VELMOR_CHURN_TRIES");
+    const int count = tries ? std::atoi(tries) : 2;
+    const auto& [names, machine] = GetParam();
+    host.call("churn_neighbours", {{"count", names}, {"machine", machine}});
+    // Names come and go for a while before the links start.
+    ASSERT_TRUE(seesServices(std::size_t(names) * 4, true)) << "the churn never filled up";
+    const PairedHost paired = pairWithHost();
+    Duration longest{};
+    for (int attempt = 0; attempt < count; ++attempt) {
+        SCOPED_TRACE(fmt::format("try {}", attempt));
+        const auto link =
+            lanLink(scheduler, network, paired,
+                    DeviceIdentity::loadOrGenerate(folder.path("device-identity")), {});
+        link->setForeground(true);
+        const Instant begun = scheduler.now();
+        link->start();
+        EXPECT_TRUE(waitUntil([&] { return isLive(*link); }, 60s));
+        longest = std::max(longest, scheduler.now() - begun);
+        link->stop();
+    }
+    host.call("churn_neighbours", {{"count", 0}});
+    fmt::print("{} tries among {} new names every 2 s on {} machine: the host live after {} ms at "
+               "most\n",
+               count, names, machine == "own" ? "their own" : "the host's", longest / 1ms);
+    EXPECT_LE(longest, within);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChurningNeighbours,
+                         ::testing::Values(Churn{5, "host"}, Churn{10, "host"}, Churn{50, "own"}),
+                         [](const auto& info) {
+                             return fmt::format("{}Every2sOn{}", info.param.namesEvery2s,
+                                                info.param.machine == "own" ? "AnotherMachine"
+                                                                            : "TheHostsMachine");
+                         });
 
 } // namespace
 } // namespace velmor::testing
