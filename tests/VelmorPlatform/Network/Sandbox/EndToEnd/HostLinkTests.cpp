@@ -869,10 +869,6 @@ public:
     }
 
 private:
-    static void nft(const std::string& script) {
-        EXPECT_EQ(std::system(fmt::format("nft '{}'", script).c_str()), 0) << script;
-    }
-
     bool isOn_ = true;
 };
 
@@ -925,10 +921,6 @@ private:
     void answerAgain() {
         if (std::exchange(isQuiet_, false))
             nft("delete table inet turnquiet");
-    }
-
-    static void nft(const std::string& script) {
-        EXPECT_EQ(std::system(fmt::format("nft '{}'", script).c_str()), 0) << script;
     }
 
     int pid_ = 0;
