@@ -9,6 +9,11 @@
 
 namespace velmor::testing {
 
+/// Runs an nftables script in the sandbox's network, and fails the test if nft refuses it.
+inline void nft(const std::string& script) {
+    EXPECT_EQ(std::system(fmt::format("nft '{}'", script).c_str()), 0) << script;
+}
+
 /// Drops every TCP segment to or from one port as it arrives, as a path that carries nothing
 /// does, or a random `percent` of them, each drawn on its own, as a lossy path does, until it is
 /// lifted or destroyed; other packets pass. Or only those on their way to the port, as a path
@@ -40,10 +45,6 @@ public:
     }
 
 private:
-    static void nft(const std::string& script) {
-        EXPECT_EQ(std::system(fmt::format("nft '{}'", script).c_str()), 0) << script;
-    }
-
     bool isOn_ = true;
 };
 

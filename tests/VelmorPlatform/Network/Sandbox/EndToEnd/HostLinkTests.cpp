@@ -141,6 +141,20 @@ protected:
         return isLive(link) && link.connectionStatus().route() == route;
     }
 
+    /// Has the signaling service name TURN over UDP only, as in "turn:...?transport=udp".
+    void leaveOutTCPTURN() {
+        const auto network = nlohmann::json::parse(
+            Files::read(Files::join(std::getenv("VELMOR_SANDBOX"), "network.json"), SIZE_MAX)
+                .value());
+        const std::string domain = network["domain"];
+        host.call("shape_web", {{"ice_configuration",
+                                 {{"iceServers",
+                                   {{{"urls", {"stun:stun." + domain + ":3478"}}},
+                                    {{"urls", {"turn:turn." + domain + ":3478?transport=udp"}},
+                                     {"username", network["turn_user"]},
+                                     {"credential", network["turn_password"]}}}}}}});
+    }
+
     /// The host's one live session, once it holds one.
     StandIn::Json hostSession() {
         const auto sessions = host.call("sessions");
@@ -970,10 +984,6 @@ public:
     }
 
 private:
-    static void nft(const std::string& script) {
-        EXPECT_EQ(std::system(fmt::format("nft '{}'", script).c_str()), 0) << script;
-    }
-
     bool isOn_ = true;
 };
 
@@ -1028,10 +1038,6 @@ private:
             nft("delete table inet turnquiet");
     }
 
-    static void nft(const std::string& script) {
-        EXPECT_EQ(std::system(fmt::format("nft '{}'", script).c_str()), 0) << script;
-    }
-
     int pid_ = 0;
     std::vector<std::string> arguments_;
     std::string log_;
@@ -1054,6 +1060,8 @@ protected:
             return;
         host.call("set_lan", {{"listening", false}});
         ASSERT_TRUE(withdrawAdvertisement());
+        if (isTURNOverUDPOnly)
+            leaveOutTCPTURN();
         link = makeLink(throughTURNOnly());
         link->setForeground(true);
         link->start();
@@ -1102,6 +1110,10 @@ protected:
         RecordProperty("told_ms", std::to_string(told.first / 1ms));
         RecordProperty("taken_before_told", std::to_string(told.second));
     }
+
+    /// Whether the relay reaches the TURN server over UDP alone, where a server that stops answers
+    /// nothing at all rather than closing the connection.
+    bool isTURNOverUDPOnly = false;
 };
 
 TEST_F(StalledRelay, TellsABlackholedPathAtOnceAndReportsWhatItCouldNotDeliver) {
@@ -1119,22 +1131,32 @@ TEST_F(StalledRelay, TellsABlackholedPathAtOnceAndReportsWhatItCouldNotDeliver) 
     expectBackAndNothingSilentlyLost(scheduler.now());
 }
 
+struct TURNOutage {
+    /// How long the server stays down; none for one restarted at once.
+    Duration down;
+    bool isOverUDPOnly;
+};
+
 /// A TURN server that stops, and starts again after a while or at once.
-class StoppedTURN : public StalledRelay, public ::testing::WithParamInterface<Duration> {};
+class StoppedTURN : public StalledRelay, public ::testing::WithParamInterface<TURNOutage> {
+protected:
+    StoppedTURN() { isTURNOverUDPOnly = GetParam().isOverUDPOnly; }
+};
 
 TEST_P(StoppedTURN, IsToldAtOnceAndFoundAgainSoonAfterItsReturn) {
+    const Duration down = GetParam().down;
     SandboxTURN turn;
     const std::size_t typedBefore = typed.size();
     const Instant broken = scheduler.now();
     ASSERT_NO_FATAL_FAILURE(turn.stop());
-    if (GetParam() == Duration::zero()) {
+    if (down == Duration::zero()) {
         ASSERT_NO_FATAL_FAILURE(turn.start());
     }
     const auto told = untilTold(broken, typedBefore);
     recordTold(told);
     EXPECT_LT(told.first, noticeLimit) << describe(*link);
-    if (GetParam() != Duration::zero()) {
-        ASSERT_TRUE(hold(GetParam() - (scheduler.now() - broken)));
+    if (down != Duration::zero()) {
+        ASSERT_TRUE(hold(down - (scheduler.now() - broken)));
         ASSERT_NO_FATAL_FAILURE(turn.start());
     }
     // A restarted server has forgotten the allocation: only a new session carries on.
@@ -1142,11 +1164,14 @@ TEST_P(StoppedTURN, IsToldAtOnceAndFoundAgainSoonAfterItsReturn) {
     EXPECT_GE(losses(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, StoppedTURN, ::testing::Values(Duration::zero(), Duration(20s)),
-                         [](const auto& down) {
-                             return down.param == Duration::zero() ? std::string("Restarted")
-                                                                   : std::string("DownFor20s");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , StoppedTURN,
+    ::testing::Values(TURNOutage{Duration::zero(), false}, TURNOutage{20s, false},
+                      TURNOutage{Duration::zero(), true}, TURNOutage{20s, true}),
+    [](const auto& outage) {
+        return std::string(outage.param.down == Duration::zero() ? "Restarted" : "DownFor20s") +
+               (outage.param.isOverUDPOnly ? "OverUDP" : "");
+    });
 
 } // namespace
 } // namespace velmor::testing
@@ -1210,20 +1235,6 @@ protected:
         LinkDiag::setOutputs({});
         countWebRTCBins();
         path.onPeerConnection = [this] { ++peerConnections; };
-    }
-
-    /// Has the signaling service name TURN over UDP only, as in "turn:...?transport=udp".
-    void leaveOutTCPTURN() {
-        const auto network = nlohmann::json::parse(
-            Files::read(Files::join(std::getenv("VELMOR_SANDBOX"), "network.json"), SIZE_MAX)
-                .value());
-        const std::string domain = network["domain"];
-        host.call("shape_web", {{"ice_configuration",
-                                 {{"iceServers",
-                                   {{{"urls", {"stun:stun." + domain + ":3478"}}},
-                                    {{"urls", {"turn:turn." + domain + ":3478?transport=udp"}},
-                                     {"username", network["turn_user"]},
-                                     {"credential", network["turn_password"]}}}}}}});
     }
 
     /// Waits for `span` on the link's own clock.
