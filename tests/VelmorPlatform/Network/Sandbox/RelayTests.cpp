@@ -362,8 +362,11 @@ TEST_F(RelayTest, DISABLED_LetsGoOfRelayedConnectionsJustBeforeItsProcessEnds) {
     ASSERT_EQ(legs.size(), 3u);
     // Left stopped: the process ends while it is, and the test below lets it go on.
     if (const char* turn = std::getenv("VELMOR_EXIT_TURN");
-        !turn || std::string_view(turn) != "answering")
-        new SilentTURNServer;
+        !turn || std::string_view(turn) != "answering") {
+        const pid_t server = turnServer();
+        ASSERT_TRUE(server > 0 && ::kill(server, SIGSTOP) == 0)
+            << "the sandbox's TURN server could not be stopped";
+    }
     for (Leg& leg : legs) {
         leg.channel->close();
         leg.peer->close();
