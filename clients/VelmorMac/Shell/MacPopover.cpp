@@ -1,8 +1,8 @@
 #include "VelmorMac/Shell/MacPopover.h"
 
+#include "DuviduDesign/ContinuousCorners.h"
 #include "VelmorKit/Common/AppLog.h"
 #include "VelmorKit/Common/VelmorTrace.h"
-#include "DuviduDesign/ContinuousCorners.h"
 #include "VelmorMac/Shell/MacPopoverPanel.h"
 #include "VelmorMac/Shell/MacPopoverPlacement.h"
 #include "VelmorMac/Shell/MacRootViewModel.h"
@@ -40,12 +40,8 @@ MacPopover::MacPopover(MacRootView& root, const MacScreenTable& screens,
     : root_(root), screens_(screens), prepareEngine_(std::move(prepareEngine)), style_(style) {
     compositing_.onChange = [this] {
         AppLog::app.info("compositing_changed active={}", compositing_.isActive());
-        if (!view_)
-            return;
-        dress();
-        // The panel keeps its place as its margins change.
-        if (isOpen() && style_ == Style::besideTrayIcon && click_)
-            place(*click_);
+        if (view_)
+            dress();
     };
 }
 
@@ -93,8 +89,8 @@ void MacPopover::load() {
     });
     connect(view_.get(), &QWindow::activeChanged, this, [this] { activeChanged(); });
     connect(model_.get(), &MacRootViewModel::closeRequested, this, [this] { putAway(); });
-    connect(view_.get(), &QWindow::widthChanged, this, [this] { shape(); });
-    connect(view_.get(), &QWindow::heightChanged, this, [this] { shape(); });
+    connect(view_.get(), &QWindow::widthChanged, this, [this] { resized(); });
+    connect(view_.get(), &QWindow::heightChanged, this, [this] { resized(); });
     connect(model_.get(), &MacRootViewModel::containerRadiusChanged, this, [this] { shape(); });
     markFirstFrames();
     view_->installEventFilter(this);
@@ -112,11 +108,11 @@ void MacPopover::dress() {
     view_->setFlags(isPanel ? Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                             : Qt::Window);
     const QMargins around = margins();
-    view_->setColor(!isPanel             ? windowColor
+    view_->setColor(!isPanel          ? windowColor
                     : around.isNull() ? unshadowedPanelColor
                                       : QColor(Qt::transparent));
-    // The colour sets whether the window is made translucent; it stays so, for a compositing manager
-    // that comes after the window has been made.
+    // The colour sets whether the window is made translucent; it stays so, for a compositing
+    // manager that comes after the window has been made.
     QSurfaceFormat format = view_->requestedFormat();
     format.setAlphaBufferSize(8);
     view_->setFormat(format);
@@ -126,6 +122,13 @@ void MacPopover::dress() {
         content->setProperty("bottomMargin", around.bottom());
     }
     shape();
+}
+
+void MacPopover::resized() {
+    shape();
+    // The panel keeps to its place beside the icon as its screen or its margins change its size.
+    if (isOpen() && style_ == Style::besideTrayIcon && click_)
+        place(*click_);
 }
 
 void MacPopover::shape() {
@@ -176,6 +179,9 @@ void MacPopover::setStyle(Style style) {
     if (!view_)
         return;
     close();
+    // A window manager that has had the window as one kind may keep it so, with the task bar entry
+    // that goes with it: the next opening makes a new one, which it meets as the other kind.
+    view_->destroy();
     dress();
 }
 

@@ -61,6 +61,7 @@ private:
     void dress();
     /// The part of the window around the panel that holds its shadow.
     QMargins margins() const;
+    void resized();
     /// Keeps a panel that can't have a transparent margin to its rounded shape.
     void shape();
     void place(QPoint click);

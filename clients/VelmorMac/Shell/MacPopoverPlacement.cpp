@@ -15,10 +15,10 @@ int within(int start, int length, int first, int last) {
 QPoint MacPopoverPlacement::position(QPoint click, QSize size, QMargins margins, QRect room) {
     // Centred across from the tray's edge of the work area; the gap is the panel's, so a window
     // whose margin is wider than it touches that edge.
-    const int centredX = click.x() - margins.left() - (size.width() - margins.left() -
-                                                        margins.right()) / 2;
-    const int centredY = click.y() - margins.top() - (size.height() - margins.top() -
-                                                       margins.bottom()) / 2;
+    const int centredX =
+        click.x() - margins.left() - (size.width() - margins.left() - margins.right()) / 2;
+    const int centredY =
+        click.y() - margins.top() - (size.height() - margins.top() - margins.bottom()) / 2;
     QPoint at;
     if (click.y() < room.top()) {
         at = {centredX, room.top() + gap - margins.top()};

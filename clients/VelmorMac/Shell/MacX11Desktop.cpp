@@ -22,7 +22,8 @@ xcb_connection_t* x11Connection() {
 struct Free {
     void operator()(void* reply) const { std::free(reply); }
 };
-template <typename Reply> using Owned = std::unique_ptr<Reply, Free>;
+template <typename Reply>
+using Owned = std::unique_ptr<Reply, Free>;
 
 xcb_atom_t atom(xcb_connection_t* connection, const std::string& name) {
     const Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
@@ -117,8 +118,8 @@ void skipTaskbarAndPager(QWindow& window) {
         states.assign(held, held + reply->value_len);
     }
     for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
-        if (const xcb_atom_t wanted = atom(connection, name); std::ranges::find(states, wanted) ==
-                                                              states.end())
+        if (const xcb_atom_t wanted = atom(connection, name);
+            std::ranges::find(states, wanted) == states.end())
             states.push_back(wanted);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                         std::uint32_t(states.size()), states.data());

@@ -105,9 +105,11 @@ TEST_F(RootViewQml, MakesTheScreenAnewForAnotherLogin) {
 }
 
 TEST_F(RootViewQml, EscapeLeadsBackOrAsksToClose) {
-    RenderedView view(
-        "import VelmorMac.Shell\nMacRootView {}",
-        {{"presenter", QVariant::fromValue<QObject*>(&model)}, {"margin", 0}, {"topMargin", 0}, {"bottomMargin", 0}});
+    RenderedView view("import VelmorMac.Shell\nMacRootView {}",
+                      {{"presenter", QVariant::fromValue<QObject*>(&model)},
+                       {"margin", 0},
+                       {"topMargin", 0},
+                       {"bottomMargin", 0}});
     int closings = 0;
     QObject::connect(&model, &MacRootViewModel::closeRequested, [&closings] { ++closings; });
     app.setRoute(MacRoute::Account{{.engine = "codex", .accountId = "a"}});
