@@ -49,6 +49,7 @@ type=statusnotifier
         start(windowManager, "openbox", {});
     }
     ~Desktop() {
+        QDBusConnection::disconnectFromBus("desktop");
         for (QProcess* process : {&compositor, &tray, &windowManager, &bus}) {
             process->terminate();
             process->waitForFinished();
@@ -62,6 +63,12 @@ type=statusnotifier
     }
     /// The xfce panel's own first configuration has its tray near the top right.
     void startPanel() { start(tray, panel_ == Panel::xfce ? "xfce4-panel" : "lxqt-panel", {}); }
+    /// Whether the panel's tray has come on the bus.
+    bool trayIsThere() {
+        return QDBusConnection::connectToBus(address, "desktop")
+            .interface()
+            ->isServiceRegistered("org.kde.StatusNotifierWatcher");
+    }
     void stopPanel() {
         trayLog += tray.readAllStandardError().toStdString();
         tray.terminate();
@@ -184,6 +191,7 @@ TEST_P(OnADesktop, MovesToATrayThatStartsLaterAndBackToTheWindowWhenItGoes) {
 TEST_P(OnADesktop, OpensBelowATopPanelOutOfTheTaskBarWithoutAFrameAndASecondClickClosesIt) {
     const int scale = std::get<int>(GetParam());
     desktop->startPanel();
+    ASSERT_TRUE(waitUntil([&] { return desktop->trayIsThere(); }, 30s)) << desktop->panelLog();
     launchScaled();
     std::optional<QPoint> click;
     ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
@@ -194,11 +202,13 @@ TEST_P(OnADesktop, OpensBelowATopPanelOutOfTheTaskBarWithoutAFrameAndASecondClic
     ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
     QRect area;
     // The window manager may still move it once it shows.
-    ASSERT_TRUE(waitUntil([&] {
-        area = geometry(window);
-        return area.top() >= room.top();
-    })) << area.top()
-        << " over the panel ending at " << room.top();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            area = geometry(window);
+            return area.top() >= room.top();
+        },
+        10s))
+        << area.top() << " over the panel ending at " << room.top();
     EXPECT_FALSE(area.contains(*click));
     // Centred below the icon, which the tray tells in the display's own pixels.
     const int centred = std::clamp(click->x() - area.width() / 2, 0, 2048 - area.width());
