@@ -1,32 +1,49 @@
 #include "VelmorMac/Shell/MacPopover.h"
 
+#include "DuviduDesign/ContinuousCorners.h"
 #include "VelmorKit/Common/AppLog.h"
 #include "VelmorKit/Common/VelmorTrace.h"
 #include "VelmorMac/Shell/MacPopoverPanel.h"
+#include "VelmorMac/Shell/MacPopoverPlacement.h"
 #include "VelmorMac/Shell/MacRootViewModel.h"
 #include "VelmorMac/Shell/MacShellModule.h"
 #include "VelmorMac/Views/MacScreenHeight.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
 
 namespace velmor {
 namespace {
 
-/// Room for the panel's shadow around it, in points.
-constexpr double shadowMargin = 24;
-constexpr double shadowBottomMargin = MacPopoverPanel::shadowRadius + MacPopoverPanel::shadowOffset;
+/// Room for the panel's shadow around it, in points: it falls mostly below the panel, and barely
+/// reaches above it.
+constexpr int shadowMargin = 24;
+constexpr int shadowTopMargin =
+    int(MacPopoverPanel::shadowRadius - MacPopoverPanel::shadowOffset) + 2;
+constexpr int shadowBottomMargin =
+    int(MacPopoverPanel::shadowRadius + MacPopoverPanel::shadowOffset);
 
-/// The gap between the tray icon and the panel.
-constexpr int gapToIcon = 4;
+/// The colour of an ordinary window behind its panel.
+const QColor windowColor(17, 21, 18);
+/// Behind a panel without a margin, and so without a shadow: its own colour, which the corners that
+/// its window's coarser shape leaves show.
+const QColor unshadowedPanelColor(30, 36, 31);
 
 } // namespace
 
 MacPopover::MacPopover(MacRootView& root, const MacScreenTable& screens,
                        PrepareEngine prepareEngine, Style style)
-    : root_(root), screens_(screens), prepareEngine_(std::move(prepareEngine)), style_(style) {}
+    : root_(root), screens_(screens), prepareEngine_(std::move(prepareEngine)), style_(style) {
+    compositing_.onChange = [this] {
+        AppLog::app.info("compositing_changed active={}", compositing_.isActive());
+        if (view_)
+            dress();
+    };
+}
 
 MacPopover::~MacPopover() {
     // The views go before the engine and the model they show.
@@ -49,19 +66,13 @@ void MacPopover::load() {
     view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
     connect(view_.get(), &QWindow::screenChanged, this, &MacPopover::followScreen);
     followScreen(view_->screen());
-    const bool isPanel = style_ == Style::besideTrayIcon;
     view_->setTitle("Velmor");
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
-    if (isPanel) {
-        view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        view_->setColor(Qt::transparent);
-    } else {
-        view_->setColor(QColor(17, 21, 18));
-    }
-    const bool margins = isPanel;
+    const QMargins around = margins();
     view_->setInitialProperties({{"presenter", QVariant::fromValue<QObject*>(model_.get())},
-                                 {"margin", margins ? shadowMargin : 0.0},
-                                 {"bottomMargin", margins ? shadowBottomMargin : 0.0}});
+                                 {"margin", around.left()},
+                                 {"topMargin", around.top()},
+                                 {"bottomMargin", around.bottom()}});
     view_->setSource(QUrl(QString::fromLatin1(macRootView.data(), qsizetype(macRootView.size()))));
     for (const QQmlError& error : view_->errors())
         AppLog::app.error("root_view_failed error={}", error.toString().toStdString());
@@ -78,8 +89,55 @@ void MacPopover::load() {
     });
     connect(view_.get(), &QWindow::activeChanged, this, [this] { activeChanged(); });
     connect(model_.get(), &MacRootViewModel::closeRequested, this, [this] { putAway(); });
+    connect(view_.get(), &QWindow::widthChanged, this, [this] { resized(); });
+    connect(view_.get(), &QWindow::heightChanged, this, [this] { resized(); });
+    connect(model_.get(), &MacRootViewModel::containerRadiusChanged, this, [this] { shape(); });
     markFirstFrames();
     view_->installEventFilter(this);
+    dress();
+}
+
+QMargins MacPopover::margins() const {
+    if (style_ != Style::besideTrayIcon || !compositing_.isActive())
+        return {};
+    return {shadowMargin, shadowTopMargin, shadowMargin, shadowBottomMargin};
+}
+
+void MacPopover::dress() {
+    const bool isPanel = style_ == Style::besideTrayIcon;
+    view_->setFlags(isPanel ? Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                            : Qt::Window);
+    const QMargins around = margins();
+    view_->setColor(!isPanel          ? windowColor
+                    : around.isNull() ? unshadowedPanelColor
+                                      : QColor(Qt::transparent));
+    // The colour sets whether the window is made translucent; it stays so, for a compositing
+    // manager that comes after the window has been made.
+    QSurfaceFormat format = view_->requestedFormat();
+    format.setAlphaBufferSize(8);
+    view_->setFormat(format);
+    if (QQuickItem* content = view_->rootObject()) {
+        content->setProperty("margin", around.left());
+        content->setProperty("topMargin", around.top());
+        content->setProperty("bottomMargin", around.bottom());
+    }
+    shape();
+}
+
+void MacPopover::resized() {
+    shape();
+    // The panel keeps to its place beside the icon as its screen or its margins change its size.
+    if (isOpen() && style_ == Style::besideTrayIcon && click_)
+        place(*click_);
+}
+
+void MacPopover::shape() {
+    // Without a compositing manager, what lies outside the panel's rounded corners would be black.
+    if (style_ != Style::besideTrayIcon || compositing_.isActive())
+        return view_->setMask({});
+    const QPainterPath outline =
+        continuousRoundedRect(QRectF(QPointF(), view_->size()), model_->containerRadius());
+    view_->setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void MacPopover::markFirstFrames() {
@@ -99,14 +157,32 @@ void MacPopover::markFirstFrames() {
     markMenu();
 }
 
-void MacPopover::open(std::optional<QRect> anchor) {
+void MacPopover::open(std::optional<QPoint> click) {
     if (!view_)
         load();
-    if (anchor && style_ == Style::besideTrayIcon)
-        place(*anchor);
+    if (style_ == Style::besideTrayIcon) {
+        if (click)
+            place(*click);
+        // The hint goes with the window each time it is hidden.
+        skipTaskbarAndPager(*view_);
+    }
     view_->show();
     view_->raise();
     view_->requestActivate();
+}
+
+void MacPopover::setStyle(Style style) {
+    if (style == style_)
+        return;
+    style_ = style;
+    wasActive_ = false;
+    if (!view_)
+        return;
+    close();
+    // A window manager that has had the window as one kind may keep it so, with the task bar entry
+    // that goes with it: the next opening makes a new one, which it meets as the other kind.
+    view_->destroy();
+    dress();
 }
 
 void MacPopover::close() {
@@ -141,24 +217,15 @@ void MacPopover::showNotice(const QString& title, const QString& message) {
     notice_->requestActivate();
 }
 
-void MacPopover::place(const QRect& anchor) {
-    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+void MacPopover::place(QPoint click) {
+    click_ = click;
+    QScreen* screen = QGuiApplication::screenAt(click);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     // On that screen the panel may be of another height, which it takes at once.
     view_->setScreen(screen);
-    const QRect room = screen->availableGeometry();
-    const QSize size = view_->size();
-    // Below an icon in the upper half of the screen, above one in the lower half; centred on it.
-    const bool below = anchor.center().y() < room.center().y();
-    const int margin = int(shadowMargin);
-    int x = anchor.center().x() - size.width() / 2;
-    int y = below ? anchor.bottom() + gapToIcon - margin
-                  : anchor.top() - gapToIcon - size.height() + int(shadowBottomMargin);
-    x = std::clamp(x, room.left() - margin,
-                   std::max(room.left(), room.right() - size.width() + margin));
-    y = std::clamp(y, room.top() - margin, std::max(room.top(), room.bottom() - size.height()));
-    view_->setPosition(x, y);
+    view_->setPosition(MacPopoverPlacement::position(click, view_->size(), margins(),
+                                                     screen->availableGeometry()));
 }
 
 void MacPopover::followScreen(QScreen* screen) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "VelmorMac/Shell/MacScreenTable.h"
+#include "VelmorMac/Shell/MacX11Desktop.h"
 
-#include <QRect>
+#include <QMargins>
+#include <QPoint>
 
 #include <memory>
 
@@ -15,8 +17,10 @@ namespace velmor {
 class MacRootViewModel;
 
 /// The window that holds the root view. Beside a tray icon it is a borderless panel that closes
-/// when it loses focus; without a tray it is an ordinary window, and each time it becomes active
-/// again counts as an opening. Escape on a screen without Back or Cancel puts the popover away.
+/// when it loses focus, left out of task bars and pagers, with a shadow around it where a
+/// compositing manager can show one (and following one that comes or goes); without a tray it is an
+/// ordinary window, and each time it becomes active again counts as an opening. The style follows
+/// the tray as it comes and goes. Escape on a screen without Back or Cancel puts the popover away.
 /// The screens fit the usable height of the screen that the popover shows on, which it follows as
 /// the popover moves and as that screen changes. QML is loaded at the first opening, not before.
 class MacPopover final : public QObject {
@@ -34,9 +38,12 @@ public:
     std::function<void()> onCloseRequested;
 
     bool isOpen() const;
+    Style style() const { return style_; }
+    /// Hides the popover, to show it again in the new style at its next opening.
+    void setStyle(Style style);
 
-    /// Opens beside `anchor`, the tray icon's place on the screen, or where the window was.
-    void open(std::optional<QRect> anchor = std::nullopt);
+    /// Opens beside `click`, where the tray icon was clicked, or where the window was.
+    void open(std::optional<QPoint> click = std::nullopt);
     void close();
     /// What Escape on the menu does: closes the panel, or minimizes the window, since closing
     /// that quits.
@@ -50,7 +57,14 @@ public:
 
 private:
     void load();
-    void place(const QRect& anchor);
+    /// Flags, colour, margins and shape for the style and the compositing manager's presence.
+    void dress();
+    /// The part of the window around the panel that holds its shadow.
+    QMargins margins() const;
+    void resized();
+    /// Keeps a panel that can't have a transparent margin to its rounded shape.
+    void shape();
+    void place(QPoint click);
     /// Tells the screens the usable height of `screen`, now and whenever it changes.
     void followScreen(QScreen* screen);
     void activeChanged();
@@ -63,11 +77,14 @@ private:
     const MacScreenTable& screens_;
     PrepareEngine prepareEngine_;
     Style style_;
+    MacCompositing compositing_;
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<MacRootViewModel> model_;
     std::unique_ptr<QQuickView> view_;
     std::unique_ptr<QQuickView> notice_;
     QMetaObject::Connection screenGeometry_;
+    /// Where the panel was last placed from.
+    std::optional<QPoint> click_;
     bool wasActive_ = false;
     bool menuMarked_ = false;
 };

@@ -89,11 +89,13 @@ struct PanelShape {
     QSizeF size;
     double radius = 0;
     double margin = 0;
+    double topMargin = 0;
     double bottomMargin = 0;
 
+    bool hasMargins() const { return margin > 0 || topMargin > 0 || bottomMargin > 0; }
     QRectF panel() const {
-        return QRectF(margin, margin, size.width() - 2 * margin,
-                      size.height() - margin - bottomMargin);
+        return QRectF(margin, topMargin, size.width() - 2 * margin,
+                      size.height() - topMargin - bottomMargin);
     }
 };
 
@@ -134,7 +136,7 @@ void PanelNode::paint(QPainter& painter, double scale) {
         return;
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath outline = continuousRoundedRect(panel, shape.radius);
-    if (shape.margin > 0 || shape.bottomMargin > 0) {
+    if (shape.hasMargins()) {
         // Only around the panel: beneath it, the shadow would show through the panel's colour.
         QPainterPath around;
         around.addRect(rect());
@@ -229,6 +231,14 @@ void MacPopoverPanel::setMargin(double margin) {
     Q_EMIT marginChanged();
 }
 
+void MacPopoverPanel::setTopMargin(double margin) {
+    if (margin == topMargin_)
+        return;
+    topMargin_ = margin;
+    update();
+    Q_EMIT marginChanged();
+}
+
 void MacPopoverPanel::setBottomMargin(double margin) {
     if (margin == bottomMargin_)
         return;
@@ -239,7 +249,7 @@ void MacPopoverPanel::setBottomMargin(double margin) {
 
 QSGNode* MacPopoverPanel::updatePaintNode(QSGNode* node, UpdatePaintNodeData*) {
     auto* panel = node ? static_cast<PanelNode*>(node) : new PanelNode;
-    panel->shape = {size(), radius_, margin_, bottomMargin_};
+    panel->shape = {size(), radius_, margin_, topMargin_, bottomMargin_};
     panel->place(window(), boundingRect());
     return panel;
 }

@@ -7,8 +7,10 @@ Item {
     id: root
 
     required property MacRootViewModel presenter
-    // Room for the panel's shadow, which a plain window doesn't have.
+    // Room for the panel's shadow, which a plain window and a screen without a compositing manager
+    // don't have: `margin` at either side.
     required property real margin
+    required property real topMargin
     required property real bottomMargin
 
     readonly property real minimumWidth: 340
@@ -26,7 +28,7 @@ Item {
     property bool backByKey
 
     implicitWidth: Math.max(minimumWidth, screenWidth) + 2 * margin
-    implicitHeight: Math.max(minimumHeight, screenHeight) + margin + bottomMargin
+    implicitHeight: Math.max(minimumHeight, screenHeight) + topMargin + bottomMargin
     // Escape reaches here from whichever control has the focus, once, for every screen.
     focus: true
     Keys.onEscapePressed: {
@@ -74,6 +76,7 @@ Item {
         anchors.fill: parent
         radius: root.presenter.containerRadius
         margin: root.margin
+        topMargin: root.topMargin
         bottomMargin: root.bottomMargin
     }
 
@@ -88,7 +91,7 @@ Item {
         }
 
         x: root.margin
-        y: root.margin + Math.max(0, (root.minimumHeight - root.screenHeight) / 2)
+        y: root.topMargin + Math.max(0, (root.minimumHeight - root.screenHeight) / 2)
         width: root.width - 2 * root.margin
         focus: true
         Component.onCompleted: show()

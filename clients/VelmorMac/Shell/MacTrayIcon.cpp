@@ -1,5 +1,7 @@
 #include "VelmorMac/Shell/MacTrayIcon.h"
 
+#include "VelmorKit/Common/AppLog.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -57,10 +59,62 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, MacTrayToolTip& t
     return argument;
 }
 
+/// A menu entry with the entries below it, as the menu's interface has it. The item's menu is one
+/// entry, the root, with nothing below it.
+struct MacTrayMenuLayout {
+    int id = 0;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const MacTrayMenuLayout& layout) {
+    argument.beginStructure();
+    argument << layout.id << layout.properties;
+    argument.beginArray(QMetaType::fromType<QDBusVariant>());
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, MacTrayMenuLayout& layout) {
+    argument.beginStructure();
+    argument >> layout.id >> layout.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+    }
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+/// An entry's properties, as asked for by id.
+struct MacTrayMenuProperties {
+    int id = 0;
+    QVariantMap properties;
+};
+using MacTrayMenuPropertyList = QList<MacTrayMenuProperties>;
+
+QDBusArgument& operator<<(QDBusArgument& argument, const MacTrayMenuProperties& entry) {
+    argument.beginStructure();
+    argument << entry.id << entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, MacTrayMenuProperties& entry) {
+    argument.beginStructure();
+    argument >> entry.id >> entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
 } // namespace velmor
 
 Q_DECLARE_METATYPE(velmor::MacTrayPixmap)
 Q_DECLARE_METATYPE(velmor::MacTrayToolTip)
+Q_DECLARE_METATYPE(velmor::MacTrayMenuLayout)
+Q_DECLARE_METATYPE(velmor::MacTrayMenuProperties)
 
 namespace velmor {
 namespace {
@@ -68,19 +122,9 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
+const QString menuPath = QStringLiteral("/StatusNotifierItem/Menu");
 const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
-
-bool hasTray(const QDBusConnection& connection) {
-    if (!connection.isConnected() || !connection.interface()->isServiceRegistered(watcherService))
-        return false;
-    const QDBusMessage reply =
-        connection.call(QDBusMessage::createMethodCall(watcherService, watcherPath,
-                                                       "org.freedesktop.DBus.Properties", "Get")
-                        << watcherService << QStringLiteral("IsStatusNotifierHostRegistered"));
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().first().value<QDBusVariant>().variant().toBool();
-}
 
 MacTrayPixmaps pixmapsOf(const QImage& image) {
     if (image.isNull())
@@ -110,6 +154,11 @@ class MacTrayItemAdaptor : public QObject {
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(velmor::MacTrayPixmaps IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ noName)
+    Q_PROPERTY(velmor::MacTrayPixmaps OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ noName)
+    Q_PROPERTY(velmor::MacTrayPixmaps AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString IconThemePath READ noName)
     Q_PROPERTY(velmor::MacTrayToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
@@ -124,9 +173,13 @@ public:
     int windowId() const { return 0; }
     QString iconName() const { return {}; }
     MacTrayPixmaps iconPixmap() const { return pixmaps_; }
+    // The icon is drawn whole each time: it has no overlay, no other image for attention, and no
+    // themed icons of its own.
+    QString noName() const { return {}; }
+    MacTrayPixmaps noPixmaps() const { return {}; }
     MacTrayToolTip toolTip() const { return {{}, {}, toolTip_, {}}; }
     bool itemIsMenu() const { return false; }
-    QDBusObjectPath menu() const { return QDBusObjectPath("/NO_DBUSMENU"); }
+    QDBusObjectPath menu() const { return QDBusObjectPath(menuPath); }
 
     MacTrayPixmaps pixmaps_;
     QString toolTip_;
@@ -149,37 +202,118 @@ private:
     MacTrayIcon& icon_;
 };
 
-std::unique_ptr<MacTrayIcon> MacTrayIcon::createIfTrayAvailable(const QDBusConnection& connection) {
-    if (!hasTray(connection))
-        return nullptr;
-    return std::unique_ptr<MacTrayIcon>(new MacTrayIcon(connection));
-}
+/// The item's menu, empty: trays that read a menu find one with nothing in it, and the icon has
+/// only its click.
+class MacTrayMenuAdaptor : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+    Q_PROPERTY(uint Version READ version)
+    Q_PROPERTY(QString TextDirection READ textDirection)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
+
+public:
+    uint version() const { return 3; }
+    QString textDirection() const { return QStringLiteral("ltr"); }
+    QString status() const { return QStringLiteral("normal"); }
+    QStringList iconThemePath() const { return {}; }
+
+public Q_SLOTS:
+    uint GetLayout(int, int, const QStringList&, velmor::MacTrayMenuLayout& layout) {
+        layout = {};
+        return revision;
+    }
+    velmor::MacTrayMenuPropertyList GetGroupProperties(const QList<int>&, const QStringList&) {
+        return {};
+    }
+    void Event(int, const QString&, const QDBusVariant&, uint) {}
+    bool AboutToShow(int) { return false; }
+
+Q_SIGNALS:
+    void LayoutUpdated(uint revision, int parent);
+
+private:
+    static constexpr uint revision = 1;
+};
 
 MacTrayIcon::MacTrayIcon(const QDBusConnection& connection)
     : connection_(connection), item_(std::make_unique<MacTrayItemAdaptor>(*this)),
-      trayWatcher_(std::make_unique<QDBusServiceWatcher>(
-          watcherService, connection_, QDBusServiceWatcher::WatchForRegistration)) {
+      menu_(std::make_unique<MacTrayMenuAdaptor>()) {
     qDBusRegisterMetaType<MacTrayPixmap>();
     qDBusRegisterMetaType<MacTrayPixmaps>();
     qDBusRegisterMetaType<MacTrayToolTip>();
-    connection_.registerObject(itemPath, item_.get(),
-                               QDBusConnection::ExportAllProperties |
-                                   QDBusConnection::ExportAllSlots |
-                                   QDBusConnection::ExportAllSignals);
-    connect(trayWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, this,
-            [this] { registerWithTray(); });
-    registerWithTray();
+    qDBusRegisterMetaType<MacTrayMenuLayout>();
+    qDBusRegisterMetaType<MacTrayMenuProperties>();
+    qDBusRegisterMetaType<MacTrayMenuPropertyList>();
+    if (!connection_.isConnected()) {
+        tray_ = Tray::none;
+        return;
+    }
+    constexpr QDBusConnection::RegisterOptions exported = QDBusConnection::ExportAllProperties |
+                                                          QDBusConnection::ExportAllSlots |
+                                                          QDBusConnection::ExportAllSignals;
+    connection_.registerObject(itemPath, item_.get(), exported);
+    connection_.registerObject(menuPath, menu_.get(), exported);
+    // The tray may come after the application, as it does where both start with the session, go,
+    // and come again.
+    trayWatcher_ = std::make_unique<QDBusServiceWatcher>(watcherService, connection_,
+                                                         QDBusServiceWatcher::WatchForOwnerChange);
+    connect(trayWatcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (owner.isEmpty()) {
+                    ++question_;
+                    setTray(Tray::none);
+                } else {
+                    lookForTray();
+                }
+            });
+    // A tray whose host comes after its watcher says so; some also say when the host goes.
+    for (const char* change : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+        connection_.connect(watcherService, watcherPath, watcherService, change, this,
+                            SLOT(lookForTray()));
+    lookForTray();
 }
 
 MacTrayIcon::~MacTrayIcon() {
+    connection_.unregisterObject(menuPath);
     connection_.unregisterObject(itemPath);
 }
 
-void MacTrayIcon::registerWithTray() {
-    connection_.asyncCall(QDBusMessage::createMethodCall(watcherService, watcherPath,
-                                                         watcherService,
-                                                         "RegisterStatusNotifierItem")
-                          << connection_.baseService());
+void MacTrayIcon::lookForTray() {
+    ++question_;
+    ask(QDBusMessage::createMethodCall(watcherService, watcherPath,
+                                       "org.freedesktop.DBus.Properties", "Get")
+            << watcherService << QStringLiteral("IsStatusNotifierHostRegistered"),
+        [this](const QDBusMessage& reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+                !reply.arguments().first().value<QDBusVariant>().variant().toBool())
+                return setTray(Tray::none);
+            ask(QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
+                                               "RegisterStatusNotifierItem")
+                    << connection_.baseService(),
+                [this](const QDBusMessage& reply) {
+                    setTray(reply.type() == QDBusMessage::ReplyMessage ? Tray::shows : Tray::none);
+                });
+        });
+}
+
+void MacTrayIcon::ask(const QDBusMessage& message, std::function<void(const QDBusMessage&)> then) {
+    auto* call = new QDBusPendingCallWatcher(connection_.asyncCall(message), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this,
+            [this, question = question_, then = std::move(then)](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                if (question == question_)
+                    then(call->reply());
+            });
+}
+
+void MacTrayIcon::setTray(Tray tray) {
+    if (tray == tray_)
+        return;
+    tray_ = tray;
+    AppLog::app.info("tray_changed shows={}", tray == Tray::shows);
+    if (onTrayChanged)
+        onTrayChanged();
 }
 
 void MacTrayIcon::setIcon(const QImage& image) {

@@ -54,9 +54,7 @@ VelmorMacApp::VelmorMacApp(Scheduler& scheduler, const Bundle& bundle, std::stri
     });
     launching_ = scheduler.post([this] {
         delegate_.applicationDidFinishLaunching();
-        // Without a tray the window is the only way in, so it shows from the start.
-        if (!statusItem_.hasTrayIcon())
-            statusItem_.open();
+        statusItem_.start();
     });
     firstLaunch_ = scheduler.post(
         [this] { environment_.coordinator().runFirstLaunchSideEffectsIfSupportedLocation(); });

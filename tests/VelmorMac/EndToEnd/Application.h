@@ -31,7 +31,7 @@ constexpr std::string_view agentPlist = "example.velmor.mac.duvidud.plist";
 /// The application as it is built, installed under a root of its own with the stand-in as its
 /// service, on a display of its own. Real key and focus events come from xdotool.
 struct Application : ::testing::Test {
-    Application() {
+    explicit Application(const QString& screen = "1024x768x24") {
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
             QStandardPaths::findExecutable("xdotool").isEmpty())
             return;
@@ -41,8 +41,8 @@ struct Application : ::testing::Test {
         // Without -noreset the server resets when its last client leaves: an xdotool that looks
         // for the window before the application has connected would have the application's
         // connection refused.
-        display.start("Xvfb", {"-displayfd", "1", "-noreset", "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"});
+        display.start("Xvfb",
+                      {"-displayfd", "1", "-noreset", "-screen", "0", screen, "-nolisten", "tcp"});
         display.waitForReadyRead(10'000);
         displayName = ":" + display.readAllStandardOutput().trimmed();
     }
@@ -67,8 +67,9 @@ struct Application : ::testing::Test {
     }
 
     /// With no session bus there is no tray.
-    void launch(const QString& sessionBus = {}) {
+    void launch(const QString& sessionBus = {}, const QProcessEnvironment& more = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(more);
         environment.insert("DISPLAY", displayName);
         environment.insert("VELMOR_ROOT", QString::fromStdString(root.path()));
         environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
@@ -95,14 +96,14 @@ struct Application : ::testing::Test {
                  QString::number(area.center().y()), "click", "1"});
     }
 
-    /// What the window shows now.
-    QImage screenshot() {
+    /// What the window shows now, or another: "0" is the whole screen.
+    QImage screenshot(const QString& of = {}) {
         const QString file = QString::fromStdString(root.path("window.png"));
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", displayName);
         tool.setProcessEnvironment(environment);
-        tool.start(SCREENSHOT, {file, window});
+        tool.start(SCREENSHOT, {file, of.isEmpty() ? window : of});
         tool.waitForFinished();
         return QImage(file);
     }

@@ -69,17 +69,18 @@ TEST_F(RootViewQml, ShowsTheScreenOfTheRouteAndFitsThePanelToIt) {
     RenderedView view("import VelmorMac.Shell\nMacRootView {}",
                       {{"presenter", QVariant::fromValue<QObject*>(&model)},
                        {"margin", 24},
+                       {"topMargin", 4},
                        {"bottomMargin", 38}});
     ASSERT_EQ(app.route().name(), "setup");
     EXPECT_NE(view.find("screen.setup"), nullptr);
     EXPECT_EQ(view.root()->implicitWidth(), 340 + 48);
-    EXPECT_EQ(view.root()->implicitHeight(), 120 + 24 + 38);
+    EXPECT_EQ(view.root()->implicitHeight(), 120 + 4 + 38);
     view.save("setup");
 
     // A route whose screen isn't there shows the empty panel.
     app.setRoute(MacRoute::Menu{});
     EXPECT_EQ(view.root()->property("screenHeight"), 0);
-    EXPECT_EQ(view.root()->implicitHeight(), 60 + 24 + 38);
+    EXPECT_EQ(view.root()->implicitHeight(), 60 + 4 + 38);
     view.save("empty");
 
     app.setRoute(MacRoute::Setup{});
@@ -104,9 +105,11 @@ TEST_F(RootViewQml, MakesTheScreenAnewForAnotherLogin) {
 }
 
 TEST_F(RootViewQml, EscapeLeadsBackOrAsksToClose) {
-    RenderedView view(
-        "import VelmorMac.Shell\nMacRootView {}",
-        {{"presenter", QVariant::fromValue<QObject*>(&model)}, {"margin", 0}, {"bottomMargin", 0}});
+    RenderedView view("import VelmorMac.Shell\nMacRootView {}",
+                      {{"presenter", QVariant::fromValue<QObject*>(&model)},
+                       {"margin", 0},
+                       {"topMargin", 0},
+                       {"bottomMargin", 0}});
     int closings = 0;
     QObject::connect(&model, &MacRootViewModel::closeRequested, [&closings] { ++closings; });
     app.setRoute(MacRoute::Account{{.engine = "codex", .accountId = "a"}});
@@ -140,6 +143,7 @@ TEST_F(RootViewQml, GivesTheFocusBackToTheMenuEntryThatLedToAScreen) {
     RenderedView view("import VelmorMac.Shell\nMacRootView {}",
                       {{"presenter", QVariant::fromValue<QObject*>(&menuModel)},
                        {"margin", 0},
+                       {"topMargin", 0},
                        {"bottomMargin", 0}});
     view.pressKey(Qt::Key_Tab);
     view.pressKey(Qt::Key_Tab);
@@ -193,7 +197,7 @@ TEST_F(RootViewQml, GoesByTheHeightOfTheScreenThatThePopoverShowsOn) {
     MacPopover popover(root, screens, useMacViewsModule, MacPopover::Style::besideTrayIcon);
     for (QScreen* display : {displays[1], displays[0], displays[1]}) {
         const QRect room = display->availableGeometry();
-        popover.open(QRect(room.center().x(), room.top(), 22, 22));
+        popover.open(QPoint(room.center().x(), room.top()));
         EXPECT_EQ(popover.view()->screen(), display);
         EXPECT_EQ(root.screenVisibleHeight(), room.height());
         popover.close();
@@ -273,7 +277,9 @@ TEST(MacPopoverPanel, CastsItsShadowBelowIt) {
             color: "#c8d0c4"
             implicitWidth: 388
             implicitHeight: 160
-            MacPopoverPanel { anchors.fill: parent; radius: 16; margin: 24; bottomMargin: 38 }
+            MacPopoverPanel {
+                anchors.fill: parent; radius: 16; margin: 24; topMargin: 4; bottomMargin: 38
+            }
         })");
     const QImage picture = view.render(2);
     view.save("panel over a light desktop");

@@ -45,8 +45,8 @@ struct TrayIcon : ::testing::Test {
         EXPECT_TRUE(desktop.registerService("org.freedesktop.Notifications"));
         EXPECT_TRUE(desktop.registerObject("/org/freedesktop/Notifications", &notifications,
                                            QDBusConnection::ExportAllSlots));
-        icon = MacTrayIcon::createIfTrayAvailable(QDBusConnection::connectToBus(address, "app"));
-        EXPECT_TRUE(icon);
+        icon = std::make_unique<MacTrayIcon>(QDBusConnection::connectToBus(address, "app"));
+        EXPECT_TRUE(waitUntil([&] { return icon->tray() == MacTrayIcon::Tray::shows; }));
     }
     ~TrayIcon() override {
         icon.reset();

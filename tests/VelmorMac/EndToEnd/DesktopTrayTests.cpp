@@ -1,0 +1,245 @@
+#include "Application.h"
+
+namespace velmor::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+/// The trays of two desktops as Debian has them.
+enum class Panel { xfce, lxqt };
+
+std::string nameOf(Panel panel) {
+    return panel == Panel::xfce ? "xfce" : "lxqt";
+}
+
+/// A desktop on the application's display: a session bus, a window manager that composites
+/// nothing, and a panel along the top of the screen with its status notifier tray, each with a
+/// home of its own. The panel can start after the application, and go.
+struct Desktop {
+    Desktop(const QString& display, const TemporaryFolder& root, Panel panel) : panel_(panel) {
+        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        bus.waitForReadyRead(10'000);
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        const std::string home = root.path("desktop");
+        std::filesystem::create_directories(home + "/.config/lxqt");
+        std::filesystem::permissions(home, std::filesystem::perms::owner_all);
+        environment.insert("DISPLAY", display);
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        environment.insert("HOME", QString::fromStdString(home));
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/.config"));
+        environment.insert("XDG_CACHE_HOME", QString::fromStdString(home + "/.cache"));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home));
+        // The tray stands between two spacers, away from the screen's edges.
+        Files::writeAtomically(home + "/.config/lxqt/panel.conf", R"(panels=panel1
+[panel1]
+plugins=left,taskbar,statusnotifier,right
+position=Top
+[left]
+type=spacer
+expandable=true
+[right]
+type=spacer
+expandable=true
+[taskbar]
+type=taskbar
+[statusnotifier]
+type=statusnotifier
+)");
+        start(windowManager, "openbox", {});
+    }
+    ~Desktop() {
+        QDBusConnection::disconnectFromBus("desktop");
+        for (QProcess* process : {&compositor, &tray, &windowManager, &bus}) {
+            process->terminate();
+            process->waitForFinished();
+        }
+    }
+
+    void start(QProcess& process, const QString& program, const QStringList& arguments) {
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        process.waitForStarted();
+    }
+    /// The xfce panel's own first configuration has its tray near the top right.
+    void startPanel() { start(tray, panel_ == Panel::xfce ? "xfce4-panel" : "lxqt-panel", {}); }
+    /// Whether the panel's tray has come on the bus.
+    bool trayIsThere() {
+        return QDBusConnection::connectToBus(address, "desktop")
+            .interface()
+            ->isServiceRegistered("org.kde.StatusNotifierWatcher");
+    }
+    void stopPanel() {
+        trayLog += tray.readAllStandardError().toStdString();
+        tray.terminate();
+        tray.waitForFinished();
+    }
+    /// What the panel has logged so far.
+    const std::string& panelLog() {
+        trayLog +=
+            tray.readAllStandardError().toStdString() + tray.readAllStandardOutput().toStdString();
+        return trayLog;
+    }
+
+    Panel panel_;
+    QProcess bus;
+    QProcess windowManager;
+    QProcess tray;
+    QProcess compositor;
+    QString address;
+    QProcessEnvironment environment;
+    std::string trayLog;
+};
+
+struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel, int>> {
+    // Wide enough that a popover at twice the scale, centred on the icon, keeps off the edges.
+    OnADesktop() : Application("2048x768x24") {}
+
+    void SetUp() override {
+        Application::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        desktop.emplace(displayName, root, std::get<Panel>(GetParam()));
+    }
+
+    void launchScaled() {
+        QProcessEnvironment scaled;
+        scaled.insert("QT_SCALE_FACTOR", QString::number(std::get<int>(GetParam())));
+        launch(desktop->address, scaled);
+    }
+
+    /// Where the icon shows in the tray: its badge, the one spot of the setup colour in the panel.
+    std::optional<QPoint> icon() {
+        const QImage screen = screenshot("0");
+        QPoint sum;
+        int count = 0;
+        for (int y = 0; y < std::min(screen.height(), 48); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                const QColor colour = screen.pixelColor(x, y);
+                if (colour.red() > 180 && colour.green() > 90 && colour.green() < 170 &&
+                    colour.blue() < 100) {
+                    sum += QPoint(x, y);
+                    ++count;
+                }
+            }
+        if (count == 0)
+            return std::nullopt;
+        return sum / count;
+    }
+
+    /// The window's place on the screen, in the display's pixels.
+    QRect geometry(const QString& of) {
+        QRect area;
+        for (const QString& line : xdotool({"getwindowgeometry", "--shell", of}).split('\n')) {
+            const QString value = line.section('=', 1);
+            if (line.startsWith("X="))
+                area.moveLeft(value.toInt());
+            else if (line.startsWith("Y="))
+                area.moveTop(value.toInt());
+            else if (line.startsWith("WIDTH="))
+                area.setWidth(value.toInt());
+            else if (line.startsWith("HEIGHT="))
+                area.setHeight(value.toInt());
+        }
+        return area;
+    }
+
+    /// The screen less its panels, as the window manager tells it.
+    QRect workArea() {
+        QProcess xprop;
+        xprop.setProcessEnvironment(desktop->environment);
+        xprop.start("xprop", {"-root", "_NET_WORKAREA"});
+        xprop.waitForFinished();
+        const QStringList values =
+            QString::fromUtf8(xprop.readAllStandardOutput()).section('=', 1).split(',');
+        if (values.size() < 4)
+            return {};
+        return {values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt()};
+    }
+
+    QString windowStates(const QString& of) {
+        QProcess xprop;
+        xprop.setProcessEnvironment(desktop->environment);
+        xprop.start("xprop", {"-id", of, "_NET_WM_STATE"});
+        xprop.waitForFinished();
+        return QString::fromUtf8(xprop.readAllStandardOutput());
+    }
+
+    std::optional<Desktop> desktop;
+};
+
+std::string described(const ::testing::TestParamInfo<std::tuple<Panel, int>>& info) {
+    return nameOf(std::get<Panel>(info.param)) + "AtScale" +
+           std::to_string(std::get<int>(info.param));
+}
+
+TEST_P(OnADesktop, MovesToATrayThatStartsLaterAndBackToTheWindowWhenItGoes) {
+    launchScaled();
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+
+    // As at a login, where the application starts before the panel.
+    desktop->startPanel();
+    ASSERT_TRUE(waitUntil([&] { return icon().has_value(); }, 30s)) << log();
+    EXPECT_TRUE(waitUntil([&] { return !findWindow(); })) << log();
+
+    // Without a tray, the window is the way in again; it hasn't quit.
+    desktop->stopPanel();
+    EXPECT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    EXPECT_EQ(velmor.state(), QProcess::Running);
+}
+
+TEST_P(OnADesktop, OpensBelowATopPanelOutOfTheTaskBarWithoutAFrameAndASecondClickClosesIt) {
+    const int scale = std::get<int>(GetParam());
+    desktop->startPanel();
+    ASSERT_TRUE(waitUntil([&] { return desktop->trayIsThere(); }, 30s)) << desktop->panelLog();
+    launchScaled();
+    std::optional<QPoint> click;
+    ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
+    const QRect room = workArea();
+    ASSERT_GT(room.top(), 0) << "a panel along the top";
+
+    this->click(QRect(*click, QSize(1, 1)));
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    QRect area;
+    // The window manager may still move it once it shows.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            area = geometry(window);
+            return area.top() >= room.top();
+        },
+        10s))
+        << area.top() << " over the panel ending at " << room.top();
+    EXPECT_FALSE(area.contains(*click));
+    // Centred below the icon, which the tray tells in the display's own pixels.
+    const int centred = std::clamp(click->x() - area.width() / 2, 0, 2048 - area.width());
+    EXPECT_NEAR(area.left(), centred, 2 * scale);
+    EXPECT_THAT(windowStates(window).toStdString(), AllOf(HasSubstr("_NET_WM_STATE_SKIP_TASKBAR"),
+                                                          HasSubstr("_NET_WM_STATE_SKIP_PAGER")))
+        << log();
+
+    // Nothing composites: a margin left for a shadow would show black around the panel.
+    const QImage picture = screenshot();
+    ASSERT_FALSE(picture.isNull());
+    for (const QPoint edge : {QPoint(2 * scale, picture.height() / 2),
+                              QPoint(picture.width() / 2, picture.height() - 2 * scale)}) {
+        const QColor colour = picture.pixelColor(edge);
+        EXPECT_GT(std::max({colour.red(), colour.green(), colour.blue()}), 12)
+            << edge.x() << "," << edge.y() << " " << colour.name().toStdString();
+    }
+
+    this->click(QRect(*click, QSize(1, 1)));
+    EXPECT_TRUE(waitUntil([&] { return !findWindow(); })) << log();
+
+    // The tray found every property it asked for, and a menu where the item says it is.
+    desktop->stopPanel();
+    EXPECT_THAT(desktop->panelLog(), Not(HasSubstr("UnknownProperty")));
+    EXPECT_THAT(desktop->panelLog(), Not(HasSubstr("Getting layout failed")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trays, OnADesktop,
+                         ::testing::Combine(::testing::Values(Panel::xfce, Panel::lxqt),
+                                            ::testing::Values(1, 2)),
+                         described);
+
+} // namespace
+} // namespace velmor::testing
