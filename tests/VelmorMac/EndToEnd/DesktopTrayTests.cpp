@@ -227,7 +227,8 @@ TEST_P(OnADesktop, OpensBelowATopPanelOutOfTheTaskBarWithoutAFrameAndASecondClic
             << edge.x() << "," << edge.y() << " " << colour.name().toStdString();
     }
 
-    this->click(QRect(*click, QSize(1, 1)));
+    // The pointer is still on the icon; xdotool waits long for a move that has nothing to do.
+    xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([&] { return !findWindow(); })) << log();
 
     // The tray found every property it asked for, and a menu where the item says it is.
