@@ -113,6 +113,14 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
         launch(desktop->address, scaled);
     }
 
+    /// Starts the panel, then the application, and tells where its icon shows.
+    void launchInTheTray(std::optional<QPoint>& click) {
+        desktop->startPanel();
+        ASSERT_TRUE(waitUntil([&] { return desktop->trayIsThere(); }, 30s)) << desktop->panelLog();
+        launchScaled();
+        ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
+    }
+
     /// Where the icon shows in the tray: its badge, the one spot of the setup colour in the panel.
     std::optional<QPoint> icon() {
         const QImage screen = screenshot("0");
@@ -195,11 +203,8 @@ TEST_P(OnADesktop, MovesToATrayThatStartsLaterAndBackToTheWindowWhenItGoes) {
 
 TEST_P(OnADesktop, OpensBelowATopPanelOutOfTheTaskBarWithoutAFrameAndASecondClickClosesIt) {
     const int scale = std::get<int>(GetParam());
-    desktop->startPanel();
-    ASSERT_TRUE(waitUntil([&] { return desktop->trayIsThere(); }, 30s)) << desktop->panelLog();
-    launchScaled();
     std::optional<QPoint> click;
-    ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
+    ASSERT_NO_FATAL_FAILURE(launchInTheTray(click));
     const QRect room = workArea();
     ASSERT_GT(room.top(), 0) << "a panel along the top";
 
@@ -244,11 +249,8 @@ TEST_P(OnADesktop, OpensBelowATopPanelOutOfTheTaskBarWithoutAFrameAndASecondClic
 
 TEST_P(OnADesktop, TakesItsShadowWhenACompositingManagerComesWhileOpenAndDropsItWhenItGoes) {
     const int scale = std::get<int>(GetParam());
-    desktop->startPanel();
-    ASSERT_TRUE(waitUntil([&] { return desktop->trayIsThere(); }, 30s)) << desktop->panelLog();
-    launchScaled();
     std::optional<QPoint> click;
-    ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
+    ASSERT_NO_FATAL_FAILURE(launchInTheTray(click));
     this->click(QRect(*click, QSize(1, 1)));
     ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
     const QRect bare = geometry(window);
