@@ -69,6 +69,11 @@ type=statusnotifier
             .interface()
             ->isServiceRegistered("org.kde.StatusNotifierWatcher");
     }
+    void startCompositor() { start(compositor, "xcompmgr", {}); }
+    void stopCompositor() {
+        compositor.terminate();
+        compositor.waitForFinished();
+    }
     void stopPanel() {
         trayLog += tray.readAllStandardError().toStdString();
         tray.terminate();
@@ -106,6 +111,14 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
         QProcessEnvironment scaled;
         scaled.insert("QT_SCALE_FACTOR", QString::number(std::get<int>(GetParam())));
         launch(desktop->address, scaled);
+    }
+
+    /// Starts the panel, then the application, and tells where its icon shows.
+    void launchInTheTray(std::optional<QPoint>& click) {
+        desktop->startPanel();
+        ASSERT_TRUE(waitUntil([&] { return desktop->trayIsThere(); }, 30s)) << desktop->panelLog();
+        launchScaled();
+        ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
     }
 
     /// Where the icon shows in the tray: its badge, the one spot of the setup colour in the panel.
@@ -190,11 +203,8 @@ TEST_P(OnADesktop, MovesToATrayThatStartsLaterAndBackToTheWindowWhenItGoes) {
 
 TEST_P(OnADesktop, OpensBelowATopPanelOutOfTheTaskBarWithoutAFrameAndASecondClickClosesIt) {
     const int scale = std::get<int>(GetParam());
-    desktop->startPanel();
-    ASSERT_TRUE(waitUntil([&] { return desktop->trayIsThere(); }, 30s)) << desktop->panelLog();
-    launchScaled();
     std::optional<QPoint> click;
-    ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
+    ASSERT_NO_FATAL_FAILURE(launchInTheTray(click));
     const QRect room = workArea();
     ASSERT_GT(room.top(), 0) << "a panel along the top";
 
@@ -227,13 +237,49 @@ TEST_P(OnADesktop, OpensBelowATopPanelOutOfTheTaskBarWithoutAFrameAndASecondClic
             << edge.x() << "," << edge.y() << " " << colour.name().toStdString();
     }
 
-    this->click(QRect(*click, QSize(1, 1)));
+    // The pointer is still on the icon; xdotool waits long for a move that has nothing to do.
+    xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([&] { return !findWindow(); })) << log();
 
     // The tray found every property it asked for, and a menu where the item says it is.
     desktop->stopPanel();
     EXPECT_THAT(desktop->panelLog(), Not(HasSubstr("UnknownProperty")));
     EXPECT_THAT(desktop->panelLog(), Not(HasSubstr("Getting layout failed")));
+}
+
+TEST_P(OnADesktop, TakesItsShadowWhenACompositingManagerComesWhileOpenAndDropsItWhenItGoes) {
+    const int scale = std::get<int>(GetParam());
+    std::optional<QPoint> click;
+    ASSERT_NO_FATAL_FAILURE(launchInTheTray(click));
+    this->click(QRect(*click, QSize(1, 1)));
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    const QRect bare = geometry(window);
+
+    // The margin that holds the shadow comes at either side, and the panel stays where it was.
+    desktop->startCompositor();
+    QRect area;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            area = geometry(window);
+            return area.width() > bare.width();
+        },
+        20s))
+        << log();
+    EXPECT_EQ(area.width(), bare.width() + 2 * 24 * scale);
+    EXPECT_TRUE(waitUntil([&] { return logged("compositing_changed active=true") == 1; }, 5s))
+        << log();
+    // Still beside the icon, off it, and within the work area, margins and all.
+    const QRect room = workArea();
+    EXPECT_GE(area.top(), room.top());
+    EXPECT_LE(area.right(), room.right());
+    EXPECT_FALSE(area.contains(*click));
+
+    // Without it, the window is the panel alone again, and still open.
+    desktop->stopCompositor();
+    EXPECT_TRUE(waitUntil([&] { return geometry(window).width() == bare.width(); }, 20s)) << log();
+    EXPECT_TRUE(findWindow());
+    EXPECT_TRUE(waitUntil([&] { return logged("compositing_changed active=false") == 1; }, 5s))
+        << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Trays, OnADesktop,
