@@ -23,6 +23,11 @@ constexpr Duration dialTimeout = 4s;
 /// a host answers a reconnect within a few round trips, and anything else that accepts the dial
 /// would otherwise keep its slot from the host for as long as it likes.
 constexpr Duration handshakeTimeout = 4s;
+/// How long a name that gave its slot up to a crowded address before it could say anything is
+/// heard there when its turn comes again. A host answers a reconnect within a round trip or two; a
+/// device that only accepts says nothing, and so the names that share an address with the host
+/// hold it back for a moment each, in parallel, rather than for a handshake each, two at a time.
+constexpr Duration hearingTime = 500ms;
 constexpr std::size_t receiveLimit = 65'536;
 
 const TCPOptions lanOptions{TCPOptions::Keepalive{15s, 5s, 3}};
@@ -464,14 +469,22 @@ void LANDialer::handleConnectionState(TCPConnection::State state, const std::str
         }
         std::shared_ptr<LANAttempt> crowded;
         if (const auto address = reachedHost(*attempt->connection)) {
+            Dial* dial = dialOf(*attempt);
             // Only candidates are ordered by where they led.
-            if (Dial* dial = dialOf(*attempt); dial && candidates_.contains(key))
+            if (dial && candidates_.contains(key))
                 dial->reachedAddress = *address;
-            crowded = crowdedOut(*address, attempt);
-            if (crowded == attempt)
-                return fillDials();
-            if (crowded && !isCurrent(attempt))
-                return;
+            // A name never dialled there gives its slot up at once to names elsewhere, since one
+            // dial tells where it leads; a name's next dial is heard first.
+            const Crowding crowding = crowdingAt(*address, *attempt);
+            if (crowding == Crowding::elsewhere && dial->turn.group != Turn::owed) {
+                crowded = crowdedOut(*address, attempt);
+                if (crowded == attempt)
+                    return fillDials();
+                if (!isCurrent(attempt))
+                    return;
+            } else if (crowding != Crowding::none) {
+                hear(attempt, *address);
+            }
         }
         attempt->sawReady = true;
         attempt->readyAt = link_.scheduler_.now();
@@ -484,21 +497,60 @@ void LANDialer::handleConnectionState(TCPConnection::State state, const std::str
     }
 }
 
+bool LANDialer::isHandshaking(const LANAttempt& attempt) {
+    return attempt.sawReady && !attempt.authenticated && !attempt.hearing.isPending();
+}
+
+LANDialer::Crowding LANDialer::crowdingAt(const std::string& address, const LANAttempt& attempt) {
+    // One machine may hold only a few slots with attempts that may never authenticate while the
+    // slots are all taken and names wait: elsewhere, or there with a turn before the turns that
+    // hold it. A dial made for no candidate, as that of the endpoint that authenticated last,
+    // always stays.
+    const Dial* dial = dialOf(attempt);
+    if (!dial || attempts_.size() < maxAttempts ||
+        handshakingAt(address, &attempt) < maxHandshakingPerAddress)
+        return Crowding::none;
+    const std::set<std::string> crowded = crowdedAddresses();
+    Turn latest = dial->turn;
+    for (const auto& [key, other] : attempts_) {
+        if (const Dial* otherDial = dialOf(*other);
+            otherDial && isHandshaking(*other) && reachedHost(*other->connection) == address)
+            latest = std::max(latest, otherDial->turn);
+    }
+    Crowding crowding = Crowding::none;
+    for (const auto& [key, candidate] : candidates_) {
+        if (!mayDial(key, false))
+            continue;
+        if (!ledTo(key, crowded))
+            return Crowding::elsewhere;
+        if (turnOf(key, candidate) < latest)
+            crowding = Crowding::earlierTurn;
+    }
+    return crowding;
+}
+
+void LANDialer::hear(const std::shared_ptr<LANAttempt>& attempt, const std::string& address) {
+    attempt->hearing = link_.scheduler_.after(
+        hearingTime, link_.guarded([this, address, weak = std::weak_ptr(attempt)] {
+            const auto heard = weak.lock();
+            if (!heard || !isCurrent(heard) || heard->authenticated || heard->wasHeard ||
+                crowdingAt(address, *heard) == Crowding::none)
+                return;
+            // It had its moment and said nothing: it waits behind the others now.
+            LinkDiag::log(fmt::format("dial {}: silent at crowded {}", heard->key, address));
+            link_.winner_.discard(heard);
+            fillDials();
+        }));
+}
+
 std::shared_ptr<LANAttempt> LANDialer::crowdedOut(const std::string& address,
                                                   const std::shared_ptr<LANAttempt>& attempt) {
-    // One machine may hold only a few slots with attempts that may never authenticate while the
-    // slots are all taken and names elsewhere wait. A dial made for no candidate, as that of the
-    // endpoint that authenticated last, always stays.
     const Dial* dial = dialOf(*attempt);
-    if (!dial || attempts_.size() < maxAttempts ||
-        handshakingAt(address, attempt.get()) < maxHandshakingPerAddress || !nameWaitsElsewhere())
-        return nullptr;
     std::shared_ptr<LANAttempt> leaving = attempt;
     Turn leavingTurn = dial->turn;
     for (const auto& [key, other] : attempts_) {
         const Dial* otherDial = other == attempt ? nullptr : dialOf(*other);
-        if (!otherDial || !other->sawReady || other->authenticated ||
-            reachedHost(*other->connection) != address)
+        if (!otherDial || !isHandshaking(*other) || reachedHost(*other->connection) != address)
             continue;
         // The newest there leaves among equals.
         const bool isLater = otherDial->turn > leavingTurn ||
@@ -531,7 +583,7 @@ std::shared_ptr<LANAttempt> LANDialer::handshakingWith(const LANAttempt& attempt
 std::size_t LANDialer::handshakingAt(const std::string& address, const LANAttempt* attempt) const {
     return std::ranges::count_if(attempts_, [&](const auto& entry) {
         const LANAttempt& other = *entry.second;
-        return &other != attempt && other.sawReady && !other.authenticated &&
+        return &other != attempt && isHandshaking(other) &&
                reachedHost(*other.connection) == address;
     });
 }
@@ -539,7 +591,7 @@ std::size_t LANDialer::handshakingAt(const std::string& address, const LANAttemp
 std::set<std::string> LANDialer::crowdedAddresses() const {
     std::map<std::string, std::size_t> handshaking;
     for (const auto& [key, attempt] : attempts_) {
-        if (!attempt->sawReady || attempt->authenticated)
+        if (!isHandshaking(*attempt))
             continue;
         if (const auto address = reachedHost(*attempt->connection))
             ++handshaking[*address];
@@ -556,13 +608,6 @@ bool LANDialer::ledTo(const std::string& key, const std::set<std::string>& crowd
     const auto dial = dials_.find(key);
     return dial != dials_.end() && dial->second.reachedAddress &&
            crowded.contains(*dial->second.reachedAddress);
-}
-
-bool LANDialer::nameWaitsElsewhere() const {
-    const std::set<std::string> crowded = crowdedAddresses();
-    return std::ranges::any_of(candidates_, [&](const auto& candidate) {
-        return mayDial(candidate.first, false) && !ledTo(candidate.first, crowded);
-    });
 }
 
 void LANDialer::handleViability(bool viable, const std::string& key,
@@ -605,6 +650,7 @@ void LANDialer::handleReceive(TCPConnection::Received received, const std::strin
     const std::shared_ptr<LANAttempt> attempt = entry->second;
 
     if (!received.data.empty()) {
+        attempt->wasHeard = true;
         try {
             attempt->channel->receiveBytes(received.data);
         } catch (const CoreCallError& error) {

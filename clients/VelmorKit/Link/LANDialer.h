@@ -133,18 +133,30 @@ private:
     std::shared_ptr<LANAttempt> handshakingWith(const LANAttempt& attempt) const;
     /// How many attempts other than `attempt` connected to `address` and are still handshaking.
     std::size_t handshakingAt(const std::string& address, const LANAttempt* attempt) const;
-    /// Once `address` holds its share of handshaking attempts and a name elsewhere waits for a
-    /// slot, the attempt there whose name waited least gives its slot up: `attempt`, newly ready,
-    /// or one that got there before it. The attempt that is let go, if any.
+    /// Connected and waiting for its channel, and not being heard (see `hear`).
+    static bool isHandshaking(const LANAttempt& attempt);
+    enum class Crowding {
+        none,
+        /// A name that may lead elsewhere waits for a slot.
+        elsewhere,
+        /// Only names known to lead to crowded addresses wait, some with a turn before one of
+        /// those that hold `address`.
+        earlierTurn,
+    };
+    /// Whether `attempt`, ready at `address`, finds it crowded: the address holds its share of
+    /// handshaking attempts besides it, every slot is taken, and a name waits.
+    Crowding crowdingAt(const std::string& address, const LANAttempt& attempt);
+    /// Keeps a newly ready attempt at a crowded `address` for a moment without counting there, and
+    /// lets it go at the end unless it was heard or the address is no longer crowded.
+    void hear(const std::shared_ptr<LANAttempt>& attempt, const std::string& address);
+    /// At a crowded `address`, the attempt there whose name waited least gives its slot up:
+    /// `attempt`, newly ready, or one that got there before it. The attempt that is let go.
     std::shared_ptr<LANAttempt> crowdedOut(const std::string& address,
                                            const std::shared_ptr<LANAttempt>& attempt);
     /// The addresses that hold `maxHandshakingPerAddress` handshaking attempts or more.
     std::set<std::string> crowdedAddresses() const;
     /// The candidate under `key` led to one of `crowded` when it was last dialled.
     bool ledTo(const std::string& key, const std::set<std::string>& crowded) const;
-    /// A candidate that `fillDials` may dial now and that is not known to lead to a crowded
-    /// address.
-    bool nameWaitsElsewhere() const;
     bool mayDial(const std::string& key, bool undialledOnly) const;
     Turn turnOf(const std::string& key, const Candidate& candidate) const;
     /// The record of the dial that made `attempt`, if it was made for a candidate.

@@ -2,6 +2,7 @@
 
 #include "VelmorCoreFFI/DeviceChannel.h"
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
+#include "VelmorPlatform/Scheduler.h"
 
 namespace velmor {
 
@@ -23,6 +24,11 @@ struct LANAttempt {
     Instant readyAt{};
     /// Its channel is established.
     bool authenticated = false;
+    /// The peer has sent something.
+    bool wasHeard = false;
+    /// Runs while the attempt, which gave its slot up to a crowded address before it could say
+    /// anything, is given a moment to be heard there.
+    Task hearing;
 };
 
 /// The relay attempt of a host link, with its own channel.

@@ -346,6 +346,65 @@ TEST(HostLink, ReachesAHostBesideSilentListenersWithinAHandshakeAndASweep) {
     }
 }
 
+TEST(HostLink, ReachesAHostAmongAStreamOfSilentNamesOnItsOwnMachineWithinAHandshakeAndASweep) {
+    LinkFixture fixture;
+    fixture.acceptsTCP = false;
+    fixture.make();
+    fixture.link->start();
+    fixture.reportPath(true);
+    // Every name is on the host's machine, each on a port of its own, and all but the host's
+    // accept a dial and say nothing.
+    std::size_t served = 0;
+    const auto serve = [&] {
+        for (; served < fixture.network.connections.size(); ++served) {
+            testing::FakeTCP& tcp = *fixture.network.connections[served];
+            const bool isHost = tcp.endpoint.description().starts_with("studio");
+            tcp.remoteEndpoint = NetworkEndpoint::HostPort{
+                "192.0.2.7", std::uint16_t(isHost ? 7150 : 8000 + served)};
+            if (!isHost)
+                fixture.frozen.insert(fixture.tcpTransport(served));
+            tcp.report(TCPConnection::State::ready);
+        }
+        fixture.pump();
+    };
+    // The browser reports names one at a time: forty silent ones, the host's among the last, and
+    // then ten more every 2 s, each going 10 s after it came.
+    std::deque<std::pair<NetworkEndpoint, Instant>> live;
+    std::size_t next = 0;
+    bool hostAnnounced = false;
+    const auto announce = [&](std::size_t count) {
+        for (std::size_t index = 0; index < count; ++index) {
+            const bool isHost = next == 30 && !std::exchange(hostAnnounced, true);
+            const NetworkEndpoint name = NetworkEndpoint::Service{
+                isHost ? std::string("studio") : fmt::format("churn-{:04}", next++), "_velmor._tcp",
+                "local"};
+            if (!isHost)
+                live.emplace_back(name, fixture.scheduler.now());
+            fixture.browser().reportChanges({{name, true}});
+            fixture.advance(1ms);
+        }
+    };
+    const Instant begun = fixture.scheduler.now();
+    announce(41);
+    Instant nextBatch = begun + 2s;
+    while (fixture.link->connectionStatus().presence() != HostPresence::connected &&
+           fixture.scheduler.now() - begun < 60s) {
+        serve();
+        if (fixture.scheduler.now() >= nextBatch) {
+            while (!live.empty() && fixture.scheduler.now() - live.front().second >= 10s) {
+                fixture.browser().reportChanges({{live.front().first, false}});
+                live.pop_front();
+            }
+            announce(10);
+            nextBatch += 2s;
+        }
+        fixture.advance(50ms);
+    }
+    EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::connected);
+    // A handshake's 4 s and the sweep after it.
+    EXPECT_LE(fixture.scheduler.now() - begun, 6s);
+}
+
 TEST(HostLink, ReportsAHostThatLeftCleanlyUnreachableAndDialsItsNameNoMore) {
     ConnectedLink fixture;
     // The host withdraws its name, which no browser hears while the session runs, and closes its
