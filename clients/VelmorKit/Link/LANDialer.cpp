@@ -167,7 +167,7 @@ void LANDialer::stop() {
     abandon();
     resumeTask_.cancel();
     candidates_.clear();
-    dials_.clear();
+    lastDialed_.clear();
 }
 
 void LANDialer::beginDiscovery() {
@@ -227,12 +227,12 @@ void LANDialer::updateCandidates(const std::vector<ServiceBrowser::Change>& chan
     // Candidates that disappeared are forgotten, and where they led with them, so that names that
     // come and go cost no memory once gone; their attempts go on. Only services are dialled.
     const auto forget = [&](const std::string& key) {
-        const auto dial = dials_.find(key);
-        if (dial == dials_.end())
+        const auto dial = lastDialed_.find(key);
+        if (dial == lastDialed_.end())
             return;
         dial->second.reachedAddress.reset();
         if (now - dial->second.at > otherDeviceMemory)
-            dials_.erase(dial);
+            lastDialed_.erase(dial);
     };
     std::map<std::string, Candidate> old;
     if (std::exchange(candidatesAreOld_, false))
@@ -329,15 +329,15 @@ void LANDialer::sweep() {
 
 void LANDialer::forgetOldDials() {
     const Instant now = link_.scheduler_.now();
-    std::erase_if(dials_, [&](const auto& entry) {
+    std::erase_if(lastDialed_, [&](const auto& entry) {
         return now - entry.second.at > otherDeviceMemory && !candidates_.contains(entry.first) &&
                !attempts_.contains(entry.first);
     });
 }
 
 LANDialer::Turn LANDialer::turnOf(const std::string& key, const Candidate& candidate) const {
-    const auto dial = dials_.find(key);
-    if (dial == dials_.end())
+    const auto dial = lastDialed_.find(key);
+    if (dial == lastDialed_.end())
         return {Turn::fresh, candidate.seenAt};
     if (dial->second.isOwed)
         return {Turn::owed, dial->second.turn.since};
@@ -347,8 +347,8 @@ LANDialer::Turn LANDialer::turnOf(const std::string& key, const Candidate& candi
 bool LANDialer::mayDial(const std::string& key, bool undialledOnly) const {
     if (attempts_.contains(key))
         return false;
-    const auto dial = dials_.find(key);
-    if (dial == dials_.end())
+    const auto dial = lastDialed_.find(key);
+    if (dial == lastDialed_.end())
         return true;
     if (undialledOnly)
         return false;
@@ -361,8 +361,9 @@ bool LANDialer::mayDial(const std::string& key, bool undialledOnly) const {
 }
 
 LANDialer::Dial* LANDialer::dialOf(const LANAttempt& attempt) {
-    const auto dial = dials_.find(attempt.key);
-    return dial != dials_.end() && dial->second.at == attempt.startedAt ? &dial->second : nullptr;
+    const auto dial = lastDialed_.find(attempt.key);
+    return dial != lastDialed_.end() && dial->second.at == attempt.startedAt ? &dial->second
+                                                                             : nullptr;
 }
 
 void LANDialer::foundOtherDevice(const LANAttempt& attempt) {
@@ -397,7 +398,7 @@ void LANDialer::fillDials(bool undialledOnly) {
         const NetworkEndpoint endpoint = chosen->second.endpoint;
         // The record and the attempt share their time, which tells that the one made the other.
         const Instant now = link_.scheduler_.now();
-        Dial& last = dials_[key];
+        Dial& last = lastDialed_[key];
         last = Dial{
             .at = now, .turn = chosenRank.second, .reachedAddress = std::move(last.reachedAddress)};
         if (!dial(endpoint, key, now))
@@ -605,8 +606,8 @@ std::set<std::string> LANDialer::crowdedAddresses() const {
 }
 
 bool LANDialer::ledTo(const std::string& key, const std::set<std::string>& crowded) const {
-    const auto dial = dials_.find(key);
-    return dial != dials_.end() && dial->second.reachedAddress &&
+    const auto dial = lastDialed_.find(key);
+    return dial != lastDialed_.end() && dial->second.reachedAddress &&
            crowded.contains(*dial->second.reachedAddress);
 }
 

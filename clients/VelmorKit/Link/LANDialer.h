@@ -84,7 +84,7 @@ public:
     void stop();
 
     /// How many names the link remembers a dial of.
-    std::size_t rememberedDials() const { return dials_.size(); }
+    std::size_t rememberedDials() const { return lastDialed_.size(); }
 
 private:
     /// A name that the browser reports, and when it was first seen.
@@ -191,7 +191,7 @@ private:
     bool candidatesAreOld_ = false;
     Instant browseBegan_{};
     /// The last dial of each name, kept while it is a candidate and for `otherDeviceMemory` after.
-    std::map<std::string, Dial> dials_;
+    std::map<std::string, Dial> lastDialed_;
     std::map<std::string, std::shared_ptr<LANAttempt>> attempts_;
     /// Let go while the host had yet to acknowledge what was written on them; each is cancelled
     /// once it has, and all are aborted, with the session, if `fenceLimit` passes first.

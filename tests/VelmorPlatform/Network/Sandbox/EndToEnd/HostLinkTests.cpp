@@ -484,19 +484,24 @@ class SilentNeighbours : public NeighboursTest,
 
 TEST_P(SilentNeighbours, KeepALinkWithoutARelayFromItsHostNoLongerThanAHandshakeTakes) {
     const auto& [count, greeting, ports, machine, within] = GetParam();
+    const auto pairing = pairWithHost();
+    // The link takes names in the order that it hears of them, so the host's comes last: once
+    // theirs hold every slot.
+    host.call("set_advertised", {{"advertised", false}});
     host.call("set_neighbours",
               {{"count", count}, {"greeting", greeting}, {"ports", ports}, {"machine", machine}});
-    ASSERT_TRUE(seesServices(count + 1));
+    ASSERT_TRUE(seesServices(count));
 
-    const auto link = lanLink(scheduler, network, pairWithHost(),
+    const auto link = lanLink(scheduler, network, pairing,
                               DeviceIdentity::loadOrGenerate(folder.path("device-identity")), {});
     link->setForeground(true);
     link->start();
+    const int slots = std::min(count, 12);
+    ASSERT_TRUE(waitUntil([&] { return host.call("neighbours")["dialled"].get<int>() >= slots; }));
+    host.call("set_advertised", {{"advertised", true}});
     // Without a bound on how long a dial that answers may keep its slot, the host is never dialled;
     // without one on the slots that a machine may hold, it waits a handshake for each twelve names.
     EXPECT_TRUE(waitUntil([&] { return isLive(*link); }, within));
-    // Every name of theirs came first.
-    EXPECT_GE(host.call("neighbours")["dialled"].get<int>(), std::min(count, 12));
     link->stop();
 }
 
