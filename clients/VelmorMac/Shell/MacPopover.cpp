@@ -68,11 +68,11 @@ void MacPopover::load() {
     followScreen(view_->screen());
     view_->setTitle("Velmor");
     view_->setResizeMode(QQuickView::SizeViewToRootObject);
-    const QMargins around = margins();
+    margins_ = margins();
     view_->setInitialProperties({{"presenter", QVariant::fromValue<QObject*>(model_.get())},
-                                 {"margin", around.left()},
-                                 {"topMargin", around.top()},
-                                 {"bottomMargin", around.bottom()}});
+                                 {"margin", margins_.left()},
+                                 {"topMargin", margins_.top()},
+                                 {"bottomMargin", margins_.bottom()}});
     view_->setSource(QUrl(QString::fromLatin1(macRootView.data(), qsizetype(macRootView.size()))));
     for (const QQmlError& error : view_->errors())
         AppLog::app.error("root_view_failed error={}", error.toString().toStdString());
@@ -107,24 +107,41 @@ void MacPopover::dress() {
     const bool isPanel = style_ == Style::besideTrayIcon;
     view_->setFlags(isPanel ? Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                             : Qt::Window);
-    const QMargins around = margins();
-    view_->setColor(!isPanel          ? windowColor
-                    : around.isNull() ? unshadowedPanelColor
-                                      : QColor(Qt::transparent));
+    view_->setColor(!isPanel             ? windowColor
+                    : margins().isNull() ? unshadowedPanelColor
+                                         : QColor(Qt::transparent));
     // The colour sets whether the window is made translucent; it stays so, for a compositing
     // manager that comes after the window has been made.
     QSurfaceFormat format = view_->requestedFormat();
     format.setAlphaBufferSize(8);
     view_->setFormat(format);
-    if (QQuickItem* content = view_->rootObject()) {
-        content->setProperty("margin", around.left());
-        content->setProperty("topMargin", around.top());
-        content->setProperty("bottomMargin", around.bottom());
-    }
+    fitMargins();
     shape();
 }
 
+void MacPopover::fitMargins() {
+    QQuickItem* content = view_->rootObject();
+    if (!content)
+        return;
+    // The panel's size is the content's less the margins it has now, which its size follows at
+    // once, before the window's does.
+    const QSize panel(qRound(content->implicitWidth()) - 2 * margins_.left(),
+                      qRound(content->implicitHeight()) - margins_.top() - margins_.bottom());
+    const QScreen* screen = view_->screen();
+    const QMargins fitted =
+        screen ? MacPopoverPlacement::fitted(margins(), panel, screen->availableGeometry().size())
+               : margins();
+    if (fitted == margins_)
+        return;
+    margins_ = fitted;
+    content->setProperty("margin", margins_.left());
+    content->setProperty("topMargin", margins_.top());
+    content->setProperty("bottomMargin", margins_.bottom());
+}
+
 void MacPopover::resized() {
+    // A screen that grows to the work area's height leaves no room for the whole shadow below it.
+    fitMargins();
     shape();
     // The panel keeps to its place beside the icon as its screen or its margins change its size.
     if (isOpen() && style_ == Style::besideTrayIcon && click_)
@@ -224,8 +241,9 @@ void MacPopover::place(QPoint click) {
         screen = QGuiApplication::primaryScreen();
     // On that screen the panel may be of another height, which it takes at once.
     view_->setScreen(screen);
-    view_->setPosition(MacPopoverPlacement::position(click, view_->size(), margins(),
-                                                     screen->availableGeometry()));
+    fitMargins();
+    view_->setPosition(
+        MacPopoverPlacement::position(click, view_->size(), margins_, screen->availableGeometry()));
 }
 
 void MacPopover::followScreen(QScreen* screen) {

@@ -59,8 +59,11 @@ private:
     void load();
     /// Flags, colour, margins and shape for the style and the compositing manager's presence.
     void dress();
-    /// The part of the window around the panel that holds its shadow.
+    /// The part of the window around the panel that holds its shadow, in full.
     QMargins margins() const;
+    /// Gives the content the margins that fit the work area of the window's screen, less than in
+    /// full where it is short.
+    void fitMargins();
     void resized();
     /// Keeps a panel that can't have a transparent margin to its rounded shape.
     void shape();
@@ -83,6 +86,8 @@ private:
     std::unique_ptr<QQuickView> view_;
     std::unique_ptr<QQuickView> notice_;
     QMetaObject::Connection screenGeometry_;
+    /// The margins that the content has now.
+    QMargins margins_;
     /// Where the panel was last placed from.
     std::optional<QPoint> click_;
     bool wasActive_ = false;

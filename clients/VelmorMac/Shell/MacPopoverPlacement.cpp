@@ -5,9 +5,12 @@
 namespace velmor {
 namespace {
 
-/// The start of a span of `length` that lies within [first, last], or at `first` where it can't.
-int within(int start, int length, int first, int last) {
-    return std::max(first, std::min(start, last + 1 - length));
+/// The start of a span of `length` that lies within [first, last]. Where it can't, it begins at
+/// `first`, or ends at `last` where that is the side to keep.
+int within(int start, int length, int first, int last, bool keepLast) {
+    if (length > last + 1 - first)
+        return keepLast ? last + 1 - length : first;
+    return std::clamp(start, first, last + 1 - length);
 }
 
 } // namespace
@@ -33,8 +36,24 @@ QPoint MacPopoverPlacement::position(QPoint click, QSize size, QMargins margins,
     } else {
         at = {centredX, click.y() - gap - size.height()};
     }
-    return {within(at.x(), size.width(), room.left(), room.right()),
-            within(at.y(), size.height(), room.top(), room.bottom())};
+    const bool trayRight = click.x() > room.right();
+    const bool trayBelow =
+        click.y() > room.bottom() || (room.contains(click) && click.y() >= room.center().y());
+    return {within(at.x(), size.width(), room.left(), room.right(), trayRight),
+            within(at.y(), size.height(), room.top(), room.bottom(), trayBelow)};
+}
+
+QMargins MacPopoverPlacement::fitted(QMargins margins, QSize panel, QSize room) {
+    int excess = panel.height() + margins.top() + margins.bottom() - room.height();
+    if (excess > 0) {
+        const int fromBottom = std::min(excess, margins.bottom());
+        margins.setBottom(margins.bottom() - fromBottom);
+        margins.setTop(std::max(0, margins.top() - (excess - fromBottom)));
+    }
+    const int side = std::max(0, (room.width() - panel.width()) / 2);
+    margins.setLeft(std::min(margins.left(), side));
+    margins.setRight(std::min(margins.right(), side));
+    return margins;
 }
 
 } // namespace velmor

@@ -162,10 +162,15 @@ enum class Match { whole, prefix };
 /// A session bus with an accessibility bus beside it: the application's controls as a screen reader
 /// sees them, with their places on the screen.
 struct Accessibility {
-    explicit Accessibility(const TemporaryFolder& home) {
-        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        bus.waitForReadyRead(10'000);
-        address = QString::fromUtf8(bus.readLine()).trimmed();
+    /// On a session bus of its own, or beside a desktop's.
+    explicit Accessibility(const TemporaryFolder& home, const QString& sessionBus = {}) {
+        if (sessionBus.isEmpty()) {
+            bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+            bus.waitForReadyRead(10'000);
+            address = QString::fromUtf8(bus.readLine()).trimmed();
+        } else {
+            address = sessionBus;
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
         environment.insert("HOME", QString::fromStdString(home.path()));

@@ -282,6 +282,49 @@ TEST_P(OnADesktop, TakesItsShadowWhenACompositingManagerComesWhileOpenAndDropsIt
         << log();
 }
 
+TEST_P(OnADesktop, IsReadAndSteeredByKeyboardBesideTheTrayAsAWindowAndBesideItAgain) {
+    Accessibility accessibility(root, desktop->address);
+    std::optional<QPoint> click;
+    ASSERT_NO_FATAL_FAILURE(launchInTheTray(click));
+    // What a screen reader finds, and where Tab and Escape lead, in the window of each kind.
+    const auto steered = [&](bool escapeCloses) {
+        EXPECT_TRUE(waitUntil(
+            [&] { return accessibility.control("Velmor", Match::whole, "frame").has_value(); },
+            20s))
+            << accessibility.described();
+        EXPECT_TRUE(accessibility.control("Allow velmord in the background"))
+            << accessibility.described();
+        xdotool({"key", "Tab"});
+        EXPECT_TRUE(waitUntil([&] {
+            const auto focus = accessibility.focused();
+            return focus && focus->role == "push button" &&
+                   focus->name == "Allow velmord in the background";
+        })) << accessibility.described();
+        if (!escapeCloses)
+            return;
+        xdotool({"key", "Escape"});
+        EXPECT_TRUE(waitUntil([&] { return !findWindow(); })) << log();
+    };
+
+    this->click(QRect(*click, QSize(1, 1)));
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    steered(true);
+
+    // The tray goes: the popover is made again as an ordinary window, which Escape only minimizes.
+    desktop->stopPanel();
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    xdotool({"windowfocus", "--sync", window});
+    steered(false);
+
+    // And back beside the tray that comes again.
+    desktop->startPanel();
+    ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
+    ASSERT_TRUE(waitUntil([&] { return !findWindow(); }, 20s)) << log();
+    this->click(QRect(*click, QSize(1, 1)));
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    steered(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Trays, OnADesktop,
                          ::testing::Combine(::testing::Values(Panel::xfce, Panel::lxqt),
                                             ::testing::Values(1, 2)),
