@@ -287,8 +287,14 @@ void LANDialer::restartDiscoveryDeadline() {
 void LANDialer::discoveryDeadlinePassed() {
     if (!browser_ || link_.winner_.key() || discoveryIsUnreachable_)
         return;
-    // A dial still under way may yet reach the host; once none is left, the host is unreachable.
-    if (!attempts_.empty()) {
+    // A dial still under way may yet reach the host, unless its name has led to another device:
+    // those are dialled again and again, so waiting for them would keep the host "connecting"
+    // for good beside any such neighbour.
+    const bool mayReachHost = std::ranges::any_of(attempts_, [&](const auto& entry) {
+        const auto dial = lastDialed_.find(entry.first);
+        return dial == lastDialed_.end() || !dial->second.foundOtherDevice;
+    });
+    if (mayReachHost) {
         discoveryTask_ = link_.scheduler_.after(
             sweepInterval, link_.guarded([this] { discoveryDeadlinePassed(); }));
         return;
@@ -399,8 +405,10 @@ void LANDialer::fillDials(bool undialledOnly) {
         // The record and the attempt share their time, which tells that the one made the other.
         const Instant now = link_.scheduler_.now();
         Dial& last = lastDialed_[key];
-        last = Dial{
-            .at = now, .turn = chosenRank.second, .reachedAddress = std::move(last.reachedAddress)};
+        last = Dial{.at = now,
+                    .turn = chosenRank.second,
+                    .reachedAddress = std::move(last.reachedAddress),
+                    .foundOtherDevice = last.foundOtherDevice};
         if (!dial(endpoint, key, now))
             return;
     }
@@ -691,6 +699,8 @@ void LANDialer::pumpEvents(const std::shared_ptr<LANAttempt>& attempt) {
 
 void LANDialer::establish(const std::shared_ptr<LANAttempt>& attempt) {
     attempt->authenticated = true;
+    if (Dial* dial = dialOf(*attempt))
+        dial->foundOtherDevice = false;
     VelmorTrace::mark("transport_connected", link_.traceLabel());
     lastAuthenticatedEndpoint_ = attempt->connection->remoteEndpoint().value_or(attempt->endpoint);
     if (!link_.session_.client())

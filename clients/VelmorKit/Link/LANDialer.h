@@ -22,9 +22,10 @@ public:
     /// slot is taken and other names wait: a device that announces many names, each on a port of
     /// its own, then takes no more than these from the hosts on other machines.
     static constexpr std::size_t maxHandshakingPerAddress = 2;
-    /// How long a name whose last dial reached a device that never became the host is left out of
-    /// the searches of the LAN while the relay carries the session. It is also as far back as any
-    /// rule looks at a dial, so the dial of a name that went is forgotten once it is older.
+    /// How long a name that led to a device that never became the host is left out of the
+    /// searches of the LAN after each dial while the relay carries the session. It is also as far
+    /// back as any rule looks at a dial, so the dial of a name that went is forgotten once it is
+    /// older.
     static constexpr Duration otherDeviceMemory = 60s;
     /// How long a fenced connection may take to get all that it carried acknowledged. Once the
     /// path carries packets again, the held bytes leave at the kernel's next retransmission, and
@@ -111,7 +112,10 @@ private:
         std::optional<std::string> reachedAddress;
         /// It gave its slot up to crowding before its handshake could begin.
         bool isOwed = false;
-        /// It reached a device that accepted the dial but never became the host's channel.
+        /// A dial of the name reached a device that accepted it but never became the host's
+        /// channel, and none has been established since. Kept across the name's later dials, so
+        /// that one which fails to connect doesn't make it a way to the host again: the
+        /// discovery deadline doesn't wait for the dials of such a name.
         bool foundOtherDevice = false;
     };
 
@@ -202,7 +206,8 @@ private:
     Task sweepTask_;
     Task discoveryTask_;
     Task resumeTask_;
-    /// The discovery deadline passed without any LAN attempt and without a winner.
+    /// The discovery deadline passed without a winner, and without a LAN attempt but those of
+    /// names that lead to other devices.
     bool discoveryIsUnreachable_ = false;
 };
 

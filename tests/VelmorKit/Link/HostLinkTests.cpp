@@ -443,6 +443,80 @@ TEST(HostLink, ReportsAHostThatLeftCleanlyUnreachableAndDialsItsNameNoMore) {
     EXPECT_EQ(fixture.link->connectionStatus().presence(), HostPresence::unreachable);
 }
 
+TEST(HostLink, ReportsAHostThatLeftCleanlyUnreachableBesideANeighbourThatIsDialledOnAndOn) {
+    enum class Neighbour { silent, refuses };
+    for (const Neighbour neighbour : {Neighbour::silent, Neighbour::refuses}) {
+        SCOPED_TRACE(::testing::Message() << "neighbour kind " << int(neighbour));
+        ConnectedLink fixture;
+        fixture.acceptsTCP = false;
+        fixture.network.connections[0]->endStream();
+        fixture.pump();
+        // The host's old address refuses, and the name that it withdrew never resolves. The
+        // neighbour's name resolves in 300 ms, then accepts the dial and says nothing, or refuses
+        // the handshake at once.
+        std::size_t served = fixture.network.connections.size();
+        std::deque<std::pair<std::size_t, Instant>> resolving;
+        std::size_t neighbourDials = 0;
+        const auto serve = [&] {
+            for (; served < fixture.network.connections.size(); ++served) {
+                testing::FakeTCP& tcp = *fixture.network.connections[served];
+                if (holds<NetworkEndpoint::HostPort>(tcp.endpoint)) {
+                    tcp.report(TCPConnection::State::failed);
+                } else if (tcp.endpoint.description().starts_with("attic")) {
+                    ++neighbourDials;
+                    fixture.frozen.insert(fixture.tcpTransport(served));
+                    resolving.emplace_back(served, fixture.scheduler.now());
+                }
+            }
+            while (!resolving.empty() &&
+                   fixture.scheduler.now() - resolving.front().second >= 300ms) {
+                testing::FakeTCP& tcp = *fixture.network.connections[resolving.front().first];
+                resolving.pop_front();
+                tcp.remoteEndpoint = NetworkEndpoint::HostPort{"192.0.2.50", 8000};
+                tcp.report(TCPConnection::State::ready);
+                if (neighbour == Neighbour::refuses)
+                    tcp.deliver(Bytes{0x7f, 0, 0, 0, 0});
+            }
+            fixture.pump();
+        };
+        // The new browser hears the neighbour and not the host, a moment after it starts.
+        fixture.advance(350ms);
+        const Instant begun = fixture.scheduler.now();
+        fixture.browser().reportChanges(
+            {{NetworkEndpoint::Service{"attic", "_velmor._tcp", "local"}, true}});
+        fixture.pump();
+        serve();
+        while (fixture.link->connectionStatus().presence() != HostPresence::unreachable &&
+               fixture.scheduler.now() - begun < 60s) {
+            fixture.advance(100ms);
+            serve();
+        }
+        const Duration toUnreachable = fixture.scheduler.now() - begun;
+        EXPECT_EQ(fixture.link->connectionStatus(),
+                  HostConnectionStatus(HostPresence::unreachable, std::nullopt));
+        // The deadline, and at most a handshake's 4 s and the sweep after it for the neighbour's
+        // first dial to show that it leads elsewhere.
+        EXPECT_LE(toUnreachable, 14s);
+        fmt::print("neighbour of kind {}: unreachable after {} ms\n", int(neighbour),
+                   toUnreachable / 1ms);
+
+        const std::size_t dialsSoFar = neighbourDials;
+        for (int step = 0; step < 300; ++step) {
+            fixture.advance(100ms);
+            serve();
+        }
+        EXPECT_GT(neighbourDials, dialsSoFar + 3);
+        EXPECT_EQ(fixture.presences.back(), HostPresence::unreachable);
+        EXPECT_EQ(fixture.link->connectionStatus(),
+                  HostConnectionStatus(HostPresence::unreachable, std::nullopt));
+        const auto hostNameDials =
+            std::ranges::count_if(fixture.network.connections, [](const auto& tcp) {
+                return tcp->endpoint.description() == "host-0._velmor._tcp.local";
+            });
+        EXPECT_EQ(hostNameDials, 2);
+    }
+}
+
 TEST(HostLink, ForgetsTheDialsOfNamesThatWentOnceNoRuleLooksBackAtThem) {
     LinkFixture fixture;
     fixture.acceptsTCP = false;
