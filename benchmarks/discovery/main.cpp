@@ -1,6 +1,8 @@
 // What one more announcement of the host's service type costs a link that already knows of many
 // others: the thousandth against the two hundred and fiftieth, each announced on its own, as a
-// network that floods the phone with them does. The twelve dials are under way and never connect.
+// network that floods the phone with them does, with the link's diagnostic trail read by no one and
+// then read, as by an application whose user hands it over. The twelve dials are under way and
+// never connect.
 
 #include "VelmorKit/Link/HostLink.h"
 #include "VelmorPlatform/Log.h"
@@ -36,13 +38,16 @@ std::vector<NetworkEndpoint> services(std::size_t count) {
     return made;
 }
 
-bench::Case flood(std::size_t count) {
+/// `isTold`: the link's diagnostic lines are made, for a log that takes debug entries.
+bench::Case flood(std::size_t count, bool isTold) {
     HostLinkOptions options;
     options.signalingURL = std::nullopt;
     options.makeLANChannel = [](const DeviceIdentity&, ByteSpan, ByteSpan) {
         return std::make_unique<QuietChannel>();
     };
-    return [announced = services(count), options](benchmark::State& state) {
+    return [announced = services(count), options, isTold](benchmark::State& state) {
+        // The link's trace marks would fill standard error.
+        setLogSink([](const LogEntry&) {}, isTold);
         for (auto _ : state) {
             // What a link costs to make and start is the same for few and many.
             state.PauseTiming();
@@ -71,13 +76,15 @@ bench::Case flood(std::size_t count) {
 } // namespace
 
 int main() {
-    // The link's trace marks would fill standard error. Its diagnostic lines are read by no one,
-    // as in an application that keeps no debug log.
-    setLogSink([](const LogEntry&) {}, false);
     constexpr std::size_t few = 250;
     constexpr std::size_t many = 1000;
-    const auto medians = bench::medians({{"few", flood(few)}, {"many", flood(many)}});
+    const auto medians = bench::medians({{"few", flood(few, false)},
+                                         {"many", flood(many, false)},
+                                         {"few told", flood(few, true)},
+                                         {"many told", flood(many, true)}});
     // Each announcement of many costs at most half again as much as one of few.
     bench::reportAtMost("discovery_flood_growth",
                         (medians.at("many") / many) / (medians.at("few") / few), 1.5);
+    bench::reportAtMost("discovery_flood_growth_told",
+                        (medians.at("many told") / many) / (medians.at("few told") / few), 1.5);
 }

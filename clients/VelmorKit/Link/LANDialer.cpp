@@ -11,7 +11,6 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <ranges>
 
 namespace velmor {
 namespace {
@@ -237,30 +236,43 @@ void LANDialer::updateCandidates(const std::vector<ServiceBrowser::Change>& chan
     std::map<std::string, Candidate> old;
     if (std::exchange(candidatesAreOld_, false))
         old = std::exchange(candidates_, {});
+    // The trail tells what came and went, not every result, so that a flood of names costs each
+    // line what changed; the names are gathered only when the line is read.
+    const bool isTold = LinkDiag::hasOutputs();
+    std::vector<std::string> came;
+    std::vector<std::string> went;
     for (const auto& [endpoint, isAdded] : changes) {
         if (!holds<NetworkEndpoint::Service>(endpoint))
             continue;
         std::string key = endpoint.description();
         if (!isAdded) {
-            if (candidates_.erase(key) || old.contains(key))
+            if (candidates_.erase(key) || old.contains(key)) {
                 forget(key);
+                if (isTold)
+                    went.push_back(std::move(key));
+            }
             continue;
         }
         // A name that the browser before had seen keeps its place in the queue.
         const auto seen = old.find(key);
         const Instant seenAt = seen == old.end() ? now : seen->second.seenAt;
-        if (const auto [entry, isNew] =
-                candidates_.try_emplace(std::move(key), Candidate{endpoint, seenAt});
-            !isNew)
+        const auto [entry, isNew] =
+            candidates_.try_emplace(std::move(key), Candidate{endpoint, seenAt});
+        if (!isNew)
             entry->second.endpoint = endpoint;
+        else if (isTold && seen == old.end())
+            came.push_back(entry->first);
     }
     for (const auto& [key, candidate] : old) {
-        if (!candidates_.contains(key))
+        if (!candidates_.contains(key)) {
             forget(key);
+            if (isTold)
+                went.push_back(key);
+        }
     }
-    // The line lists every result, so a flood of them costs it dearly: it is made only when read.
-    if (LinkDiag::hasOutputs())
-        LinkDiag::log(fmt::format("browse results: {}", std::views::keys(candidates_)));
+    if (isTold)
+        LinkDiag::log(fmt::format("browse results: {} found, came {}, went {}", candidates_.size(),
+                                  came, went));
     // Kept up to date while a winner pauses discovery, for the LAN return probe.
     if (link_.winner_.pausesDiscovery())
         return;

@@ -141,10 +141,12 @@ TEST(HostLink, WritesWhatTheBrowserFoundToTheDebugLog) {
     fixture.pump();
     fixture.browser().reportChanges({{studio, false}});
     fixture.pump();
-    EXPECT_EQ(
-        log.count(R"(browse results: ["attic._velmor._tcp.local", "studio._velmor._tcp.local"])"),
-        1u);
-    EXPECT_EQ(log.count(R"(browse results: ["attic._velmor._tcp.local"])"), 1u);
+    EXPECT_EQ(log.count(R"(browse results: 2 found, came ["studio._velmor._tcp.local", )"
+                        R"("attic._velmor._tcp.local"], went [])"),
+              1u);
+    // What stayed is not told again, so that a line costs what changed among many names.
+    EXPECT_EQ(log.count(R"(browse results: 1 found, came [], went ["studio._velmor._tcp.local"])"),
+              1u);
 }
 
 /// Has each connection from `first` on that is not yet ready reach `reached`, as a listener that
