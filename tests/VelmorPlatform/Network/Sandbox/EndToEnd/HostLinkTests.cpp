@@ -528,6 +528,13 @@ struct Churn {
 class ChurningNeighbours : public NeighboursTest, public ::testing::WithParamInterface<Churn> {};
 
 TEST_P(ChurningNeighbours, KeepALinkWithoutARelayFromItsHostNoLongerThanAHandshakeAndASweep) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check unwinds the whole stack at every allocation, which costs the link more for
+    // each name than the churn allows it: the bound would time the sanitizer. The default build
+    // keeps it.
+    GTEST_SKIP() << "times the link against a rate of new names, which the address sanitizer "
+                    "slows several times over";
+#endif
     // A handshake's 4 s and a sweep's 2 s, and what the names seen with the host cost to dial
     // before their 10 s are out; without a turn for the host, a stream of new names kept it
     // undialled for a minute or more. VELMOR_CHURN_TRIES sets how many links try.
