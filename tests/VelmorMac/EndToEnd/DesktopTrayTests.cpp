@@ -63,6 +63,15 @@ type=statusnotifier
     }
     /// The xfce panel's own first configuration has its tray near the top right.
     void startPanel() { start(tray, panel_ == Panel::xfce ? "xfce4-panel" : "lxqt-panel", {}); }
+    /// Whether the window manager has taken the screen. openbox loses a window mapped while it is
+    /// still taking it, which a session avoids by starting applications only once it has.
+    bool windowManagerIsThere() {
+        QProcess xprop;
+        xprop.setProcessEnvironment(environment);
+        xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+        xprop.waitForFinished();
+        return xprop.readAllStandardOutput().contains("window id");
+    }
     /// Whether the panel's tray has come on the bus.
     bool trayIsThere() {
         return QDBusConnection::connectToBus(address, "desktop")
@@ -105,6 +114,7 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
         if (IsSkipped() || HasFatalFailure())
             return;
         desktop.emplace(displayName, root, std::get<Panel>(GetParam()));
+        ASSERT_TRUE(waitUntil([&] { return desktop->windowManagerIsThere(); }, 20s));
     }
 
     void launchScaled() {
