@@ -18,18 +18,21 @@ std::string nameOf(Panel panel) {
 /// home of its own. The panel can start after the application, and go.
 struct Desktop {
     Desktop(const QString& display, const TemporaryFolder& root, Panel panel) : panel_(panel) {
-        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        bus.waitForReadyRead(10'000);
-        address = QString::fromUtf8(bus.readLine()).trimmed();
         const std::string home = root.path("desktop");
         std::filesystem::create_directories(home + "/.config/lxqt");
+        std::filesystem::create_directories(home + "/.config/xfce4/xfconf/xfce-perchannel-xml");
         std::filesystem::permissions(home, std::filesystem::perms::owner_all);
         environment.insert("DISPLAY", display);
-        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
         environment.insert("HOME", QString::fromStdString(home));
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/.config"));
         environment.insert("XDG_CACHE_HOME", QString::fromStdString(home + "/.cache"));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home));
+        // What the bus starts on demand, such as the xfce panel's settings store, lives here too.
+        bus.setProcessEnvironment(environment);
+        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        bus.waitForReadyRead(10'000);
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
         // The tray stands between two spacers, away from the screen's edges.
         Files::writeAtomically(home + "/.config/lxqt/panel.conf", R"(panels=panel1
 [panel1]
@@ -46,6 +49,38 @@ type=taskbar
 [statusnotifier]
 type=statusnotifier
 )");
+        // The xfce tray ends the panel at the screen's right edge. It is the panel's one plugin
+        // that runs in a process of its own, so no plugin that comes later moves it from under a
+        // click.
+        Files::writeAtomically(home + "/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
+                               R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="dark-mode" type="bool" value="true"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+        <value type="int" value="3"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="tasklist"/>
+    <property name="plugin-2" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+    <property name="plugin-3" type="string" value="systray"/>
+  </property>
+</channel>
+)");
         start(windowManager, "openbox", {});
     }
     ~Desktop() {
@@ -61,7 +96,6 @@ type=statusnotifier
         process.start(program, arguments);
         process.waitForStarted();
     }
-    /// The xfce panel's own first configuration has its tray near the top right.
     void startPanel() { start(tray, panel_ == Panel::xfce ? "xfce4-panel" : "lxqt-panel", {}); }
     /// Whether the window manager has taken the screen. openbox loses a window mapped while it is
     /// still taking it, which a session avoids by starting applications only once it has.
@@ -131,12 +165,32 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
         ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
     }
 
-    /// Where the icon shows in the tray: its badge, the one spot of the setup colour in the panel.
+    /// Clicks the icon and tells whether the popover shows. A panel may move the icon from under
+    /// the pointer as a task that goes gives room back; the click is then made again where the icon
+    /// has gone.
+    bool openFromTheIcon(QPoint& at) {
+        click(QRect(at, QSize(1, 1)));
+        return waitUntil(
+            [&] {
+                if (findWindow())
+                    return true;
+                const std::optional<QPoint> now = icon();
+                if (now && (*now - at).manhattanLength() > 8) {
+                    at = *now;
+                    click(QRect(at, QSize(1, 1)));
+                }
+                return false;
+            },
+            20s);
+    }
+
+    /// Where the icon shows in the tray: its badge, the one spot of the setup colour in the panel
+    /// above the work area, where no window comes.
     std::optional<QPoint> icon() {
         const QImage screen = screenshot("0");
         QPoint sum;
         int count = 0;
-        for (int y = 0; y < std::min(screen.height(), 48); ++y)
+        for (int y = 0; y < std::min(screen.height(), workArea().top()); ++y)
             for (int x = 0; x < screen.width(); ++x) {
                 const QColor colour = screen.pixelColor(x, y);
                 if (colour.red() > 180 && colour.green() > 90 && colour.green() < 170 &&
@@ -218,8 +272,7 @@ TEST_P(OnADesktop, OpensBelowATopPanelOutOfTheTaskBarWithoutAFrameAndASecondClic
     const QRect room = workArea();
     ASSERT_GT(room.top(), 0) << "a panel along the top";
 
-    this->click(QRect(*click, QSize(1, 1)));
-    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    ASSERT_TRUE(openFromTheIcon(*click)) << log();
     QRect area;
     // The window manager may still move it once it shows.
     EXPECT_TRUE(waitUntil(
@@ -261,8 +314,7 @@ TEST_P(OnADesktop, TakesItsShadowWhenACompositingManagerComesWhileOpenAndDropsIt
     const int scale = std::get<int>(GetParam());
     std::optional<QPoint> click;
     ASSERT_NO_FATAL_FAILURE(launchInTheTray(click));
-    this->click(QRect(*click, QSize(1, 1)));
-    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    ASSERT_TRUE(openFromTheIcon(*click)) << log();
     const QRect bare = geometry(window);
 
     // The margin that holds the shadow comes at either side, and the panel stays where it was.
@@ -316,8 +368,7 @@ TEST_P(OnADesktop, IsReadAndSteeredByKeyboardBesideTheTrayAsAWindowAndBesideItAg
         EXPECT_TRUE(waitUntil([&] { return !findWindow(); })) << log();
     };
 
-    this->click(QRect(*click, QSize(1, 1)));
-    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    ASSERT_TRUE(openFromTheIcon(*click)) << log();
     steered(true);
 
     // The tray goes: the popover is made again as an ordinary window, which Escape only minimizes.
@@ -330,8 +381,7 @@ TEST_P(OnADesktop, IsReadAndSteeredByKeyboardBesideTheTrayAsAWindowAndBesideItAg
     desktop->startPanel();
     ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
     ASSERT_TRUE(waitUntil([&] { return !findWindow(); }, 20s)) << log();
-    this->click(QRect(*click, QSize(1, 1)));
-    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    ASSERT_TRUE(openFromTheIcon(*click)) << log();
     steered(true);
 }
 
