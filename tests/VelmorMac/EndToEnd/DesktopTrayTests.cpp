@@ -100,11 +100,15 @@ type=statusnotifier
     /// Whether the window manager has taken the screen. openbox loses a window mapped while it is
     /// still taking it, which a session avoids by starting applications only once it has.
     bool windowManagerIsThere() {
+        return property({"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
+    }
+    /// What xprop tells of a window's property.
+    QString property(const QStringList& arguments) {
         QProcess xprop;
         xprop.setProcessEnvironment(environment);
-        xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+        xprop.start("xprop", arguments);
         xprop.waitForFinished();
-        return xprop.readAllStandardOutput().contains("window id");
+        return QString::fromUtf8(xprop.readAllStandardOutput());
     }
     /// Whether the panel's tray has come on the bus.
     bool trayIsThere() {
@@ -223,23 +227,15 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
 
     /// The screen less its panels, as the window manager tells it.
     QRect workArea() {
-        QProcess xprop;
-        xprop.setProcessEnvironment(desktop->environment);
-        xprop.start("xprop", {"-root", "_NET_WORKAREA"});
-        xprop.waitForFinished();
         const QStringList values =
-            QString::fromUtf8(xprop.readAllStandardOutput()).section('=', 1).split(',');
+            desktop->property({"-root", "_NET_WORKAREA"}).section('=', 1).split(',');
         if (values.size() < 4)
             return {};
         return {values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt()};
     }
 
     QString windowStates(const QString& of) {
-        QProcess xprop;
-        xprop.setProcessEnvironment(desktop->environment);
-        xprop.start("xprop", {"-id", of, "_NET_WM_STATE"});
-        xprop.waitForFinished();
-        return QString::fromUtf8(xprop.readAllStandardOutput());
+        return desktop->property({"-id", of, "_NET_WM_STATE"});
     }
 
     std::optional<Desktop> desktop;
