@@ -186,6 +186,7 @@ public:
 
 public Q_SLOTS:
     void Activate(int x, int y) {
+        AppLog::app.debug("tray_activated x={} y={}", x, y);
         if (icon_.onActivated)
             icon_.onActivated(QPoint(x, y));
     }

@@ -49,9 +49,8 @@ type=taskbar
 [statusnotifier]
 type=statusnotifier
 )");
-        // The xfce tray ends the panel at the screen's right edge. It is the panel's one plugin
-        // that runs in a process of its own, so no plugin that comes later moves it from under a
-        // click.
+        // The xfce tray ends the panel at the screen's right edge. It runs in a process of its own
+        // and so shows last; at the panel's end nothing that loads after it pushes it aside.
         Files::writeAtomically(home + "/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
                                R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
@@ -124,7 +123,11 @@ type=statusnotifier
     void stopPanel() {
         trayLog += tray.readAllStandardError().toStdString();
         tray.terminate();
-        tray.waitForFinished();
+        // On a busy machine the xfce panel may take long to quit; a tray that is killed goes too.
+        if (!tray.waitForFinished(5'000)) {
+            tray.kill();
+            tray.waitForFinished();
+        }
     }
     /// What the panel has logged so far.
     const std::string& panelLog() {
@@ -144,7 +147,8 @@ type=statusnotifier
 };
 
 struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel, int>> {
-    // Wide enough that a popover at twice the scale, centred on the icon, keeps off the edges.
+    // Wide enough that a popover at twice the scale, centred on lxqt's icon, keeps off the edges;
+    // xfce's, at the right edge, holds it against that edge.
     OnADesktop() : Application("2048x768x24") {}
 
     void SetUp() override {
@@ -152,7 +156,8 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
         if (IsSkipped() || HasFatalFailure())
             return;
         desktop.emplace(displayName, root, std::get<Panel>(GetParam()));
-        ASSERT_TRUE(waitUntil([&] { return desktop->windowManagerIsThere(); }, 20s));
+        ASSERT_TRUE(waitUntil([&] { return desktop->windowManagerIsThere(); }, 20s))
+            << "openbox has not taken the screen";
     }
 
     void launchScaled() {
@@ -169,17 +174,20 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
         ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
     }
 
-    /// Clicks the icon and tells whether the popover shows. A panel may move the icon from under
-    /// the pointer as a task that goes gives room back; the click is then made again where the icon
-    /// has gone.
+    /// Clicks the icon and tells whether the popover shows. lxqt's tray, centred between spacers,
+    /// may move from under the pointer as its task bar gives back a window's room; a click that
+    /// the tray never passed on is then made again where the icon has gone. One that it did pass
+    /// on is never repeated, since a second would close the popover.
     bool openFromTheIcon(QPoint& at) {
+        const std::size_t activations = logged("tray_activated");
         click(QRect(at, QSize(1, 1)));
         return waitUntil(
             [&] {
                 if (findWindow())
                     return true;
                 const std::optional<QPoint> now = icon();
-                if (now && (*now - at).manhattanLength() > 8) {
+                if (now && (*now - at).manhattanLength() > 8 &&
+                    logged("tray_activated") == activations) {
                     at = *now;
                     click(QRect(at, QSize(1, 1)));
                 }
@@ -313,7 +321,7 @@ TEST_P(OnADesktop, TakesItsShadowWhenACompositingManagerComesWhileOpenAndDropsIt
     ASSERT_TRUE(openFromTheIcon(*click)) << log();
     const QRect bare = geometry(window);
 
-    // The margin that holds the shadow comes at either side, and the panel stays where it was.
+    // The margin that holds the shadow comes at either side, and the panel stays beside the icon.
     desktop->startCompositor();
     QRect area;
     ASSERT_TRUE(waitUntil(
