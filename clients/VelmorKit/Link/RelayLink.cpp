@@ -275,30 +275,67 @@ void RelayLink::openSession(const std::shared_ptr<RelayAttempt>& attempt) {
 }
 
 SessionClient::SendFrame RelayLink::sender(const std::shared_ptr<RelayAttempt>& attempt) {
-    return [link = link_.weak_from_this(), weak = std::weak_ptr(attempt)](ByteSpan bytes) {
+    return [link = link_.weak_from_this(), weak = std::weak_ptr(attempt)](ByteSpan bytes,
+                                                                          FrameDelivery delivery) {
         const auto self = link.lock();
         const auto attempt = weak.lock();
         RelayLink* relay = self ? &self->relay_ : nullptr;
         if (!relay || !attempt || attempt != relay->attempt_ || attempt->socket->cancelled())
             return false;
-        // A frame beyond the queue's bounds is refused before it is sealed, so that the channel's
-        // sequence has no gap, and the relay is kept: a burst is not a relay that can't keep up.
-        if (!relay->hasRoomFor(bytes.size())) {
-            // One that no queue could hold is refused alone.
-            if (bytes.size() + sealingOverhead <= maxQueueBytes)
-                relay->setBackedUp(true);
+        if (!relay->take(attempt, bytes, delivery))
             return false;
-        }
-        if (relay->isBackedUp_)
-            return false;
-        try {
-            attempt->channel->send(RecordChannel::control, bytes);
-            relay->drainOutbound(attempt);
-        } catch (const CoreCallError&) {
-            relay->discard(attempt);
-        }
         return attempt == relay->attempt_ && self->session_.client() != nullptr;
     };
+}
+
+bool RelayLink::take(const std::shared_ptr<RelayAttempt>& attempt, ByteSpan bytes,
+                     FrameDelivery delivery) {
+    // One that no queue could hold is refused alone, whatever it is: none of those that must go
+    // comes near that size.
+    if (bytes.size() + sealingOverhead > maxQueueBytes)
+        return false;
+    if (delivery != FrameDelivery::refusable) {
+        // Held, unsealed, behind what is held already; a presence only as its latest value.
+        if (delivery == FrameDelivery::latestOnly)
+            std::erase_if(held_, [](const Held& frame) {
+                return frame.delivery == FrameDelivery::latestOnly;
+            });
+        held_.push_back({Bytes(bytes.begin(), bytes.end()), delivery});
+        sealHeld(attempt);
+        if (!held_.empty())
+            setBackedUp(true);
+        return true;
+    }
+    // Nothing overtakes what is held. A frame beyond the queue's bounds is refused before it is
+    // sealed, so that the channel's sequence has no gap, and the relay is kept: a burst is not a
+    // relay that can't keep up.
+    if (!held_.empty() || !hasRoomFor(bytes.size())) {
+        setBackedUp(true);
+        return false;
+    }
+    if (isBackedUp_)
+        return false;
+    return seal(attempt, bytes);
+}
+
+void RelayLink::sealHeld(const std::shared_ptr<RelayAttempt>& attempt) {
+    while (!held_.empty() && hasRoomFor(held_.front().bytes.size())) {
+        const Bytes frame = std::move(held_.front().bytes);
+        held_.pop_front();
+        if (!seal(attempt, frame))
+            return;
+    }
+}
+
+bool RelayLink::seal(const std::shared_ptr<RelayAttempt>& attempt, ByteSpan bytes) {
+    try {
+        attempt->channel->send(RecordChannel::control, bytes);
+    } catch (const CoreCallError&) {
+        discard(attempt);
+        return false;
+    }
+    drainOutbound(attempt);
+    return attempt == attempt_;
 }
 
 void RelayLink::drainOutbound(const std::shared_ptr<RelayAttempt>& attempt) {
@@ -338,7 +375,11 @@ void RelayLink::write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch wri
     Bytes frame = std::move(outbound_.front());
     outbound_.pop_front();
     outboundBytes_ -= frame.size();
-    if (isBackedUp_ && outbound_.size() <= maxQueueFrames / 2 &&
+    // What must go takes the room first, as soon as there is any.
+    sealHeld(attempt);
+    if (attempt != attempt_)
+        return;
+    if (isBackedUp_ && held_.empty() && outbound_.size() <= maxQueueFrames / 2 &&
         outboundBytes_ <= maxQueueBytes / 2)
         setBackedUp(false);
     // One send at a time, so frames leave in the order that the channel made them.
@@ -378,6 +419,7 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
     attempt_.reset();
     outbound_.clear();
     outboundBytes_ = 0;
+    held_.clear();
     isBackedUp_ = false;
     handshakeTask_.cancel();
     readTask_.renew();
@@ -409,6 +451,7 @@ void RelayLink::stopTasks() {
     writing_ = false;
     outbound_.clear();
     outboundBytes_ = 0;
+    held_.clear();
     isBackedUp_ = false;
 }
 

@@ -49,8 +49,9 @@ public:
     void retire();
     /// Drops the attempt, and judges whether the logical session goes with it.
     void discard(const std::shared_ptr<RelayAttempt>& attempt);
-    /// The outbound queue refused a frame, or filled up: the relay takes nothing more until the
-    /// writer has brought the queue down to half of its bounds. The link is not writable meanwhile.
+    /// The outbound queue refused a frame, or filled up: the relay takes nothing more that may be
+    /// refused until the writer has brought the queue down to half of its bounds, and the link is
+    /// not writable meanwhile. What must go is never refused for want of room (`FrameDelivery`).
     bool isBackedUp() const { return isBackedUp_; }
 
 private:
@@ -66,6 +67,13 @@ private:
     void handleMessage(const std::shared_ptr<RelayAttempt>& attempt, const Bytes& message);
     void openSession(const std::shared_ptr<RelayAttempt>& attempt);
     SessionClient::SendFrame sender(const std::shared_ptr<RelayAttempt>& attempt);
+    /// Whether the relay takes a frame: it seals one that may be refused only while nothing is
+    /// held and the queue has room, and holds one that must go until the queue has room for it.
+    bool take(const std::shared_ptr<RelayAttempt>& attempt, ByteSpan bytes, FrameDelivery delivery);
+    /// Seals what is held, oldest first, as far as the queue has room.
+    void sealHeld(const std::shared_ptr<RelayAttempt>& attempt);
+    /// Seals a frame and queues the records; false when that dropped the relay.
+    bool seal(const std::shared_ptr<RelayAttempt>& attempt, ByteSpan bytes);
     void drainOutbound(const std::shared_ptr<RelayAttempt>& attempt);
     void write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch writer);
     /// Whether the queue has room for a frame of `size` bytes before sealing.
@@ -91,6 +99,15 @@ private:
     bool writing_ = false;
     std::deque<Bytes> outbound_;
     std::size_t outboundBytes_ = 0;
+    /// A frame that must go and found no room, not yet sealed.
+    struct Held {
+        Bytes bytes;
+        FrameDelivery delivery;
+    };
+    /// Frames that must go, waiting for room: before anything else, and in the order they came.
+    /// They are the few that the session writes once per transport or attachment, and one
+    /// presence.
+    std::deque<Held> held_;
     bool isBackedUp_ = false;
     /// Tells the link of a change of `isBackedUp_` on a turn of its own.
     Task writabilityTask_;

@@ -1131,6 +1131,104 @@ TEST(HostLink, RefusesABurstBeyondTheRelaysQueueKeepsTheRelayAndDeliversWhatItTo
               HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
 }
 
+/// Sends until the relay's queue refuses a frame, and gives the paths that it took.
+std::vector<std::string> fillRelayQueue(LinkFixture& fixture) {
+    std::vector<std::string> taken;
+    for (;;) {
+        const std::string path = fmt::format("/fill/{}", taken.size());
+        if (!fixture.link->send(FrameBody::BrowseDir{.path = path}))
+            return taken;
+        taken.push_back(path);
+    }
+}
+
+/// The bodies that the host received after the last frame that filled the queue.
+std::vector<FrameBody> receivedAfter(const LinkFixture& fixture, const std::string& lastTaken) {
+    const auto& received = fixture.host.received;
+    const auto last = std::ranges::find_if(received, [&](const auto& written) {
+        const auto* browse = std::get_if<FrameBody::BrowseDir>(&written.second.body);
+        return browse && browse->path == lastTaken;
+    });
+    std::vector<FrameBody> after;
+    if (last != received.end()) {
+        for (auto next = std::next(last); next != received.end(); ++next)
+            after.push_back(next->second.body);
+    }
+    return after;
+}
+
+// A terminal's end and the presence go whatever the writability: a full queue holds them and
+// sends them as soon as it has room, and the session stays.
+TEST(HostLink, SendsATerminalsEndAndThePresenceThatAFullRelayQueueHeld) {
+    RelayWinner fixture;
+    const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(begun);
+    const auto client = fixture.link->client();
+    const auto taken = fillRelayQueue(fixture);
+    ASSERT_FALSE(taken.empty());
+    ASSERT_FALSE(fixture.link->isTransportWritable());
+
+    EXPECT_TRUE(fixture.link->endTerminal(*begun));
+    fixture.link->setForeground(false);
+    fixture.pump();
+    EXPECT_EQ(fixture.link->client(), client);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    EXPECT_THAT(
+        receivedAfter(fixture, taken.back()),
+        ElementsAre(FrameBody(Unsubscribe{begun->paneId, begun->epoch, begun->attachmentId}),
+                    FrameBody(ClientPresence{false})));
+    const auto sequences = fixture.host.sequences();
+    EXPECT_EQ(std::ranges::adjacent_find(sequences, std::greater_equal<>()), sequences.end());
+}
+
+// However often the application comes and goes while the queue is full, only the latest presence
+// waits, and it goes before anything that the application sends once it hears that it may.
+TEST(HostLink, HoldsOnlyTheLatestPresenceForAFullRelayQueueAndSendsItFirst) {
+    RelayWinner fixture;
+    const auto taken = fillRelayQueue(fixture);
+    for (int toggle = 0; toggle < 5000; ++toggle) {
+        fixture.link->setForeground(false);
+        fixture.link->setForeground(true);
+    }
+    std::vector<std::optional<std::uint64_t>> sentOnceWritable;
+    fixture.link->onTransportWritable = [&](bool writable) {
+        if (writable)
+            sentOnceWritable.push_back(fixture.link->send(FrameBody::BrowseRoots{}));
+    };
+    fixture.pump();
+    ASSERT_EQ(sentOnceWritable.size(), 1u);
+    EXPECT_TRUE(sentOnceWritable[0]);
+    EXPECT_THAT(receivedAfter(fixture, taken.back()),
+                ElementsAre(FrameBody(ClientPresence{true}), FrameBody(FrameBody::BrowseRoots{})));
+    EXPECT_EQ(fixture.link->decisionAuthorityTransportId(),
+              fixture.link->client()->commandTransportId());
+}
+
+// A doubted LAN winner writes nothing of its own accord, but what must go goes, and the session
+// stays.
+TEST(HostLink, SendsATerminalsEndAndThePresenceOnADoubtedLANWinner) {
+    ConnectedLink fixture;
+    const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(begun);
+    const auto client = fixture.link->client();
+    auto& winner = *fixture.network.connections[0];
+    winner.report(TCPConnection::State::waiting);
+    fixture.pump();
+    ASSERT_FALSE(fixture.link->isTransportWritable());
+
+    EXPECT_TRUE(fixture.link->endTerminal(*begun));
+    fixture.link->setForeground(false);
+    winner.report(TCPConnection::State::ready);
+    fixture.pump();
+    EXPECT_EQ(fixture.link->client(), client);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
+    EXPECT_THAT(fixture.host.bodies<Unsubscribe>(),
+                ElementsAre(Unsubscribe{begun->paneId, begun->epoch, begun->attachmentId}));
+    EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{false});
+}
+
 TEST(HostLink, StillDropsARelayThatCannotDrain) {
     RelayWinner fixture;
     const auto relay = fixture.link->wanAttempt();

@@ -32,7 +32,7 @@ struct Session {
     void add(std::uint64_t id) {
         client->connect(
             id,
-            [this, id](ByteSpan bytes) {
+            [this, id](ByteSpan bytes, FrameDelivery) {
                 host.take(id, bytes);
                 if (lines[id].dropsClient)
                     client.reset();
@@ -61,7 +61,7 @@ struct Session {
     int defaultCloses = 0;
     std::shared_ptr<SessionClient> client = std::make_shared<SessionClient>(
         "00112233445566778899aabbccddeeff", "2.3.0", std::make_unique<ClientTerminalAttachment>(),
-        [](ByteSpan) { return false; }, [this] { ++defaultCloses; });
+        [](ByteSpan, FrameDelivery) { return false; }, [this] { ++defaultCloses; });
     std::vector<std::uint64_t> ready;
     std::vector<bool> writability;
     std::vector<ProtocolCompatibilityKind> verdicts;
@@ -370,7 +370,7 @@ TEST(ConnectionLifecycle, GreetsOncePerForegroundAndKnowsWhenTheCatalogIsFresh) 
             return std::make_shared<SessionClient>(
                 "00112233445566778899aabbccddeeff", "2.3.0",
                 std::make_unique<ClientTerminalAttachment>(),
-                [&](ByteSpan bytes) {
+                [&](ByteSpan bytes, FrameDelivery) {
                     host.take(1, bytes);
                     return true;
                 },
@@ -424,7 +424,7 @@ TEST(ConnectionLifecycle, MayBeFreedWhenItsClientsWritabilityChanges) {
                 auto client = std::make_shared<SessionClient>(
                     "00112233445566778899aabbccddeeff", "2.3.0",
                     std::make_unique<ClientTerminalAttachment>(),
-                    [&](ByteSpan bytes) {
+                    [&](ByteSpan bytes, FrameDelivery) {
                         host.take(1, bytes);
                         return true;
                     },
