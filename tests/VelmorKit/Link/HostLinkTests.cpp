@@ -1229,6 +1229,71 @@ TEST(HostLink, SendsATerminalsEndAndThePresenceOnADoubtedLANWinner) {
     EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{false});
 }
 
+// While the session moves to another transport it has none to carry a command, and a terminal
+// ended meanwhile is ended first once the move is done: an end not yet written is no reason to
+// end the session.
+TEST(HostLink, EndsATerminalEndedWhileTheSessionMovesOnceItHasMoved) {
+    RelayWinner fixture;
+    const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(begun);
+    const auto client = fixture.link->client();
+    fixture.advertise(1);
+    ASSERT_EQ(fixture.link->attempts().size(), 1u);
+    // The LAN's greeting waits on the way, with the session in between its transports.
+    fixture.frozen.insert(fixture.tcpTransport(0));
+    fixture.advance(750ms);
+    ASSERT_FALSE(client->commandTransportId());
+
+    EXPECT_EQ(fixture.link->endTerminal(*begun), std::nullopt);
+    fixture.frozen.clear();
+    fixture.pump();
+    EXPECT_EQ(fixture.link->client(), client);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+    const Unsubscribe ended{begun->paneId, begun->epoch, begun->attachmentId};
+    EXPECT_THAT(fixture.host.bodies<Unsubscribe>(), ElementsAre(ended));
+    const auto& received = fixture.host.received;
+    const auto ready = std::ranges::find_if(
+        received, [](const auto& written) { return holds<TransportCommit>(written.second.body); });
+    ASSERT_NE(ready, received.end());
+    ASSERT_NE(std::next(ready), received.end());
+    EXPECT_EQ(std::next(ready)->first, fixture.tcpTransport(0));
+    EXPECT_EQ(std::next(ready)->second.body, FrameBody(ended));
+}
+
+// A terminal call that the queue refuses tells that the link can't write before it returns: the
+// terminal takes a refusal while writable for an attachment that has gone, and would attach again.
+TEST(HostLink, ToldUnwritableBeforeATerminalCallThatTheRelaysQueueRefusedReturns) {
+    RelayWinner fixture;
+    const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(begun);
+    const TerminalAttachmentRoute route = *begun;
+    fixture.pump();
+    const std::uint64_t subscribed = fixture.host.sequences().back();
+    fixture.host.writeToSession(
+        TerminalAttached{subscribed, route.paneId, route.epoch, route.attachmentId});
+    fixture.host.writeToSession(
+        TerminalOutput{route.paneId, route.epoch, route.attachmentId, 1, 24, 80, true, Bytes{'$'}});
+    fixture.pump();
+    for (const WireFrame& frame : fixture.frames)
+        fixture.link->acceptTerminalFrame(frame);
+    ASSERT_TRUE(fixture.link->sendTerminalInput(route, Bytes{'l'}));
+
+    // A paste: the queue's bytes run out before its frames do, on a frame that the relay refuses
+    // itself.
+    std::vector<bool> writability;
+    fixture.link->onTransportWritable = [&](bool writable) { writability.push_back(writable); };
+    const Bytes chunk(60'000, 'x');
+    int taken = 0;
+    while (fixture.link->sendTerminalInput(route, chunk))
+        ++taken;
+    EXPECT_LT(taken, 64);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_THAT(writability, ElementsAre(false));
+    fixture.pump();
+    EXPECT_THAT(writability, ElementsAre(false, true));
+}
+
 TEST(HostLink, StillDropsARelayThatCannotDrain) {
     RelayWinner fixture;
     const auto relay = fixture.link->wanAttempt();

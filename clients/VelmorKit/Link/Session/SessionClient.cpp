@@ -233,6 +233,8 @@ void SessionClient::acceptReady(std::uint64_t transportId, const SessionReady& r
     state_ = State::Connected{transport.host};
     // The owner retires the others.
     std::erase_if(transports_, [&](const auto& entry) { return entry.first != transportId; });
+    // Before anyone hears that the session can carry commands again.
+    terminals_.writeUnwrittenEnds();
     VelmorTrace::mark("session_ready", traceHost);
     notify(onTransportReady, transportId);
     notify(onWritableChanged, true);

@@ -176,6 +176,8 @@ public:
                                                     std::int32_t lines);
     std::optional<std::uint64_t> sendTerminalHistory(const TerminalAttachmentRoute& route);
     void cancelTerminalHistory(const TerminalAttachmentRoute& route, std::uint64_t sequence);
+    /// The Unsubscribe's sequence number. One that the session can't write now, as while it moves
+    /// to another transport, gives nothing and is written before anything else once it can.
     std::optional<std::uint64_t> endTerminal(const TerminalAttachmentRoute& route);
     void failTerminal(const TerminalAttachmentRoute& route);
 
