@@ -253,7 +253,7 @@ void HostLink::loseLogicalSession() {
 
 void HostLink::refreshTransportWritable() {
     const auto command = commandTransport();
-    if (!appIsForeground_ || !command || lan_.isFencing())
+    if (!appIsForeground_ || !command || lan_.isFencing() || relay_.isDraining())
         return setTransportWritable(false);
     if (const auto& relay = relay_.attempt(); relay && relay->transportId == command)
         return setTransportWritable(relay->socket->canSend() && !relay_.isBackedUp());

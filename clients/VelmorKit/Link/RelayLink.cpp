@@ -370,6 +370,8 @@ void RelayLink::write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch wri
         return;
     if (outbound_.empty()) {
         writing_ = false;
+        if (isDraining())
+            finishDrain();
         return;
     }
     Bytes frame = std::move(outbound_.front());
@@ -413,8 +415,10 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
         return;
     const auto self = link_.shared_from_this();
     const auto current = link_.session_.client();
+    // What it held was taken as written, and is lost: the session goes with it.
     const bool sessionLost =
-        attempt->transportId && current && current->transportLost(*attempt->transportId);
+        (attempt->transportId && current && current->transportLost(*attempt->transportId)) ||
+        std::exchange(draining_, false);
     setupStarted_ = false;
     attempt_.reset();
     outbound_.clear();
@@ -453,9 +457,12 @@ void RelayLink::stopTasks() {
     outboundBytes_ = 0;
     held_.clear();
     isBackedUp_ = false;
+    draining_ = false;
 }
 
 void RelayLink::keepStandby() {
+    if (attempt_ && attempt_->transportId && (writing_ || !held_.empty()))
+        return drain();
     if (!link_.options_.signalingURL)
         return retire();
     if (attempt_) {
@@ -468,6 +475,18 @@ void RelayLink::keepStandby() {
     }
     if (!setupStarted_)
         scheduleSetup();
+}
+
+void RelayLink::drain() {
+    if (!std::exchange(draining_, true))
+        LinkDiag::log("drain " + attempt_->key);
+}
+
+void RelayLink::finishDrain() {
+    LinkDiag::log("drained " + attempt_->key);
+    draining_ = false;
+    keepStandby();
+    link_.refreshTransportWritable();
 }
 
 void RelayLink::retire() {

@@ -53,6 +53,11 @@ public:
     /// refused until the writer has brought the queue down to half of its bounds, and the link is
     /// not writable meanwhile. What must go is never refused for want of room (`FrameDelivery`).
     bool isBackedUp() const { return isBackedUp_; }
+    /// The relay that carried the session was let go, to the LAN, while its queue still held
+    /// frames, and writes them before it goes. Nothing may be written on another transport
+    /// meanwhile, or it could reach the host first. A relay that makes no room for 5 s is dropped,
+    /// as ever, and the session goes with it, so that what it held is told lost.
+    bool isDraining() const { return draining_; }
 
 private:
     void finishConnect(const std::string& key, WANResult<std::shared_ptr<WANDirectSocket>> result);
@@ -79,6 +84,9 @@ private:
     /// Whether the queue has room for a frame of `size` bytes before sealing.
     bool hasRoomFor(std::size_t size) const;
     void setBackedUp(bool backedUp);
+    /// Lets the relay that carried the session write what it holds, then retires it.
+    void drain();
+    void finishDrain();
     void stopTasks();
 
     HostLink& link_;
@@ -111,6 +119,7 @@ private:
     bool isBackedUp_ = false;
     /// Tells the link of a change of `isBackedUp_` on a turn of its own.
     Task writabilityTask_;
+    bool draining_ = false;
 };
 
 } // namespace velmor

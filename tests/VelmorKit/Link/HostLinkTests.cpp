@@ -1294,6 +1294,68 @@ TEST(HostLink, ToldUnwritableBeforeATerminalCallThatTheRelaysQueueRefusedReturns
     EXPECT_THAT(writability, ElementsAre(false, true));
 }
 
+/// A relay winner whose queue is full and whose data channel takes nothing more for now, with a
+/// terminal ended meanwhile, when the LAN comes back and takes the session over.
+struct RelayFullAsTheLANReturns : RelayWinner {
+    RelayFullAsTheLANReturns() {
+        const auto begun = link->beginTerminal("pane-1", 1, 24, 80);
+        pump();
+        route = begun.value();
+        taken = fillRelayQueue(*this);
+        network.peers.back()->channel->bufferedAmount = 2 << 20;
+        link->endTerminal(route);
+        advertise(1);
+        advance(750ms);
+    }
+
+    std::size_t arrived() const {
+        return std::ranges::count_if(host.bodies<FrameBody::BrowseDir>(), [](const auto& body) {
+            return body.path.starts_with("/fill/");
+        });
+    }
+
+    TerminalAttachmentRoute route;
+    std::vector<std::string> taken;
+};
+
+// What the relay took is written before the LAN writes anything, and only then is the relay let
+// go: retired at once, it lost all that waited, the terminal's end with it.
+TEST(HostLink, WritesWhatTheRelayTookBeforeTheLANThatTookTheSessionWrites) {
+    RelayFullAsTheLANReturns fixture;
+    ASSERT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.link->send(FrameBody::BrowseRoots{}), std::nullopt);
+
+    fixture.network.peers.back()->channel->bufferedAmount = 0;
+    fixture.advance(100ms);
+    EXPECT_EQ(fixture.arrived(), fixture.taken.size());
+    EXPECT_THAT(fixture.host.bodies<Unsubscribe>(),
+                ElementsAre(Unsubscribe{fixture.route.paneId, fixture.route.epoch,
+                                        fixture.route.attachmentId}));
+    EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    fixture.pump();
+    EXPECT_TRUE(holds<FrameBody::BrowseRoots>(fixture.host.received.back().second.body));
+    EXPECT_EQ(fixture.host.received.back().first, fixture.tcpTransport(0));
+}
+
+// A relay let go that makes no room for what it took within the socket's 5 s goes with the
+// session, so that what it held is told lost; until then no other transport writes.
+TEST(HostLink, LosesTheSessionWhenTheRelayLetGoCannotWriteWhatItTook) {
+    RelayFullAsTheLANReturns fixture;
+    const auto lost = [&] {
+        return std::ranges::count(fixture.presences, HostPresence::unreachable) > 0;
+    };
+    fixture.advance(4s);
+    EXPECT_FALSE(lost());
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    fixture.advance(2s);
+    EXPECT_TRUE(lost());
+    EXPECT_LT(fixture.arrived(), fixture.taken.size());
+}
+
 TEST(HostLink, StillDropsARelayThatCannotDrain) {
     RelayWinner fixture;
     const auto relay = fixture.link->wanAttempt();
