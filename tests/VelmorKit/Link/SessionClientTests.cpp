@@ -32,7 +32,8 @@ struct Session {
     void add(std::uint64_t id) {
         client->connect(
             id,
-            [this, id](ByteSpan bytes, FrameDelivery) {
+            [this, id](ByteSpan bytes, FrameDelivery delivery) {
+                deliveries.emplace_back(decodeFrame(bytes).body.index(), delivery);
                 host.take(id, bytes);
                 if (lines[id].dropsClient)
                     client.reset();
@@ -66,6 +67,8 @@ struct Session {
     std::vector<bool> writability;
     std::vector<ProtocolCompatibilityKind> verdicts;
     std::vector<WireFrame> delivered;
+    /// What each transport was told of each frame, with the index of its body.
+    std::vector<std::pair<std::size_t, FrameDelivery>> deliveries;
 };
 
 TEST(SessionClient, GreetsOpensAndNumbersEveryFrameOnce) {
@@ -214,6 +217,41 @@ TEST(SessionClient, HandsTheSessionToACandidateWithBarrierAndCommit) {
 
     // The old transport was dropped from the session.
     EXPECT_FALSE(session.client->receive(encodeFrame({50, CatalogSnapshot{}}), 1));
+}
+
+// What goes whatever the writability is never refused for want of room, and the presence only as
+// its latest value; the rest may be.
+TEST(SessionClient, TellsEachTransportWhichFramesMustGo) {
+    Session session;
+    session.open();
+    session.client->setForeground(true);
+    ASSERT_TRUE(session.client->completeForegroundResume());
+    const auto route = session.client->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(route);
+    ASSERT_TRUE(session.client->endTerminal(*route));
+    ASSERT_TRUE(session.client->send(FrameBody::BrowseRoots{}));
+    session.open(2);
+    ASSERT_EQ(session.client->commandTransportId(), 2u);
+
+    const std::pair<FrameBody, FrameDelivery> expected[] = {
+        {Hello{}, FrameDelivery::always},
+        {SessionOpen{}, FrameDelivery::always},
+        {TransportCommit{}, FrameDelivery::always},
+        {ClientPresence{}, FrameDelivery::latestOnly},
+        {FrameBody::ForegroundResumeComplete{}, FrameDelivery::always},
+        {Unsubscribe{}, FrameDelivery::always},
+        {Subscribe{}, FrameDelivery::refusable},
+        {FrameBody::BrowseRoots{}, FrameDelivery::refusable},
+    };
+    for (const auto& [body, delivery] : expected) {
+        SCOPED_TRACE(body.index());
+        std::set<FrameDelivery> told;
+        for (const auto& [index, given] : session.deliveries) {
+            if (index == body.index())
+                told.insert(given);
+        }
+        EXPECT_THAT(told, ElementsAre(delivery));
+    }
 }
 
 TEST(SessionClient, ClosesEveryTransportOnceForAnUntrustedHost) {
