@@ -454,8 +454,8 @@ TEST_F(HostLinkOverRealStacks, SendsATerminalsEndAndThePresenceThatAFullRelayQue
         return held.is_object() && held["foreground"] == false && held["attachments"] == 0;
     })) << describe(*link);
     const Duration told = scheduler.now() - full;
-    fmt::print("the host had the end and the presence {} ms after the queue filled\n",
-               std::chrono::duration_cast<std::chrono::milliseconds>(told).count());
+    RecordProperty("told_ms", std::to_string(told / 1ms));
+    fmt::print("the host had the end and the presence {} ms after the queue filled\n", told / 1ms);
     EXPECT_EQ(hostSession()["id"], session);
     EXPECT_EQ(std::ranges::count(presences, HostPresence::unreachable), lossesBefore);
     EXPECT_EQ(host.call("phone_frames", {{"kind", "browse_dir"}}).size(),
