@@ -1162,13 +1162,17 @@ std::vector<FrameBody> receivedAfter(const LinkFixture& fixture, const std::stri
 TEST(HostLink, SendsATerminalsEndAndThePresenceThatAFullRelayQueueHeld) {
     RelayWinner fixture;
     const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
-    ASSERT_TRUE(begun);
+    const auto second = fixture.link->beginTerminal("pane-2", 1, 24, 80);
+    ASSERT_TRUE(begun && second);
     const auto client = fixture.link->client();
     const auto taken = fillRelayQueue(fixture);
     ASSERT_FALSE(taken.empty());
     ASSERT_FALSE(fixture.link->isTransportWritable());
 
     EXPECT_TRUE(fixture.link->endTerminal(*begun));
+    EXPECT_TRUE(fixture.link->endTerminal(*second));
+    // Once each, however often it is asked.
+    EXPECT_FALSE(fixture.link->endTerminal(*begun));
     fixture.link->setForeground(false);
     fixture.pump();
     EXPECT_EQ(fixture.link->client(), client);
@@ -1178,6 +1182,7 @@ TEST(HostLink, SendsATerminalsEndAndThePresenceThatAFullRelayQueueHeld) {
     EXPECT_THAT(
         receivedAfter(fixture, taken.back()),
         ElementsAre(FrameBody(Unsubscribe{begun->paneId, begun->epoch, begun->attachmentId}),
+                    FrameBody(Unsubscribe{second->paneId, second->epoch, second->attachmentId}),
                     FrameBody(ClientPresence{false})));
     const auto sequences = fixture.host.sequences();
     EXPECT_EQ(std::ranges::adjacent_find(sequences, std::greater_equal<>()), sequences.end());
