@@ -18,6 +18,10 @@ constexpr Duration selectedSetupDelay = 250ms;
 constexpr Duration unselectedSetupDelay = 500ms;
 constexpr Duration discoveryRetryDelay = 1s;
 constexpr Duration retryDelay = 3s;
+/// How long the data channel of a relay let go may pass on nothing of what it buffers: as long as
+/// the socket waits for room in it before it gives up a write.
+constexpr Duration flushWait = 5s;
+constexpr Duration flushPollInterval = 10ms;
 
 /// What failed, for the trail. A platform's reason is its own text and may name hosts, but never a
 /// credential.
@@ -371,7 +375,7 @@ void RelayLink::write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch wri
     if (outbound_.empty()) {
         writing_ = false;
         if (isDraining())
-            finishDrain();
+            awaitFlush(attempt);
         return;
     }
     Bytes frame = std::move(outbound_.front());
@@ -425,6 +429,8 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
     outboundBytes_ = 0;
     held_.clear();
     isBackedUp_ = false;
+    flushTask_.cancel();
+    flushDeadline_.reset();
     handshakeTask_.cancel();
     readTask_.renew();
     writeTask_.renew();
@@ -458,10 +464,13 @@ void RelayLink::stopTasks() {
     held_.clear();
     isBackedUp_ = false;
     draining_ = false;
+    flushTask_.cancel();
+    flushDeadline_.reset();
 }
 
 void RelayLink::keepStandby() {
-    if (attempt_ && attempt_->transportId && (writing_ || !held_.empty()))
+    if (attempt_ && attempt_->transportId && !attempt_->socket->cancelled() &&
+        (writing_ || !held_.empty() || attempt_->socket->bufferedAmount() > 0))
         return drain();
     if (!link_.options_.signalingURL)
         return retire();
@@ -478,8 +487,34 @@ void RelayLink::keepStandby() {
 }
 
 void RelayLink::drain() {
-    if (!std::exchange(draining_, true))
-        LinkDiag::log("drain " + attempt_->key);
+    if (std::exchange(draining_, true))
+        return;
+    LinkDiag::log("drain " + attempt_->key);
+    if (!writing_)
+        awaitFlush(attempt_);
+}
+
+void RelayLink::awaitFlush(const std::shared_ptr<RelayAttempt>& attempt) {
+    // The writer hands its frames to the data channel, which sends them on its own time; the
+    // socket's close would drop what it still buffers.
+    const std::uint64_t buffered = attempt->socket->bufferedAmount();
+    if (buffered == 0)
+        return finishDrain();
+    const Instant now = link_.scheduler_.now();
+    if (!flushDeadline_ || buffered < flushBuffered_) {
+        flushDeadline_ = now + flushWait;
+        flushBuffered_ = buffered;
+    }
+    if (now >= *flushDeadline_) {
+        LinkDiag::log("drain timeout " + attempt->key);
+        return discard(attempt);
+    }
+    flushTask_ = link_.scheduler_.after(flushPollInterval,
+                                        link_.guarded([this, weak = std::weak_ptr(attempt)] {
+                                            const auto relay = weak.lock();
+                                            if (relay && relay == attempt_ && draining_)
+                                                awaitFlush(relay);
+                                        }));
 }
 
 void RelayLink::finishDrain() {

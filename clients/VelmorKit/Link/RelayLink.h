@@ -53,10 +53,11 @@ public:
     /// refused until the writer has brought the queue down to half of its bounds, and the link is
     /// not writable meanwhile. What must go is never refused for want of room (`FrameDelivery`).
     bool isBackedUp() const { return isBackedUp_; }
-    /// The relay that carried the session was let go, to the LAN, while its queue still held
-    /// frames, and writes them before it goes. Nothing may be written on another transport
-    /// meanwhile, or it could reach the host first. A relay that makes no room for 5 s is dropped,
-    /// as ever, and the session goes with it, so that what it held is told lost.
+    /// The relay that carried the session was let go, to the LAN, while its queue or its data
+    /// channel still held frames, and writes them and waits until the channel has passed them on
+    /// before it goes. Nothing may be written on another transport meanwhile, or it could reach
+    /// the host first. A relay that makes no room for 5 s, or whose channel passes on nothing for
+    /// as long, is dropped, and the session goes with it, so that what it held is told lost.
     bool isDraining() const { return draining_; }
 
 private:
@@ -86,6 +87,8 @@ private:
     void setBackedUp(bool backedUp);
     /// Lets the relay that carried the session write what it holds, then retires it.
     void drain();
+    /// Waits until the data channel has passed on all that it took, then retires the relay.
+    void awaitFlush(const std::shared_ptr<RelayAttempt>& attempt);
     void finishDrain();
     void stopTasks();
 
@@ -120,6 +123,11 @@ private:
     /// Tells the link of a change of `isBackedUp_` on a turn of its own.
     Task writabilityTask_;
     bool draining_ = false;
+    /// While the relay let go waits for its data channel: the next look, and when it gives up
+    /// unless the channel has passed on more than the `flushBuffered_` bytes it last held.
+    Task flushTask_;
+    std::optional<Instant> flushDeadline_;
+    std::uint64_t flushBuffered_ = 0;
 };
 
 } // namespace velmor

@@ -1346,6 +1346,51 @@ TEST(HostLink, WritesWhatTheRelayTookBeforeTheLANThatTookTheSessionWrites) {
     EXPECT_EQ(fixture.host.received.back().first, fixture.tcpTransport(0));
 }
 
+// What the relay's data channel still buffers when its queue is empty has yet to leave: closing
+// the channel then would lose it, and the LAN would overtake it meanwhile.
+TEST(HostLink, RetiresTheRelayLetGoOnlyOnceItsDataChannelHasPassedOnWhatItTook) {
+    RelayWinner fixture;
+    testing::FakeDataChannel& channel = *fixture.network.peers.back()->channel;
+    channel.bufferedAmount = 500'000;
+    ASSERT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    fixture.advertise(1);
+    fixture.advance(750ms);
+    ASSERT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+    EXPECT_NE(fixture.link->wanAttempt(), nullptr);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    fixture.advance(3s);
+    EXPECT_NE(fixture.link->wanAttempt(), nullptr);
+
+    channel.bufferedAmount = 0;
+    fixture.advance(100ms);
+    EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{true});
+}
+
+// One whose data channel passes on nothing for the socket's 5 s goes with the session, as one that
+// makes no room in its queue does.
+TEST(HostLink, LosesTheSessionWhenTheRelayLetGoPassesOnNothingThatItBuffers) {
+    RelayWinner fixture;
+    testing::FakeDataChannel& channel = *fixture.network.peers.back()->channel;
+    channel.bufferedAmount = 500'000;
+    ASSERT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    fixture.advertise(1);
+    fixture.advance(750ms);
+    const auto lost = [&] {
+        return std::ranges::count(fixture.presences, HostPresence::unreachable) > 0;
+    };
+    fixture.advance(4s);
+    EXPECT_FALSE(lost());
+    channel.bufferedAmount = 400'000;
+    fixture.advance(4s);
+    EXPECT_FALSE(lost());
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    fixture.advance(2s);
+    EXPECT_TRUE(lost());
+}
+
 // A relay let go that makes no room for what it took within the socket's 5 s goes with the
 // session, so that what it held is told lost; until then no other transport writes.
 TEST(HostLink, LosesTheSessionWhenTheRelayLetGoCannotWriteWhatItTook) {
