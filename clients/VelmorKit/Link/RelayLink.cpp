@@ -519,8 +519,14 @@ void RelayLink::awaitFlush(const std::shared_ptr<RelayAttempt>& attempt) {
 
 void RelayLink::finishDrain() {
     LinkDiag::log("drained " + attempt_->key);
+    // Writing may drop the link.
+    const auto self = link_.shared_from_this();
     draining_ = false;
     keepStandby();
+    // The presence withdrawn here as the LAN was greeted reached the host only now, after the one
+    // that the LAN published.
+    if (const auto current = link_.session_.client())
+        current->reaffirmPresence();
     link_.refreshTransportWritable();
 }
 

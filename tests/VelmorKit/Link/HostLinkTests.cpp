@@ -1332,13 +1332,21 @@ TEST(HostLink, WritesWhatTheRelayTookBeforeTheLANThatTookTheSessionWrites) {
     EXPECT_FALSE(fixture.link->isTransportWritable());
     EXPECT_EQ(fixture.link->send(FrameBody::BrowseRoots{}), std::nullopt);
 
-    fixture.network.peers.back()->channel->bufferedAmount = 0;
+    // The channel makes room and passes on all but the last of what it took, then that too.
+    testing::FakeDataChannel& channel = *fixture.network.peers.back()->channel;
+    channel.bufferedAmount = 1'000;
     fixture.advance(100ms);
     EXPECT_EQ(fixture.arrived(), fixture.taken.size());
     EXPECT_THAT(fixture.host.bodies<Unsubscribe>(),
                 ElementsAre(Unsubscribe{fixture.route.paneId, fixture.route.epoch,
                                         fixture.route.attachmentId}));
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    channel.bufferedAmount = 0;
+    fixture.advance(100ms);
     EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+    // The relay's withdrawal, written as the LAN was greeted, reached the host after the LAN's
+    // presence: the host must still know the phone in front.
+    EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{true});
     EXPECT_TRUE(fixture.link->isTransportWritable());
     EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
     fixture.pump();

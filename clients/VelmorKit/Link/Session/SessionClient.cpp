@@ -335,6 +335,11 @@ void SessionClient::setForeground(bool foreground) {
     presence_.enterForeground();
 }
 
+void SessionClient::reaffirmPresence() {
+    const auto self = shared_from_this();
+    presence_.reaffirm();
+}
+
 std::optional<std::uint64_t> SessionClient::completeForegroundResume() {
     const auto self = shared_from_this();
     return presence_.attemptResumeCompletion(true);

@@ -157,6 +157,9 @@ public:
 
     void setForeground(bool foreground);
     void revokeClientPresence() { presence_.withdraw(); }
+    /// Publishes the presence again on the command transport, where it is out: the transport that
+    /// carried the session before may have delivered an older one after it.
+    void reaffirmPresence();
     /// Sends the completion once the application has made its first attachment decisions.
     std::optional<std::uint64_t> completeForegroundResume();
 
