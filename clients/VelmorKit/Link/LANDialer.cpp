@@ -127,6 +127,11 @@ void LANDialer::fenceAcknowledged(const std::shared_ptr<LANAttempt>& attempt) {
     attempt->connection->cancel();
     if (fenced_.empty()) {
         fenceDeadline_.cancel();
+        // The presence withdrawn on it as the relay was greeted reached the host only now, after
+        // the one that the relay published. Writing may drop the link.
+        const auto self = link_.shared_from_this();
+        if (const auto current = link_.session_.client())
+            current->reaffirmPresence();
         link_.refreshTransportWritable();
     }
 }

@@ -835,7 +835,8 @@ TEST(HostLink, HandsAStalledLANSessionToTheRelayAndKeepsIt) {
 /// A link over the LAN with its relay standing by, whose LAN winner stalls while the host has yet
 /// to acknowledge a frame that the link took.
 struct StalledLANLink : ConnectedLink {
-    StalledLANLink() {
+    /// With `toHostOnly`, the host's bytes still reach the phone, but the phone's wait.
+    explicit StalledLANLink(bool toHostOnly = false) {
         link->stop();
         options.signalingURL = "https://signal.velmor.example";
         make();
@@ -847,6 +848,8 @@ struct StalledLANLink : ConnectedLink {
         completeRelayConnect();
         lan = network.connections.back();
         lan->holdsAcknowledgement = true;
+        if (toHostOnly)
+            muted.insert(tcpTransport(network.connections.size() - 1));
         typed = link->send(FrameBody::BrowseRoots{});
         lan->report(TCPConnection::State::waiting);
         pump();
@@ -888,6 +891,23 @@ TEST(HostLink, WritesOnTheRelayOnlyOnceTheLANItLeftHasDeliveredWhatItTook) {
     fixture.wait(LANDialer::fenceLimit);
     EXPECT_FALSE(fixture.lan->wasAborted);
     EXPECT_EQ(std::ranges::count(fixture.presences, HostPresence::unreachable), 0);
+}
+
+// The presence withdrawn on the LAN as the relay was greeted waits in the LAN's connection, and
+// reaches the host after the relay's: the relay publishes it again once the LAN has delivered.
+TEST(HostLink, PublishesThePresenceAgainOnceTheLANItLeftHasDeliveredWhatItTook) {
+    StalledLANLink fixture(true);
+    ASSERT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    ASSERT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{true});
+    fixture.muted.clear();
+    fixture.pump();
+    fixture.lan->acknowledge();
+    fixture.pump();
+    EXPECT_FALSE(fixture.lan->isAttached());
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{true});
+    EXPECT_EQ(fixture.host.received.back().first, fixture.relayTransport(0));
 }
 
 TEST(HostLink, AbortsTheLANItLeftWhenTheLinkStopsWhileThatLANHoldsBytes) {

@@ -188,6 +188,8 @@ bool LinkFixture::serveTCP() {
             tcp.report(TCPConnection::State::ready);
             moved = true;
         }
+        if (muted.contains(tcpTransport(index)))
+            continue;
         const std::size_t before = far.seen;
         serveFrames(tcpTransport(index), far, tcp.sent, [&](Bytes bytes) { tcp.deliver(bytes); });
         moved |= far.seen != before;
