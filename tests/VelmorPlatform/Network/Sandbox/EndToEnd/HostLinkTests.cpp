@@ -436,7 +436,11 @@ TEST_F(HostLinkOverRealStacks, SendsATerminalsEndAndThePresenceThatAFullRelayQue
     const Pane pane = catalog->panes.front();
     const auto begun = link->beginTerminal(pane.paneId, pane.epoch, 24, 80);
     ASSERT_TRUE(begun);
-    ASSERT_TRUE(waitUntil([&] { return hostSession()["attachments"] == 1; }));
+    // The host knows the phone in front, or its leaving would tell nothing.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto held = hostSession();
+        return held.is_object() && held["attachments"] == 1 && held["foreground"] == true;
+    }));
     const std::string session = hostSession()["id"];
     const std::size_t lossesBefore = std::ranges::count(presences, HostPresence::unreachable);
 
