@@ -509,12 +509,13 @@ void RelayLink::awaitFlush(const std::shared_ptr<RelayAttempt>& attempt) {
         LinkDiag::log("drain timeout " + attempt->key);
         return discard(attempt);
     }
-    flushTask_ = link_.scheduler_.after(flushPollInterval,
-                                        link_.guarded([this, weak = std::weak_ptr(attempt)] {
-                                            const auto relay = weak.lock();
-                                            if (relay && relay == attempt_ && draining_)
-                                                awaitFlush(relay);
-                                        }));
+    flushTask_ = link_.scheduler_.after(
+        flushPollInterval, link_.guarded([this, weak = std::weak_ptr(attempt)] {
+            const auto relay = weak.lock();
+            // A writer under way looks again when done.
+            if (relay && relay == attempt_ && draining_ && !writing_)
+                awaitFlush(relay);
+        }));
 }
 
 void RelayLink::finishDrain() {
