@@ -85,7 +85,7 @@ public:
         check(device_.credential().has_value());
         client_ = std::make_shared<SessionClient>(
             deviceId().to_string(), "1.0.0", std::make_unique<ClientTerminalAttachment>(),
-            [this](ByteSpan frame) {
+            [this](ByteSpan frame, FrameDelivery) {
                 device_.send(RecordChannel::control, frame);
                 return true;
             },

@@ -165,7 +165,7 @@ std::optional<std::uint64_t> HostLink::send(FrameBody body) {
         return std::nullopt;
     if (!isTransportWritable() || !current)
         return std::nullopt;
-    return current->send(std::move(body));
+    return toldIfRefused(current->send(std::move(body)));
 }
 
 std::optional<std::uint64_t> HostLink::decisionAuthorityTransportId() const {
@@ -253,7 +253,7 @@ void HostLink::loseLogicalSession() {
 
 void HostLink::refreshTransportWritable() {
     const auto command = commandTransport();
-    if (!appIsForeground_ || !command || lan_.isFencing())
+    if (!appIsForeground_ || !command || lan_.isFencing() || relay_.isDraining())
         return setTransportWritable(false);
     if (const auto& relay = relay_.attempt(); relay && relay->transportId == command)
         return setTransportWritable(relay->socket->canSend() && !relay_.isBackedUp());
@@ -277,6 +277,16 @@ void HostLink::setTransportWritable(bool writable) {
 
 // Terminal calls.
 
+template <class Result>
+Result HostLink::toldIfRefused(Result result) {
+    if (!result) {
+        // Hearing of it may drop the caller's reference.
+        const auto self = shared_from_this();
+        refreshTransportWritable();
+    }
+    return result;
+}
+
 std::shared_ptr<SessionClient> HostLink::writableClient() {
     const auto self = shared_from_this();
     refreshTransportWritable();
@@ -289,7 +299,7 @@ TerminalAttachResult HostLink::beginTerminal(std::string_view paneId, std::uint6
     const auto current = writableClient();
     if (!current)
         return std::unexpected(TerminalAttachRefusal::unavailable);
-    return current->beginTerminal(paneId, epoch, rows, cols);
+    return toldIfRefused(current->beginTerminal(paneId, epoch, rows, cols));
 }
 
 TerminalAttachResult HostLink::resumeTerminal(std::string_view paneId, std::uint64_t epoch,
@@ -299,13 +309,13 @@ TerminalAttachResult HostLink::resumeTerminal(std::string_view paneId, std::uint
     const auto current = writableClient();
     if (!current)
         return std::unexpected(TerminalAttachRefusal::unavailable);
-    return current->resumeTerminal(paneId, epoch, rows, cols, catalog);
+    return toldIfRefused(current->resumeTerminal(paneId, epoch, rows, cols, catalog));
 }
 
 std::optional<std::uint64_t> HostLink::completeForegroundResume() {
     scheduler_.requireOwnThread();
     const auto current = writableClient();
-    return current ? current->completeForegroundResume() : std::nullopt;
+    return current ? toldIfRefused(current->completeForegroundResume()) : std::nullopt;
 }
 
 std::optional<SessionClient::TerminalFrameResult>
@@ -318,27 +328,27 @@ HostLink::acceptTerminalFrame(const WireFrame& frame) {
 bool HostLink::sendTerminalInput(const TerminalAttachmentRoute& route, ByteSpan bytes) {
     scheduler_.requireOwnThread();
     const auto current = writableClient();
-    return current && current->sendTerminalInput(route, bytes);
+    return current && toldIfRefused(current->sendTerminalInput(route, bytes));
 }
 
 bool HostLink::sendTerminalResize(const TerminalAttachmentRoute& route, std::uint32_t rows,
                                   std::uint32_t cols) {
     scheduler_.requireOwnThread();
     const auto current = writableClient();
-    return current && current->sendTerminalResize(route, rows, cols);
+    return current && toldIfRefused(current->sendTerminalResize(route, rows, cols));
 }
 
 std::optional<std::uint64_t> HostLink::sendTerminalScroll(const TerminalAttachmentRoute& route,
                                                           std::int32_t lines) {
     scheduler_.requireOwnThread();
     const auto current = writableClient();
-    return current ? current->sendTerminalScroll(route, lines) : std::nullopt;
+    return current ? toldIfRefused(current->sendTerminalScroll(route, lines)) : std::nullopt;
 }
 
 std::optional<std::uint64_t> HostLink::sendTerminalHistory(const TerminalAttachmentRoute& route) {
     scheduler_.requireOwnThread();
     const auto current = writableClient();
-    return current ? current->sendTerminalHistory(route) : std::nullopt;
+    return current ? toldIfRefused(current->sendTerminalHistory(route)) : std::nullopt;
 }
 
 void HostLink::cancelTerminalHistory(const TerminalAttachmentRoute& route, std::uint64_t sequence) {

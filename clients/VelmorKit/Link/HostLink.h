@@ -151,8 +151,10 @@ public:
     // one given to `sendTerminalResize` ends that attachment. A session holds at most four
     // attachments at once: a fifth is refused as `tooManyTerminals`, and the session and the
     // other four go on. One ended in the background is ended once the link can write again, before
-    // it tells of that, or counted free when the host ends it first. A lost session loses every
-    // attachment with it; nothing attaches again until the application asks.
+    // it tells of that, or counted free when the host ends it first; one ended while the session
+    // moves to another transport is ended there first. A full queue never refuses a terminal's
+    // end. A lost session loses every attachment with it; nothing attaches again until the
+    // application asks.
 
     TerminalAttachResult beginTerminal(std::string_view paneId, std::uint64_t epoch,
                                        std::uint32_t rows, std::uint32_t cols);
@@ -212,6 +214,12 @@ private:
 
     /// Gives the session client, once the gate of the terminal calls is open.
     std::shared_ptr<SessionClient> writableClient();
+    /// Hands back what a gated call gave. A refusal first brings the writability up to date: the
+    /// relay may have refused the frame because its queue filled on it, which the link would
+    /// otherwise hear of only on a later turn, and a caller that reads a refusal while the link is
+    /// writable takes it for a terminal that has gone.
+    template <class Result>
+    Result toldIfRefused(Result result);
 
     Scheduler& scheduler_;
     Network& network_;

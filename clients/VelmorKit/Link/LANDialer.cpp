@@ -127,6 +127,11 @@ void LANDialer::fenceAcknowledged(const std::shared_ptr<LANAttempt>& attempt) {
     attempt->connection->cancel();
     if (fenced_.empty()) {
         fenceDeadline_.cancel();
+        // The presence withdrawn on it as the relay was greeted reached the host only now, after
+        // the one that the relay published. Writing may drop the link.
+        const auto self = link_.shared_from_this();
+        if (const auto current = link_.session_.client())
+            current->reaffirmPresence();
         link_.refreshTransportWritable();
     }
 }
@@ -744,14 +749,18 @@ bool LANDialer::beginSession(const std::shared_ptr<LANAttempt>& attempt) {
 }
 
 SessionClient::SendFrame LANDialer::lanSender(const std::shared_ptr<LANAttempt>& attempt) {
-    return [link = link_.weak_from_this(), weak = std::weak_ptr(attempt)](ByteSpan bytes) {
+    return [link = link_.weak_from_this(), weak = std::weak_ptr(attempt)](ByteSpan bytes,
+                                                                          FrameDelivery delivery) {
         const auto self = link.lock();
         const auto attempt = weak.lock();
         if (!self || !attempt || !self->lan_.isCurrent(attempt))
             return false;
-        // A doubted winner writes nothing until it recovers or is dropped.
-        if (self->winner_.isWinner(attempt->key) && self->winner_.isSuspect() &&
-            !self->session_.isRegistering())
+        // A doubted winner writes nothing that may be refused until it recovers or is dropped.
+        // What must go goes into the connection all the same, behind what it holds: the presence
+        // withdrawn as a candidate is greeted, a terminal's end. Should the session move to the
+        // relay, the connection is fenced until the host has it all.
+        if (delivery == FrameDelivery::refusable && self->winner_.isWinner(attempt->key) &&
+            self->winner_.isSuspect())
             return false;
         try {
             attempt->channel->send(RecordChannel::control, bytes);

@@ -18,6 +18,10 @@ constexpr Duration selectedSetupDelay = 250ms;
 constexpr Duration unselectedSetupDelay = 500ms;
 constexpr Duration discoveryRetryDelay = 1s;
 constexpr Duration retryDelay = 3s;
+/// How long the data channel of a relay let go may pass on nothing of what it buffers: as long as
+/// the socket waits for room in it before it gives up a write.
+constexpr Duration flushWait = 5s;
+constexpr Duration flushPollInterval = 10ms;
 
 /// What failed, for the trail. A platform's reason is its own text and may name hosts, but never a
 /// credential.
@@ -275,30 +279,67 @@ void RelayLink::openSession(const std::shared_ptr<RelayAttempt>& attempt) {
 }
 
 SessionClient::SendFrame RelayLink::sender(const std::shared_ptr<RelayAttempt>& attempt) {
-    return [link = link_.weak_from_this(), weak = std::weak_ptr(attempt)](ByteSpan bytes) {
+    return [link = link_.weak_from_this(), weak = std::weak_ptr(attempt)](ByteSpan bytes,
+                                                                          FrameDelivery delivery) {
         const auto self = link.lock();
         const auto attempt = weak.lock();
         RelayLink* relay = self ? &self->relay_ : nullptr;
         if (!relay || !attempt || attempt != relay->attempt_ || attempt->socket->cancelled())
             return false;
-        // A frame beyond the queue's bounds is refused before it is sealed, so that the channel's
-        // sequence has no gap, and the relay is kept: a burst is not a relay that can't keep up.
-        if (!relay->hasRoomFor(bytes.size())) {
-            // One that no queue could hold is refused alone.
-            if (bytes.size() + sealingOverhead <= maxQueueBytes)
-                relay->setBackedUp(true);
+        if (!relay->take(attempt, bytes, delivery))
             return false;
-        }
-        if (relay->isBackedUp_)
-            return false;
-        try {
-            attempt->channel->send(RecordChannel::control, bytes);
-            relay->drainOutbound(attempt);
-        } catch (const CoreCallError&) {
-            relay->discard(attempt);
-        }
         return attempt == relay->attempt_ && self->session_.client() != nullptr;
     };
+}
+
+bool RelayLink::take(const std::shared_ptr<RelayAttempt>& attempt, ByteSpan bytes,
+                     FrameDelivery delivery) {
+    // One that no queue could hold is refused alone, whatever it is: none of those that must go
+    // comes near that size.
+    if (bytes.size() + sealingOverhead > maxQueueBytes)
+        return false;
+    if (delivery != FrameDelivery::refusable) {
+        // Held, unsealed, behind what is held already; a presence only as its latest value.
+        if (delivery == FrameDelivery::latestOnly)
+            std::erase_if(held_, [](const Held& frame) {
+                return frame.delivery == FrameDelivery::latestOnly;
+            });
+        held_.push_back({Bytes(bytes.begin(), bytes.end()), delivery});
+        sealHeld(attempt);
+        if (!held_.empty())
+            setBackedUp(true);
+        return true;
+    }
+    // Nothing overtakes what is held. A frame beyond the queue's bounds is refused before it is
+    // sealed, so that the channel's sequence has no gap, and the relay is kept: a burst is not a
+    // relay that can't keep up.
+    if (!held_.empty() || !hasRoomFor(bytes.size())) {
+        setBackedUp(true);
+        return false;
+    }
+    if (isBackedUp_)
+        return false;
+    return seal(attempt, bytes);
+}
+
+void RelayLink::sealHeld(const std::shared_ptr<RelayAttempt>& attempt) {
+    while (!held_.empty() && hasRoomFor(held_.front().bytes.size())) {
+        const Bytes frame = std::move(held_.front().bytes);
+        held_.pop_front();
+        if (!seal(attempt, frame))
+            return;
+    }
+}
+
+bool RelayLink::seal(const std::shared_ptr<RelayAttempt>& attempt, ByteSpan bytes) {
+    try {
+        attempt->channel->send(RecordChannel::control, bytes);
+    } catch (const CoreCallError&) {
+        discard(attempt);
+        return false;
+    }
+    drainOutbound(attempt);
+    return attempt == attempt_;
 }
 
 void RelayLink::drainOutbound(const std::shared_ptr<RelayAttempt>& attempt) {
@@ -333,12 +374,18 @@ void RelayLink::write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch wri
         return;
     if (outbound_.empty()) {
         writing_ = false;
+        if (isDraining())
+            awaitFlush(attempt);
         return;
     }
     Bytes frame = std::move(outbound_.front());
     outbound_.pop_front();
     outboundBytes_ -= frame.size();
-    if (isBackedUp_ && outbound_.size() <= maxQueueFrames / 2 &&
+    // What must go takes the room first, as soon as there is any.
+    sealHeld(attempt);
+    if (attempt != attempt_)
+        return;
+    if (isBackedUp_ && held_.empty() && outbound_.size() <= maxQueueFrames / 2 &&
         outboundBytes_ <= maxQueueBytes / 2)
         setBackedUp(false);
     // One send at a time, so frames leave in the order that the channel made them.
@@ -372,13 +419,18 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
         return;
     const auto self = link_.shared_from_this();
     const auto current = link_.session_.client();
+    // What it held was taken as written, and is lost: the session goes with it.
     const bool sessionLost =
-        attempt->transportId && current && current->transportLost(*attempt->transportId);
+        (attempt->transportId && current && current->transportLost(*attempt->transportId)) ||
+        std::exchange(draining_, false);
     setupStarted_ = false;
     attempt_.reset();
     outbound_.clear();
     outboundBytes_ = 0;
+    held_.clear();
     isBackedUp_ = false;
+    flushTask_.cancel();
+    flushDeadline_.reset();
     handshakeTask_.cancel();
     readTask_.renew();
     writeTask_.renew();
@@ -409,10 +461,17 @@ void RelayLink::stopTasks() {
     writing_ = false;
     outbound_.clear();
     outboundBytes_ = 0;
+    held_.clear();
     isBackedUp_ = false;
+    draining_ = false;
+    flushTask_.cancel();
+    flushDeadline_.reset();
 }
 
 void RelayLink::keepStandby() {
+    if (attempt_ && attempt_->transportId && !attempt_->socket->cancelled() &&
+        (writing_ || !held_.empty() || attempt_->socket->bufferedAmount() > 0))
+        return drain();
     if (!link_.options_.signalingURL)
         return retire();
     if (attempt_) {
@@ -425,6 +484,51 @@ void RelayLink::keepStandby() {
     }
     if (!setupStarted_)
         scheduleSetup();
+}
+
+void RelayLink::drain() {
+    if (std::exchange(draining_, true))
+        return;
+    LinkDiag::log("drain " + attempt_->key);
+    if (!writing_)
+        awaitFlush(attempt_);
+}
+
+void RelayLink::awaitFlush(const std::shared_ptr<RelayAttempt>& attempt) {
+    // The writer hands its frames to the data channel, which sends them on its own time; the
+    // socket's close would drop what it still buffers.
+    const std::uint64_t buffered = attempt->socket->bufferedAmount();
+    if (buffered == 0)
+        return finishDrain();
+    const Instant now = link_.scheduler_.now();
+    if (!flushDeadline_ || buffered < flushBuffered_) {
+        flushDeadline_ = now + flushWait;
+        flushBuffered_ = buffered;
+    }
+    if (now >= *flushDeadline_) {
+        LinkDiag::log("drain timeout " + attempt->key);
+        return discard(attempt);
+    }
+    flushTask_ = link_.scheduler_.after(
+        flushPollInterval, link_.guarded([this, weak = std::weak_ptr(attempt)] {
+            const auto relay = weak.lock();
+            // A writer under way looks again when done.
+            if (relay && relay == attempt_ && draining_ && !writing_)
+                awaitFlush(relay);
+        }));
+}
+
+void RelayLink::finishDrain() {
+    LinkDiag::log("drained " + attempt_->key);
+    // Writing may drop the link.
+    const auto self = link_.shared_from_this();
+    draining_ = false;
+    keepStandby();
+    // The presence withdrawn here as the LAN was greeted reached the host only now, after the one
+    // that the LAN published.
+    if (const auto current = link_.session_.client())
+        current->reaffirmPresence();
+    link_.refreshTransportWritable();
 }
 
 void RelayLink::retire() {

@@ -49,9 +49,16 @@ public:
     void retire();
     /// Drops the attempt, and judges whether the logical session goes with it.
     void discard(const std::shared_ptr<RelayAttempt>& attempt);
-    /// The outbound queue refused a frame, or filled up: the relay takes nothing more until the
-    /// writer has brought the queue down to half of its bounds. The link is not writable meanwhile.
+    /// The outbound queue refused a frame, or filled up: the relay takes nothing more that may be
+    /// refused until the writer has brought the queue down to half of its bounds, and the link is
+    /// not writable meanwhile. What must go is never refused for want of room (`FrameDelivery`).
     bool isBackedUp() const { return isBackedUp_; }
+    /// The relay that carried the session was let go, to the LAN, while its queue or its data
+    /// channel still held frames, and writes them and waits until the channel has passed them on
+    /// before it goes. Nothing may be written on another transport meanwhile, or it could reach
+    /// the host first. A relay that makes no room for 5 s, or whose channel passes on nothing for
+    /// as long, is dropped, and the session goes with it, so that what it held is told lost.
+    bool isDraining() const { return draining_; }
 
 private:
     void finishConnect(const std::string& key, WANResult<std::shared_ptr<WANDirectSocket>> result);
@@ -66,11 +73,23 @@ private:
     void handleMessage(const std::shared_ptr<RelayAttempt>& attempt, const Bytes& message);
     void openSession(const std::shared_ptr<RelayAttempt>& attempt);
     SessionClient::SendFrame sender(const std::shared_ptr<RelayAttempt>& attempt);
+    /// Whether the relay takes a frame: it seals one that may be refused only while nothing is
+    /// held and the queue has room, and holds one that must go until the queue has room for it.
+    bool take(const std::shared_ptr<RelayAttempt>& attempt, ByteSpan bytes, FrameDelivery delivery);
+    /// Seals what is held, oldest first, as far as the queue has room.
+    void sealHeld(const std::shared_ptr<RelayAttempt>& attempt);
+    /// Seals a frame and queues the records; false when that dropped the relay.
+    bool seal(const std::shared_ptr<RelayAttempt>& attempt, ByteSpan bytes);
     void drainOutbound(const std::shared_ptr<RelayAttempt>& attempt);
     void write(std::shared_ptr<RelayAttempt> attempt, Lifetime::Watch writer);
     /// Whether the queue has room for a frame of `size` bytes before sealing.
     bool hasRoomFor(std::size_t size) const;
     void setBackedUp(bool backedUp);
+    /// Lets the relay that carried the session write what it holds, then retires it.
+    void drain();
+    /// Waits until the data channel has passed on all that it took, then retires the relay.
+    void awaitFlush(const std::shared_ptr<RelayAttempt>& attempt);
+    void finishDrain();
     void stopTasks();
 
     HostLink& link_;
@@ -91,9 +110,24 @@ private:
     bool writing_ = false;
     std::deque<Bytes> outbound_;
     std::size_t outboundBytes_ = 0;
+    /// A frame that must go and found no room, not yet sealed.
+    struct Held {
+        Bytes bytes;
+        FrameDelivery delivery;
+    };
+    /// Frames that must go, waiting for room: before anything else, and in the order they came.
+    /// They are the few that the session writes once per transport or attachment, and one
+    /// presence.
+    std::deque<Held> held_;
     bool isBackedUp_ = false;
     /// Tells the link of a change of `isBackedUp_` on a turn of its own.
     Task writabilityTask_;
+    bool draining_ = false;
+    /// While the relay let go waits for its data channel: the next look, and when it gives up
+    /// unless the channel has passed on more than the `flushBuffered_` bytes it last held.
+    Task flushTask_;
+    std::optional<Instant> flushDeadline_;
+    std::uint64_t flushBuffered_ = 0;
 };
 
 } // namespace velmor

@@ -106,11 +106,10 @@ void SessionRouter::join(std::uint64_t transportId, SessionClient::SendFrame sen
     const auto current = client_;
     if (!current)
         return;
-    // Greeting a candidate first withdraws the presence on the old transport. A doubted LAN winner
-    // takes that one frame, or the session would end just when the handoff is to save it.
-    const bool wasRegistering = std::exchange(registeringCandidate_, true);
+    // Greeting a candidate first withdraws the presence on the old transport, which a doubted LAN
+    // winner takes as it takes all that must go, or the session would end just when the handoff
+    // is to save it.
     current->connect(transportId, std::move(send), close);
-    registeringCandidate_ = wasRegistering;
     link_.winner_.armHandoffDeadline(transportId, std::move(close));
 }
 

@@ -26,8 +26,6 @@ public:
     const QProperty<std::optional<ProtocolCompatibility>>& compatibility() const {
         return compatibility_;
     }
-    /// Whether a transport is being registered with the client now.
-    bool isRegistering() const { return registeringCandidate_; }
 
     /// A transport id that the link has never handed out.
     std::uint64_t mintTransportId() { return nextTransportId_++; }
@@ -73,8 +71,6 @@ private:
     /// Set from a picture request to the reply that answers it, so that a host can't make the
     /// phone store and republish pictures that it never asked for.
     bool awaitsImage_ = false;
-    /// Set while a transport is being registered with the session client.
-    bool registeringCandidate_ = false;
     QProperty<std::optional<ProtocolCompatibility>> compatibility_;
     /// Attachments of the current client let go of while it could not end them.
     std::vector<TerminalAttachmentRoute> terminalsToEnd_;

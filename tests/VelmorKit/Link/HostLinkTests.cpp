@@ -835,7 +835,8 @@ TEST(HostLink, HandsAStalledLANSessionToTheRelayAndKeepsIt) {
 /// A link over the LAN with its relay standing by, whose LAN winner stalls while the host has yet
 /// to acknowledge a frame that the link took.
 struct StalledLANLink : ConnectedLink {
-    StalledLANLink() {
+    /// With `toHostOnly`, the host's bytes still reach the phone, but the phone's wait.
+    explicit StalledLANLink(bool toHostOnly = false) {
         link->stop();
         options.signalingURL = "https://signal.velmor.example";
         make();
@@ -847,6 +848,8 @@ struct StalledLANLink : ConnectedLink {
         completeRelayConnect();
         lan = network.connections.back();
         lan->holdsAcknowledgement = true;
+        if (toHostOnly)
+            muted.insert(tcpTransport(network.connections.size() - 1));
         typed = link->send(FrameBody::BrowseRoots{});
         lan->report(TCPConnection::State::waiting);
         pump();
@@ -888,6 +891,23 @@ TEST(HostLink, WritesOnTheRelayOnlyOnceTheLANItLeftHasDeliveredWhatItTook) {
     fixture.wait(LANDialer::fenceLimit);
     EXPECT_FALSE(fixture.lan->wasAborted);
     EXPECT_EQ(std::ranges::count(fixture.presences, HostPresence::unreachable), 0);
+}
+
+// The presence withdrawn on the LAN as the relay was greeted waits in the LAN's connection, and
+// reaches the host after the relay's: the relay publishes it again once the LAN has delivered.
+TEST(HostLink, PublishesThePresenceAgainOnceTheLANItLeftHasDeliveredWhatItTook) {
+    StalledLANLink fixture(true);
+    ASSERT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    ASSERT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{true});
+    fixture.muted.clear();
+    fixture.pump();
+    fixture.lan->acknowledge();
+    fixture.pump();
+    EXPECT_FALSE(fixture.lan->isAttached());
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{true});
+    EXPECT_EQ(fixture.host.received.back().first, fixture.relayTransport(0));
 }
 
 TEST(HostLink, AbortsTheLANItLeftWhenTheLinkStopsWhileThatLANHoldsBytes) {
@@ -1129,6 +1149,289 @@ TEST(HostLink, RefusesABurstBeyondTheRelaysQueueKeepsTheRelayAndDeliversWhatItTo
     EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
     EXPECT_EQ(fixture.link->connectionStatus(),
               HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+}
+
+/// Sends until the relay's queue refuses a frame, and gives the paths that it took.
+std::vector<std::string> fillRelayQueue(LinkFixture& fixture) {
+    std::vector<std::string> taken;
+    for (;;) {
+        const std::string path = fmt::format("/fill/{}", taken.size());
+        if (!fixture.link->send(FrameBody::BrowseDir{.path = path}))
+            return taken;
+        taken.push_back(path);
+    }
+}
+
+/// The bodies that the host received after the last frame that filled the queue.
+std::vector<FrameBody> receivedAfter(const LinkFixture& fixture, const std::string& lastTaken) {
+    const auto& received = fixture.host.received;
+    const auto last = std::ranges::find_if(received, [&](const auto& written) {
+        const auto* browse = std::get_if<FrameBody::BrowseDir>(&written.second.body);
+        return browse && browse->path == lastTaken;
+    });
+    std::vector<FrameBody> after;
+    if (last != received.end()) {
+        for (auto next = std::next(last); next != received.end(); ++next)
+            after.push_back(next->second.body);
+    }
+    return after;
+}
+
+// A terminal's end and the presence go whatever the writability: a full queue holds them and
+// sends them as soon as it has room, and the session stays.
+TEST(HostLink, SendsATerminalsEndAndThePresenceThatAFullRelayQueueHeld) {
+    RelayWinner fixture;
+    const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+    const auto second = fixture.link->beginTerminal("pane-2", 1, 24, 80);
+    ASSERT_TRUE(begun && second);
+    const auto client = fixture.link->client();
+    const auto taken = fillRelayQueue(fixture);
+    ASSERT_FALSE(taken.empty());
+    ASSERT_FALSE(fixture.link->isTransportWritable());
+
+    EXPECT_TRUE(fixture.link->endTerminal(*begun));
+    EXPECT_TRUE(fixture.link->endTerminal(*second));
+    // Once each, however often it is asked.
+    EXPECT_FALSE(fixture.link->endTerminal(*begun));
+    fixture.link->setForeground(false);
+    fixture.pump();
+    EXPECT_EQ(fixture.link->client(), client);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    EXPECT_THAT(
+        receivedAfter(fixture, taken.back()),
+        ElementsAre(FrameBody(Unsubscribe{begun->paneId, begun->epoch, begun->attachmentId}),
+                    FrameBody(Unsubscribe{second->paneId, second->epoch, second->attachmentId}),
+                    FrameBody(ClientPresence{false})));
+    const auto sequences = fixture.host.sequences();
+    EXPECT_EQ(std::ranges::adjacent_find(sequences, std::greater_equal<>()), sequences.end());
+}
+
+// However often the application comes and goes while the queue is full, only the latest presence
+// waits, and it goes before anything that the application sends once it hears that it may.
+TEST(HostLink, HoldsOnlyTheLatestPresenceForAFullRelayQueueAndSendsItFirst) {
+    RelayWinner fixture;
+    const auto taken = fillRelayQueue(fixture);
+    for (int toggle = 0; toggle < 5000; ++toggle) {
+        fixture.link->setForeground(false);
+        fixture.link->setForeground(true);
+    }
+    std::vector<std::optional<std::uint64_t>> sentOnceWritable;
+    fixture.link->onTransportWritable = [&](bool writable) {
+        if (writable)
+            sentOnceWritable.push_back(fixture.link->send(FrameBody::BrowseRoots{}));
+    };
+    fixture.pump();
+    ASSERT_EQ(sentOnceWritable.size(), 1u);
+    EXPECT_TRUE(sentOnceWritable[0]);
+    EXPECT_THAT(receivedAfter(fixture, taken.back()),
+                ElementsAre(FrameBody(ClientPresence{true}), FrameBody(FrameBody::BrowseRoots{})));
+    EXPECT_EQ(fixture.link->decisionAuthorityTransportId(),
+              fixture.link->client()->commandTransportId());
+}
+
+// A doubted LAN winner writes nothing of its own accord, but what must go goes, and the session
+// stays.
+TEST(HostLink, SendsATerminalsEndAndThePresenceOnADoubtedLANWinner) {
+    ConnectedLink fixture;
+    const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(begun);
+    const auto client = fixture.link->client();
+    auto& winner = *fixture.network.connections[0];
+    winner.report(TCPConnection::State::waiting);
+    fixture.pump();
+    ASSERT_FALSE(fixture.link->isTransportWritable());
+
+    EXPECT_TRUE(fixture.link->endTerminal(*begun));
+    fixture.link->setForeground(false);
+    winner.report(TCPConnection::State::ready);
+    fixture.pump();
+    EXPECT_EQ(fixture.link->client(), client);
+    EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
+    EXPECT_THAT(fixture.host.bodies<Unsubscribe>(),
+                ElementsAre(Unsubscribe{begun->paneId, begun->epoch, begun->attachmentId}));
+    EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{false});
+}
+
+// While the session moves to another transport it has none to carry a command, and a terminal
+// ended meanwhile is ended first once the move is done: an end not yet written is no reason to
+// end the session.
+TEST(HostLink, EndsATerminalEndedWhileTheSessionMovesOnceItHasMoved) {
+    RelayWinner fixture;
+    const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(begun);
+    const auto client = fixture.link->client();
+    fixture.advertise(1);
+    ASSERT_EQ(fixture.link->attempts().size(), 1u);
+    // The LAN's greeting waits on the way, with the session in between its transports.
+    fixture.frozen.insert(fixture.tcpTransport(0));
+    fixture.advance(750ms);
+    ASSERT_FALSE(client->commandTransportId());
+
+    EXPECT_EQ(fixture.link->endTerminal(*begun), std::nullopt);
+    fixture.frozen.clear();
+    fixture.pump();
+    EXPECT_EQ(fixture.link->client(), client);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+    const Unsubscribe ended{begun->paneId, begun->epoch, begun->attachmentId};
+    EXPECT_THAT(fixture.host.bodies<Unsubscribe>(), ElementsAre(ended));
+    const auto& received = fixture.host.received;
+    const auto ready = std::ranges::find_if(
+        received, [](const auto& written) { return holds<TransportCommit>(written.second.body); });
+    ASSERT_NE(ready, received.end());
+    ASSERT_NE(std::next(ready), received.end());
+    EXPECT_EQ(std::next(ready)->first, fixture.tcpTransport(0));
+    EXPECT_EQ(std::next(ready)->second.body, FrameBody(ended));
+}
+
+// A terminal call that the queue refuses tells that the link can't write before it returns: the
+// terminal takes a refusal while writable for an attachment that has gone, and would attach again.
+TEST(HostLink, ToldUnwritableBeforeATerminalCallThatTheRelaysQueueRefusedReturns) {
+    RelayWinner fixture;
+    const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(begun);
+    const TerminalAttachmentRoute route = *begun;
+    fixture.pump();
+    const std::uint64_t subscribed = fixture.host.sequences().back();
+    fixture.host.writeToSession(
+        TerminalAttached{subscribed, route.paneId, route.epoch, route.attachmentId});
+    fixture.host.writeToSession(
+        TerminalOutput{route.paneId, route.epoch, route.attachmentId, 1, 24, 80, true, Bytes{'$'}});
+    fixture.pump();
+    for (const WireFrame& frame : fixture.frames)
+        fixture.link->acceptTerminalFrame(frame);
+    ASSERT_TRUE(fixture.link->sendTerminalInput(route, Bytes{'l'}));
+
+    // A paste: the queue's bytes run out before its frames do, on a frame that the relay refuses
+    // itself.
+    std::vector<bool> writability;
+    fixture.link->onTransportWritable = [&](bool writable) { writability.push_back(writable); };
+    const Bytes chunk(60'000, 'x');
+    int taken = 0;
+    while (fixture.link->sendTerminalInput(route, chunk))
+        ++taken;
+    EXPECT_LT(taken, 64);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_THAT(writability, ElementsAre(false));
+    fixture.pump();
+    EXPECT_THAT(writability, ElementsAre(false, true));
+}
+
+/// A relay winner whose queue is full and whose data channel takes nothing more for now, with a
+/// terminal ended meanwhile, when the LAN comes back and takes the session over.
+struct RelayFullAsTheLANReturns : RelayWinner {
+    RelayFullAsTheLANReturns() {
+        const auto begun = link->beginTerminal("pane-1", 1, 24, 80);
+        pump();
+        route = begun.value();
+        taken = fillRelayQueue(*this);
+        network.peers.back()->channel->bufferedAmount = 2 << 20;
+        link->endTerminal(route);
+        advertise(1);
+        advance(750ms);
+    }
+
+    std::size_t arrived() const {
+        return std::ranges::count_if(host.bodies<FrameBody::BrowseDir>(), [](const auto& body) {
+            return body.path.starts_with("/fill/");
+        });
+    }
+
+    TerminalAttachmentRoute route;
+    std::vector<std::string> taken;
+};
+
+// What the relay took is written before the LAN writes anything, and only then is the relay let
+// go: retired at once, it lost all that waited, the terminal's end with it.
+TEST(HostLink, WritesWhatTheRelayTookBeforeTheLANThatTookTheSessionWrites) {
+    RelayFullAsTheLANReturns fixture;
+    ASSERT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.link->send(FrameBody::BrowseRoots{}), std::nullopt);
+
+    // The channel makes room and passes on all but the last of what it took, then that too.
+    testing::FakeDataChannel& channel = *fixture.network.peers.back()->channel;
+    channel.bufferedAmount = 1'000;
+    fixture.advance(100ms);
+    EXPECT_EQ(fixture.arrived(), fixture.taken.size());
+    EXPECT_THAT(fixture.host.bodies<Unsubscribe>(),
+                ElementsAre(Unsubscribe{fixture.route.paneId, fixture.route.epoch,
+                                        fixture.route.attachmentId}));
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    channel.bufferedAmount = 0;
+    fixture.advance(100ms);
+    EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+    // The relay's withdrawal, written as the LAN was greeted, reached the host after the LAN's
+    // presence: the host must still know the phone in front.
+    EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{true});
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    fixture.pump();
+    EXPECT_TRUE(holds<FrameBody::BrowseRoots>(fixture.host.received.back().second.body));
+    EXPECT_EQ(fixture.host.received.back().first, fixture.tcpTransport(0));
+}
+
+// What the relay's data channel still buffers when its queue is empty has yet to leave: closing
+// the channel then would lose it, and the LAN would overtake it meanwhile.
+TEST(HostLink, RetiresTheRelayLetGoOnlyOnceItsDataChannelHasPassedOnWhatItTook) {
+    RelayWinner fixture;
+    testing::FakeDataChannel& channel = *fixture.network.peers.back()->channel;
+    channel.bufferedAmount = 500'000;
+    ASSERT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    fixture.advertise(1);
+    fixture.advance(750ms);
+    ASSERT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+    EXPECT_NE(fixture.link->wanAttempt(), nullptr);
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    fixture.advance(3s);
+    EXPECT_NE(fixture.link->wanAttempt(), nullptr);
+
+    channel.bufferedAmount = 0;
+    fixture.advance(100ms);
+    EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{true});
+}
+
+// One whose data channel passes on nothing for the socket's 5 s goes with the session, as one that
+// makes no room in its queue does.
+TEST(HostLink, LosesTheSessionWhenTheRelayLetGoPassesOnNothingThatItBuffers) {
+    RelayWinner fixture;
+    testing::FakeDataChannel& channel = *fixture.network.peers.back()->channel;
+    channel.bufferedAmount = 500'000;
+    ASSERT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    fixture.advertise(1);
+    fixture.advance(750ms);
+    const auto lost = [&] {
+        return std::ranges::count(fixture.presences, HostPresence::unreachable) > 0;
+    };
+    fixture.advance(4s);
+    EXPECT_FALSE(lost());
+    channel.bufferedAmount = 400'000;
+    fixture.advance(4s);
+    EXPECT_FALSE(lost());
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    fixture.advance(2s);
+    EXPECT_TRUE(lost());
+}
+
+// A relay let go that makes no room for what it took within the socket's 5 s goes with the
+// session, so that what it held is told lost; until then no other transport writes.
+TEST(HostLink, LosesTheSessionWhenTheRelayLetGoCannotWriteWhatItTook) {
+    RelayFullAsTheLANReturns fixture;
+    const auto lost = [&] {
+        return std::ranges::count(fixture.presences, HostPresence::unreachable) > 0;
+    };
+    fixture.advance(4s);
+    EXPECT_FALSE(lost());
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    fixture.advance(2s);
+    EXPECT_TRUE(lost());
+    EXPECT_LT(fixture.arrived(), fixture.taken.size());
 }
 
 TEST(HostLink, StillDropsARelayThatCannotDrain) {

@@ -188,6 +188,8 @@ bool LinkFixture::serveTCP() {
             tcp.report(TCPConnection::State::ready);
             moved = true;
         }
+        if (muted.contains(tcpTransport(index)))
+            continue;
         const std::size_t before = far.seen;
         serveFrames(tcpTransport(index), far, tcp.sent, [&](Bytes bytes) { tcp.deliver(bytes); });
         moved |= far.seen != before;
@@ -199,14 +201,16 @@ bool LinkFixture::serveRelay() {
     bool moved = false;
     for (std::size_t index = 0; index < network.peers.size(); ++index) {
         FakeDataChannel& channel = *network.peers[index]->channel;
-        if (!channel.isAttached())
-            continue;
         Far& far = far_[relayTransport(index)];
         if (frozen.contains(relayTransport(index)))
             continue;
+        // What the phone wrote before it closed the channel still arrives; nothing goes back.
+        const bool attached = channel.isAttached();
         const std::size_t before = far.seen;
-        serveFrames(relayTransport(index), far, channel.sent,
-                    [&](Bytes bytes) { channel.deliver(std::move(bytes)); });
+        serveFrames(relayTransport(index), far, channel.sent, [&](Bytes bytes) {
+            if (attached)
+                channel.deliver(std::move(bytes));
+        });
         moved |= far.seen != before;
     }
     return moved;

@@ -83,6 +83,9 @@ struct LinkFixture {
     bool acceptsChannels = true;
     /// Transports whose bytes are held back both ways, by the id under which the host knows them.
     std::set<std::uint64_t> frozen;
+    /// Connections on which what the phone writes waits, while the host's bytes still arrive, as
+    /// on a path that has lost only its way to the host.
+    std::set<std::uint64_t> muted;
     /// Each relay connect the link asks for; a connect completes when the test says so.
     std::vector<WANConnectSequence::Done> relayConnects;
     void completeRelayConnect(bool succeeds = true);

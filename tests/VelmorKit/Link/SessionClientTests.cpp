@@ -32,7 +32,8 @@ struct Session {
     void add(std::uint64_t id) {
         client->connect(
             id,
-            [this, id](ByteSpan bytes) {
+            [this, id](ByteSpan bytes, FrameDelivery delivery) {
+                deliveries.emplace_back(decodeFrame(bytes).body.index(), delivery);
                 host.take(id, bytes);
                 if (lines[id].dropsClient)
                     client.reset();
@@ -61,11 +62,13 @@ struct Session {
     int defaultCloses = 0;
     std::shared_ptr<SessionClient> client = std::make_shared<SessionClient>(
         "00112233445566778899aabbccddeeff", "2.3.0", std::make_unique<ClientTerminalAttachment>(),
-        [](ByteSpan) { return false; }, [this] { ++defaultCloses; });
+        [](ByteSpan, FrameDelivery) { return false; }, [this] { ++defaultCloses; });
     std::vector<std::uint64_t> ready;
     std::vector<bool> writability;
     std::vector<ProtocolCompatibilityKind> verdicts;
     std::vector<WireFrame> delivered;
+    /// What each transport was told of each frame, with the index of its body.
+    std::vector<std::pair<std::size_t, FrameDelivery>> deliveries;
 };
 
 TEST(SessionClient, GreetsOpensAndNumbersEveryFrameOnce) {
@@ -214,6 +217,41 @@ TEST(SessionClient, HandsTheSessionToACandidateWithBarrierAndCommit) {
 
     // The old transport was dropped from the session.
     EXPECT_FALSE(session.client->receive(encodeFrame({50, CatalogSnapshot{}}), 1));
+}
+
+// What goes whatever the writability is never refused for want of room, and the presence only as
+// its latest value; the rest may be.
+TEST(SessionClient, TellsEachTransportWhichFramesMustGo) {
+    Session session;
+    session.open();
+    session.client->setForeground(true);
+    ASSERT_TRUE(session.client->completeForegroundResume());
+    const auto route = session.client->beginTerminal("pane-1", 1, 24, 80);
+    ASSERT_TRUE(route);
+    ASSERT_TRUE(session.client->endTerminal(*route));
+    ASSERT_TRUE(session.client->send(FrameBody::BrowseRoots{}));
+    session.open(2);
+    ASSERT_EQ(session.client->commandTransportId(), 2u);
+
+    const std::pair<FrameBody, FrameDelivery> expected[] = {
+        {Hello{}, FrameDelivery::always},
+        {SessionOpen{}, FrameDelivery::always},
+        {TransportCommit{}, FrameDelivery::always},
+        {ClientPresence{}, FrameDelivery::latestOnly},
+        {FrameBody::ForegroundResumeComplete{}, FrameDelivery::always},
+        {Unsubscribe{}, FrameDelivery::always},
+        {Subscribe{}, FrameDelivery::refusable},
+        {FrameBody::BrowseRoots{}, FrameDelivery::refusable},
+    };
+    for (const auto& [body, delivery] : expected) {
+        SCOPED_TRACE(body.index());
+        std::set<FrameDelivery> told;
+        for (const auto& [index, given] : session.deliveries) {
+            if (index == body.index())
+                told.insert(given);
+        }
+        EXPECT_THAT(told, ElementsAre(delivery));
+    }
 }
 
 TEST(SessionClient, ClosesEveryTransportOnceForAnUntrustedHost) {
@@ -370,7 +408,7 @@ TEST(ConnectionLifecycle, GreetsOncePerForegroundAndKnowsWhenTheCatalogIsFresh) 
             return std::make_shared<SessionClient>(
                 "00112233445566778899aabbccddeeff", "2.3.0",
                 std::make_unique<ClientTerminalAttachment>(),
-                [&](ByteSpan bytes) {
+                [&](ByteSpan bytes, FrameDelivery) {
                     host.take(1, bytes);
                     return true;
                 },
@@ -424,7 +462,7 @@ TEST(ConnectionLifecycle, MayBeFreedWhenItsClientsWritabilityChanges) {
                 auto client = std::make_shared<SessionClient>(
                     "00112233445566778899aabbccddeeff", "2.3.0",
                     std::make_unique<ClientTerminalAttachment>(),
-                    [&](ByteSpan bytes) {
+                    [&](ByteSpan bytes, FrameDelivery) {
                         host.take(1, bytes);
                         return true;
                     },

@@ -107,7 +107,7 @@ struct StandInSession {
     std::vector<WireFrame> delivered;
     std::shared_ptr<SessionClient> client = std::make_shared<SessionClient>(
         Hex::encode(deviceId), "2.3.0", std::make_unique<ClientTerminalAttachment>(),
-        [this](ByteSpan bytes) {
+        [this](ByteSpan bytes, FrameDelivery) {
             channel.send(RecordChannel::control, bytes);
             drain();
             return true;

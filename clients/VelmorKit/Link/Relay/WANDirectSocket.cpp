@@ -172,6 +172,10 @@ void WANDirectSocket::writeChunks(Write write) {
                           isWritten ? WANResult<>() : wanFailure(WANDirectError::disconnected));
 }
 
+std::uint64_t WANDirectSocket::bufferedAmount() const {
+    return dataChannel_ ? dataChannel_->bufferedAmount() : 0;
+}
+
 bool WANDirectSocket::isOpen() const {
     return dataChannel_ && dataChannel_->state() == DataChannel::State::open;
 }

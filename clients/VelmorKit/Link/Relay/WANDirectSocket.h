@@ -52,6 +52,8 @@ public:
     bool canSend() const { return !cancelled_ && iceConnected_ && isOpen(); }
     bool isRecovering() const { return recovery_.isPending(); }
     bool cancelled() const { return cancelled_; }
+    /// The bytes that the data channel took and has yet to pass on. Closing the socket loses them.
+    std::uint64_t bufferedAmount() const;
 
     /// Ends `inbound()` with `reason`, unless it has ended, and closes everything.
     void cancel(WANDirectError reason = WANDirectError::disconnected);

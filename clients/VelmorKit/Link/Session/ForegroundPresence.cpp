@@ -24,6 +24,11 @@ void ForegroundPresence::publishIfEligible() {
     }
 }
 
+void ForegroundPresence::reaffirm() {
+    if (std::exchange(transportId_, std::nullopt))
+        publishIfEligible();
+}
+
 bool ForegroundPresence::withdraw() {
     const auto published = std::exchange(transportId_, std::nullopt);
     locallyForeground_ = false;

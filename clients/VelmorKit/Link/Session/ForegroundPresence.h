@@ -42,6 +42,9 @@ public:
     /// Publishes the presence unless it is out already on the current command transport. A failed
     /// write forgets the foreground.
     void publishIfEligible();
+    /// Publishes the presence again where it is out, since one written before it on a transport
+    /// that was let go may have reached the host after it.
+    void reaffirm();
     /// Withdraws the presence and forgets the foreground; false when the withdrawal had to be
     /// written and was not.
     bool withdraw();

@@ -12,6 +12,17 @@ bool isCompatible(ProtocolCompatibilityKind kind) {
            kind == ProtocolCompatibilityKind::legacyCompatible;
 }
 
+FrameDelivery deliveryOf(const FrameBody& body) {
+    return match(
+        body, [](const ClientPresence&) { return FrameDelivery::latestOnly; },
+        [](const Hello&) { return FrameDelivery::always; },
+        [](const SessionOpen&) { return FrameDelivery::always; },
+        [](const TransportCommit&) { return FrameDelivery::always; },
+        [](const FrameBody::ForegroundResumeComplete&) { return FrameDelivery::always; },
+        [](const Unsubscribe&) { return FrameDelivery::always; },
+        [](const auto&) { return FrameDelivery::refusable; });
+}
+
 } // namespace
 
 SessionClient::SessionClient(std::string deviceId, std::string clientVersion,
@@ -81,10 +92,11 @@ std::optional<std::uint64_t> SessionClient::writeBody(FrameBody body,
         return std::nullopt;
 
     const std::uint64_t seq = nextSeq_++;
+    const FrameDelivery delivery = deliveryOf(body);
     const Bytes bytes = encodeFrame({seq, std::move(body)});
     // The writer may re-enter the client, so it runs as a copy.
     const SendFrame write = transport->second.send;
-    return write(bytes) ? std::optional(seq) : std::nullopt;
+    return write(bytes, delivery) ? std::optional(seq) : std::nullopt;
 }
 
 std::optional<std::uint64_t> SessionClient::send(FrameBody body) {
@@ -221,6 +233,8 @@ void SessionClient::acceptReady(std::uint64_t transportId, const SessionReady& r
     state_ = State::Connected{transport.host};
     // The owner retires the others.
     std::erase_if(transports_, [&](const auto& entry) { return entry.first != transportId; });
+    // Before anyone hears that the session can carry commands again.
+    terminals_.writeUnwrittenEnds();
     VelmorTrace::mark("session_ready", traceHost);
     notify(onTransportReady, transportId);
     notify(onWritableChanged, true);
@@ -319,6 +333,11 @@ void SessionClient::setForeground(bool foreground) {
     }
     const auto self = shared_from_this();
     presence_.enterForeground();
+}
+
+void SessionClient::reaffirmPresence() {
+    const auto self = shared_from_this();
+    presence_.reaffirm();
 }
 
 std::optional<std::uint64_t> SessionClient::completeForegroundResume() {

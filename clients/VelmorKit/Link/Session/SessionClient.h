@@ -49,6 +49,21 @@ struct SessionClientState
     using Union::Union;
 };
 
+/// How a transport treats a frame that it has no room for now.
+enum class FrameDelivery : std::uint8_t {
+    /// Refused: the writer hears that it was not written, and may try again.
+    refusable,
+    /// Never refused for want of room: a transport that has none holds the frame and writes it
+    /// before anything else as soon as it has. These are the frames that go whatever the
+    /// writability, and whose refusal would end the session or leave the host believing what is
+    /// no longer true: the handshake, the presence, the foreground-resume completion and a
+    /// terminal's end. Each comes at most once per transport or attachment, except the presence.
+    always,
+    /// As `always`, for the presence: only its latest value counts, so a newer one takes the
+    /// place of one still held, and however often it changes, no more than one waits.
+    latestOnly,
+};
+
 /// The phone's side of one logical session with a host, over transports that come and go, each
 /// named by a nonzero id. It greets the host on every transport, numbers and encodes the phone's
 /// frames, and admits the host's frames through the core's continuity and terminal guards. It moves
@@ -65,8 +80,10 @@ struct SessionClientState
 class SessionClient : public std::enable_shared_from_this<SessionClient> {
 public:
     using State = SessionClientState;
-    /// Writes one encoded frame; true when the transport took the bytes.
-    using SendFrame = std::function<bool(ByteSpan)>;
+    /// Writes one encoded frame; true when the transport took the bytes, to write them now or,
+    /// unless the frame is `refusable`, once it has room. False when the frame was not taken: the
+    /// transport is gone or, for a `refusable` frame, has no room now.
+    using SendFrame = std::function<bool(ByteSpan, FrameDelivery)>;
     using Close = std::function<void()>;
 
     using TerminalFrameResult = velmor::TerminalFrameResult;
@@ -140,6 +157,9 @@ public:
 
     void setForeground(bool foreground);
     void revokeClientPresence() { presence_.withdraw(); }
+    /// Publishes the presence again on the command transport, where it is out: the transport that
+    /// carried the session before may have delivered an older one after it.
+    void reaffirmPresence();
     /// Sends the completion once the application has made its first attachment decisions.
     std::optional<std::uint64_t> completeForegroundResume();
 
@@ -159,6 +179,8 @@ public:
                                                     std::int32_t lines);
     std::optional<std::uint64_t> sendTerminalHistory(const TerminalAttachmentRoute& route);
     void cancelTerminalHistory(const TerminalAttachmentRoute& route, std::uint64_t sequence);
+    /// The Unsubscribe's sequence number. One that the session can't write now, as while it moves
+    /// to another transport, gives nothing and is written before anything else once it can.
     std::optional<std::uint64_t> endTerminal(const TerminalAttachmentRoute& route);
     void failTerminal(const TerminalAttachmentRoute& route);
 

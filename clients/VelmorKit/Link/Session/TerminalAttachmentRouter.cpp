@@ -32,8 +32,27 @@ void TerminalAttachmentRouter::endRouteLocally(const TerminalAttachmentRoute& ro
     } catch (const CoreCallError&) {
         return closeForUntrustedTerminalFailure();
     }
-    if (unsubscribe && !send(*unsubscribe))
-        closeForUntrustedTerminalFailure();
+    if (unsubscribe)
+        sendEnd(std::move(*unsubscribe));
+}
+
+std::optional<std::uint64_t> TerminalAttachmentRouter::sendEnd(Unsubscribe unsubscribe) {
+    writeUnwrittenEnds();
+    if (unwrittenEnds_.empty()) {
+        if (const auto seq = send(unsubscribe))
+            return seq;
+    }
+    unwrittenEnds_.push_back(std::move(unsubscribe));
+    return std::nullopt;
+}
+
+void TerminalAttachmentRouter::writeUnwrittenEnds() {
+    while (!unwrittenEnds_.empty()) {
+        // Only what the session took leaves the queue; one kept meanwhile goes behind.
+        if (!send(unwrittenEnds_.front()))
+            return;
+        unwrittenEnds_.pop_front();
+    }
 }
 
 TerminalAttachResult TerminalAttachmentRouter::subscribe(const std::function<Subscribe()>& begin) {
@@ -170,10 +189,7 @@ TerminalAttachmentRouter::endTerminal(const TerminalAttachmentRoute& route) {
         if (!unsubscribe)
             return std::nullopt;
     }
-    const auto seq = send(*unsubscribe);
-    if (!seq)
-        closeForUntrustedTerminalFailure();
-    return seq;
+    return sendEnd(std::move(*unsubscribe));
 }
 
 void TerminalAttachmentRouter::failTerminal(const TerminalAttachmentRoute& route) {

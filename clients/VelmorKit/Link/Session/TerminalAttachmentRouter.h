@@ -4,6 +4,7 @@
 #include "VelmorPlatform/Variant.h"
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -43,9 +44,11 @@ using TerminalAttachResult = std::expected<TerminalAttachmentRoute, TerminalAtta
 
 /// The terminal attachments of one session: every request that the phone makes of a pane and every
 /// reply of the host pass the core's terminal guard, which keeps the routes. A guard error other
-/// than a wrong route ends only its route. A wrong route, a route that the guard cannot begin or
-/// end, or an Unsubscribe that could not be written ends the whole session; an attachment refused
-/// because as many as the guard admits are open is only refused.
+/// than a wrong route ends only its route. A wrong route, or a route that the guard cannot begin
+/// or end, ends the whole session; an attachment refused because as many as the guard admits are
+/// open is only refused. An Unsubscribe that the session can't write now, as while it moves to
+/// another transport, is kept and written before anything else once it can
+/// (`writeUnwrittenEnds`): the route has ended here already, and the host must hear of it.
 ///
 /// It holds no session state of its own. The session client checks that the session may carry a
 /// call before it hands it over, and keeps itself alive through the call. Main thread only.
@@ -80,6 +83,10 @@ public:
     std::optional<std::uint64_t> endTerminal(const TerminalAttachmentRoute& route);
     void failTerminal(const TerminalAttachmentRoute& route);
 
+    /// Writes the Unsubscribes kept for want of a transport, oldest first, as far as the session
+    /// takes them; for when it can carry commands again.
+    void writeUnwrittenEnds();
+
 private:
     /// A guard error other than a wrong route ends the route; a wrong route ends the session.
     void applyGuardError(const CoreError<TerminalAttachmentError>& error,
@@ -89,10 +96,15 @@ private:
     TerminalAttachResult subscribe(const std::function<Subscribe()>& begin);
 
     std::optional<std::uint64_t> send(FrameBody body) { return session_.send(std::move(body)); }
+    /// Writes an Unsubscribe behind those kept before it, or keeps it too; its sequence number
+    /// when it was written now.
+    std::optional<std::uint64_t> sendEnd(Unsubscribe unsubscribe);
     void closeForUntrustedTerminalFailure() { session_.closeUntrusted(); }
 
     std::unique_ptr<ClientTerminalAttachmentProtocol> terminalAttachments_;
     Session session_;
+    /// At most one for each attachment of the session, as the guard ends each once.
+    std::deque<Unsubscribe> unwrittenEnds_;
 };
 
 } // namespace velmor

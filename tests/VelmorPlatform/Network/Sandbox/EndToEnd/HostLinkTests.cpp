@@ -417,6 +417,56 @@ TEST_F(HostLinkOverRealStacks, DISABLED_MeasuresTheLANSearchWhileTheRelayCarries
                offTheLAN ? " off the LAN" : "", allDials, allSpent / 1ms);
 }
 
+// What must go goes while the relay's queue is full: the host hears that a terminal ended and
+// that the phone left the foreground as soon as the queue has room, on the same session.
+TEST_F(HostLinkOverRealStacks, SendsATerminalsEndAndThePresenceThatAFullRelayQueueHeld) {
+    ASSERT_TRUE(withdrawAdvertisement());
+    const auto link = makeLink(throughTURNOnly());
+    std::optional<CatalogSnapshot> catalog;
+    link->onFrame = [&](const WireFrame& frame) {
+        if (const auto* snapshot = std::get_if<CatalogSnapshot>(&frame.body))
+            catalog = *snapshot;
+    };
+    link->setForeground(true);
+    link->start();
+    ASSERT_TRUE(waitUntil([&] {
+        return isConnectedBy(*link, HostConnectionRoute::relay) && hostSessionRunsOver("relay") &&
+               catalog && !catalog->panes.empty();
+    })) << describe(*link);
+    const Pane pane = catalog->panes.front();
+    const auto begun = link->beginTerminal(pane.paneId, pane.epoch, 24, 80);
+    ASSERT_TRUE(begun);
+    // The host knows the phone in front, or its leaving would tell nothing.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto held = hostSession();
+        return held.is_object() && held["attachments"] == 1 && held["foreground"] == true;
+    }));
+    const std::string session = hostSession()["id"];
+    const std::size_t lossesBefore = std::ranges::count(presences, HostPresence::unreachable);
+
+    // A burst of 4 KB frames that fills the queue, as a paste does.
+    const std::string path(4096, 'p');
+    int taken = 0;
+    while (link->send(FrameBody::BrowseDir{.path = path}))
+        ++taken;
+    EXPECT_GE(taken, static_cast<int>(HostLink::maxRelayQueueFrames));
+    const Instant full = scheduler.now();
+    EXPECT_TRUE(link->endTerminal(*begun));
+    link->setForeground(false);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto held = hostSession();
+        return held.is_object() && held["foreground"] == false && held["attachments"] == 0;
+    })) << describe(*link);
+    const Duration told = scheduler.now() - full;
+    RecordProperty("told_ms", std::to_string(told / 1ms));
+    fmt::print("the host had the end and the presence {} ms after the queue filled\n", told / 1ms);
+    EXPECT_EQ(hostSession()["id"], session);
+    EXPECT_EQ(std::ranges::count(presences, HostPresence::unreachable), lossesBefore);
+    EXPECT_EQ(host.call("phone_frames", {{"kind", "browse_dir"}}).size(),
+              static_cast<std::size_t>(taken));
+    link->stop();
+}
+
 TEST_F(HostLinkOverRealStacks, TakesTheRelayWhenTheLANIsLost) {
     const auto link = makeLink();
     link->setForeground(true);
