@@ -110,8 +110,9 @@ struct OpenChat {
     bool reloaded = false;
     /// A session was lost since the message was sent, if it was.
     bool sessionLost = false;
-    /// The newest item before the message was sent, once it was.
+    /// The newest item before the message was sent, once it was, and when.
     std::optional<std::uint64_t> sentAfter;
+    Instant sentAt;
     /// Follows the composer's status, which its answer deadline also changes: the published
     /// property is read-only, so a property of our own is bound to it and observed.
     QProperty<ChatSubmissionStatus> status;
@@ -393,19 +394,20 @@ private:
         OpenChat& chat = *chat_;
         const auto& transcript = chat.transcript;
         auto& composer = chat.composer;
-        // The composer's own state, not the transcript's: only a bound state sends within the
-        // chat's session.
         if (transcript.needsRefresh() && !transcript.isLoading() && chat.reloaded) {
             fmt::print(stderr, "{}: the host's chat of the pane can't be read\n",
                        chatRequest_->paneId);
             finish(1);
             return;
         }
+        // The composer's own state, not the transcript's: only a bound state sends within the
+        // chat's session.
         if (transcript.isLoading() || transcript.needsRefresh() || !composer.chatState() ||
             !composer.canSubmit())
             return;
         const auto& rows = transcript.rows();
         chat.sentAfter = rows.empty() ? 0 : rows.back().itemIndex;
+        chat.sentAt = scheduler_.now();
         chat.sessionLost = false;
         chat.reloaded = false;
         composer.setDraft(chatRequest_->message);
@@ -434,10 +436,7 @@ private:
             return;
         case ChatSubmissionStatus::unknown:
             fmt::print(stderr, "{}: {}, so whether the message reached the agent is unknown\n",
-                       pane,
-                       chat.sessionLost ? "the session was lost before the host confirmed it"
-                                        : fmt::format("the host did not confirm it within {} s",
-                                                      ChatComposer::answerDeadline / 1s));
+                       pane, whyUnknown(chat));
             finish(1);
             return;
         case ChatSubmissionStatus::hostWritten:
@@ -457,11 +456,20 @@ private:
         // The host took the message, and its chat, read afresh since, holds no answer to it.
         if (chat.reloaded && !transcript.isLoading() && !transcript.needsRefresh()) {
             fmt::print(stderr,
-                       "{}: the host took the message, but its chat began anew before "
-                       "the agent answered\n",
+                       "{}: the host took the message, but its chat, read afresh since, "
+                       "holds no answer to it\n",
                        pane);
             finish(1);
         }
+    }
+
+    std::string whyUnknown(const OpenChat& chat) const {
+        if (chat.sessionLost)
+            return "the session was lost before the host confirmed it";
+        if (scheduler_.now() - chat.sentAt >= ChatComposer::answerDeadline)
+            return fmt::format("the host did not confirm it within {} s",
+                               ChatComposer::answerDeadline / 1s);
+        return "the chat moved on before the host confirmed it";
     }
 
     void finish(int status) {
