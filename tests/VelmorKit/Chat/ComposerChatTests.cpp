@@ -123,6 +123,27 @@ TEST_F(ComposerChatTests, TerminalModeTellsOfAPasteThatTheHostRefusedAndGivesIts
     EXPECT_FALSE(composer.isReadOnly());
 }
 
+// A paste written before the pane's chat was first bound is answered after it: the composer is in
+// rich mode by then, and still tells of the refusal. A rich send's own refusal is told by its
+// status alone, and leaves the draft as it is.
+TEST_F(ComposerChatTests, APasteRefusedAfterTheFirstBindIsToldAndARichRefusalOnlyByItsStatus) {
+    composer.setDraft("before the chat");
+    ASSERT_TRUE(composer.submitDraft({}));
+    const std::uint64_t paste = sent.lastSequence();
+    rich().setDraft("rich");
+    ASSERT_TRUE(composer.submitDraft({}));
+    composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::refused)));
+    EXPECT_EQ(composer.submissionStatus(), Status::refused);
+    EXPECT_EQ(composer.lastError(), std::nullopt);
+    EXPECT_EQ(composer.draft(), "rich");
+
+    composer.setDraft("");
+    composer.receive(frame(errorFor(paste, ErrorCode::stale)));
+    EXPECT_EQ(composer.lastError(), "Message not sent. The host refused it.");
+    EXPECT_EQ(composer.draft(), "before the chat");
+    EXPECT_TRUE(composer.isReadOnly());
+}
+
 TEST_F(ComposerChatTests, NoSendBreaksOutOfTheHostsPaste) {
     for (const bool isRich : {false, true}) {
         if (isRich)
