@@ -65,15 +65,17 @@ for line in installing.splitlines():
                        stdout=subprocess.DEVNULL if "--install" in line else None)
 
 print("+", entering.strip(), flush=True)
+# Answers go to standard output, and the lines of a run that fails to standard error: both into one
+# pipe, as a terminal shows them, so that their order is the order they were printed in.
 run = subprocess.run(["bash", "-c", entering], cwd=folder, env=environment,
-                     input=STRICT + inside + ANSWER + again, capture_output=True, text=True,
-                     timeout=240)
-print(run.stdout, run.stderr, sep="\n", flush=True)
+                     input=STRICT + inside + ANSWER + again, stdout=subprocess.PIPE,
+                     stderr=subprocess.STDOUT, text=True, timeout=240)
+print(run.stdout, flush=True)
 if "[  SKIPPED ]" in run.stdout:
     sys.exit(0)
 assert run.returncode == 0, f"the shell in the sandbox ended with {run.returncode}"
-# Answers go to standard output, and the lines of a run that fails to standard error.
-printed = run.stdout.splitlines() + run.stderr.splitlines()
+# Each line that the page shows, in the page's order; "..." stands for any lines.
+printed = iter(run.stdout.splitlines())
 for block in shown:
     for line in block.splitlines():
-        assert line.strip() == "..." or line in printed, f"not printed: {line!r}"
+        assert line.strip() == "..." or line in printed, f"not printed in the page's order: {line!r}"
