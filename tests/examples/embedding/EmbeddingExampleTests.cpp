@@ -188,5 +188,41 @@ TEST_F(EmbeddingExample, EndsEachRunThatCanNotSucceedWithALineThatSaysWhy) {
     }
 }
 
+// The outcome of the message, each as the host brings it about: refused, cut off before the host's
+// answer, and answered after the host restarted while the pane's first read was held.
+TEST_F(EmbeddingExample, EndsWithItsMessagesOutcomeAndReadsThePaneAgainAfterTheHostRestarts) {
+    pairFromAnInvite();
+    const QString phone = QString::fromStdString(folder.path("phone"));
+    struct Case {
+        std::string mode;
+        std::string line;
+    };
+    for (const Case& given :
+         {Case{"refuse", "pane-1: the host refused the message\n"},
+          Case{"drop", "pane-1: the session was lost before the host confirmed it, so whether the "
+                       "message reached the agent is unknown\n"}}) {
+        host.call("mishandle", {{"mode", given.mode}, {"request", "chat_send"}, {"times", 1}});
+        const Run run = runToTheEnd({phone, "--chat", "pane-1", "Hello"});
+        EXPECT_EQ(run.status, 1) << given.mode;
+        EXPECT_TRUE(run.errors.contains(given.line)) << run.errors;
+    }
+
+    const auto reads = [this] { return host.call("phone_frames", {{"kind", "chat_subscribe"}}); };
+    const std::size_t readsBefore = reads().size();
+    host.call("mishandle", {{"mode", "ignore"}, {"request", "chat_subscribe"}, {"times", 1}});
+    QProcess client;
+    client.start(VELMOR_EMBEDDING_EXAMPLE, {phone, "--chat", "pane-1", "after the restart"});
+    client.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([&] { return reads().size() > readsBefore; }));
+    host.kill();
+    host.start();
+    if (!client.waitForFinished(30'000)) {
+        end(client);
+        FAIL() << "the client did not end by itself after the host restarted";
+    }
+    EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+    EXPECT_TRUE(client.readAllStandardOutput().contains("pane-1: On it: after the restart\n"));
+}
+
 } // namespace
 } // namespace velmor::testing
