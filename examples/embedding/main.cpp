@@ -1,15 +1,17 @@
 // A small client of paired hosts, built on the client library as a phone application embeds it.
 // With an invite it pairs with that host first, asking whether the words match those that the
 // host shows. Then it connects to every paired host and prints each host's workspaces whenever
-// its catalog changes them, until it is interrupted.
+// its catalog changes them, until it is interrupted or no paired host can be reached.
 //
 //     velmor_embedding FOLDER [INVITE] [--signaling URL] [--chat PANE MESSAGE]
 //
 // FOLDER keeps the client's identity, its paired hosts and their pictures. INVITE is the text of
-// the code that the host shows. URL is the base of the rendezvous and relay services; without it
-// pairing takes the invite's LAN address alone and the links use the LAN alone. With --chat it
-// sends MESSAGE to the agent of the pane PANE once a host lists that pane, prints the agent's
-// first answer and quits.
+// the code that the host shows. URL, an https URL, is the base of the rendezvous and relay
+// services; without it pairing takes the invite's LAN address alone and the links use the LAN
+// alone. With --chat it sends MESSAGE to the agent of the pane PANE once a host lists that pane,
+// and ends with the message's outcome: the agent's first answer, with status 0; or the refusal,
+// or the host's silence past the composer's answer deadline, with status 1. A pane that no host
+// lists, and a host that can't be reached, end the run with status 1 as well.
 
 #include "VelmorKit/Chat/ChatComposer.h"
 #include "VelmorKit/Chat/ChatViewModel.h"
@@ -26,9 +28,10 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QUrl>
 #include <fmt/format.h>
 
-#include <iostream>
+#include <cerrno>
 #include <map>
 #include <unistd.h>
 
@@ -45,8 +48,11 @@ struct ChatRequest {
 
 /// The conversation of one agent pane, as a pane's screen holds it: the transcript and the
 /// composer see every frame, and each chat state that the transcript admits is bound into the
-/// composer.
+/// composer as soon as both have seen the frame that brought it, before anything decides to send.
 struct OpenChat {
+    /// Rows of a page, for the first read and for each read after a lost session.
+    static constexpr std::uint32_t pageCount = 20;
+
     OpenChat(Scheduler& scheduler, const Pane& pane, const FrameSender& send)
         : transcript(pane.paneId, pane.epoch, send, scheduler),
           composer(scheduler, pane.paneId, pane.epoch, pane.engine, "", send) {}
@@ -57,7 +63,12 @@ struct OpenChat {
         bindState();
     }
 
+    /// The session is lost, and the host has forgotten what the chat followed.
     void disconnect() {
+        // First, for the outcome that the composer's status tells from within its disconnect.
+        sessionLost = true;
+        awaitsCatalog = true;
+        catalogCame = false;
         transcript.disconnect();
         composer.disconnect();
         bindState();
@@ -70,15 +81,42 @@ struct OpenChat {
         }
     }
 
+    /// Reads the pane again on the new session's first catalog. The newest page continues the
+    /// rows on screen; when it can't, as after the host restarted, the answer leaves the
+    /// transcript needing a refresh, and `reloadIfBroken` reads the pane afresh.
+    void resume() {
+        awaitsCatalog = false;
+        catalogCame = false;
+        reloaded = false;
+        transcript.loadNewest(pageCount);
+    }
+
+    /// This client has no user to ask for the reload, so it reloads once for each read that
+    /// could not continue the rows.
+    void reloadIfBroken() {
+        if (!transcript.needsRefresh() || transcript.isLoading() || reloaded)
+            return;
+        reloaded = true;
+        transcript.reloadLatest(pageCount);
+    }
+
     ChatViewModel transcript;
     ChatComposer composer;
     std::optional<ChatState> bound;
-    /// The newest item before the message was sent, once it was.
+    /// The session was lost, and the pane is read again once the next one has its catalog.
+    bool awaitsCatalog = false;
+    /// A catalog came since the session was lost.
+    bool catalogCame = false;
+    bool reloaded = false;
+    /// A session was lost since the message was sent, if it was.
+    bool sessionLost = false;
+    /// The newest item before the message was sent, once it was, and when.
     std::optional<std::uint64_t> sentAfter;
-    /// Follows the transcript's rows: the published property is read-only, so a property of our
-    /// own is bound to it and observed.
-    QProperty<std::uint64_t> rowsVersion;
-    QPropertyNotifier rowsChanged;
+    Instant sentAt;
+    /// Follows the composer's status, which its answer deadline also changes: the published
+    /// property is read-only, so a property of our own is bound to it and observed.
+    QProperty<ChatSubmissionStatus> status;
+    QPropertyNotifier statusChanged;
 };
 
 /// One paired host on the air: its link, and its latest catalog.
@@ -89,6 +127,16 @@ struct Connection {
     }
 
     CatalogStore catalog;
+    /// The link's latest presence and status.
+    HostPresence presence = HostPresence::unknown;
+    HostConnectionStatus status;
+    /// The link's search found no host in time, and no road to it is being tried.
+    bool isUnreachable() const {
+        return searchFailed && status.presence() == HostPresence::unreachable;
+    }
+    /// The search's deadline passed: the link reported the host unreachable, but not as the
+    /// loss of a session.
+    bool searchFailed = false;
     /// The workspaces, once the first snapshot has come.
     QProperty<std::optional<std::vector<Workspace>>> workspaces;
     QPropertyNotifier printsWorkspaces;
@@ -108,6 +156,8 @@ public:
     /// The chat goes first, and then the links, while everything that their callbacks reach still
     /// lives: stopping a link reports its presence and connection.
     ~Client() {
+        finished_ = true;
+        chatRequest_.reset();
         chat_.reset();
         connections_.clear();
     }
@@ -149,18 +199,33 @@ private:
     void pairingMoved() {
         const PairingPhase& phase = pairing_->phase();
         if (const auto* awaiting = std::get_if<PairingPhaseCases::AwaitingConfirmation>(&phase)) {
+            shownWords_ = true;
             fmt::print("The words are: {}\nDo they match those that the host shows? [y/N] ",
                        fmt::join(awaiting->sasWords, " "));
             std::fflush(stdout);
             askUser();
         } else if (const auto* failed = std::get_if<PairingPhaseCases::Failed>(&phase)) {
-            const PairFailureViewModel card(failed->ending);
             fmt::print(stderr, "{}: {}\n", PairFailureViewModel::title,
-                       card.causeTitle().value_or("the host could not be paired"));
+                       failureCause(failed->ending));
             QCoreApplication::exit(1);
         } else if (holds<PairingPhaseCases::Cancelled>(phase)) {
             QCoreApplication::exit(1);
         }
+    }
+
+    /// The card's words where it has some. Before the words, a host that holds no offer for the
+    /// invite answers the handshake with an error, which fails the exchange; one that ends the
+    /// connection while they are shown went away during the comparison.
+    std::string failureCause(PairingEnding ending) const {
+        if (const auto title = PairFailureViewModel(ending).causeTitle())
+            return *title;
+        if (ending == PairingEnding::hostClosed)
+            return shownWords_ ? "the host went away while the words were being compared"
+                               : "the host ended the connection before showing its words";
+        if (!shownWords_)
+            return "the host turned the invite down; it may have been used already, or "
+                   "replaced by a newer one";
+        return "the host could not be paired";
     }
 
     /// Reads the answer without holding up the event loop, which carries the handshake meanwhile.
@@ -168,13 +233,27 @@ private:
         answer_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
         QObject::connect(answer_.get(), &QSocketNotifier::activated, [this] {
             answer_->setEnabled(false);
-            std::string line;
-            std::getline(std::cin, line);
+            const std::string line = readLine();
             if (line == "y" || line == "yes")
                 pairing_->confirm();
             else
                 pairing_->cancel();
         });
+    }
+
+    /// One line of the standard input, read a byte at a time: what follows it is left to whoever
+    /// shares the input, such as the shell that a script of commands is piped into.
+    static std::string readLine() {
+        std::string line;
+        char byte = 0;
+        for (;;) {
+            const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count != 1 || byte == '\n')
+                return line;
+            line += byte;
+        }
     }
 
     /// Makes the host's link and wires its callbacks to the models.
@@ -200,11 +279,13 @@ private:
         callbacks.onSnapshot = [this, key, &connection](const CatalogSnapshot& snapshot) {
             connection.catalog.apply(snapshot);
             hosts_.apply(snapshot, key);
+            if (chat_ && chatHost_ == key)
+                chat_->catalogCame = true;
             chatStep();
         };
         callbacks.onPresence = [this, key](HostPresence presence) {
             hosts_.updatePresence(presence, key);
-            // The session is lost, and the host has forgotten what the chat followed.
+            presenceChanged(key, presence);
             if (chat_ && chatHost_ == key &&
                 (presence == HostPresence::unreachable || presence == HostPresence::unknown))
                 chat_->disconnect();
@@ -216,6 +297,7 @@ private:
         connection.link->onConnectionChange = [this, key](const HostConnectionStatus& status) {
             hosts_.updateConnection(status, key);
             fmt::print("{}: {}\n", nameOf(key), status.spokenState());
+            connectionChanged(key, status);
         };
         connection.link->onTransportWritable = [this, key](bool writable) {
             if (chat_ && chatHost_ == key)
@@ -233,8 +315,61 @@ private:
         connection.link->start();
     }
 
+    /// A lost session reports the host unreachable once, and the link looks for it again; when
+    /// it reports so again before another session, its search found no host in time. A relay
+    /// still being tried then may yet reach it.
+    void presenceChanged(const Bytes& key, HostPresence presence) {
+        if (finished_)
+            return;
+        Connection& connection = *connections_.at(key);
+        const HostPresence before = std::exchange(connection.presence, presence);
+        if (presence == HostPresence::unreachable)
+            connection.searchFailed = before != HostPresence::connected;
+        else
+            connection.searchFailed = false;
+        if (connection.isUnreachable())
+            endIfNothingLeft();
+    }
+
+    void connectionChanged(const Bytes& key, const HostConnectionStatus& status) {
+        if (finished_)
+            return;
+        Connection& connection = *connections_.at(key);
+        connection.status = status;
+        if (connection.isUnreachable())
+            endIfNothingLeft();
+    }
+
+    /// Ends the run once nothing can come of it: every host is unreachable; or, for --chat, the
+    /// chat's host is, or before the chat opens each host is unreachable or lists no such pane.
+    void endIfNothingLeft() {
+        std::vector<std::string> unreachable;
+        std::vector<std::string> unlisted;
+        for (const auto& [key, connection] : connections_) {
+            if (connection->isUnreachable())
+                unreachable.push_back(nameOf(key));
+            else if (chatRequest_ && !chat_ && listsNoSuchPane(*connection))
+                unlisted.push_back(nameOf(key));
+            else if (!chat_ || chatHost_ == key)
+                return;
+        }
+        for (const std::string& name : unreachable)
+            fmt::print(stderr, "{}: the host can't be reached\n", name);
+        if (!unlisted.empty())
+            fmt::print(stderr, "{}: no pane {}\n", fmt::join(unlisted, ", "), chatRequest_->paneId);
+        finish(1);
+    }
+
+    /// Its catalog has come, and lists no pane of that id.
+    bool listsNoSuchPane(const Connection& connection) const {
+        const auto& panes = connection.catalog.panes.value();
+        return connection.catalog.snapshotSeq.value() &&
+               std::ranges::find(panes, chatRequest_->paneId, &Pane::paneId) == panes.end();
+    }
+
     /// Takes --chat one step further: opens the pane's chat once a host lists it and can be
-    /// written to, sends the message once the chat takes one, and prints the first answer.
+    /// written to, sends the message once the chat's state is bound into the composer and the
+    /// composer takes it, and ends with its outcome.
     void chatStep() {
         if (!chatRequest_)
             return;
@@ -242,32 +377,104 @@ private:
             openChat();
             return;
         }
-        auto& transcript = chat_->transcript;
-        auto& composer = chat_->composer;
-        const auto& rows = transcript.rows();
-        if (!chat_->sentAfter) {
-            if (transcript.isLoading() || transcript.needsRefresh() || !composer.canSubmit())
+        OpenChat& chat = *chat_;
+        if (chat.awaitsCatalog) {
+            if (!chat.catalogCame || !connections_.at(chatHost_)->link->isTransportWritable())
                 return;
-            chat_->sentAfter = rows.empty() ? 0 : rows.back().itemIndex;
-            composer.setDraft(chatRequest_->message);
-            if (!composer.submitDraft({})) {
-                fmt::print(stderr, "The message could not be sent.\n");
-                finishChat(1);
-            }
+            chat.resume();
+        }
+        chat.reloadIfBroken();
+        if (!chat.sentAfter)
+            send();
+        else
+            reportOutcome();
+    }
+
+    void send() {
+        OpenChat& chat = *chat_;
+        const auto& transcript = chat.transcript;
+        auto& composer = chat.composer;
+        if (transcript.needsRefresh() && !transcript.isLoading() && chat.reloaded) {
+            fmt::print(stderr, "{}: the host's chat of the pane can't be read\n",
+                       chatRequest_->paneId);
+            finish(1);
             return;
         }
-        for (const ChatTranscriptRow& row : rows) {
-            const auto* answer = std::get_if<ChatRowKindCases::Assistant>(&row.kind);
-            if (answer && row.itemIndex > *chat_->sentAfter) {
-                fmt::print("{}: {}\n", chatRequest_->paneId, answer->markdown);
-                finishChat(0);
-                return;
-            }
+        // The composer's own state, not the transcript's: only a bound state sends within the
+        // chat's session.
+        if (transcript.isLoading() || transcript.needsRefresh() || !composer.chatState() ||
+            !composer.canSubmit())
+            return;
+        const auto& rows = transcript.rows();
+        chat.sentAfter = rows.empty() ? 0 : rows.back().itemIndex;
+        chat.sentAt = scheduler_.now();
+        chat.sessionLost = false;
+        chat.reloaded = false;
+        composer.setDraft(chatRequest_->message);
+        // A send that fails may have told its outcome already, through the composer's status.
+        if (!composer.submitDraft({}) && chatRequest_) {
+            fmt::print(stderr, "{}: the message could not be sent{}\n", chatRequest_->paneId,
+                       composer.lastError() ? ": " + *composer.lastError() : std::string());
+            finish(1);
         }
     }
 
-    void finishChat(int status) {
+    /// The agent's answer, or why none will come.
+    void reportOutcome() {
+        const OpenChat& chat = *chat_;
+        const auto& composer = chat.composer;
+        const std::string& pane = chatRequest_->paneId;
+        if (composer.lastError()) {
+            fmt::print(stderr, "{}: {}\n", pane, *composer.lastError());
+            finish(1);
+            return;
+        }
+        switch (composer.submissionStatus()) {
+        case ChatSubmissionStatus::refused:
+            fmt::print(stderr, "{}: the host refused the message\n", pane);
+            finish(1);
+            return;
+        case ChatSubmissionStatus::unknown:
+            fmt::print(stderr, "{}: {}, so whether the message reached the agent is unknown\n",
+                       pane, whyUnknown(chat));
+            finish(1);
+            return;
+        case ChatSubmissionStatus::hostWritten:
+            break;
+        default:
+            return;
+        }
+        const auto& transcript = chat.transcript;
+        for (const ChatTranscriptRow& row : transcript.rows()) {
+            const auto* answer = std::get_if<ChatRowKindCases::Assistant>(&row.kind);
+            if (answer && row.itemIndex > *chat.sentAfter) {
+                fmt::print("{}: {}\n", pane, answer->markdown);
+                finish(0);
+                return;
+            }
+        }
+        // The host took the message, and its chat, read afresh since, holds no answer to it.
+        if (chat.reloaded && !transcript.isLoading() && !transcript.needsRefresh()) {
+            fmt::print(stderr,
+                       "{}: the host took the message, but its chat, read afresh since, "
+                       "holds no answer to it\n",
+                       pane);
+            finish(1);
+        }
+    }
+
+    std::string whyUnknown(const OpenChat& chat) const {
+        if (chat.sessionLost)
+            return "the session was lost before the host confirmed it";
+        if (scheduler_.now() - chat.sentAt >= ChatComposer::answerDeadline)
+            return fmt::format("the host did not confirm it within {} s",
+                               ChatComposer::answerDeadline / 1s);
+        return "the chat moved on before the host confirmed it";
+    }
+
+    void finish(int status) {
         chatRequest_.reset();
+        finished_ = true;
         QCoreApplication::exit(status);
     }
 
@@ -280,8 +487,9 @@ private:
             if (pane == panes.end())
                 continue;
             if (!pane->hasChat || pane->exit) {
-                fmt::print(stderr, "The pane {} holds no agent to talk to.\n", pane->paneId);
-                finishChat(1);
+                fmt::print(stderr, "{}: the pane {} holds no agent to talk to\n", nameOf(key),
+                           pane->paneId);
+                finish(1);
                 return;
             }
             const std::shared_ptr<HostLink> link = connection->link;
@@ -290,13 +498,19 @@ private:
                 scheduler_, *pane, [link](FrameBody body) { return link->send(std::move(body)); });
             chat_->transcript.apply(*pane, connection->catalog.attention.value());
             chat_->composer.setTransportWritable(true);
-            chat_->rowsVersion.setBinding([&transcript = chat_->transcript] {
-                return transcript.rowsVersionProperty().value();
+            chat_->status.setBinding([&composer = chat_->composer] {
+                return composer.submissionStatusProperty().value();
             });
-            chat_->rowsChanged = chat_->rowsVersion.addNotifier([this] { chatStep(); });
-            chat_->transcript.loadNewest(20);
+            // Only to hear of the answer deadline: every other change comes with a frame, after
+            // which the chat's step runs anyway.
+            chat_->statusChanged = chat_->status.addNotifier([this] {
+                if (chatRequest_ && chat_->sentAfter)
+                    reportOutcome();
+            });
+            chat_->transcript.loadNewest(OpenChat::pageCount);
             return;
         }
+        endIfNothingLeft();
     }
 
     void printWorkspaces(const Bytes& key) const {
@@ -337,10 +551,34 @@ private:
     /// Destroyed before the links that it writes through.
     std::unique_ptr<OpenChat> chat_;
     Bytes chatHost_;
+    /// The run's outcome is told, and the event loop is ending.
+    bool finished_ = false;
+    /// The pairing showed its words.
+    bool shownWords_ = false;
 };
 
 } // namespace
 } // namespace velmor
+
+namespace {
+
+constexpr std::string_view usage =
+    "usage: velmor_embedding FOLDER [INVITE] [--signaling URL] [--chat PANE MESSAGE]\n";
+
+/// The usage, after what was wrong with the arguments.
+int misused(std::string_view problem) {
+    fmt::print(stderr, "{}\n{}", problem, usage);
+    return 2;
+}
+
+/// The relay's and the rendezvous's base: an https URL with a host.
+bool isSignalingURL(std::string_view text) {
+    const QUrl url(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                   QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace velmor;
@@ -353,18 +591,30 @@ int main(int argc, char** argv) {
     std::optional<ChatRequest> chat;
     for (int index = 1; index < argc; ++index) {
         const std::string_view word = argv[index];
-        if (word == "--signaling" && index + 1 < argc) {
+        if (word == "--signaling") {
+            if (index + 1 >= argc)
+                return misused("--signaling needs a URL.");
+            if (signalingURL)
+                return misused("--signaling is given twice.");
             signalingURL = argv[++index];
-        } else if (word == "--chat" && index + 2 < argc) {
+            if (!isSignalingURL(*signalingURL))
+                return misused(
+                    fmt::format("--signaling needs an https URL, not \"{}\".", *signalingURL));
+        } else if (word == "--chat") {
+            if (index + 2 >= argc)
+                return misused("--chat needs a pane and a message.");
+            if (chat)
+                return misused("--chat is given twice: a run sends one message.");
             chat = ChatRequest{argv[index + 1], argv[index + 2]};
             index += 2;
+        } else if (word.starts_with("--")) {
+            return misused(fmt::format("There is no option {}.", word));
         } else {
             words.emplace_back(word);
         }
     }
     if (words.empty() || words.size() > 2) {
-        fmt::print(stderr, "usage: velmor_embedding FOLDER [INVITE] [--signaling URL] "
-                           "[--chat PANE MESSAGE]\n");
+        fmt::print(stderr, "{}", usage);
         return 2;
     }
 

@@ -15,6 +15,11 @@ constexpr std::string_view budgetExhausted = "Message not sent. Review saved dra
 /// A message whose draft alone outgrows the budget, which no saved draft stands in the way of.
 constexpr std::string_view beyondBudget = "Message not sent. It is too long to keep as a draft.";
 constexpr std::string_view reattachMedia = "Reattach missing attachments before sending.";
+/// The host answered a terminal paste of the composer's own with an error.
+constexpr std::string_view refusedByHost = "Message not sent. The host refused it.";
+/// The host answered it, but could not tell whether the paste reached the pane.
+constexpr std::string_view unconfirmedByHost =
+    "The host could not confirm that the message arrived.";
 
 /// What ends the host's bracketed paste early, and what no terminal paste may carry.
 constexpr std::string_view pasteEndMarker = "\x1b[201~";
@@ -153,7 +158,7 @@ bool ChatComposer::submitTerminal(std::string_view text, const std::vector<std::
     const auto sequence = send_(FrameBody(std::move(message)));
     if (!alive || !sequence)
         return sequence.has_value();
-    sentSeqs_.insert(*sequence);
+    sentTexts_.insert_or_assign(*sequence, std::string(text));
     return true;
 }
 
@@ -244,6 +249,8 @@ void ChatComposer::receive(const WireFrame& frame) {
 }
 
 void ChatComposer::settleAck(const Ack& ack) {
+    // A terminal paste that the host took needs no keeping.
+    sentTexts_.erase(ack.inReplyTo);
     if (!isRichChat_.value() || !submission_.acceptAck(ack))
         return;
     cancelDeadline();
@@ -269,7 +276,23 @@ void ChatComposer::settleError(const ErrorFrame& error) {
     }
     if (files_.refuse(error))
         return;
-    if (error.code == ErrorCode::stale && sentSeqs_.contains(error.inReplyTo))
+    settleTerminalError(error);
+}
+
+void ChatComposer::settleTerminalError(const ErrorFrame& error) {
+    const auto sent = sentTexts_.find(error.inReplyTo);
+    if (sent == sentTexts_.end())
+        return;
+    std::string text = std::move(sent->second);
+    sentTexts_.erase(sent);
+    // The draft was cleared when the paste was written; the user gets the text back to send
+    // again, unless they have begun another.
+    const bool unconfirmed =
+        error.code == ErrorCode::unspecified || error.code == ErrorCode::outcomeUnknown;
+    lastError_ = std::string(unconfirmed ? unconfirmedByHost : refusedByHost);
+    if (draft_.value().empty())
+        setDraft(std::move(text));
+    if (error.code == ErrorCode::stale)
         becomeReadOnly();
 }
 
@@ -311,7 +334,7 @@ void ChatComposer::disconnect() {
     cancelDeadline();
     pendingDraftIdentityMatches_ = nullptr;
     chatState_ = std::nullopt;
-    sentSeqs_.clear();
+    sentTexts_.clear();
     files_.disconnect();
     submission_.disconnect();
     refreshStatus();

@@ -8,6 +8,7 @@
 
 #include <QProperty>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -18,8 +19,17 @@ namespace velmor {
 /// whose fate is unknown as a recovery draft. Until the pane's chat is first bound it sends plain
 /// terminal pastes; from then on every send passes through the core's submission guard, which
 /// allows one attempt at a time, and the draft is cleared only when the host confirms the write.
-/// Nothing is sent again automatically. Voice input and the browsing of the workspace for "@"
-/// references are collaborators of their own, which the composer drives and forwards to.
+/// Nothing is sent again automatically. A terminal paste that the host answers with an error is
+/// told in `lastError`, and its text comes back to the draft if the draft is still empty.
+///
+/// So on a pane that holds a chat, bind each state that its transcript admits before anything
+/// decides to send: until the first `bind` the composer sends as it does into a terminal, outside
+/// the chat's session, and `canSubmit` says nothing of that. The transcript tells its observers
+/// of a new state from within its `receive`, before its owner has bound the state here; decide
+/// from `chatState()` and `canSubmit()` once both have seen the frame.
+///
+/// Voice input and the browsing of the workspace for "@" references are collaborators of their
+/// own, which the composer drives and forwards to.
 /// Main thread only: an operation that writes to the host throws `std::logic_error` when called
 /// from another thread, before it changes anything.
 class ChatComposer {
@@ -161,6 +171,7 @@ private:
     void cancelDeadline();
     void settleAck(const Ack& ack);
     void settleError(const ErrorFrame& error);
+    void settleTerminalError(const ErrorFrame& error);
     void apply(const CatalogSnapshot& catalog);
     void becomeReadOnly();
 
@@ -191,8 +202,9 @@ private:
     std::optional<ChatRoute> refusedSource_;
     Task responseDeadline_;
     DraftIdentityTest pendingDraftIdentityMatches_;
-    /// Sequence numbers of the terminal-mode sends since the last disconnect.
-    std::set<std::uint64_t> sentSeqs_;
+    /// The texts of the terminal-mode sends since the last disconnect that the host hasn't
+    /// answered yet, by the sequence numbers of their frames.
+    std::map<std::uint64_t, std::string> sentTexts_;
     ChatComposerFiles files_;
     Lifetime lifetime_;
     /// Last, so that its recognizer is cancelled while the rest of the composer still stands.

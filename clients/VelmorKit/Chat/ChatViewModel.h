@@ -17,7 +17,15 @@ namespace velmor {
 /// The transcript of one agent pane's chat, for one pane epoch. It reads the chat page by page,
 /// passes every chat frame through the core's display guard, and keeps the admitted items as rows
 /// in ascending item order, with their markdown parsed. It also follows the pane's exit, ambient
-/// state and pending request, and the reader's place. Main thread only: an operation that writes
+/// state and pending request, and the reader's place. Its observers hear of a change when the
+/// operation that made it is done, within `receive` for a frame: a composer that the owner binds
+/// to `state()` after `receive` has not seen the new state yet (see `ChatComposer`).
+///
+/// After a lost session, `disconnect()` it; on the new session's first catalog ask for the newest
+/// page again with `loadNewest`, which continues the rows on screen. When the answer leaves
+/// `needsRefresh()` set, the host's chat no longer continues them (its host restarted, say), and
+/// only `reloadLatest` replaces them; until one of the two is answered there is no `state()` to
+/// send from. Main thread only: an operation that writes
 /// to the host throws `std::logic_error` when called from another thread, before it changes
 /// anything.
 class ChatViewModel {

@@ -68,6 +68,80 @@ TEST_F(ComposerChatTests, TerminalModeStaleAfterDisconnectIsForgotten) {
     composer.disconnect();
     composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::stale)));
     EXPECT_FALSE(composer.isReadOnly());
+    EXPECT_EQ(composer.lastError(), std::nullopt);
+    EXPECT_EQ(composer.draft(), "");
+}
+
+// The host's error in reply to a paste of the composer's own is told, and the text given back to
+// an empty draft: a terminal-mode send has no status to carry it, and its draft was cleared.
+TEST_F(ComposerChatTests, TerminalModeTellsOfAPasteThatTheHostRefusedAndGivesItsTextBack) {
+    struct Case {
+        ErrorCode code;
+        std::string_view error;
+        bool isReadOnly;
+    };
+    const std::string_view refused = "Message not sent. The host refused it.";
+    const std::string_view unconfirmed = "The host could not confirm that the message arrived.";
+    for (const Case& answer :
+         {Case{ErrorCode::stale, refused, true}, Case{ErrorCode::invalid, refused, false},
+          Case{ErrorCode::outcomeUnknown, unconfirmed, false},
+          Case{ErrorCode::unspecified, unconfirmed, false}}) {
+        ChatComposer terminal(scheduler, std::string(paneId), paneEpoch, "claude", "",
+                              sent.sender());
+        terminal.setDraft("Hello");
+        ASSERT_TRUE(terminal.submitDraft({}));
+        const std::uint64_t hello = sent.lastSequence();
+        terminal.setDraft("Next");
+        ASSERT_TRUE(terminal.submitDraft({}));
+        const std::uint64_t next = sent.lastSequence();
+        terminal.receive(frame(errorFor(next + 50, answer.code)));
+        EXPECT_EQ(terminal.lastError(), std::nullopt);
+
+        terminal.setDraft("being written");
+        terminal.receive(frame(errorFor(hello, answer.code)));
+        EXPECT_EQ(terminal.lastError(), answer.error);
+        EXPECT_EQ(terminal.draft(), "being written");
+        EXPECT_EQ(terminal.isReadOnly(), answer.isReadOnly);
+
+        terminal.setDraft("");
+        terminal.receive(frame(errorFor(next, answer.code)));
+        EXPECT_EQ(terminal.draft(), "Next");
+        EXPECT_EQ(terminal.lastError(), answer.error);
+        // Each send is answered once.
+        terminal.setDraft("");
+        terminal.receive(frame(errorFor(next, answer.code)));
+        EXPECT_EQ(terminal.draft(), "");
+    }
+
+    // A paste that the host took is not refused afterwards.
+    composer.setDraft("taken");
+    ASSERT_TRUE(composer.submitDraft({}));
+    composer.receive(frame(ackFor(sent.lastSequence())));
+    composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::stale)));
+    EXPECT_EQ(composer.lastError(), std::nullopt);
+    EXPECT_EQ(composer.draft(), "");
+    EXPECT_FALSE(composer.isReadOnly());
+}
+
+// A paste written before the pane's chat was first bound is answered after it: the composer is in
+// rich mode by then, and still tells of the refusal. A rich send's own refusal is told by its
+// status alone, and leaves the draft as it is.
+TEST_F(ComposerChatTests, APasteRefusedAfterTheFirstBindIsToldAndARichRefusalOnlyByItsStatus) {
+    composer.setDraft("before the chat");
+    ASSERT_TRUE(composer.submitDraft({}));
+    const std::uint64_t paste = sent.lastSequence();
+    rich().setDraft("rich");
+    ASSERT_TRUE(composer.submitDraft({}));
+    composer.receive(frame(errorFor(sent.lastSequence(), ErrorCode::refused)));
+    EXPECT_EQ(composer.submissionStatus(), Status::refused);
+    EXPECT_EQ(composer.lastError(), std::nullopt);
+    EXPECT_EQ(composer.draft(), "rich");
+
+    composer.setDraft("");
+    composer.receive(frame(errorFor(paste, ErrorCode::stale)));
+    EXPECT_EQ(composer.lastError(), "Message not sent. The host refused it.");
+    EXPECT_EQ(composer.draft(), "before the chat");
+    EXPECT_TRUE(composer.isReadOnly());
 }
 
 TEST_F(ComposerChatTests, NoSendBreaksOutOfTheHostsPaste) {

@@ -125,9 +125,12 @@ public:
     JumpPaletteViewModel palette;
     std::unique_ptr<OpenChat> chat;
     std::shared_ptr<HostLink> link;
+    /// The snapshots applied so far.
+    std::size_t snapshots = 0;
 
 private:
     void apply(const CatalogSnapshot& snapshot) {
+        ++snapshots;
         catalog.apply(snapshot);
         hosts.apply(snapshot, hostKey);
         tree.apply(hostKey, snapshot.sessions, snapshot.workspaces, snapshot.tabs, snapshot.panes,
@@ -393,6 +396,44 @@ TEST_F(PhoneOverHostLink, RecoversTheDraftOfASendCutOffAndCatchesUpWhenTheHostIs
     EXPECT_EQ(composer.draft(), "");
     EXPECT_EQ(textAt(transcript, 143), "user: And tag it");
     EXPECT_EQ(chatSends().size(), 2u);
+}
+
+// A host that restarts holds its chat anew under the same names, so the newest page, read again
+// on the new session's first catalog as after any lost session, can't continue the rows on screen:
+// the transcript needs a refresh, and only the reload brings back a state to send from.
+TEST_F(PhoneOverHostLink, AChatTakesMessagesAgainAfterItsHostRestartsOnceItIsReloaded) {
+    auto& phone = connectPhone();
+    auto& chat = openChat("pane-1", 20);
+    auto& transcript = chat.transcript;
+    auto& composer = chat.composer;
+    composer.setDraft("Before");
+    ASSERT_TRUE(composer.submitDraft({}));
+    ASSERT_TRUE(waitUntil([&] { return transcript.rows().size() == 2; }));
+
+    host.kill();
+    ASSERT_TRUE(waitUntil([&] { return !phone.isConnected(); }));
+    EXPECT_TRUE(transcript.needsRefresh());
+    EXPECT_FALSE(composer.canSubmit());
+    const std::size_t snapshotsBefore = phone.snapshots;
+    host.start();
+    ASSERT_TRUE(
+        waitUntil([&] { return phone.isConnected() && phone.snapshots > snapshotsBefore; }));
+
+    transcript.loadNewest(20);
+    ASSERT_TRUE(waitUntil([&] { return !transcript.isLoading(); }));
+    EXPECT_TRUE(transcript.needsRefresh());
+    EXPECT_EQ(transcript.state(), std::nullopt);
+    EXPECT_FALSE(composer.canSubmit());
+    EXPECT_EQ(textAt(transcript, 2), "On it: Before");
+
+    transcript.reloadLatest(20);
+    ASSERT_TRUE(waitUntil([&] { return isSettled(transcript) && composer.canSubmit(); }));
+    EXPECT_TRUE(transcript.rows().empty());
+    composer.setDraft("After");
+    ASSERT_TRUE(composer.submitDraft({}));
+    ASSERT_TRUE(waitUntil([&] { return transcript.rows().size() == 2; }));
+    EXPECT_EQ(textAt(transcript, 2), "On it: After");
+    EXPECT_EQ(composer.submissionStatus(), ChatSubmissionStatus::hostWritten);
 }
 
 } // namespace
