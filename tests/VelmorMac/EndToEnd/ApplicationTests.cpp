@@ -50,9 +50,6 @@ INSTANTIATE_TEST_SUITE_P(TerminationAndInterruption, Quitting, ::testing::Values
 /// A session bus with a stand-in for the desktop's tray on it.
 struct Tray {
     Tray() {
-        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        bus.waitForReadyRead(10'000);
-        address = QString::fromUtf8(bus.readLine()).trimmed();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
         host.setProcessEnvironment(environment);
@@ -61,10 +58,8 @@ struct Tray {
         host.readLine();
     }
     ~Tray() {
-        for (QProcess* process : {&host, &bus}) {
-            process->terminate();
-            process->waitForFinished();
-        }
+        host.terminate();
+        host.waitForFinished();
     }
 
     /// The bus name of the first item that has registered.
@@ -83,9 +78,9 @@ struct Tray {
         return reply.errorMessage();
     }
 
-    QProcess bus;
+    SessionBus bus;
+    const QString address = bus.address;
     QProcess host;
-    QString address;
     QString items;
 };
 

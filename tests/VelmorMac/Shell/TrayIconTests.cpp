@@ -1,5 +1,6 @@
 #include "VelmorMac/Shell/MacTrayIcon.h"
 
+#include "support/SessionBus.h"
 #include "support/WaitUntil.h"
 
 #include <QDBusConnectionInterface>
@@ -32,9 +33,7 @@ public Q_SLOTS:
 /// A bus of its own, with a tray and a notification service on it.
 struct TrayIcon : ::testing::Test {
     TrayIcon() {
-        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        EXPECT_TRUE(bus.waitForReadyRead(10'000));
-        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+        const QString address = bus.address;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
         tray.setProcessEnvironment(environment);
@@ -52,13 +51,11 @@ struct TrayIcon : ::testing::Test {
         icon.reset();
         QDBusConnection::disconnectFromBus("app");
         QDBusConnection::disconnectFromBus("desktop");
-        for (QProcess* process : {&tray, &bus}) {
-            process->terminate();
-            process->waitForFinished();
-        }
+        tray.terminate();
+        tray.waitForFinished();
     }
 
-    QProcess bus;
+    SessionBus bus;
     QProcess tray;
     NotificationService notifications;
     std::unique_ptr<MacTrayIcon> icon;
