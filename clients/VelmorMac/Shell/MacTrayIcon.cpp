@@ -280,7 +280,8 @@ MacTrayIcon::MacTrayIcon(const QDBusConnection& connection)
                     lookForTray();
                 }
             });
-    // The hosts' names come and go with their processes, whatever their watcher says.
+    // The hosts' names come and go with their processes, whatever their watcher says. A trailing
+    // star watches every name in the namespace before it.
     hostWatcher_ = std::make_unique<QDBusServiceWatcher>(QStringLiteral("org.kde*"), connection_,
                                                          QDBusServiceWatcher::WatchForOwnerChange);
     hostWatcher_->addWatchedService(QStringLiteral("org.freedesktop*"));
