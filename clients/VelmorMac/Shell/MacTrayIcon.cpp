@@ -122,10 +122,10 @@ namespace velmor {
 namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 // Hosts own a name of one of these forms, with a number of their own after the dash.
 const QString hostPrefixes[] = {QStringLiteral("org.kde.StatusNotifierHost-"),
                                 QStringLiteral("org.freedesktop.StatusNotifierHost-")};
-const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuPath = QStringLiteral("/StatusNotifierItem/Menu");
 const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
