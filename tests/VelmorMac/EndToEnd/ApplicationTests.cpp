@@ -147,11 +147,16 @@ TEST_F(Application, ShowsTheWindowWhileTheShellThatHostsTheTrayIsGoneThoughItsWa
     ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
     EXPECT_TRUE(waitUntil([&] { return logged("tray_changed shows=false") == 1; })) << log();
     EXPECT_TRUE(findWindow());
+    // The window made again tells of its opening, as the popover does.
+    EXPECT_TRUE(waitUntil([&] { return logged("menu_open_signal source=onAppear") == 1; }))
+        << log();
     ASSERT_NO_FATAL_FAILURE(tray.startShell());
     EXPECT_TRUE(waitUntil([&] { return !findWindow() && tray.registrations() == 2; }, 20s))
         << log();
     EXPECT_EQ(tray.activate(), "");
     EXPECT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    EXPECT_TRUE(waitUntil([&] { return logged("menu_open_signal source=onAppear") == 2; }))
+        << log();
     xdotool({"windowfocus", xdotool({"search", "--maxdepth", "0", "--name", ""})});
     EXPECT_TRUE(waitUntil([&] { return !findWindow(); }, 20s)) << log();
 
