@@ -94,7 +94,9 @@ struct Desktop {
         if (!display.waitForReadyRead(limitMs))
             return false;
         environment.insert("DISPLAY", ":" + display.readAllStandardOutput().trimmed());
-        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        // A bus that starts nothing on demand, such as the machine's desktop portals.
+        bus.start("dbus-daemon",
+                  {"--config-file=" SESSION_BUS_CONFIG, "--nofork", "--print-address=1"});
         if (!bus.waitForReadyRead(limitMs))
             return false;
         environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus.readLine()).trimmed());

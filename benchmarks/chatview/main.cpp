@@ -11,6 +11,7 @@
 #include "harness/figures.h"
 #include "support/MarkdownShapes.h"
 #include "support/ResidentMemory.h"
+#include "support/TemporaryFolder.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -162,6 +163,8 @@ double keptPerByte() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // What the views keep, and the desktop's settings they read, stay apart from the machine's.
+    const testing::ProcessHome home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     useSoftwareSceneGraph();
     const QGuiApplication application(argc, argv);

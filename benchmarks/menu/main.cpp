@@ -10,6 +10,7 @@
 #include "harness/figures.h"
 #include "support/MacDoubles.h"
 #include "support/ManualScheduler.h"
+#include "support/TemporaryFolder.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -120,6 +121,8 @@ bench::Case statuses(OpenMenu& menu) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // What the views keep, and the desktop's settings they read, stay apart from the machine's.
+    const testing::ProcessHome home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     useSoftwareSceneGraph();
     const QGuiApplication application(argc, argv);

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QDBusConnection>
 #include <QFont>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -263,6 +264,12 @@ void announceSetting(const char* group, const char* key, const QVariant& value) 
     ASSERT_TRUE(QMetaObject::invokeMethod(&DesktopSettings::shared(), "settingChanged",
                                           Q_ARG(QString, group), Q_ARG(QString, key),
                                           Q_ARG(QDBusVariant, QDBusVariant(value))));
+}
+
+// The tests start from the same settings on any desktop: the machine's portal, which would answer
+// with the user's contrast and text size some time into a test, is never asked.
+TEST(DesktopSettings, AreNotReadFromTheDesktopThatTheTestsRunOn) {
+    EXPECT_FALSE(QDBusConnection::sessionBus().isConnected());
 }
 
 TEST(DesktopSettings, TurnContrastAndMotionWithTheDesktop) {

@@ -46,4 +46,14 @@ TemporaryHome::~TemporaryHome() {
     }
 }
 
+ProcessHome::ProcessHome() {
+    const std::string runtime = path("runtime");
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), /*replace=*/1);
+    // An address that names no bus, where an unset one would lead to the user's bus in the runtime
+    // folder, or to one started for the display with the machine's services on it.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "", /*replace=*/1);
+}
+
 } // namespace velmor::testing

@@ -38,4 +38,12 @@ private:
     std::vector<std::pair<const char*, std::optional<std::string>>> formerEnvironment_;
 };
 
+/// The home of a whole test or benchmark process, with a runtime folder of its own and no session
+/// bus: what the process and its children read of the desktop's settings or ask of its services
+/// reaches nothing of the machine's desktop. A test that wants a bus starts one (SessionBus.h).
+class ProcessHome : public TemporaryHome {
+public:
+    ProcessHome();
+};
+
 } // namespace velmor::testing

@@ -14,6 +14,8 @@
 #include <QDBusVariant>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace velmor {
 
 /// One size of the icon: its pixels as ARGB, each a big-endian 32-bit number.
@@ -121,10 +123,18 @@ namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+// Hosts own a name of one of these forms, with a number of their own after the dash.
+const QString hostPrefixes[] = {QStringLiteral("org.kde.StatusNotifierHost-"),
+                                QStringLiteral("org.freedesktop.StatusNotifierHost-")};
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuPath = QStringLiteral("/StatusNotifierItem/Menu");
 const QString notificationsService = QStringLiteral("org.freedesktop.Notifications");
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+bool isHostName(const QString& name) {
+    return std::ranges::any_of(hostPrefixes,
+                               [&](const QString& prefix) { return name.startsWith(prefix); });
+}
 
 MacTrayPixmaps pixmapsOf(const QImage& image) {
     if (image.isNull())
@@ -261,12 +271,26 @@ MacTrayIcon::MacTrayIcon(const QDBusConnection& connection)
                                                          QDBusServiceWatcher::WatchForOwnerChange);
     connect(trayWatcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
+                // A new watcher may be one that hosts the items itself.
+                hostNamed_ = false;
                 if (owner.isEmpty()) {
                     ++question_;
                     setTray(Tray::none);
                 } else {
                     lookForTray();
                 }
+            });
+    // The hosts' names come and go with their processes, whatever their watcher says. A trailing
+    // star watches every name in the namespace before it.
+    hostWatcher_ = std::make_unique<QDBusServiceWatcher>(QStringLiteral("org.kde*"), connection_,
+                                                         QDBusServiceWatcher::WatchForOwnerChange);
+    hostWatcher_->addWatchedService(QStringLiteral("org.freedesktop*"));
+    connect(hostWatcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString& name, const QString&, const QString& owner) {
+                if (!isHostName(name))
+                    return;
+                hostNamed_ = hostNamed_ || !owner.isEmpty();
+                lookForTray();
             });
     // A tray whose host comes after its watcher says so; some also say when the host goes.
     for (const char* change : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
@@ -282,6 +306,22 @@ MacTrayIcon::~MacTrayIcon() {
 
 void MacTrayIcon::lookForTray() {
     ++question_;
+    ask(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "ListNames"),
+        [this](const QDBusMessage& reply) {
+            const bool hostOnTheBus =
+                reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                std::ranges::any_of(reply.arguments().first().toStringList(), isHostName);
+            hostNamed_ = hostNamed_ || hostOnTheBus;
+            // A watcher apart from its host may go on saying that the host is there after it has
+            // gone. One that hosts the items itself has no host's name beside it.
+            if (hostNamed_ && !hostOnTheBus)
+                return setTray(Tray::none);
+            askWatcher();
+        });
+}
+
+void MacTrayIcon::askWatcher() {
     ask(QDBusMessage::createMethodCall(watcherService, watcherPath,
                                        "org.freedesktop.DBus.Properties", "Get")
             << watcherService << QStringLiteral("IsStatusNotifierHostRegistered"),
@@ -289,6 +329,7 @@ void MacTrayIcon::lookForTray() {
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
                 !reply.arguments().first().value<QDBusVariant>().variant().toBool())
                 return setTray(Tray::none);
+            // Again for each host that comes, which reads the items from the watcher.
             ask(QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
                                                "RegisterStatusNotifierItem")
                     << connection_.baseService(),

@@ -19,6 +19,9 @@ class MacTrayItemAdaptor;
 /// The application's icon in the desktop's tray, as a status notifier item on the session bus.
 /// The item stays on the bus for the life of the icon and is offered to each tray that comes,
 /// however late, and again whenever the tray starts anew; the icon knows whether a tray shows it.
+/// A tray shows it while the tray's watcher says that a host is there and, once a host's name has
+/// been on the bus beside that watcher, while one still is: a watcher apart from its host may keep
+/// saying so after the host has gone.
 /// It has no menu: an empty one stands at its menu's path. Its messages go to the desktop's
 /// notification service.
 class MacTrayIcon final : public QObject {
@@ -51,14 +54,15 @@ public:
     void showMessage(const QString& title, const QString& message, bool isWarning);
 
 private Q_SLOTS:
-    /// Asks the tray whether it has a host that shows items, and if so tells it where the item is:
-    /// at its path under the connection's own name. The answer to an earlier question, late,
-    /// counts for nothing.
+    /// Asks the bus whether a host is there and the tray whether it has a host that shows items,
+    /// and if so tells the tray where the item is: at its path under the connection's own name.
+    /// The answer to an earlier question, late, counts for nothing.
     void lookForTray();
 
 private:
     friend class MacTrayItemAdaptor;
 
+    void askWatcher();
     /// Sends `message`, and gives `then` its reply unless another question has been asked since.
     void ask(const QDBusMessage& message, std::function<void(const QDBusMessage&)> then);
     void setTray(Tray tray);
@@ -67,6 +71,9 @@ private:
     std::unique_ptr<MacTrayItemAdaptor> item_;
     std::unique_ptr<QObject> menu_;
     std::unique_ptr<QDBusServiceWatcher> trayWatcher_;
+    std::unique_ptr<QDBusServiceWatcher> hostWatcher_;
+    /// Whether a host's name has been on the bus since the watcher came.
+    bool hostNamed_ = false;
     Tray tray_ = Tray::unknown;
     std::uint64_t question_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "VelmorPlatform/Linux/LaunchAgent/LaunchAgent.h"
 #include "VelmorPlatform/Time.h"
 #include "peer/StandIn.h"
+#include "support/SessionBus.h"
 #include "support/TemporaryFolder.h"
 #include "support/WaitUntil.h"
 
@@ -165,9 +166,8 @@ struct Accessibility {
     /// On a session bus of its own, or beside a desktop's.
     explicit Accessibility(const TemporaryFolder& home, const QString& sessionBus = {}) {
         if (sessionBus.isEmpty()) {
-            bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-            bus.waitForReadyRead(10'000);
-            address = QString::fromUtf8(bus.readLine()).trimmed();
+            bus.emplace();
+            address = bus->address;
         } else {
             address = sessionBus;
         }
@@ -183,10 +183,8 @@ struct Accessibility {
         // A connection's name outlives its bus: the next test's would reach this one's.
         QDBusConnection::disconnectFromBus("accessibility-session");
         QDBusConnection::disconnectFromBus("accessibility-tree");
-        for (QProcess* process : {&launcher, &bus}) {
-            process->terminate();
-            process->waitForFinished();
-        }
+        launcher.terminate();
+        launcher.waitForFinished();
     }
 
     struct Element {
@@ -322,7 +320,7 @@ private:
     }
 
 public:
-    QProcess bus;
+    std::optional<SessionBus> bus;
     QProcess launcher;
     QString address;
 

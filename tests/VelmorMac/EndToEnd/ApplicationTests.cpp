@@ -47,30 +47,50 @@ TEST_P(Quitting, ShowsAWindowWithoutATrayAndQuitsOnASignalStoppingTheService) {
 
 INSTANTIATE_TEST_SUITE_P(TerminationAndInterruption, Quitting, ::testing::Values(SIGTERM, SIGINT));
 
-/// A session bus with a stand-in for the desktop's tray on it.
+/// A session bus with a stand-in for the desktop's tray on it: one that hosts the items itself, or
+/// with `--apart` a watcher alone, beside which a shell comes and goes as the items' host.
 struct Tray {
-    Tray() {
-        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        bus.waitForReadyRead(10'000);
-        address = QString::fromUtf8(bus.readLine()).trimmed();
+    explicit Tray(const QStringList& arguments = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
         host.setProcessEnvironment(environment);
-        host.start(TRAY_HOST, {});
+        host.start(TRAY_HOST, arguments);
         host.waitForReadyRead(10'000);
         host.readLine();
     }
     ~Tray() {
-        for (QProcess* process : {&host, &bus}) {
-            process->terminate();
-            process->waitForFinished();
-        }
+        QDBusConnection::disconnectFromBus("shell");
+        host.terminate();
+        host.waitForFinished();
     }
 
     /// The bus name of the first item that has registered.
     QString item() {
         items += QString::fromUtf8(host.readAllStandardOutput());
         return items.split('\n').first().trimmed();
+    }
+    /// How many times an item has registered with the watcher.
+    std::size_t registrations() {
+        item();
+        return std::size_t(items.count('\n'));
+    }
+
+    /// The shell starts, each time under a name of its own as a new process has, and registers
+    /// that name with the watcher.
+    void startShell() {
+        QDBusConnection shell = QDBusConnection::connectToBus(address, "shell");
+        shellName = "org.kde.StatusNotifierHost-" + QString::number(++shells);
+        ASSERT_TRUE(shell.registerService(shellName));
+        const QDBusMessage reply =
+            shell.call(QDBusMessage::createMethodCall(
+                           "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                           "org.kde.StatusNotifierWatcher", "RegisterStatusNotifierHost")
+                       << shellName);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    /// The shell quits or crashes; its watcher doesn't notice.
+    void stopShell() {
+        ASSERT_TRUE(QDBusConnection::connectToBus(address, "shell").unregisterService(shellName));
     }
 
     /// Clicks the item's icon, and gives the error that the call met, if any.
@@ -83,10 +103,12 @@ struct Tray {
         return reply.errorMessage();
     }
 
-    QProcess bus;
+    SessionBus bus;
+    const QString address = bus.address;
     QProcess host;
-    QString address;
     QString items;
+    QString shellName;
+    int shells = 0;
 };
 
 TEST_F(Application, OpensThePopoverFromTheTrayAndClosesItWhenItLosesFocus) {
@@ -109,6 +131,52 @@ TEST_F(Application, OpensThePopoverFromTheTrayAndClosesItWhenItLosesFocus) {
         // The application hides the window before the display server has unmapped it.
         EXPECT_TRUE(waitUntil([&] { return !findWindow(); }));
     }
+}
+
+TEST_F(Application, ShowsTheWindowWhileTheShellThatHostsTheTrayIsGoneThoughItsWatcherStays) {
+    Tray tray({"--apart"});
+    ASSERT_NO_FATAL_FAILURE(tray.startShell());
+    launch(tray.address);
+    ASSERT_TRUE(waitUntil([&] { return logged("tray_changed shows=true") == 1; }, 20s)) << log();
+    EXPECT_EQ(tray.registrations(), 1u);
+    EXPECT_FALSE(findWindow());
+
+    // The shell quits: the window is the way in until it is back, and then the icon again, which
+    // the new shell reads from the watcher and opens the popover with.
+    ASSERT_NO_FATAL_FAILURE(tray.stopShell());
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    EXPECT_TRUE(waitUntil([&] { return logged("tray_changed shows=false") == 1; })) << log();
+    EXPECT_TRUE(findWindow());
+    // The window made again tells of its opening, as the popover does.
+    EXPECT_TRUE(waitUntil([&] { return logged("menu_open_signal source=onAppear") == 1; }))
+        << log();
+    ASSERT_NO_FATAL_FAILURE(tray.startShell());
+    EXPECT_TRUE(waitUntil([&] { return !findWindow() && tray.registrations() == 2; }, 20s))
+        << log();
+    EXPECT_EQ(tray.activate(), "");
+    EXPECT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
+    EXPECT_TRUE(waitUntil([&] { return logged("menu_open_signal source=onAppear") == 2; }))
+        << log();
+    xdotool({"windowfocus", xdotool({"search", "--maxdepth", "0", "--name", ""})});
+    EXPECT_TRUE(waitUntil([&] { return !findWindow(); }, 20s)) << log();
+
+    // Restarts, gone and back at once: each ends with the icon in the tray and no window.
+    for (int restart = 1; restart <= 5; ++restart) {
+        const std::size_t registered = tray.registrations();
+        ASSERT_NO_FATAL_FAILURE(tray.stopShell());
+        ASSERT_NO_FATAL_FAILURE(tray.startShell());
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return tray.registrations() > registered &&
+                       log().rfind("tray_changed shows=false") <
+                           log().rfind("tray_changed shows=true") &&
+                       !findWindow();
+            },
+            20s))
+            << restart << ":\n"
+            << log();
+    }
+    EXPECT_EQ(velmor.state(), QProcess::Running);
 }
 
 struct SecondLaunch : Allowed {

@@ -27,11 +27,8 @@ struct Desktop {
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home + "/.config"));
         environment.insert("XDG_CACHE_HOME", QString::fromStdString(home + "/.cache"));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home));
-        // What the bus starts on demand, such as the xfce panel's settings store, lives here too.
-        bus.setProcessEnvironment(environment);
-        bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        bus.waitForReadyRead(10'000);
-        address = QString::fromUtf8(bus.readLine()).trimmed();
+        bus.emplace(environment);
+        address = bus->address;
         environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
         // The tray stands between two spacers, away from the screen's edges.
         Files::writeAtomically(home + "/.config/lxqt/panel.conf", R"(panels=panel1
@@ -84,7 +81,7 @@ type=statusnotifier
     }
     ~Desktop() {
         QDBusConnection::disconnectFromBus("desktop");
-        for (QProcess* process : {&compositor, &tray, &windowManager, &bus}) {
+        for (QProcess* process : {&compositor, &tray, &settings, &windowManager}) {
             process->terminate();
             process->waitForFinished();
         }
@@ -95,7 +92,17 @@ type=statusnotifier
         process.start(program, arguments);
         process.waitForStarted();
     }
-    void startPanel() { start(tray, panel_ == Panel::xfce ? "xfce4-panel" : "lxqt-panel", {}); }
+    /// The xfce panel reads its layout from its settings store, which a session starts on demand
+    /// and the desktop's bus starts nothing: it is started here, once, before the first panel.
+    bool startPanel() {
+        if (panel_ == Panel::xfce && settings.state() == QProcess::NotRunning) {
+            start(settings, XFCONF_FOLDER "/xfconfd", {});
+            if (!waitUntil([&] { return isOnTheBus("org.xfce.Xfconf"); }, 20s))
+                return false;
+        }
+        start(tray, panel_ == Panel::xfce ? "xfce4-panel" : "lxqt-panel", {});
+        return true;
+    }
     /// Whether the window manager has taken the screen. openbox loses a window mapped while it is
     /// still taking it, which a session avoids by starting applications only once it has.
     bool windowManagerIsThere() {
@@ -110,10 +117,11 @@ type=statusnotifier
         return QString::fromUtf8(xprop.readAllStandardOutput());
     }
     /// Whether the panel's tray has come on the bus.
-    bool trayIsThere() {
+    bool trayIsThere() { return isOnTheBus("org.kde.StatusNotifierWatcher"); }
+    bool isOnTheBus(const QString& name) {
         return QDBusConnection::connectToBus(address, "desktop")
             .interface()
-            ->isServiceRegistered("org.kde.StatusNotifierWatcher");
+            ->isServiceRegistered(name);
     }
     void startCompositor() { start(compositor, "xcompmgr", {}); }
     void stopCompositor() {
@@ -137,7 +145,8 @@ type=statusnotifier
     }
 
     Panel panel_;
-    QProcess bus;
+    std::optional<SessionBus> bus;
+    QProcess settings;
     QProcess windowManager;
     QProcess tray;
     QProcess compositor;
@@ -168,7 +177,7 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
 
     /// Starts the panel, then the application, and tells where its icon shows.
     void launchInTheTray(std::optional<QPoint>& click) {
-        desktop->startPanel();
+        ASSERT_TRUE(desktop->startPanel()) << "the xfce panel's settings store hasn't started";
         ASSERT_TRUE(waitUntil([&] { return desktop->trayIsThere(); }, 30s)) << desktop->panelLog();
         launchScaled();
         ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
@@ -259,7 +268,7 @@ TEST_P(OnADesktop, MovesToATrayThatStartsLaterAndBackToTheWindowWhenItGoes) {
     ASSERT_TRUE(waitUntil([&] { return findWindow(); }, 20s)) << log();
 
     // As at a login, where the application starts before the panel.
-    desktop->startPanel();
+    ASSERT_TRUE(desktop->startPanel());
     ASSERT_TRUE(waitUntil([&] { return icon().has_value(); }, 30s)) << log();
     EXPECT_TRUE(waitUntil([&] { return !findWindow(); })) << log();
 
@@ -382,7 +391,7 @@ TEST_P(OnADesktop, IsReadAndSteeredByKeyboardBesideTheTrayAsAWindowAndBesideItAg
     steered(false);
 
     // And back beside the tray that comes again.
-    desktop->startPanel();
+    ASSERT_TRUE(desktop->startPanel());
     ASSERT_TRUE(waitUntil([&] { return (click = icon()).has_value(); }, 30s)) << log();
     ASSERT_TRUE(waitUntil([&] { return !findWindow(); }, 20s)) << log();
     ASSERT_TRUE(openFromTheIcon(*click)) << log();

@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    const velmor::testing::TemporaryHome home;
+    const velmor::testing::ProcessHome home;
     const QCoreApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

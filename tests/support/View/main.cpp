@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -32,13 +31,9 @@ void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    const velmor::testing::TemporaryHome home;
+    const velmor::testing::ProcessHome home;
     const std::string configuration = home.path("screens.json");
     std::ofstream(configuration) << screens;
-    const std::filesystem::path runtime = home.path("runtime");
-    std::filesystem::create_directory(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    qputenv("XDG_RUNTIME_DIR", runtime.c_str());
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + configuration).c_str());
     qputenv("QT_SCREEN_SCALE_FACTORS", "scale1=1;scale2=2");
     velmor::useSoftwareSceneGraph();
