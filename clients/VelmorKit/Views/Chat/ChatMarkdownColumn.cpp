@@ -204,6 +204,10 @@ void ChatMarkdownColumn::updatePolish() {
             row = stale;
             continue;
         }
+        if (!(near && top < near->bottom)) {
+            placePastTheScreen(row);
+            break;
+        }
         Row& entry = rows_[row];
         if (!entry.view && reaches(top + 1) && makeView(row))
             made.push_back(row);
@@ -226,6 +230,20 @@ void ChatMarkdownColumn::updatePolish() {
     setImplicitHeight(tops_.back());
     releaseFarViews(nearScreen(releaseMargin));
     stackInOrder(made);
+}
+
+void ChatMarkdownColumn::placePastTheScreen(std::size_t first) {
+    for (std::size_t row = first; row < rows_.size(); ++row) {
+        Row& entry = rows_[row];
+        if (!entry.view && !entry.measured)
+            measure(row);
+        if (QQuickItem* view = entry.view) {
+            entry.height = view->height();
+            view->setPosition({0, tops_[row]});
+            view->setWidth(width());
+        }
+        tops_[row + 1] = tops_[row] + entry.height;
+    }
 }
 
 bool ChatMarkdownColumn::makeView(std::size_t row) {

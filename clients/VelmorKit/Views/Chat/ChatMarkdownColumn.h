@@ -83,6 +83,9 @@ private:
     QVariant blockAt(std::size_t row) const;
     /// A view of the row's block, with `parent` as its parent item; null if it can't be made.
     QQuickItem* make(std::size_t row, QQuickItem* parent);
+    /// Places the rows from `first` on, which all lie past the screen, so that no view is made
+    /// for them: each below the one before.
+    void placePastTheScreen(std::size_t first);
     /// Makes the row's view in the column. False when it can't be made.
     bool makeView(std::size_t row);
     /// Lets go of a view, later, since the change that drops it may come from within it.
