@@ -48,7 +48,8 @@ So a bare `bytes` argument, unlike a bare `string`, carries its length in front.
 A bare text is read as it stands, and reading it never fails. Where the bytes aren't UTF-8, the
 export refuses the call with the error case that its table names for that argument, before it does
 anything else; an argument that is taken as it stands says what becomes of such a text in the
-export's own words. The C++ bindings refuse such text as the core does.
+export's own words. The C++ bindings refuse such text where the core does, and elsewhere repair it
+with U+FFFD before the call.
 
 An operation's error, left in `error_buf` with code 1, is a value of its error enum: an i32, the
 case's number below. Any export may also end with code 2 and a text in `error_buf` (bare UTF-8): an
