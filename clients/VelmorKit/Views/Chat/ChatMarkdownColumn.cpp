@@ -209,6 +209,13 @@ void ChatMarkdownColumn::updatePolish() {
             break;
         }
         Row& entry = rows_[row];
+        // A measured row that ends above the screen only takes its place.
+        if (row >= stale && !entry.view && entry.measured &&
+            top + std::max(entry.height, 1.0) <= near->top) {
+            tops_[row + 1] = top + entry.height;
+            ++row;
+            continue;
+        }
         if (!entry.view && reaches(top + 1) && makeView(row))
             made.push_back(row);
         if (!entry.view && !entry.measured)
