@@ -192,7 +192,8 @@ void ChatMarkdownColumn::updatePolish() {
     std::size_t row = stale;
     if (near) {
         const auto bottoms = std::span(tops_).subspan(1, stale);
-        row = static_cast<std::size_t>(std::ranges::upper_bound(bottoms, near->top) -
+        // A row of no height at the screen's edge gets a view too.
+        row = static_cast<std::size_t>(std::ranges::upper_bound(bottoms, near->top - 1) -
                                        bottoms.begin());
     }
     while (row < rows_.size()) {
