@@ -225,7 +225,6 @@ CallBuffer text(std::string_view text) {
 
 TEST(BareTexts, ThatArentUtf8AreRefusedAsEachExportSaysBeforeItRuns) {
     CallStatus status{};
-    const auto terminal = velmor_core_fn_constructor_clientterminalattachment_new(&status);
     const auto switcher = [&] {
         return velmor_core_fn_constructor_clientharnessswitch_new(text("pane"), 1, &status);
     };
@@ -242,7 +241,6 @@ TEST(BareTexts, ThatArentUtf8AreRefusedAsEachExportSaysBeforeItRuns) {
                          velmor_core_fn_free_clientmediaupload);
     };
     const Ending invalid_input{1, spaced_hex("00 00 00 02")};
-    const Ending wrong_route{1, spaced_hex("00 00 00 03")};
     const struct {
         const char* call;
         Ending ending;
@@ -260,16 +258,6 @@ TEST(BareTexts, ThatArentUtf8AreRefusedAsEachExportSaysBeforeItRuns) {
              velmor_core_fn_constructor_deviceidentity_load_or_generate(ill_formed(), &status),
              velmor_core_fn_free_deviceidentity),
          {1, spaced_hex("00 00 00 01")}},
-        {"a terminal's pane",
-         ending_of(status, velmor_core_fn_method_clientterminalattachment_begin_subscribe(
-                               velmor_core_fn_clone_clientterminalattachment(terminal, &status),
-                               ill_formed(), 1, 24, 80, &status)),
-         wrong_route},
-        {"a terminal's pane for its input",
-         ending_of(status, velmor_core_fn_method_clientterminalattachment_make_input(
-                               velmor_core_fn_clone_clientterminalattachment(terminal, &status),
-                               ill_formed(), 1, 1, argument("00 00 00 01 61"), &status)),
-         wrong_route},
         {"a switch's source", prepare_switch(ill_formed(), text("codex"), text("")), invalid_input},
         {"a switch's engine", prepare_switch(text("s"), ill_formed(), text("")), invalid_input},
         {"a switch's operation", prepare_switch(text("s"), text("codex"), ill_formed()),
@@ -289,7 +277,6 @@ TEST(BareTexts, ThatArentUtf8AreRefusedAsEachExportSaysBeforeItRuns) {
     };
     for (const auto& each : cases)
         EXPECT_EQ(each.ending, each.wanted) << each.call;
-    velmor_core_fn_free_clientterminalattachment(terminal, &status);
 }
 
 TEST(BareTexts, ThatArentUtf8ElsewhereAnswerAsTextThatMatchesNothing) {
@@ -298,6 +285,15 @@ TEST(BareTexts, ThatArentUtf8ElsewhereAnswerAsTextThatMatchesNothing) {
     const CallBuffer version = velmor_core_fn_func_hook_engine_update_version(
         argument("00 00 00 02"), ill_formed(), &status);
     EXPECT_EQ(ending_of(status, version), (Ending{0, spaced_hex("00")}));
+
+    // A terminal attaches to such a pane, and the frame's encoding refuses it later: a refusal to
+    // attach would end the whole connection.
+    const auto terminal = velmor_core_fn_constructor_clientterminalattachment_new(&status);
+    const CallBuffer subscribe = velmor_core_fn_method_clientterminalattachment_begin_subscribe(
+        velmor_core_fn_clone_clientterminalattachment(terminal, &status), ill_formed(), 1, 24, 80,
+        &status);
+    EXPECT_EQ(ending_of(status, subscribe).code, 0);
+    velmor_core_fn_free_clientterminalattachment(terminal, &status);
 
     // A guard made for a pane that isn't UTF-8 refuses every request, as for no pane.
     for (const bool utf8 : {true, false}) {
