@@ -563,19 +563,26 @@ TEST(ChatMarkdownView, PlacesEachBlockAsTheRevisedMessageDrawnAtOnceHasIt) {
     for (int part = 0; part < 60; ++part)
         text += "Part " + std::to_string(part) + "\n\n";
     // What the layout kept from before must move when a block above the screen changes height,
-    // rows come or go above it, or the block on the screen grows.
+    // rows come or go above it, the message empties and fills again, or the block on the screen
+    // grows.
     const std::string wider = std::string(300, 'w') + " x\n\n";
     const std::string revisions[] = {
         text + "End",
         wider + text + "End",
         "Part 0\n\n" + wider + text.substr(8) + "End",
         text.substr(16) + "End",
+        "",
+        text + "End",
         text + "End " + std::string(400, 'e'),
     };
     auto message = scrolled(revisions[0]);
     for (const std::string& revised : revisions) {
         message.blocks->setDocument(ChatMarkdownDocument(revised));
         message.view.render();
+        if (revised.empty()) {
+            EXPECT_TRUE(blockViews(message.view).empty());
+            continue;
+        }
         message.scrollTo(message.height() - 800);
         auto whole = markdown(revised);
         whole.view.render();
