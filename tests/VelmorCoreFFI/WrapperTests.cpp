@@ -1,3 +1,7 @@
+#include "VelmorCoreFFI/ClientChatSubmission.h"
+#include "VelmorCoreFFI/ClientHarnessSession.h"
+#include "VelmorCoreFFI/ClientHarnessSwitch.h"
+#include "VelmorCoreFFI/ClientMediaUpload.h"
 #include "VelmorCoreFFI/ClientRegistration.h"
 #include "VelmorCoreFFI/ClientTerminalAttachment.h"
 #include "VelmorCoreFFI/DeviceChannel.h"
@@ -9,6 +13,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -97,6 +102,117 @@ TEST(Wrappers, AnIdentityPathIsRefusedRatherThanRepaired) {
     EXPECT_EQ(refusalOf<FfiError>([&] { DeviceIdentity::loadOrGenerate(path); }),
               FfiError::IdentityStorage);
     EXPECT_TRUE(folder.files().empty());
+}
+
+TEST(Wrappers, RefuseEveryTextThatTheCoreRefusesAsItDoes) {
+    const testing::TemporaryFolder folder;
+    const auto identity = DeviceIdentity::loadOrGenerate(folder.path("key"));
+    const ChatState chat{.epoch = 1,
+                         .sessionId = "s",
+                         .generation = 1,
+                         .subscriptionId = 1,
+                         .sequence = 1,
+                         .health = ChatHealth::ready};
+    const MediaRoute chatRoute{.paneId = "p", .epoch = 1, .sessionId = "s", .generation = 1};
+    const MediaRoute terminal{.paneId = "p", .epoch = 1, .attachmentId = 1};
+    using Kind = HarnessSwitchRequestKind;
+    const auto make = [](int of, std::string_view text) {
+        std::array<std::string_view, 4> texts{"s", "codex", "", ""};
+        texts.at(of) = text;
+        ClientHarnessSwitch("p", 1).make(Kind::unspecified, texts[0], texts[1], texts[2], texts[3],
+                                         false);
+    };
+    const auto upload = [&](int of, std::string_view text) {
+        std::array<std::string_view, 3> texts{"u", "a.png", "image/png"};
+        texts.at(of) = text;
+        ClientMediaUpload(chatRoute, texts[0], texts[1], texts[2], 1);
+    };
+    // Each call, given UTF-8 text, gets past the check; most of them would also pass with the
+    // text repaired, so a check left out of a wrapper shows here.
+    const struct {
+        const char* argument;
+        std::function<void(std::string_view)> call;
+        FfiError refusal;
+        bool passes;
+    } cases[] = {
+        {"input", [](auto text) { parseManualPairingCode(text); },
+         FfiError::InvalidManualPairingCode, false},
+        {"encoded", [](auto text) { parsePairingPayload(text, 0); },
+         FfiError::InvalidPairingPayload, false},
+        {"code",
+         [&](auto text) {
+             DeviceChannel::pairWithManualCode(identity, text, generateDeviceId(), 0);
+         },
+         FfiError::InvalidManualPairingCode, false},
+        {"encoded",
+         [&](auto text) {
+             DeviceChannel::pairWithQrPayload(identity, text, generateDeviceId(), 0, "phone");
+         },
+         FfiError::InvalidPairingPayload, false},
+        {"path",
+         [&](auto text) { DeviceIdentity::loadOrGenerate(folder.path("id") + std::string(text)); },
+         FfiError::IdentityStorage, true},
+        {"text", [&](auto text) { ClientChatSubmission("p", 1).prepare(chat, text, {}); },
+         FfiError::InvalidInput, false},
+        {"action_id",
+         [&](auto text) {
+             ClientHarnessSession("p", 1).prepare(chat, HarnessRequestKind::discover, text, {});
+         },
+         FfiError::InvalidInput, true},
+        {"action_id",
+         [&](auto text) { ClientHarnessSession("p", 1).prepareTerminal(terminal, text); },
+         FfiError::InvalidInput, true},
+        {"action_id",
+         [&](auto text) {
+             ClientHarnessSession("p", 1).prepareTerminalInteraction(
+                 terminal, HarnessRequestKind::discover, text, {});
+         },
+         FfiError::InvalidInput, true},
+        {"source_session_id", [&](auto text) { make(0, text); }, FfiError::InvalidInput, true},
+        {"target_engine", [&](auto text) { make(1, text); }, FfiError::InvalidInput, true},
+        {"operation_id", [&](auto text) { make(2, text); }, FfiError::InvalidInput, true},
+        {"preflight_token", [&](auto text) { make(3, text); }, FfiError::InvalidInput, true},
+        {"source_session_id",
+         [](auto text) { ClientHarnessSwitch("p", 1).prepare(text, "codex", "", false); },
+         FfiError::InvalidInput, true},
+        {"target_engine",
+         [](auto text) { ClientHarnessSwitch("p", 1).prepare("s", text, "", false); },
+         FfiError::InvalidInput, true},
+        {"operation_id",
+         [](auto text) { ClientHarnessSwitch("p", 1).prepare("s", "c", text, false); },
+         FfiError::InvalidInput, false},
+        {"source_session_id",
+         [](auto text) { ClientHarnessSwitch("p", 1).prepareStart(text, "c", "o", "t", false); },
+         FfiError::InvalidInput, false},
+        {"target_engine",
+         [](auto text) { ClientHarnessSwitch("p", 1).prepareStart("s", text, "o", "t", false); },
+         FfiError::InvalidInput, false},
+        {"operation_id",
+         [](auto text) { ClientHarnessSwitch("p", 1).prepareStart("s", "c", text, "t", false); },
+         FfiError::InvalidInput, false},
+        {"preflight_token",
+         [](auto text) { ClientHarnessSwitch("p", 1).prepareStart("s", "c", "o", text, false); },
+         FfiError::InvalidInput, false},
+        {"source_session_id",
+         [](auto text) { ClientHarnessSwitch("p", 1).prepareStatus(text, "c", "o"); },
+         FfiError::InvalidInput, false},
+        {"target_engine",
+         [](auto text) { ClientHarnessSwitch("p", 1).prepareStatus("s", text, "o"); },
+         FfiError::InvalidInput, false},
+        {"operation_id",
+         [](auto text) { ClientHarnessSwitch("p", 1).prepareStatus("s", "c", text); },
+         FfiError::InvalidInput, false},
+        {"upload_id", [&](auto text) { upload(0, text); }, FfiError::InvalidInput, false},
+        {"name", [&](auto text) { upload(1, text); }, FfiError::InvalidInput, true},
+        {"mime_type", [&](auto text) { upload(2, text); }, FfiError::InvalidInput, true},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(refusalOf<FfiError>([&] { each.call("\xC3\x28"); }), each.refusal)
+            << each.argument;
+        if (each.passes) {
+            EXPECT_EQ(refusalOf<FfiError>([&] { each.call("a"); }), std::nullopt) << each.argument;
+        }
+    }
 }
 
 TEST(Wrappers, ThreadsMayCallAndReleaseOneObjectAtOnce) {

@@ -133,11 +133,17 @@ def _shim(interface, operation):
         owners.insert(0, f"const Reference<{operation.owner}> receiver(handle);")
     lifts = [f"auto {each.name}_value = {each.name}_argument.lift();"
              for each in operation.arguments]
+    call = f"return {_call(operation)};"
+    refusals = [f"{{{each.name}_value, {operation.error}::{each.refusal}}}"
+                for each in operation.arguments if each.refusal]
+    if refusals:
+        call = [f"return unless_ill_formed<{operation.error}>({{{', '.join(refusals)}}}, [&] {{",
+                f"    {call}", "});"]
     result = _value_type(interface, operation.result) if operation.result else "void"
     outcome = ", ".join(filter(None, [result, operation.error]))
     return [f'{_signature(interface, operation)} {{',
             *indented([*owners, f"return core_call<{outcome}>(status, [&] {{",
-                       *indented([*lifts, f"return {_call(operation)};"]), "});"]),
+                       *indented([*lifts, *([call] if isinstance(call, str) else call)]), "});"]),
             "}",
             f'{_checksum_signature(operation)} {{ return {operation.checksum}; }}']
 

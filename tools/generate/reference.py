@@ -45,6 +45,12 @@ Inside a value everything is big-endian and without padding:
 
 So a bare `bytes` argument, unlike a bare `string`, carries its length in front.
 
+A bare text is read as it stands, and reading it never fails. Where the bytes aren't UTF-8, the
+export refuses the call with the error case that its table names for that argument, before it does
+anything else; an argument that is taken as it stands says what becomes of such a text in the
+export's own words. The C++ bindings refuse such text where the core does, and elsewhere repair it
+with U+FFFD before the call.
+
 An operation's error, left in `error_buf` with code 1, is a value of its error enum: an i32, the
 case's number below. Any export may also end with code 2 and a text in `error_buf` (bare UTF-8): an
 argument that doesn't hold one well-formed value, or a fault inside the core.
@@ -83,8 +89,9 @@ def _operation(interface, operation):
     for each in operation.arguments:
         passing = _passing(interface, each.type)
         if each.refusal:
-            passing += (f"; never repaired: the C++ bindings refuse ill-formed UTF-8 as "
-                        f"`{operation.error}.{each.refusal}`")
+            passing += f"; not UTF-8, refused as `{operation.error}.{each.refusal}`"
+        elif each.type.is_bare("string"):
+            passing += "; taken as it stands, UTF-8 or not"
         lines.append(f"| {each.name} | `{_cell(_type(each.type))}` | "
                      f"`{_c_type(interface, each.type)}` | {passing} |")
     if operation.result:

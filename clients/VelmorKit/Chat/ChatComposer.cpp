@@ -1,5 +1,6 @@
 #include "VelmorKit/Chat/ChatComposer.h"
 
+#include "VelmorCoreFFI/Runtime/Utf8.h"
 #include "VelmorKit/Chat/HarnessCompletion.h"
 #include "VelmorKit/Chat/VelmorFilesSheet.h"
 #include "VelmorPlatform/Random.h"
@@ -183,7 +184,9 @@ bool ChatComposer::submitRich(std::string_view text, const std::vector<std::stri
     }
     std::optional<ChatSend> prepared;
     try {
-        prepared = submission_.prepare(*chatState_.value(), text, assetIDs);
+        // The core refuses text that isn't UTF-8; the user reads such bytes as U+FFFD, and
+        // that is what goes.
+        prepared = submission_.prepare(*chatState_.value(), wellFormedUtf8(text), assetIDs);
     } catch (const CoreCallError&) {
         return false;
     }

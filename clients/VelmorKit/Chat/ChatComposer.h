@@ -69,7 +69,8 @@ public:
     /// Sends `text`; `originalDraft` is the draft it was made from when the two differ. True when
     /// the frame was written. In rich mode the core's guard refuses a text over 65,536 bytes or
     /// more than 16 attachments, silently; the recovery budget refuses a send that would pass
-    /// `maxRecoveryDrafts` or `maxRecoveryBytes`, and says so in `lastError`.
+    /// `maxRecoveryDrafts` or `maxRecoveryBytes`, and says so in `lastError`. Bytes of the text
+    /// that aren't UTF-8 go as U+FFFD, as the user reads them.
     bool submit(std::string_view text, const std::vector<std::string>& assetIDs,
                 const std::optional<std::string>& originalDraft,
                 DraftIdentityTest draftIdentityMatches);

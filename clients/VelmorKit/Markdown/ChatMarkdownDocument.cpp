@@ -6,10 +6,13 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,6 +23,33 @@ using Kind = PresentationIntent::Kind;
 
 bool isList(Kind kind) {
     return kind == Kind::orderedList || kind == Kind::unorderedList;
+}
+
+/// How many elements `mine` and `theirs` begin with that are equal, most of them compared as the
+/// bytes of a chunk at a time: equal elements of these types are equal bytes.
+template <class Element>
+std::size_t equalStart(std::span<const Element> mine, std::span<const Element> theirs) {
+    static_assert(std::has_unique_object_representations_v<Element>);
+    constexpr std::size_t chunk = std::max<std::size_t>(1, 512 / sizeof(Element));
+    const std::size_t shorter = std::min(mine.size(), theirs.size());
+    std::size_t same = 0;
+    while (same + chunk <= shorter &&
+           std::memcmp(&mine[same], &theirs[same], chunk * sizeof(Element)) == 0)
+        same += chunk;
+    while (same < shorter && mine[same] == theirs[same])
+        ++same;
+    return same;
+}
+
+/// How many elements `mine` and `theirs` begin with that are equal, and for which `holds` too.
+template <class Element, class Holds>
+std::size_t equalStart(const std::vector<Element>& mine, const std::vector<Element>& theirs,
+                       Holds holds) {
+    const std::size_t shorter = std::min(mine.size(), theirs.size());
+    std::size_t same = 0;
+    while (same < shorter && mine[same] == theirs[same] && holds(mine[same]))
+        ++same;
+    return same;
 }
 
 // Runs belong to one block while their innermost blocks are the same one.
@@ -248,62 +278,62 @@ std::int64_t ChatMarkdownDocument::blockId(std::size_t index) const {
 
 std::size_t ChatMarkdownDocument::sharedBlocks(const ChatMarkdownDocument& other) const {
     // The packer numbers styles, enclosing blocks and strings in the order that the blocks first
-    // use them, so the blocks that two documents share use the same numbers, and each of those is
-    // compared once, when a block first uses it.
-    const auto sameUpTo = [](const auto& mine, const auto& theirs) {
-        return static_cast<std::size_t>(std::ranges::mismatch(mine, theirs).in1 - mine.begin());
-    };
-    const std::size_t sameCharacters = sameUpTo(characters_, other.characters_);
-    const std::size_t sameSpans = sameUpTo(spans_, other.spans_);
-    Index strings = 0;
-    Index styles = 0;
-    Index enclosing = 0;
-    const auto sameStrings = [&](Index last) {
-        if (last == none || last < strings)
-            return true;
-        for (; strings <= last; ++strings)
-            if (strings >= other.strings_.size() || strings_[strings] != other.strings_[strings])
-                return false;
-        return true;
-    };
-    const auto sameStyles = [&](Index last) {
-        for (; styles <= last; ++styles) {
-            if (styles >= other.styles_.size() || !(styles_[styles] == other.styles_[styles]) ||
-                !sameStrings(styles_[styles].link) || !sameStrings(styles_[styles].imageURL))
-                return false;
-        }
-        return true;
-    };
-    const auto sameEnclosing = [&](Index innermost) {
-        // The enclosing blocks that a block adds come just after those before it, innermost first.
-        Index last = enclosing;
-        bool adds = false;
-        for (Index at = innermost; at != none && at >= enclosing; at = enclosing_[at].enclosing) {
-            last = std::max(last, at);
-            adds = true;
-        }
-        for (; adds && enclosing <= last; ++enclosing) {
-            if (enclosing >= other.enclosing_.size() ||
-                !(enclosing_[enclosing] == other.enclosing_[enclosing]) ||
-                !sameStrings(enclosing_[enclosing].languageHint))
-                return false;
-        }
-        return true;
-    };
-    const std::size_t shorter = std::min(blocks_.size(), other.blocks_.size());
-    std::size_t block = 0;
-    for (Index span = 0; block < shorter; ++block) {
-        const Packed& packed = blocks_[block];
-        if (!(packed == other.blocks_[block]) || packed.spanEnd > sameSpans ||
-            (packed.spanEnd > 0 && spans_[packed.spanEnd - 1].end > sameCharacters))
-            break;
-        bool same = true;
-        for (; same && span < packed.spanEnd; ++span)
-            same = spans_[span].style < styles || sameStyles(spans_[span].style);
-        if (!same || !sameEnclosing(packed.innermost))
-            break;
+    // use them, so the blocks that two documents share use the starts of those tables alone. Each
+    // table is compared once, as far as it is equal in both, in a pass that does nothing else. The
+    // shared blocks are then the first ones whose own fields, spans, characters, styles and
+    // enclosing blocks lie within what was found equal, which a few searches find.
+    const std::size_t sameCharacters = equalStart<char>(characters_, other.characters_);
+    const std::size_t sameSpans = equalStart<Span>(spans_, other.spans_);
+    const std::size_t sameBlocks = equalStart<Packed>(blocks_, other.blocks_);
+    const std::size_t sameStrings =
+        equalStart(strings_, other.strings_, [](const auto&) { return true; });
+    const auto namesSame = [&](Index string) { return string == none || string < sameStrings; };
+    const std::size_t sameStyles = equalStart(styles_, other.styles_, [&](const Style& style) {
+        return namesSame(style.link) && namesSame(style.imageURL);
+    });
+    // An enclosing block that names a string beyond the equal ones ends them too, and where all
+    // strings are equal none does.
+    std::size_t sameEnclosing = equalStart<Enclosing>(enclosing_, other.enclosing_);
+    if (sameStrings < strings_.size()) {
+        const auto equal = std::span(enclosing_).first(sameEnclosing);
+        const auto named = std::ranges::find_if(
+            equal, [&](const Enclosing& enclosing) { return !namesSame(enclosing.languageHint); });
+        sameEnclosing = static_cast<std::size_t>(named - equal.begin());
     }
-    return block;
+
+    // The spans of the blocks, and the characters of those spans, follow the blocks in order.
+    const auto blocks = std::span(blocks_).first(sameBlocks);
+    const auto spansEqual = [&](const Packed& packed) {
+        return packed.spanEnd <= sameSpans &&
+               (packed.spanEnd == 0 || spans_[packed.spanEnd - 1].end <= sameCharacters);
+    };
+    auto shared =
+        static_cast<std::size_t>(std::ranges::partition_point(blocks, spansEqual) - blocks.begin());
+    // Styles are numbered as the spans first use them, so the first span of a style past the
+    // equal ones is the first of them that ends the blocks shared.
+    const auto spans = std::span(spans_).first(shared == 0 ? 0 : blocks_[shared - 1].spanEnd);
+    const auto otherStyle = sameStyles == styles_.size()
+                                ? spans.end()
+                                : std::ranges::find_if(spans, [&](const Span& span) {
+                                      return span.style >= sameStyles;
+                                  });
+    if (otherStyle != spans.end()) {
+        const auto spanIndex = static_cast<Index>(otherStyle - spans.begin());
+        const auto before = [&](const Packed& packed) { return packed.spanEnd <= spanIndex; };
+        shared = static_cast<std::size_t>(
+            std::ranges::partition_point(blocks.first(shared), before) - blocks.begin());
+    }
+    // The enclosing blocks that a block adds come just after those before it, innermost first,
+    // each enclosed by the next. So the first of them to differ came with the first block whose
+    // innermost enclosing block is the first of those added with it.
+    if (sameEnclosing < enclosing_.size()) {
+        auto first = static_cast<Index>(sameEnclosing);
+        while (first > 0 && enclosing_[first - 1].enclosing == first)
+            --first;
+        const auto adding = std::ranges::find(blocks.first(shared), first, &Packed::innermost);
+        shared = static_cast<std::size_t>(adding - blocks.begin());
+    }
+    return shared;
 }
 
 ChatMarkdownDocument::Comparison::Comparison(const ChatMarkdownDocument& first,

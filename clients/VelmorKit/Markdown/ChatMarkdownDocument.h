@@ -3,6 +3,7 @@
 #include "VelmorKit/Markdown/AttributedText.h"
 #include "VelmorPlatform/Variant.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -185,6 +186,8 @@ private:
         /// at most and counts one up for each item, which takes three characters or more.
         std::int32_t value = 0;
         PresentationIntent::Kind kind = PresentationIntent::Kind::paragraph;
+        /// Held at zero, so that equal enclosing blocks are equal bytes.
+        std::array<std::uint8_t, 3> unused{};
         bool operator==(const Enclosing&) const = default;
     };
     /// Inline attributes, the presentation intent aside; the addresses index `strings_`.
@@ -206,6 +209,8 @@ private:
         /// The innermost enclosing block, or `none`.
         Index innermost = none;
         bool showsMarker = false;
+        /// Held at zero, so that equal blocks are equal bytes.
+        std::array<std::uint8_t, 3> unused{};
         bool operator==(const Packed&) const = default;
     };
     class Packer;

@@ -2,12 +2,15 @@
 
 // What every exported function runs in.
 
+#include "base/utf8.h"
 #include "ffi/exports/panic.h"
 #include "ffi/exports/passing.h"
 
 #include <expected>
+#include <initializer_list>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace velmor::core::ffi {
 
@@ -47,6 +50,18 @@ auto guard_panics(CallStatus* status, Body body) noexcept {
         report_panic(*status);
         return decltype(body())();
     }
+}
+
+/// Runs `operation` unless one of `texts`, whole text arguments, isn't UTF-8: the first such
+/// gives the error that it is paired with. The lift takes a text as it stands, so an operation
+/// that refuses ill-formed text says so here, before it runs.
+template <class Error, class Operation>
+auto unless_ill_formed(std::initializer_list<std::pair<std::string_view, Error>> texts,
+                       Operation operation) -> decltype(operation()) {
+    for (const auto& [text, refusal] : texts)
+        if (!is_valid_utf8(text))
+            return std::unexpected(refusal);
+    return operation();
 }
 
 /// Runs `operation`, which lifts the arguments and returns a `Result`, or a `std::expected` of it

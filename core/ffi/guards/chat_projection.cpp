@@ -1,5 +1,6 @@
 #include "ffi/guards/chat_projection.h"
 
+#include "base/utf8.h"
 #include "ffi/guards/checks.h"
 
 #include <utility>
@@ -162,8 +163,9 @@ void ClientChatProjection::disconnect() {
 }
 
 bool ClientChatProjection::can_request(std::uint32_t count) const {
-    return !pane_id_.empty() && epoch_ != 0 && count != 0 && count <= max_page_count &&
-           !subscription_request_ && !page_request_;
+    // A pane id that isn't UTF-8 names no pane.
+    return !pane_id_.empty() && is_valid_utf8(pane_id_) && epoch_ != 0 && count != 0 &&
+           count <= max_page_count && !subscription_request_ && !page_request_;
 }
 
 const ChatState* ClientChatProjection::reference_state() const {

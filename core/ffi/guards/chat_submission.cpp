@@ -44,7 +44,7 @@ ChatSubmissionStatus ClientChatSubmission::status() const {
 
 FfiResult<ChatSend> ClientChatSubmission::prepare(const ChatState& state, std::string text,
                                                   std::vector<std::string> asset_ids) {
-    if (!is_filled(pane_id_, max_route_id_bytes) || !is_subscribed(state, epoch_) ||
+    if (!is_pane_id(pane_id_) || !is_subscribed(state, epoch_) ||
         !takes_message(state, !asset_ids.empty()) || !valid_message(text, asset_ids))
         return invalid_input;
 

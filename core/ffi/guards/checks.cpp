@@ -1,6 +1,7 @@
 #include "ffi/guards/checks.h"
 
 #include "base/text.h"
+#include "base/utf8.h"
 
 namespace velmor::core::ffi {
 namespace {
@@ -16,6 +17,10 @@ bool is_asset_id(std::string_view id) {
 }
 
 } // namespace
+
+bool is_pane_id(std::string_view pane_id) {
+    return is_filled(pane_id, max_route_id_bytes) && is_valid_utf8(pane_id);
+}
 
 bool is_printable(std::string_view text, std::size_t max_bytes) {
     return text.size() <= max_bytes && !has_control_character(text);

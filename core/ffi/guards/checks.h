@@ -25,6 +25,9 @@ inline bool is_filled(std::string_view text, std::size_t max_bytes) {
     return !text.empty() && text.size() <= max_bytes;
 }
 
+/// Whether `pane_id`, as a guard was made for it, can name a pane: 1 to 256 bytes of UTF-8.
+bool is_pane_id(std::string_view pane_id);
+
 /// Whether `text` holds at most `max_bytes` bytes and no control character.
 bool is_printable(std::string_view text, std::size_t max_bytes);
 

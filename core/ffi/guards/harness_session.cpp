@@ -29,7 +29,7 @@ bool ClientHarnessSession::is_pending() const {
 FfiResult<HarnessRequest> ClientHarnessSession::prepare(const ChatState& state, Kind kind,
                                                         std::string action_id,
                                                         std::vector<HarnessValue> values) {
-    if (!is_filled(pane_id_, max_route_id_bytes) || !is_subscribed(state, epoch_) ||
+    if (!is_pane_id(pane_id_) || !is_subscribed(state, epoch_) ||
         !is_identifier(state.session_id, max_session_id_bytes) || !takes_commands(state.health) ||
         kind == Kind::Unspecified || !valid_action_id(action_id) || !valid_values(values))
         return invalid_input;

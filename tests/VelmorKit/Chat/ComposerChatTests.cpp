@@ -190,6 +190,14 @@ TEST_F(ComposerChatTests, AConfirmedSendClearsOnlyTheUnchangedDraft) {
     EXPECT_EQ(composer.draft(), "third, edited");
 }
 
+TEST_F(ComposerChatTests, ADraftThatIsntUtf8IsSentAsItReads) {
+    // Where the bytes aren't UTF-8, what the user reads of them is U+FFFD, and that is sent.
+    rich().setDraft("caf\xE9 ok");
+    ASSERT_TRUE(composer.submitDraft({}));
+    EXPECT_EQ(sent.last<ChatSend>().text, "caf\uFFFD ok");
+    EXPECT_EQ(composer.submittedDraft(), "caf\xE9 ok");
+}
+
 TEST_F(ComposerChatTests, AnUnwrittenSendBecomesARecoveryDraftOnReview) {
     rich().setDraft("caf\u00e9");
     sent.writable = false;

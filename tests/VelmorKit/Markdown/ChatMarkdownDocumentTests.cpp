@@ -194,6 +194,12 @@ TEST(ChatMarkdownDocument, ComparesTheBlocksOfTwoDocumentsWithoutMakingThem) {
         {"- a", "1. a", 0, {}},
         {"```sh\nb\n```", "```c\nb\n```", 0, {}},
         {"a\n---", "a\n===", 0, {}},
+        // A start in common, and after it what a later block adds to the tables: its enclosing
+        // blocks, an address, a language.
+        {"a\n\n> - b", "a\n\n> 1. b", 1, {{0, 0}}},
+        {"a\n\n> - b\n\nc", "a\n\n> - b\n\n> c", 2, {{0, 0}, {1, 1}}},
+        {"a\n\n[l](https://x)", "a\n\n[l](https://y)", 1, {{0, 0}}},
+        {"a\n\n```sh\nb\n```", "a\n\n```c\nb\n```", 1, {{0, 0}}},
     };
     for (const auto& [first, second, shared, alike] : cases) {
         const Document one(first);

@@ -193,6 +193,118 @@ TEST(Exports, ReportATypedErrorAsItsCaseWithTheZeroResult) {
     EXPECT_EQ(take(status.error_buf), spaced_hex("00 00 00 03"));
 }
 
+/// How a call ended: its code and the bytes that it left in the status, or its result.
+struct Ending {
+    std::int8_t code;
+    Bytes bytes;
+    bool operator==(const Ending&) const = default;
+};
+
+Ending ending_of(CallStatus& status, CallBuffer result) {
+    const CallStatus ended = std::exchange(status, {});
+    return ended.code == 0 ? Ending{0, take(result)} : Ending{ended.code, take(ended.error_buf)};
+}
+
+Ending ending_of(CallStatus& status, std::uint64_t handle,
+                 void (*release)(std::uint64_t, CallStatus*)) {
+    if (status.code == 0) {
+        release(handle, &status);
+        return {0, {}};
+    }
+    return ending_of(status, CallBuffer{});
+}
+
+/// A text argument of two bytes that aren't UTF-8, a C3 that no continuation follows.
+CallBuffer ill_formed() {
+    return argument("C3 28");
+}
+
+CallBuffer text(std::string_view text) {
+    return OwnedBuffer::copy_of(bytes_of(text)).release();
+}
+
+TEST(BareTexts, ThatArentUtf8AreRefusedAsEachExportSaysBeforeItRuns) {
+    CallStatus status{};
+    const auto switcher = [&] {
+        return velmor_core_fn_constructor_clientharnessswitch_new(text("pane"), 1, &status);
+    };
+    const auto prepare_switch = [&](CallBuffer source, CallBuffer target, CallBuffer operation) {
+        return ending_of(status, velmor_core_fn_method_clientharnessswitch_prepare(
+                                     switcher(), source, target, operation, 0, &status));
+    };
+    const std::string route = "00 00 00 01 70  00 00 00 00 00 00 00 01  00 00 00 01 73 "
+                              "00 00 00 00 00 00 00 01  00 00 00 00 00 00 00 00";
+    const auto upload = [&](CallBuffer id, CallBuffer name, CallBuffer mime_type) {
+        return ending_of(status,
+                         velmor_core_fn_constructor_clientmediaupload_new(argument(route), id, name,
+                                                                          mime_type, 1, &status),
+                         velmor_core_fn_free_clientmediaupload);
+    };
+    const Ending invalid_input{1, spaced_hex("00 00 00 02")};
+    const struct {
+        const char* call;
+        Ending ending;
+        Ending wanted;
+    } cases[] = {
+        {"a manual code",
+         ending_of(status, velmor_core_fn_func_parse_manual_pairing_code(ill_formed(), &status)),
+         {1, spaced_hex("00 00 00 05")}},
+        {"an invite",
+         ending_of(status, velmor_core_fn_func_parse_pairing_payload(ill_formed(), 0, &status)),
+         {1, spaced_hex("00 00 00 03")}},
+        {"an identity's path",
+         ending_of(
+             status,
+             velmor_core_fn_constructor_deviceidentity_load_or_generate(ill_formed(), &status),
+             velmor_core_fn_free_deviceidentity),
+         {1, spaced_hex("00 00 00 01")}},
+        {"a switch's source", prepare_switch(ill_formed(), text("codex"), text("")), invalid_input},
+        {"a switch's engine", prepare_switch(text("s"), ill_formed(), text("")), invalid_input},
+        {"a switch's operation", prepare_switch(text("s"), text("codex"), ill_formed()),
+         invalid_input},
+        {"an upload's id", upload(ill_formed(), text("a.png"), text("image/png")), invalid_input},
+        {"an upload's name", upload(text("u"), ill_formed(), text("image/png")), invalid_input},
+        {"an upload's type", upload(text("u"), text("a.png"), ill_formed()), invalid_input},
+        // The same calls with text that is UTF-8 pass.
+        {"a manual code of UTF-8",
+         ending_of(status, velmor_core_fn_func_parse_manual_pairing_code(
+                               text(" vbd3-MLMB btw5-pe\n"), &status)),
+         {0, take(text("VBD3MLMBBTW5PE"))}},
+        {"a switch of UTF-8",
+         {prepare_switch(text("s"), text("codex"), text("")).code, {}},
+         {0, {}}},
+        {"an upload of UTF-8", upload(text("u"), text("a.png"), text("image/png")), {0, {}}},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(each.ending, each.wanted) << each.call;
+}
+
+TEST(BareTexts, ThatArentUtf8ElsewhereAnswerAsTextThatMatchesNothing) {
+    CallStatus status{};
+    // No version to update to: that of an engine that can't be read.
+    const CallBuffer version = velmor_core_fn_func_hook_engine_update_version(
+        argument("00 00 00 02"), ill_formed(), &status);
+    EXPECT_EQ(ending_of(status, version), (Ending{0, spaced_hex("00")}));
+
+    // A terminal attaches to such a pane, and the frame's encoding refuses it later: a refusal to
+    // attach would end the whole connection.
+    const auto terminal = velmor_core_fn_constructor_clientterminalattachment_new(&status);
+    const CallBuffer subscribe = velmor_core_fn_method_clientterminalattachment_begin_subscribe(
+        velmor_core_fn_clone_clientterminalattachment(terminal, &status), ill_formed(), 1, 24, 80,
+        &status);
+    EXPECT_EQ(ending_of(status, subscribe).code, 0);
+    velmor_core_fn_free_clientterminalattachment(terminal, &status);
+
+    // A guard made for a pane that isn't UTF-8 refuses every request, as for no pane.
+    for (const bool utf8 : {true, false}) {
+        const auto projection = velmor_core_fn_constructor_clientchatprojection_new(
+            utf8 ? text("pane") : ill_formed(), 1, &status);
+        const CallBuffer reload =
+            velmor_core_fn_method_clientchatprojection_request_reload(projection, 20, &status);
+        EXPECT_EQ(ending_of(status, reload).code, utf8 ? 0 : 1);
+    }
+}
+
 TEST(Handles, AMethodConsumesItsReferenceHoweverItEnds) {
     auto guard = std::make_shared<ClientSessionContinuity>();
     const std::weak_ptr watched = guard;

@@ -4,6 +4,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 namespace velmor {
@@ -97,19 +99,24 @@ void ChatMarkdownColumn::reset() {
     // The rows follow the model with or without a delegate, so that its changes always find
     // theirs; they are measured and shown once one comes.
     rows_ = std::vector<Row>(model_ ? static_cast<std::size_t>(model_->rowCount()) : 0);
+    tops_.assign(rows_.size() + 1, 0);
+    stale_ = 0;
     scheduleLayout();
 }
 
 void ChatMarkdownColumn::insertRows(int first, int last) {
-    rows_.insert(rows_.begin() + first, static_cast<std::size_t>(last - first + 1), Row{});
-    scheduleLayout();
+    const auto count = static_cast<std::size_t>(last - first + 1);
+    rows_.insert(rows_.begin() + first, count, Row{});
+    tops_.insert(tops_.begin() + first + 1, count, tops_[static_cast<std::size_t>(first)]);
+    markStale(static_cast<std::size_t>(first));
 }
 
 void ChatMarkdownColumn::removeRows(int first, int last) {
     for (int row = first; row <= last; ++row)
         discard(rows_[static_cast<std::size_t>(row)].view);
     rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
-    scheduleLayout();
+    tops_.erase(tops_.begin() + first + 1, tops_.begin() + last + 2);
+    markStale(static_cast<std::size_t>(first));
 }
 
 void ChatMarkdownColumn::changeRows(int first, int last) {
@@ -120,7 +127,7 @@ void ChatMarkdownColumn::changeRows(int first, int last) {
         else
             rows_[row].measured = false;
     }
-    scheduleLayout();
+    markStale(static_cast<std::size_t>(first));
 }
 
 QVariant ChatMarkdownColumn::blockAt(std::size_t row) const {
@@ -170,22 +177,46 @@ void ChatMarkdownColumn::measure(std::size_t index) {
 void ChatMarkdownColumn::invalidateMeasures() {
     for (Row& row : rows_)
         row.measured = row.view != nullptr;
-    scheduleLayout();
+    markStale(0);
 }
 
 void ChatMarkdownColumn::updatePolish() {
     const std::optional<Span> near = nearScreen(readyMargin);
     std::vector<std::size_t> made;
-    tops_.assign(1, 0);
-    tops_.reserve(rows_.size() + 1);
-    // Top down, so that each block's place is known before it is tried against the screen. A
-    // block that begins there has its view made at once rather than being measured first.
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        const double top = tops_.back();
+    // The rows above `stale` keep their places, so of those only the ones near the screen are
+    // looked at, for views to make; the rest are laid out again, top down, so that each block's
+    // place is known before it is tried against the screen. A block that begins there has its
+    // view made at once rather than being measured first. A change, which marks its rows stale,
+    // then costs the rows from it on and a screenful, not a look at every row.
+    std::size_t stale = std::exchange(stale_, rows_.size());
+    std::size_t row = stale;
+    if (near) {
+        const auto bottoms = std::span(tops_).subspan(1, stale);
+        // A row of no height at the screen's edge gets a view too.
+        row = static_cast<std::size_t>(std::ranges::upper_bound(bottoms, near->top - 1) -
+                                       bottoms.begin());
+    }
+    while (row < rows_.size()) {
+        const double top = tops_[row];
         const auto reaches = [&](double bottom) {
             return near && top < near->bottom && bottom > near->top;
         };
+        if (row < stale && !reaches(tops_[row + 1] + 1)) {
+            row = stale;
+            continue;
+        }
+        if (!(near && top < near->bottom)) {
+            placePastTheScreen(row);
+            break;
+        }
         Row& entry = rows_[row];
+        // A measured row that ends above the screen only takes its place.
+        if (row >= stale && !entry.view && entry.measured &&
+            top + std::max(entry.height, 1.0) <= near->top) {
+            tops_[row + 1] = top + entry.height;
+            ++row;
+            continue;
+        }
         if (!entry.view && reaches(top + 1) && makeView(row))
             made.push_back(row);
         if (!entry.view && !entry.measured)
@@ -194,16 +225,32 @@ void ChatMarkdownColumn::updatePolish() {
             made.push_back(row);
         if (entry.view)
             entry.height = entry.view->height();
-        tops_.push_back(top + entry.height);
+        // A row above the stale ones that changed its height moves all those below it.
+        if (row + 1 < stale && tops_[row + 1] != top + entry.height)
+            stale = row + 1;
+        tops_[row + 1] = top + entry.height;
+        if (QQuickItem* view = entry.view) {
+            view->setPosition({0, top});
+            view->setWidth(width());
+        }
+        ++row;
     }
     setImplicitHeight(tops_.back());
     releaseFarViews(nearScreen(releaseMargin));
     stackInOrder(made);
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        if (QQuickItem* view = rows_[row].view) {
+}
+
+void ChatMarkdownColumn::placePastTheScreen(std::size_t first) {
+    for (std::size_t row = first; row < rows_.size(); ++row) {
+        Row& entry = rows_[row];
+        if (!entry.view && !entry.measured)
+            measure(row);
+        if (QQuickItem* view = entry.view) {
+            entry.height = view->height();
             view->setPosition({0, tops_[row]});
             view->setWidth(width());
         }
+        tops_[row + 1] = tops_[row] + entry.height;
     }
 }
 
@@ -213,7 +260,10 @@ bool ChatMarkdownColumn::makeView(std::size_t row) {
         return false;
     rows_[row].view = view;
     rows_[row].measured = true;
-    connect(view, &QQuickItem::heightChanged, this, &ChatMarkdownColumn::scheduleLayout);
+    connect(view, &QQuickItem::heightChanged, this, [this, view] {
+        if (const std::optional<std::size_t> row = rowOf(view))
+            markStale(*row);
+    });
     return true;
 }
 
@@ -242,12 +292,33 @@ void ChatMarkdownColumn::releaseFarViews(const std::optional<Span>& kept) {
     // Where the screen is not known, nothing is far from it.
     if (!kept)
         return;
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        QQuickItem*& view = rows_[row].view;
-        if (view && (tops_[row + 1] <= kept->top || tops_[row] >= kept->bottom) &&
-            !view->property("holdsState").toBool())
-            discard(std::exchange(view, nullptr));
+    // The views are the column's children, and there are only about a screenful of them.
+    for (QQuickItem* child : childItems()) {
+        const std::optional<std::size_t> row = rowOf(child);
+        if (!row || (tops_[*row + 1] > kept->top && tops_[*row] < kept->bottom) ||
+            child->property("holdsState").toBool())
+            continue;
+        discard(std::exchange(rows_[*row].view, nullptr));
     }
+}
+
+std::optional<std::size_t> ChatMarkdownColumn::rowOf(const QQuickItem* view) const {
+    // A view stands where its row begins, unless rows came or went above it since.
+    const auto tops = std::span(tops_).first(rows_.size());
+    const auto first =
+        static_cast<std::size_t>(std::ranges::lower_bound(tops, view->y()) - tops.begin());
+    for (std::size_t row = first; row < rows_.size() && tops_[row] == view->y(); ++row)
+        if (rows_[row].view == view)
+            return row;
+    const auto found = std::ranges::find(rows_, view, &Row::view);
+    if (found == rows_.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - rows_.begin());
+}
+
+void ChatMarkdownColumn::markStale(std::size_t row) {
+    stale_ = std::min(stale_, row);
+    scheduleLayout();
 }
 
 std::optional<ChatMarkdownColumn::Span> ChatMarkdownColumn::nearScreen(double margin) const {

@@ -83,6 +83,9 @@ private:
     QVariant blockAt(std::size_t row) const;
     /// A view of the row's block, with `parent` as its parent item; null if it can't be made.
     QQuickItem* make(std::size_t row, QQuickItem* parent);
+    /// Places the rows from `first` on, which all lie past the screen, so that no view is made
+    /// for them: each below the one before.
+    void placePastTheScreen(std::size_t first);
     /// Makes the row's view in the column. False when it can't be made.
     bool makeView(std::size_t row);
     /// Lets go of a view, later, since the change that drops it may come from within it.
@@ -97,6 +100,10 @@ private:
     std::optional<Span> nearScreen(double margin) const;
     /// Lets go of the views that lie beyond `kept` and hold no state.
     void releaseFarViews(const std::optional<Span>& kept);
+    /// The row whose view `view` is, if any.
+    std::optional<std::size_t> rowOf(const QQuickItem* view) const;
+    /// Lays the column out again from `row` on.
+    void markStale(std::size_t row);
     /// Follows the items that carry this one, whose moves move it on the screen.
     void followAncestors();
     void scheduleLayout();
@@ -106,8 +113,10 @@ private:
     std::vector<QMetaObject::Connection> modelConnections_;
     std::vector<QMetaObject::Connection> ancestorConnections_;
     std::vector<Row> rows_;
-    /// Where each row begins, and past the last where the column ends.
-    std::vector<double> tops_;
+    /// Where each row begins, and past the last where the column ends: right above `stale_`.
+    std::vector<double> tops_{0};
+    /// The first row whose height or place may have changed since the last layout.
+    std::size_t stale_ = 0;
     QQuickItem* measurer_ = nullptr;
     double textScale_ = 1;
 };

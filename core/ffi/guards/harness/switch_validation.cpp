@@ -37,7 +37,7 @@ bool valid_target(const HarnessSwitchTarget& target) {
 } // namespace
 
 bool valid_request(const HarnessSwitchRequest& request) {
-    if (!is_filled(request.pane_id, max_route_id_bytes) || request.epoch == 0 ||
+    if (!is_pane_id(request.pane_id) || request.epoch == 0 ||
         !valid_name(request.source_session_id) || !valid_name(request.target_engine))
         return false;
     if (request.kind == Kind::Prepare)

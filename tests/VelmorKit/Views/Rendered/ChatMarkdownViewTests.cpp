@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -554,6 +555,49 @@ TEST(ChatMarkdownView, PlacesEachBlockWhereTheWholeMessageDrawnAtOnceHasIt) {
             }
         }
         EXPECT_EQ(seen.size(), blockCount) << scale;
+    }
+}
+
+TEST(ChatMarkdownView, PlacesEachBlockAsTheRevisedMessageDrawnAtOnceHasIt) {
+    std::string text;
+    for (int part = 0; part < 60; ++part)
+        text += "Part " + std::to_string(part) + "\n\n";
+    // What the layout kept from before must move when a block above the screen changes height,
+    // rows come or go above it, the message empties and fills again, or the block on the screen
+    // grows.
+    const std::string wider = std::string(300, 'w') + " x\n\n";
+    const std::string revisions[] = {
+        text + "End",
+        wider + text + "End",
+        "Part 0\n\n" + wider + text.substr(8) + "End",
+        text.substr(16) + "End",
+        "",
+        text + "End",
+        text + "End " + std::string(400, 'e'),
+    };
+    auto message = scrolled(revisions[0]);
+    for (const std::string& revised : revisions) {
+        message.blocks->setDocument(ChatMarkdownDocument(revised));
+        message.view.render();
+        if (revised.empty()) {
+            EXPECT_TRUE(blockViews(message.view).empty());
+            continue;
+        }
+        message.scrollTo(message.height() - 800);
+        auto whole = markdown(revised);
+        whole.view.render();
+        std::map<double, double> drawn;
+        for (const QQuickItem* view : blockViews(whole.view))
+            drawn.emplace(view->y(), view->height());
+        EXPECT_EQ(message.height(), whole.view.find("markdown")->height());
+        const auto views = blockViews(message.view);
+        ASSERT_FALSE(views.empty());
+        for (const QQuickItem* view : views) {
+            const auto found = drawn.find(view->y());
+            ASSERT_NE(found, drawn.end()) << view->y();
+            EXPECT_EQ(found->second, view->height()) << view->y();
+        }
+        EXPECT_EQ(views.back()->y() + views.back()->height(), message.height());
     }
 }
 
