@@ -1,6 +1,9 @@
 #include "VelmorMac/Shell/MacX11Desktop.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
 #include <QWindow>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -123,6 +126,35 @@ void skipTaskbarAndPager(QWindow& window) {
             states.push_back(wanted);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                         std::uint32_t(states.size()), states.data());
+    xcb_flush(connection);
+}
+
+void takeClicksWithin(QWindow& window, const QPainterPath& area) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window.handle())
+        return;
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!fixes || !fixes->present)
+        return;
+    // The window's input shape, in the display's own pixels, is where the server delivers clicks.
+    xcb_xfixes_region_t region = XCB_NONE;
+    if (!area.isEmpty()) {
+        const double scale = window.devicePixelRatio();
+        const QRegion pixels(
+            QTransform::fromScale(scale, scale).map(area).toFillPolygon().toPolygon());
+        std::vector<xcb_rectangle_t> rectangles;
+        for (const QRect& rectangle : pixels)
+            rectangles.push_back({std::int16_t(rectangle.x()), std::int16_t(rectangle.y()),
+                                  std::uint16_t(rectangle.width()),
+                                  std::uint16_t(rectangle.height())});
+        region = xcb_generate_id(connection);
+        xcb_xfixes_create_region(connection, region, std::uint32_t(rectangles.size()),
+                                 rectangles.data());
+    }
+    xcb_xfixes_set_window_shape_region(connection, xcb_window_t(window.winId()), XCB_SHAPE_SK_INPUT,
+                                       0, 0, region);
+    if (region != XCB_NONE)
+        xcb_xfixes_destroy_region(connection, region);
     xcb_flush(connection);
 }
 
