@@ -234,8 +234,15 @@ void MacPopover::place(QPoint click) {
         screen = QGuiApplication::primaryScreen();
     // On that screen the panel may be of another height, which it takes at once.
     view_->setScreen(screen);
-    view_->setPosition(
-        MacPopoverPlacement::position(click, view_->size(), margins_, screen->availableGeometry()));
+    // The panel's own size in whole points: the window's, its margins and a panel of a fraction of
+    // a point rounded together, may be a point larger with margins than without.
+    const QQuickItem* content = view_->rootObject();
+    const QSize panel = content ? QSizeF(content->implicitWidth(), content->implicitHeight())
+                                      .shrunkBy(QMarginsF(margins_))
+                                      .toSize()
+                                : view_->size().shrunkBy(margins_);
+    view_->setPosition(MacPopoverPlacement::position(click, panel.grownBy(margins_), margins_,
+                                                     screen->availableGeometry()));
 }
 
 void MacPopover::followScreen(QScreen* screen) {
