@@ -282,6 +282,24 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
         return {values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt()};
     }
 
+    /// Whether a click at that point goes to the popover: whether the server finds it under the
+    /// pointer there, or the frame that the window manager holds it in. The server reads where the
+    /// pointer is after it has moved it.
+    bool takesTheClickAt(QPoint at) {
+        const QString shell = xdotool({"mousemove", QString::number(at.x()),
+                                       QString::number(at.y()), "getmouselocation", "--shell"});
+        const QString found = shell.section("WINDOW=", 1).section('\n', 0, 0);
+        QProcess xwininfo;
+        xwininfo.setProcessEnvironment(desktop->environment);
+        xwininfo.start("xwininfo", {"-tree", "-id", window});
+        xwininfo.waitForFinished();
+        const QString frame = QString::fromUtf8(xwininfo.readAllStandardOutput())
+                                  .section("Parent window id: ", 1)
+                                  .section(' ', 0, 0);
+        return !found.isEmpty() &&
+               (found == window || found.toULongLong() == frame.toULongLong(nullptr, 0));
+    }
+
     QString windowStates(const QString& of) {
         return desktop->property({"-id", of, "_NET_WM_STATE"});
     }
@@ -475,6 +493,17 @@ TEST_P(BesideAPanel, StaysInPlaceAsACompositingManagerComesAndGoesAndLetsClicksT
             << "darker at " << x << "," << y << ": " << QColor(colour).name().toStdString()
             << " below " << QColor(above).name().toStdString();
     }
+    // The panel takes the clicks on it, out to its edges, in the display's pixels at any scale;
+    // those on the margin beside it go to what lies beneath, once the window manager has heard.
+    const QRect& panel = shadowed->bounds;
+    for (const QPoint inside : {QPoint(panel.right() - 3 * scale, panel.center().y()),
+                                QPoint(panel.center().x(), panel.bottom() - 3 * scale),
+                                QPoint(panel.left() + 3 * scale, panel.center().y())})
+        EXPECT_TRUE(takesTheClickAt(inside)) << "at " << inside.x() << "," << inside.y();
+    const QPoint beside(panel.left() - 12 * scale, panel.center().y());
+    EXPECT_TRUE(waitUntil([&] { return !takesTheClickAt(beside); }, 10s))
+        << "at " << beside.x() << "," << beside.y();
+    xdotool({"mousemove", "--sync", QString::number(click->x()), QString::number(click->y())});
 
     // Without it, the window is the panel alone again, still open and in its place.
     desktop->stopCompositor();
@@ -498,6 +527,24 @@ TEST_P(BesideAPanel, StaysInPlaceAsACompositingManagerComesAndGoesAndLetsClicksT
     xdotool({"click", "1"});
     EXPECT_TRUE(waitUntil([&] { return logged("tray_activated") > activations; })) << log();
     EXPECT_TRUE(waitUntil([&] { return !findWindow(); })) << log();
+
+    // Opened afresh while it runs, the window that the window manager frames anew lets the
+    // clicks on its margin through too, and takes those on its panel.
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); })) << log();
+    std::optional<Shown> again;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            again = panelShown();
+            return again && (again->centre - bare->centre).manhattanLength() <= 2;
+        },
+        10s));
+    ASSERT_TRUE(again);
+    const QPoint middle = again->bounds.center();
+    EXPECT_TRUE(takesTheClickAt(middle)) << "at " << middle.x() << "," << middle.y();
+    const QPoint margin(again->bounds.left() - 12 * scale, middle.y());
+    EXPECT_TRUE(waitUntil([&] { return !takesTheClickAt(margin); }, 10s))
+        << "at " << margin.x() << "," << margin.y();
 }
 
 INSTANTIATE_TEST_SUITE_P(Trays, BesideAPanel,
