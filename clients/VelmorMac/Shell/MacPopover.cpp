@@ -115,46 +115,39 @@ void MacPopover::dress() {
     QSurfaceFormat format = view_->requestedFormat();
     format.setAlphaBufferSize(8);
     view_->setFormat(format);
-    fitMargins();
-    shape();
-}
-
-void MacPopover::fitMargins() {
-    QQuickItem* content = view_->rootObject();
-    if (!content)
-        return;
-    // The panel's size is the content's less the margins it has now, which its size follows at
-    // once, before the window's does.
-    const QSize panel(qRound(content->implicitWidth()) - 2 * margins_.left(),
-                      qRound(content->implicitHeight()) - margins_.top() - margins_.bottom());
-    const QScreen* screen = view_->screen();
-    const QMargins fitted =
-        screen ? MacPopoverPlacement::fitted(margins(), panel, screen->availableGeometry().size())
-               : margins();
-    if (fitted == margins_)
-        return;
-    margins_ = fitted;
-    content->setProperty("margin", margins_.left());
-    content->setProperty("topMargin", margins_.top());
-    content->setProperty("bottomMargin", margins_.bottom());
+    // The window grows or shrinks by its margins around a panel that stays where it is.
+    if (const QMargins wanted = margins(); wanted != margins_) {
+        margins_ = wanted;
+        if (QQuickItem* content = view_->rootObject()) {
+            content->setProperty("margin", margins_.left());
+            content->setProperty("topMargin", margins_.top());
+            content->setProperty("bottomMargin", margins_.bottom());
+        }
+    }
+    resized();
 }
 
 void MacPopover::resized() {
-    // A screen that grows to the work area's height leaves no room for the whole shadow below it.
-    fitMargins();
     shape();
     // The panel keeps to its place beside the icon as its screen or its margins change its size.
     if (isOpen() && style_ == Style::besideTrayIcon && click_)
         place(*click_);
 }
 
+QPainterPath MacPopover::outline() const {
+    if (style_ != Style::besideTrayIcon)
+        return {};
+    return continuousRoundedRect(QRectF(QRect(QPoint(), view_->size()).marginsRemoved(margins_)),
+                                 model_->containerRadius());
+}
+
 void MacPopover::shape() {
     // Without a compositing manager, what lies outside the panel's rounded corners would be black.
-    if (style_ != Style::besideTrayIcon || compositing_.isActive())
-        return view_->setMask({});
-    const QPainterPath outline =
-        continuousRoundedRect(QRectF(QPointF(), view_->size()), model_->containerRadius());
-    view_->setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    view_->setMask(style_ != Style::besideTrayIcon || compositing_.isActive()
+                       ? QRegion()
+                       : QRegion(outline().toFillPolygon().toPolygon()));
+    // With one, the margins show the shadow, and a click on them reaches what lies beneath.
+    takeClicksWithin(*view_, outline());
 }
 
 void MacPopover::markFirstFrames() {
@@ -241,9 +234,15 @@ void MacPopover::place(QPoint click) {
         screen = QGuiApplication::primaryScreen();
     // On that screen the panel may be of another height, which it takes at once.
     view_->setScreen(screen);
-    fitMargins();
-    view_->setPosition(
-        MacPopoverPlacement::position(click, view_->size(), margins_, screen->availableGeometry()));
+    // The panel's own size in whole points: the window's, its margins and a panel of a fraction of
+    // a point rounded together, may be a point larger with margins than without.
+    const QQuickItem* content = view_->rootObject();
+    const QSize panel = content ? QSizeF(content->implicitWidth(), content->implicitHeight())
+                                      .shrunkBy(QMarginsF(margins_))
+                                      .toSize()
+                                : view_->size().shrunkBy(margins_);
+    view_->setPosition(MacPopoverPlacement::position(click, panel.grownBy(margins_), margins_,
+                                                     screen->availableGeometry()));
 }
 
 void MacPopover::followScreen(QScreen* screen) {
@@ -275,6 +274,11 @@ void MacPopover::closed(std::string_view source) {
 }
 
 bool MacPopover::eventFilter(QObject* watched, QEvent* event) {
+    // A window manager that frames the window takes the clicks that it doesn't until it hears of
+    // its shape, which it reads only while it has the window: it has it anew at each showing.
+    if (watched == view_.get() && event->type() == QEvent::Expose && view_->isExposed() &&
+        style_ == Style::besideTrayIcon)
+        takeClicksWithin(*view_, outline());
     if (watched == view_.get() && event->type() == QEvent::Close && style_ == Style::window &&
         onCloseRequested) {
         event->ignore();

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QPainterPath;
 class QQmlEngine;
 class QQuickView;
 class QScreen;
@@ -59,13 +60,13 @@ private:
     void load();
     /// Flags, colour, margins and shape for the style and the compositing manager's presence.
     void dress();
-    /// The part of the window around the panel that holds its shadow, in full.
+    /// The part of the window around the panel that holds its shadow.
     QMargins margins() const;
-    /// Gives the content the margins that fit the work area of the window's screen, less than in
-    /// full where it is short.
-    void fitMargins();
     void resized();
-    /// Keeps a panel that can't have a transparent margin to its rounded shape.
+    /// The panel's rounded outline within the window beside the icon; nothing for a window.
+    QPainterPath outline() const;
+    /// Keeps a panel that can't have a transparent margin to its rounded shape, and lets the clicks
+    /// on a margin through.
     void shape();
     void place(QPoint click);
     /// Tells the screens the usable height of `screen`, now and whenever it changes.

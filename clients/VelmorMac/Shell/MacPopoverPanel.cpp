@@ -1,5 +1,6 @@
 #include "VelmorMac/Shell/MacPopoverPanel.h"
 
+#include "DuviduDesign/Blur.h"
 #include "DuviduDesign/ContinuousCorners.h"
 #include "DuviduDesign/PainterNode.h"
 #include "DuviduDesign/VelmorSemanticColor.h"
@@ -34,50 +35,6 @@ const QColor& edgeColor() {
 const QColor& shadowColor() {
     static const QColor colour = token("ground", MacPopoverPanel::shadowOpacity);
     return colour;
-}
-
-/// Three box blurs in a row come close to a Gaussian one. Works on the alpha of a premultiplied
-/// black image, copied out into a plane of its own so that each pass walks plain bytes.
-void blurAlpha(QImage& image, int radius) {
-    const int width = image.width();
-    const int height = image.height();
-    std::vector<uchar> alpha(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const uchar* pixels = image.constScanLine(y);
-        for (int x = 0; x < width; ++x)
-            alpha[std::size_t(y) * std::size_t(width) + std::size_t(x)] = pixels[x * 4 + 3];
-    }
-    std::vector<int> line(std::size_t(std::max(width, height)));
-    const auto pass = [&](bool horizontal) {
-        const int length = horizontal ? width : height;
-        const int lines = horizontal ? height : width;
-        const std::size_t step = horizontal ? 1 : std::size_t(width);
-        for (int across = 0; across < lines; ++across) {
-            uchar* first = alpha.data() + (horizontal ? std::size_t(across) * std::size_t(width)
-                                                      : std::size_t(across));
-            for (int along = 0; along < length; ++along)
-                line[std::size_t(along)] = first[std::size_t(along) * step];
-            int sum = 0;
-            for (int along = -radius; along <= radius; ++along)
-                sum += along >= 0 && along < length ? line[std::size_t(along)] : 0;
-            for (int along = 0; along < length; ++along) {
-                first[std::size_t(along) * step] = uchar(sum / (2 * radius + 1));
-                const int leaving = along - radius;
-                const int entering = along + radius + 1;
-                sum -= leaving >= 0 ? line[std::size_t(leaving)] : 0;
-                sum += entering < length ? line[std::size_t(entering)] : 0;
-            }
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(true);
-        pass(false);
-    }
-    for (int y = 0; y < height; ++y) {
-        uchar* pixels = image.scanLine(y);
-        for (int x = 0; x < width; ++x)
-            pixels[x * 4 + 3] = alpha[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-    }
 }
 
 /// How far the blur reaches beyond the shape that casts the shadow, in points, with a pixel to
@@ -204,8 +161,9 @@ const QImage& PanelNode::shadowTile(QSizeF size, double scale) {
             continuousRoundedRect(QRectF(QPointF(shadowReach, shadowReach), size), shape.radius),
             shadowColor());
     }
-    // A blur of three boxes of radius r spreads about as far as a Gaussian of deviation r.
-    blurAlpha(tile_, std::max(1, int(MacPopoverPanel::shadowRadius * scale / 3)));
+    // Every channel is blurred, the colour with its coverage: the shadow keeps one colour, of
+    // which less lies over the desktop as it fades.
+    blur(tile_, MacPopoverPanel::shadowRadius / 3 * scale);
     return tile_;
 }
 

@@ -1,6 +1,9 @@
 #include "VelmorMac/Shell/MacX11Desktop.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTransform>
 #include <QWindow>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -47,6 +50,23 @@ std::pair<xcb_window_t, int> rootOfDefaultScreen(xcb_connection_t* connection) {
     return {xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root, number};
 }
 
+/// The XFixes extension's data, once this client has told the server which version it speaks: the
+/// server answers a request of the extension only after that, whoever else in the process asked.
+const xcb_query_extension_reply_t* xfixes(xcb_connection_t* connection) {
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!fixes || !fixes->present)
+        return nullptr;
+    static const bool spoken = [connection] {
+        const Owned<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+            connection,
+            xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION,
+                                     XCB_XFIXES_MINOR_VERSION),
+            nullptr));
+        return version != nullptr;
+    }();
+    return spoken ? fixes : nullptr;
+}
+
 } // namespace
 
 MacCompositing::MacCompositing() {
@@ -60,14 +80,8 @@ MacCompositing::MacCompositing() {
     active_ = owner && owner->owner != XCB_NONE;
 
     // Where the server can't tell of a new owner, what was found at start holds.
-    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
-    if (!fixes || !fixes->present)
-        return;
-    const Owned<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
-        connection,
-        xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
-        nullptr));
-    if (!version)
+    const xcb_query_extension_reply_t* fixes = xfixes(connection);
+    if (!fixes)
         return;
     selectionEvent_ = fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
     xcb_xfixes_select_selection_input(connection, root, selection_,
@@ -123,6 +137,34 @@ void skipTaskbarAndPager(QWindow& window) {
             states.push_back(wanted);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                         std::uint32_t(states.size()), states.data());
+    xcb_flush(connection);
+}
+
+void takeClicksWithin(QWindow& window, const QPainterPath& area) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window.handle())
+        return;
+    if (!xfixes(connection))
+        return;
+    // The window's input shape, in the display's own pixels, is where the server delivers clicks.
+    xcb_xfixes_region_t region = XCB_NONE;
+    if (!area.isEmpty()) {
+        const double scale = window.devicePixelRatio();
+        const QRegion pixels(
+            QTransform::fromScale(scale, scale).map(area).toFillPolygon().toPolygon());
+        std::vector<xcb_rectangle_t> rectangles;
+        for (const QRect& rectangle : pixels)
+            rectangles.push_back({std::int16_t(rectangle.x()), std::int16_t(rectangle.y()),
+                                  std::uint16_t(rectangle.width()),
+                                  std::uint16_t(rectangle.height())});
+        region = xcb_generate_id(connection);
+        xcb_xfixes_create_region(connection, region, std::uint32_t(rectangles.size()),
+                                 rectangles.data());
+    }
+    xcb_xfixes_set_window_shape_region(connection, xcb_window_t(window.winId()), XCB_SHAPE_SK_INPUT,
+                                       0, 0, region);
+    if (region != XCB_NONE)
+        xcb_xfixes_destroy_region(connection, region);
     xcb_flush(connection);
 }
 

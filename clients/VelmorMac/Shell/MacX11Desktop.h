@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+class QPainterPath;
 class QWindow;
 
 namespace velmor {
@@ -33,5 +34,10 @@ private:
 /// Asks the window manager to leave the window out of task bars and pagers. Before the window is
 /// shown: a window manager forgets the hint when the window is hidden.
 void skipTaskbarAndPager(QWindow& window);
+
+/// Lets only the clicks within `area`, in the window's own coordinates, reach the window, once it
+/// has been made: the others go to what lies beneath it, as though it weren't there. An empty area
+/// gives it all of them again.
+void takeClicksWithin(QWindow& window, const QPainterPath& area);
 
 } // namespace velmor

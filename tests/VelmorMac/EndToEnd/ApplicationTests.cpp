@@ -332,9 +332,15 @@ struct Pairing : OnTheMenu {
             20s))
             << shown.toStdString() << "\n"
             << log();
-        const auto device =
-            accessibility.find(QString::fromStdString(label + " fingerprint SHA256 "));
-        ASSERT_TRUE(device);
+        // The fingerprints may show a frame after the words.
+        std::optional<Accessibility::Element> device;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                device = accessibility.find(QString::fromStdString(label + " fingerprint SHA256 "));
+                return device.has_value();
+            },
+            20s))
+            << accessibility.described() << log();
         const std::string fingerprint = device->name.split(' ').last().toStdString();
 
         press("Confirm");

@@ -13,11 +13,19 @@ std::string nameOf(Panel panel) {
     return panel == Panel::xfce ? "xfce" : "lxqt";
 }
 
+/// The screen's edge that the panel lies along; xfce's is always at the top.
+enum class Edge { top, bottom, left };
+
+std::string nameOf(Edge edge) {
+    return edge == Edge::top ? "Top" : edge == Edge::bottom ? "Bottom" : "Left";
+}
+
 /// A desktop on the application's display: a session bus, a window manager that composites
-/// nothing, and a panel along the top of the screen with its status notifier tray, each with a
+/// nothing, and a panel along an edge of the screen with its status notifier tray, each with a
 /// home of its own. The panel can start after the application, and go.
 struct Desktop {
-    Desktop(const QString& display, const TemporaryFolder& root, Panel panel) : panel_(panel) {
+    Desktop(const QString& display, const TemporaryFolder& root, Panel panel, Edge edge = Edge::top)
+        : panel_(panel) {
         const std::string home = root.path("desktop");
         std::filesystem::create_directories(home + "/.config/lxqt");
         std::filesystem::create_directories(home + "/.config/xfce4/xfconf/xfce-perchannel-xml");
@@ -34,7 +42,7 @@ struct Desktop {
         Files::writeAtomically(home + "/.config/lxqt/panel.conf", R"(panels=panel1
 [panel1]
 plugins=left,taskbar,statusnotifier,right
-position=Top
+position=)" + nameOf(edge) + R"(
 [left]
 type=spacer
 expandable=true
@@ -155,7 +163,7 @@ type=statusnotifier
     std::string trayLog;
 };
 
-struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel, int>> {
+struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel, int, Edge>> {
     // Wide enough that a popover at twice the scale, centred on lxqt's icon, keeps off the edges;
     // xfce's, at the right edge, holds it against that edge.
     OnADesktop() : Application("2048x768x24") {}
@@ -164,7 +172,7 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
         Application::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        desktop.emplace(displayName, root, std::get<Panel>(GetParam()));
+        desktop.emplace(displayName, root, std::get<Panel>(GetParam()), std::get<Edge>(GetParam()));
         ASSERT_TRUE(waitUntil([&] { return desktop->windowManagerIsThere(); }, 20s))
             << "openbox has not taken the screen";
     }
@@ -206,20 +214,52 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
     }
 
     /// Where the icon shows in the tray: its badge, the one spot of the setup colour in the panel
-    /// above the work area, where no window comes.
+    /// outside the work area, where no window's panel comes.
     std::optional<QPoint> icon() {
-        const QImage screen = screenshot("0");
+        const QRect room = workArea();
+        return centreOf(screenshot("0"), [&](QPoint at, QRgb colour) {
+            return !room.contains(at) && qRed(colour) > 180 && qGreen(colour) > 90 &&
+                   qGreen(colour) < 170 && qBlue(colour) < 100;
+        });
+    }
+
+    /// The popover's panel as it shows in the work area: the pixels of its colour, their bounds
+    /// and their centre.
+    struct Shown {
+        QRect bounds;
+        QPoint centre;
+    };
+    std::optional<Shown> panelShown() {
+        const QRect room = workArea();
+        QRect bounds;
+        const std::optional<QPoint> centre =
+            centreOf(shownScreen = screenshot("0"), [&](QPoint at, QRgb colour) {
+                const bool popover = room.contains(at) && std::abs(qRed(colour) - 30) <= 6 &&
+                                     std::abs(qGreen(colour) - 36) <= 6 &&
+                                     std::abs(qBlue(colour) - 31) <= 6;
+                if (popover)
+                    bounds |= QRect(at, QSize(1, 1));
+                return popover;
+            });
+        if (!centre)
+            return std::nullopt;
+        return Shown{bounds, *centre};
+    }
+
+    /// The centre of the pixels that `wanted` picks.
+    template <typename Picks>
+    static std::optional<QPoint> centreOf(const QImage& screen, Picks wanted) {
+        const QImage pixels = screen.convertToFormat(QImage::Format_RGB32);
         QPoint sum;
         int count = 0;
-        for (int y = 0; y < std::min(screen.height(), workArea().top()); ++y)
-            for (int x = 0; x < screen.width(); ++x) {
-                const QColor colour = screen.pixelColor(x, y);
-                if (colour.red() > 180 && colour.green() > 90 && colour.green() < 170 &&
-                    colour.blue() < 100) {
+        for (int y = 0; y < pixels.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x)
+                if (wanted(QPoint(x, y), line[x])) {
                     sum += QPoint(x, y);
                     ++count;
                 }
-            }
+        }
         if (count == 0)
             return std::nullopt;
         return sum / count;
@@ -251,16 +291,37 @@ struct OnADesktop : Application, ::testing::WithParamInterface<std::tuple<Panel,
         return {values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt()};
     }
 
+    /// Whether a click at that point goes to the popover: whether the server finds it under the
+    /// pointer there, or the frame that the window manager holds it in. The server reads where the
+    /// pointer is after it has moved it.
+    bool takesTheClickAt(QPoint at) {
+        const QString shell = xdotool({"mousemove", QString::number(at.x()),
+                                       QString::number(at.y()), "getmouselocation", "--shell"});
+        const QString found = shell.section("WINDOW=", 1).section('\n', 0, 0);
+        QProcess xwininfo;
+        xwininfo.setProcessEnvironment(desktop->environment);
+        xwininfo.start("xwininfo", {"-tree", "-id", window});
+        xwininfo.waitForFinished();
+        const QString frame = QString::fromUtf8(xwininfo.readAllStandardOutput())
+                                  .section("Parent window id: ", 1)
+                                  .section(' ', 0, 0);
+        return !found.isEmpty() &&
+               (found == window || found.toULongLong() == frame.toULongLong(nullptr, 0));
+    }
+
     QString windowStates(const QString& of) {
         return desktop->property({"-id", of, "_NET_WM_STATE"});
     }
 
     std::optional<Desktop> desktop;
+    /// The screen as `panelShown()` last saw it.
+    QImage shownScreen;
 };
 
-std::string described(const ::testing::TestParamInfo<std::tuple<Panel, int>>& info) {
-    return nameOf(std::get<Panel>(info.param)) + "AtScale" +
-           std::to_string(std::get<int>(info.param));
+std::string described(const ::testing::TestParamInfo<std::tuple<Panel, int, Edge>>& info) {
+    const Edge edge = std::get<Edge>(info.param);
+    return nameOf(std::get<Panel>(info.param)) + (edge == Edge::top ? "" : "At" + nameOf(edge)) +
+           "AtScale" + std::to_string(std::get<int>(info.param));
 }
 
 TEST_P(OnADesktop, MovesToATrayThatStartsLaterAndBackToTheWindowWhenItGoes) {
@@ -323,40 +384,6 @@ TEST_P(OnADesktop, OpensBelowATopPanelOutOfTheTaskBarWithoutAFrameAndASecondClic
     EXPECT_THAT(desktop->panelLog(), Not(HasSubstr("Getting layout failed")));
 }
 
-TEST_P(OnADesktop, TakesItsShadowWhenACompositingManagerComesWhileOpenAndDropsItWhenItGoes) {
-    const int scale = std::get<int>(GetParam());
-    std::optional<QPoint> click;
-    ASSERT_NO_FATAL_FAILURE(launchInTheTray(click));
-    ASSERT_TRUE(openFromTheIcon(*click)) << log();
-    const QRect bare = geometry(window);
-
-    // The margin that holds the shadow comes at either side, and the panel stays beside the icon.
-    desktop->startCompositor();
-    QRect area;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            area = geometry(window);
-            return area.width() > bare.width();
-        },
-        20s))
-        << log();
-    EXPECT_EQ(area.width(), bare.width() + 2 * 24 * scale);
-    EXPECT_TRUE(waitUntil([&] { return logged("compositing_changed active=true") == 1; }, 5s))
-        << log();
-    // Still beside the icon, off it, and within the work area, margins and all.
-    const QRect room = workArea();
-    EXPECT_GE(area.top(), room.top());
-    EXPECT_LE(area.right(), room.right());
-    EXPECT_FALSE(area.contains(*click));
-
-    // Without it, the window is the panel alone again, and still open.
-    desktop->stopCompositor();
-    EXPECT_TRUE(waitUntil([&] { return geometry(window).width() == bare.width(); }, 20s)) << log();
-    EXPECT_TRUE(findWindow());
-    EXPECT_TRUE(waitUntil([&] { return logged("compositing_changed active=false") == 1; }, 5s))
-        << log();
-}
-
 TEST_P(OnADesktop, IsReadAndSteeredByKeyboardBesideTheTrayAsAWindowAndBesideItAgain) {
     Accessibility accessibility(root, desktop->address);
     std::optional<QPoint> click;
@@ -400,7 +427,143 @@ TEST_P(OnADesktop, IsReadAndSteeredByKeyboardBesideTheTrayAsAWindowAndBesideItAg
 
 INSTANTIATE_TEST_SUITE_P(Trays, OnADesktop,
                          ::testing::Combine(::testing::Values(Panel::xfce, Panel::lxqt),
-                                            ::testing::Values(1, 2)),
+                                            ::testing::Values(1, 2), ::testing::Values(Edge::top)),
+                         described);
+
+/// On the desktops of the stories above, and beside a panel at the bottom and at the left.
+struct BesideAPanel : OnADesktop {
+    /// How far the panel lies from the work area's edge at the tray.
+    int fromTheTray(QRect panel) {
+        const QRect room = workArea();
+        switch (std::get<Edge>(GetParam())) {
+        case Edge::top:
+            return panel.top() - room.top();
+        case Edge::bottom:
+            return room.bottom() - panel.bottom();
+        case Edge::left:
+            return panel.left() - room.left();
+        }
+        return -1;
+    }
+};
+
+TEST_P(BesideAPanel, StaysInPlaceAsACompositingManagerComesAndGoesAndLetsClicksThroughItsShadow) {
+    const int scale = std::get<int>(GetParam());
+    std::optional<QPoint> click;
+    ASSERT_NO_FATAL_FAILURE(launchInTheTray(click));
+    ASSERT_TRUE(openFromTheIcon(*click)) << log();
+    const QRect room = workArea();
+    // Its panel a few pixels from the tray's edge of the work area, and within it. The window
+    // manager may still move it once it shows.
+    std::optional<Shown> bare;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            bare = panelShown();
+            return bare && room.contains(bare->bounds) && fromTheTray(bare->bounds) <= 12;
+        },
+        10s))
+        << (bare ? fromTheTray(bare->bounds) : -1) << " px from the tray's edge";
+    ASSERT_TRUE(bare) << log();
+    const QRect window = geometry(this->window);
+
+    // The margin that holds the shadow comes around it, and the panel stays where it was.
+    const auto keepsItsPlace = [&](const char* when) {
+        std::optional<Shown> now;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                now = panelShown();
+                return now && (now->centre - bare->centre).manhattanLength() <= 2;
+            },
+            10s))
+            << when << ": the panel's middle at " << (now ? now->centre.x() : -1) << ","
+            << (now ? now->centre.y() : -1) << ", before at " << bare->centre.x() << ","
+            << bare->centre.y();
+        EXPECT_TRUE(now && room.contains(now->bounds)) << when;
+        return now;
+    };
+    desktop->startCompositor();
+    ASSERT_TRUE(waitUntil([&] { return geometry(this->window).width() > window.width(); }, 20s))
+        << log();
+    EXPECT_EQ(geometry(this->window).width(), window.width() + 2 * 24 * scale);
+    EXPECT_TRUE(waitUntil([&] { return logged("compositing_changed active=true") == 1; }, 5s))
+        << log();
+    const std::optional<Shown> shadowed = keepsItsPlace("with a compositing manager");
+    ASSERT_TRUE(shadowed);
+    // Below the panel, as far as the work area goes, its shadow only fades on the way to the
+    // desktop, a level's rounding aside.
+    const QImage screen = shownScreen.convertToFormat(QImage::Format_RGB32);
+    const int x = shadowed->bounds.center().x();
+    for (int y = shadowed->bounds.bottom() + 2 * scale + 1;
+         y <= std::min(room.bottom(), shadowed->bounds.bottom() + 40 * scale); ++y) {
+        const QRgb colour = screen.pixel(x, y);
+        const QRgb above = screen.pixel(x, y - 1);
+        ASSERT_TRUE(qRed(colour) >= qRed(above) - 1 && qGreen(colour) >= qGreen(above) - 1 &&
+                    qBlue(colour) >= qBlue(above) - 1)
+            << "darker at " << x << "," << y << ": " << QColor(colour).name().toStdString()
+            << " below " << QColor(above).name().toStdString();
+    }
+    // The panel takes the clicks on it, out to its edges, in the display's pixels at any scale;
+    // those on the margin beside it go to what lies beneath, once the window manager has heard.
+    const QRect& panel = shadowed->bounds;
+    for (const QPoint inside : {QPoint(panel.right() - 3 * scale, panel.center().y()),
+                                QPoint(panel.center().x(), panel.bottom() - 3 * scale),
+                                QPoint(panel.left() + 3 * scale, panel.center().y())})
+        EXPECT_TRUE(takesTheClickAt(inside)) << "at " << inside.x() << "," << inside.y();
+    const QPoint beside(panel.left() - 12 * scale, panel.center().y());
+    EXPECT_TRUE(waitUntil([&] { return !takesTheClickAt(beside); }, 10s))
+        << "at " << beside.x() << "," << beside.y();
+    xdotool({"mousemove", "--sync", QString::number(click->x()), QString::number(click->y())});
+
+    // Without it, the window is the panel alone again, still open and in its place.
+    desktop->stopCompositor();
+    EXPECT_TRUE(waitUntil([&] { return geometry(this->window).width() == window.width(); }, 20s))
+        << log();
+    EXPECT_TRUE(findWindow());
+    EXPECT_TRUE(waitUntil([&] { return logged("compositing_changed active=false") == 1; }, 5s))
+        << log();
+    keepsItsPlace("without it again");
+
+    // With it again, a click on the icon reaches the tray, through the margin where that lies over
+    // the icon, and the popover closes.
+    desktop->startCompositor();
+    ASSERT_TRUE(waitUntil([&] { return geometry(this->window).width() > window.width(); }, 20s))
+        << log();
+    if (std::get<Edge>(GetParam()) == Edge::bottom) {
+        EXPECT_TRUE(geometry(this->window).contains(*click));
+    }
+    const std::size_t activations = logged("tray_activated");
+    // The pointer is still on the icon; xdotool waits long for a move that has nothing to do.
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitUntil([&] { return logged("tray_activated") > activations; })) << log();
+    EXPECT_TRUE(waitUntil([&] { return !findWindow(); })) << log();
+
+    // Opened afresh while it runs, the window that the window manager frames anew lets the
+    // clicks on its margin through too, and takes those on its panel.
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil([&] { return findWindow(); })) << log();
+    std::optional<Shown> again;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            again = panelShown();
+            return again && (again->centre - bare->centre).manhattanLength() <= 2;
+        },
+        10s));
+    ASSERT_TRUE(again);
+    const QPoint middle = again->bounds.center();
+    EXPECT_TRUE(takesTheClickAt(middle)) << "at " << middle.x() << "," << middle.y();
+    const QPoint margin(again->bounds.left() - 12 * scale, middle.y());
+    EXPECT_TRUE(waitUntil([&] { return !takesTheClickAt(margin); }, 10s))
+        << "at " << margin.x() << "," << margin.y();
+}
+
+INSTANTIATE_TEST_SUITE_P(Trays, BesideAPanel,
+                         ::testing::Values(std::tuple(Panel::xfce, 1, Edge::top),
+                                           std::tuple(Panel::xfce, 2, Edge::top),
+                                           std::tuple(Panel::lxqt, 1, Edge::top),
+                                           std::tuple(Panel::lxqt, 2, Edge::top),
+                                           std::tuple(Panel::lxqt, 1, Edge::bottom),
+                                           std::tuple(Panel::lxqt, 2, Edge::bottom),
+                                           std::tuple(Panel::lxqt, 1, Edge::left)),
                          described);
 
 } // namespace

@@ -267,7 +267,9 @@ TEST_F(RootViewQml, ShowsANoticeInAWindowOfItsOwn) {
     EXPECT_TRUE(notices().empty());
 }
 
-TEST(MacPopoverPanel, CastsItsShadowBelowIt) {
+/// Away from the panel its shadow only fades, down from its bottom edge and out from its sides,
+/// past the rounded outline of the panel that casts it, 18 points lower.
+TEST(MacPopoverPanel, CastsAShadowBelowItThatFadesWithoutAStep) {
     QQmlEngine registering;
     useShellModule(registering);
     RenderedView view(R"(
@@ -293,6 +295,33 @@ TEST(MacPopoverPanel, CastsItsShadowBelowIt) {
                   std::abs(panel.blue() - popover.blue()),
               24)
         << panel.name().toStdString();
+
+    // Each channel may round a level off, as colours laid over one another do.
+    const auto notDarker = [](const QImage& image, QPoint at, QPoint before) {
+        const QColor colour = image.pixelColor(at);
+        const QColor previous = image.pixelColor(before);
+        return colour.red() >= previous.red() - 1 && colour.green() >= previous.green() - 1 &&
+               colour.blue() >= previous.blue() - 1;
+    };
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const QImage drawn = view.render(scale);
+        const int panelBottom = (160 - 38) * scale;
+        // Straight down from the middle, from where the corner begins to curve and from past the
+        // corner. Below the curve itself the shadow darkens towards the corner that casts it.
+        for (const int x : {194 * scale, 48 * scale, 12 * scale}) {
+            for (int y = panelBottom + 1; y < drawn.height(); ++y)
+                ASSERT_TRUE(notDarker(drawn, {x, y}, {x, y - 1}))
+                    << "darker again at " << x << "," << y << " of " << drawn.height();
+        }
+        // Out to the side, along rows below the panel, above and below the caster's bottom.
+        for (const int y : {panelBottom + 4 * scale, panelBottom + 17 * scale,
+                            panelBottom + 19 * scale, panelBottom + 30 * scale}) {
+            for (int x = 194 * scale - 1; x >= 0; --x)
+                ASSERT_TRUE(notDarker(drawn, {x, y}, {x + 1, y}))
+                    << "darker again at " << x << "," << y;
+        }
+    }
 }
 
 } // namespace
