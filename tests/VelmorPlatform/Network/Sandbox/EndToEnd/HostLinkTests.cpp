@@ -142,17 +142,21 @@ protected:
     }
 
     /// Has the signaling service name TURN over UDP only, as in "turn:...?transport=udp".
-    void leaveOutTCPTURN() {
+    void leaveOutTCPTURN() { offerTURNOnlyOver("udp"); }
+
+    /// Has the signaling service name TURN over `transport` alone, "udp" or "tcp".
+    void offerTURNOnlyOver(const std::string& transport) {
         const auto network = nlohmann::json::parse(
             Files::read(Files::join(std::getenv("VELMOR_SANDBOX"), "network.json"), SIZE_MAX)
                 .value());
         const std::string domain = network["domain"];
-        host.call("shape_web", {{"ice_configuration",
-                                 {{"iceServers",
-                                   {{{"urls", {"stun:stun." + domain + ":3478"}}},
-                                    {{"urls", {"turn:turn." + domain + ":3478?transport=udp"}},
-                                     {"username", network["turn_user"]},
-                                     {"credential", network["turn_password"]}}}}}}});
+        host.call("shape_web",
+                  {{"ice_configuration",
+                    {{"iceServers",
+                      {{{"urls", {"stun:stun." + domain + ":3478"}}},
+                       {{"urls", {"turn:turn." + domain + ":3478?transport=" + transport}},
+                        {"username", network["turn_user"]},
+                        {"credential", network["turn_password"]}}}}}}});
     }
 
     /// The host's one live session, once it holds one.
@@ -1074,6 +1078,8 @@ protected:
         ASSERT_TRUE(withdrawAdvertisement());
         if (isTURNOverUDPOnly)
             leaveOutTCPTURN();
+        else if (!turnTransport.empty())
+            offerTURNOnlyOver(turnTransport);
         link = makeLink(throughTURNOnly());
         link->setForeground(true);
         link->start();
@@ -1126,7 +1132,81 @@ protected:
     /// Whether the relay reaches the TURN server over UDP alone, where a server that stops answers
     /// nothing at all rather than closing the connection.
     bool isTURNOverUDPOnly = false;
+    /// The one transport of the TURN server that is offered, "udp" or "tcp"; empty for both.
+    std::string turnTransport;
 };
+
+struct RelayFault {
+    Duration span;
+    /// The TURN server's transport that carries the relay.
+    const char* transport;
+    /// The host's process stops for the span; otherwise the path drops every packet.
+    bool isFrozenHost = false;
+};
+
+/// A path or a host that stops for a while and comes back: the session is kept and resumes,
+/// nothing taken is lost or arrives out of order.
+class EndingRelayFault : public StalledRelay, public ::testing::WithParamInterface<RelayFault> {
+protected:
+    EndingRelayFault() { turnTransport = GetParam().transport; }
+
+    void freezeHost(bool frozen) {
+        ASSERT_EQ(::kill(hostPid_, frozen ? SIGSTOP : SIGCONT), 0);
+        isFrozen_ = frozen;
+    }
+
+    void TearDown() override {
+        if (isFrozen_)
+            freezeHost(false);
+        StalledRelay::TearDown();
+    }
+
+    int hostPid_ = 0;
+    bool isFrozen_ = false;
+};
+
+TEST_P(EndingRelayFault, KeepsTheSessionAndResumesSoonAfterTheFaultsEnd) {
+    /// From the fault's end to the first frame that the link takes again.
+    constexpr Duration resumeLimit = 2500ms;
+    const RelayFault fault = GetParam();
+    hostPid_ = host.call("host")["pid"].get<int>();
+    const std::size_t lossesBefore = losses();
+    std::optional<TURNBlackhole> blackhole;
+    const Instant broken = scheduler.now();
+    if (fault.isFrozenHost) {
+        ASSERT_NO_FATAL_FAILURE(freezeHost(true));
+    } else {
+        blackhole.emplace();
+    }
+    ASSERT_TRUE(hold(fault.span));
+    if (fault.isFrozenHost) {
+        ASSERT_NO_FATAL_FAILURE(freezeHost(false));
+    }
+    blackhole.reset();
+    const Instant ended = scheduler.now();
+    const std::size_t typedAtTheEnd = typed.size();
+    EXPECT_TRUE(waitUntil([&] { return typed.size() > typedAtTheEnd; }, 60s)) << describe(*link);
+    const Duration resumed = scheduler.now() - ended;
+    RecordProperty("resumed_ms", std::to_string(resumed / 1ms));
+    RecordProperty("kept", losses() == lossesBefore ? "yes" : "no");
+    RecordProperty("broken_ms", std::to_string((ended - broken) / 1ms));
+    EXPECT_EQ(losses(), lossesBefore) << describe(*link);
+    EXPECT_LT(resumed, resumeLimit);
+    expectBackAndNothingSilentlyLost(scheduler.now());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EndingRelayFault,
+    ::testing::Values(RelayFault{1s, "udp"}, RelayFault{4s, "udp"}, RelayFault{6s, "udp"},
+                      RelayFault{10s, "udp"}, RelayFault{20s, "udp"}, RelayFault{1s, "tcp"},
+                      RelayFault{4s, "tcp"}, RelayFault{6s, "tcp"}, RelayFault{10s, "tcp"},
+                      RelayFault{20s, "tcp"}, RelayFault{5s, "udp", true},
+                      RelayFault{20s, "udp", true}, RelayFault{20s, "tcp", true}),
+    [](const auto& fault) {
+        return fmt::format("{}{}sOver{}", fault.param.isFrozenHost ? "HostFrozen" : "Blackout",
+                           fault.param.span / 1s,
+                           std::string(fault.param.transport) == "udp" ? "UDP" : "TCP");
+    });
 
 TEST_F(StalledRelay, TellsABlackholedPathAtOnceAndReportsWhatItCouldNotDeliver) {
     constexpr Duration blackholeSpan = 20s;
