@@ -107,10 +107,16 @@ void RelayLink::finishConnect(const std::string& key,
     if (!result)
         return connectFailed(key, whatFailed(result.error()));
     const std::shared_ptr<WANDirectSocket>& socket = *result;
+    if (link_.isStarted() && attempt_ && silentSince_)
+        return replacementOpened(key, socket);
     if (!link_.isStarted() || attempt_) {
         socket->cancel();
         return;
     }
+    adopt(key, socket);
+}
+
+void RelayLink::adopt(const std::string& key, const std::shared_ptr<WANDirectSocket>& socket) {
     std::unique_ptr<DeviceChannelProtocol> channel;
     try {
         channel = link_.options_.makeRelayChannel(
@@ -161,6 +167,7 @@ void RelayLink::armHandshakeTimeout(const std::shared_ptr<RelayAttempt>& attempt
 }
 
 void RelayLink::writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt) {
+    followSilence(attempt);
     const auto run = link_.run_.watch();
     if (link_.winner_.isWinner(attempt->key)) {
         link_.showConnection(attempt->socket->canSend() ? HostPresence::connected
@@ -174,7 +181,88 @@ void RelayLink::writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt)
         beginHandoff();
 }
 
+void RelayLink::followSilence(const std::shared_ptr<RelayAttempt>& attempt) {
+    const bool isSilent = attempt == attempt_ && attempt->transportId &&
+                          attempt->socket->isRecovering() && !attempt->socket->cancelled();
+    if (isSilent == silentSince_.has_value())
+        return;
+    if (!isSilent) {
+        LinkDiag::log("WAN path carries again " + attempt->key);
+        return dropReplacement();
+    }
+    silentSince_ = link_.scheduler_.now();
+    LinkDiag::log("WAN path silent " + attempt->key + ": connecting a replacement");
+    connectReplacement();
+}
+
+void RelayLink::connectReplacement() {
+    if (!silentSince_ || connect_ || replacement_ || !link_.isStarted())
+        return;
+    const std::string key = "wan-" + randomUUID();
+    connectKey_ = key;
+    const PairedHost& host = link_.host_;
+    try {
+        connect_ = link_.options_.connectWAN(
+            {*link_.options_.signalingURL, host.hostIdentityPublicKey, host.deviceId},
+            link_.guarded([this, key](WANResult<std::shared_ptr<WANDirectSocket>> result) {
+                finishConnect(key, std::move(result));
+            }));
+    } catch (...) {
+        failLater(key);
+    }
+}
+
+void RelayLink::replacementOpened(const std::string& key,
+                                  const std::shared_ptr<WANDirectSocket>& socket) {
+    replacement_ = socket;
+    replacementKey_ = key;
+    const Duration silence = link_.scheduler_.now() - *silentSince_;
+    LinkDiag::log(
+        fmt::format("WAN replacement {} opened after {} ms of silence", key, silence / 1ms));
+    replacementTask_ =
+        link_.scheduler_.after(std::max(silence, replacementPatience), link_.guarded([this] {
+            if (attempt_ && attempt_->socket->isRecovering())
+                takeReplacement();
+        }));
+}
+
+void RelayLink::takeReplacement() {
+    const std::shared_ptr<RelayAttempt> silent = attempt_;
+    const auto socket = std::exchange(replacement_, nullptr);
+    if (!silent || !socket)
+        return;
+    const std::string key = std::exchange(replacementKey_, {});
+    LinkDiag::log("WAN relay " + silent->key + " given up: a new session opens on " + key);
+    const auto self = link_.shared_from_this();
+    discard(silent);
+    if (attempt_ || !link_.isStarted() || socket->cancelled()) {
+        socket->cancel();
+        return;
+    }
+    setupStarted_ = true;
+    adopt(key, socket);
+}
+
+void RelayLink::dropReplacement() {
+    silentSince_.reset();
+    replacementTask_.cancel();
+    replacementKey_.clear();
+    if (const auto socket = std::exchange(replacement_, nullptr))
+        socket->cancel();
+    if (attempt_) {
+        // A replacement's connect under way; no other runs beside an attempt.
+        connect_.reset();
+        connectKey_.clear();
+    }
+}
+
 void RelayLink::connectFailed(const std::string& key, std::string_view what) {
+    if (attempt_ && silentSince_ && link_.isStarted()) {
+        LinkDiag::log(fmt::format("WAN replacement failed {}: {}", key, what));
+        replacementTask_ = link_.scheduler_.after(discoveryRetryDelay,
+                                                  link_.guarded([this] { connectReplacement(); }));
+        return;
+    }
     if (attempt_ || !link_.isStarted())
         return;
     setupStarted_ = false;
@@ -370,10 +458,15 @@ void RelayLink::setBackedUp(bool backedUp) {
 void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
     if (attempt != attempt_)
         return;
+    // A relay dropped beside its open replacement, at the end of its grace or for any other
+    // reason, leaves the replacement to carry on.
+    if (replacement_)
+        return takeReplacement();
     const auto self = link_.shared_from_this();
     const auto current = link_.session_.client();
     const bool sessionLost =
         attempt->transportId && current && current->transportLost(*attempt->transportId);
+    dropReplacement();
     setupStarted_ = false;
     attempt_.reset();
     outbound_.clear();
@@ -399,6 +492,7 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
 }
 
 void RelayLink::stopTasks() {
+    dropReplacement();
     setupTask_.cancel();
     connect_.reset();
     connectKey_.clear();
