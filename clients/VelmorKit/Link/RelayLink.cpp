@@ -219,11 +219,10 @@ void RelayLink::replacementOpened(const std::string& key,
     const Duration silence = link_.scheduler_.now() - *silentSince_;
     LinkDiag::log(
         fmt::format("WAN replacement {} opened after {} ms of silence", key, silence / 1ms));
-    replacementTask_ =
-        link_.scheduler_.after(std::max(silence, replacementPatience), link_.guarded([this] {
-            if (attempt_ && attempt_->socket->isRecovering())
-                takeReplacement();
-        }));
+    replacementTask_ = link_.scheduler_.after(silence + replacementPatience, link_.guarded([this] {
+        if (attempt_ && attempt_->socket->isRecovering())
+            takeReplacement();
+    }));
 }
 
 void RelayLink::takeReplacement() {

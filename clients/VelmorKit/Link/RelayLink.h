@@ -19,11 +19,11 @@ class HostLink;
 /// fresh relay is connected beside it as a replacement. The host fences a handed-off transport on
 /// that transport itself, which a silent path can't carry, so the replacement can't take the
 /// session over; it shows instead whether the way to the host carries now. Once it does, the old
-/// path has as long again as it had been silent to be heard (at least `replacementPatience`): an
-/// association retries at intervals that double, so one whose path carries tries again within
-/// about that long. Heard, the session resumes and the replacement goes; still silent (as when the
-/// TURN server restarted and forgot the allocation), the session is given up and a new one opens
-/// on the replacement at once.
+/// path has as long again as it had been silent to be heard, counted from when it may have died
+/// (`replacementPatience` before it was told): an association retries at intervals that double
+/// from about a second, so one whose path carries again tries within about that long. Heard, the
+/// session resumes and the replacement goes; still silent (as when the TURN server restarted and
+/// forgot the allocation), the session is given up and a new one opens on the replacement at once.
 class RelayLink {
 public:
     static constexpr std::size_t maxQueueFrames = 64;
@@ -34,7 +34,7 @@ public:
     /// How long an installed attempt's channel has to finish its handshake. A far end that never
     /// does, being another peer than the host or a stalled one, would hold the relay for ever.
     static constexpr Duration handshakeTimeout = 10s;
-    /// The least that a silent relay is given to be heard once its replacement has opened.
+    /// How long a relay's path may have been silent before the stall watch told it.
     static constexpr Duration replacementPatience = 3s;
 
     explicit RelayLink(HostLink& link) : link_(link) {}

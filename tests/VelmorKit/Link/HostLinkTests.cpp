@@ -1006,9 +1006,10 @@ TEST(HostLink, GivesASilentRelayUpOnceItsReplacementOpenedAndOpensANewSessionThe
         /// ...and when the session moves to it.
         Duration moves;
     } cases[] = {
-        {"at least 3 s after the replacement opened", 30s, 500ms, 3500ms},
-        {"as long again as the relay had been silent", 30s, 5s, 10s},
-        {"at once when the silent relay's grace ends first", 5s, 3500ms, 5s},
+        // The path may have died 3 s before it was told silent.
+        {"as long again as the relay may have been silent", 30s, 500ms, 4s},
+        {"as long again after a longer silence", 30s, 5s, 13s},
+        {"at once when the silent relay's grace ends first", 5s, 1500ms, 5s},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);

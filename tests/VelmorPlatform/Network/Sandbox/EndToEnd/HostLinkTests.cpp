@@ -1166,9 +1166,11 @@ protected:
 };
 
 TEST_P(EndingRelayFault, KeepsTheSessionAndResumesSoonAfterTheFaultsEnd) {
-    /// From the fault's end to the first frame that the link takes again.
-    constexpr Duration resumeLimit = 2500ms;
     const RelayFault fault = GetParam();
+    // From the fault's end to the first frame that the link takes again: at once for a host that
+    // thaws, whose packets waited for it; after an outage, when the association next retries,
+    // which it does at intervals that double while the path is silent.
+    const Duration resumeLimit = fault.isFrozenHost ? 1s : fault.span + 2500ms;
     hostPid_ = host.call("host")["pid"].get<int>();
     const std::size_t lossesBefore = losses();
     std::optional<TURNBlackhole> blackhole;
@@ -1209,7 +1211,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(StalledRelay, TellsABlackholedPathAtOnceAndReportsWhatItCouldNotDeliver) {
-    constexpr Duration blackholeSpan = 20s;
+    // Past the 30 s that a silent path keeps its session.
+    constexpr Duration blackholeSpan = 40s;
     const std::size_t typedBefore = typed.size();
     std::optional<TURNBlackhole> blackhole(std::in_place);
     const Instant broken = scheduler.now();
@@ -1217,10 +1220,25 @@ TEST_F(StalledRelay, TellsABlackholedPathAtOnceAndReportsWhatItCouldNotDeliver) 
     recordTold(told);
     EXPECT_LT(told.first, noticeLimit) << describe(*link);
     ASSERT_TRUE(hold(blackholeSpan - (scheduler.now() - broken)));
-    // The path stayed dead past the grace: the session was lost, and said so.
+    // The path stayed dead past the bound: the session was lost, and said so.
     EXPECT_GE(losses(), 1u);
     blackhole.reset();
     expectBackAndNothingSilentlyLost(scheduler.now());
+}
+
+TEST_F(StalledRelay, TellsALoneLineTypedOntoAPathThatDiedWhileIdle) {
+    constexpr Duration idleSpan = 10s;
+    constexpr Duration tellLimit = 5s;
+    typing.cancel();
+    TURNBlackhole blackhole;
+    ASSERT_TRUE(hold(idleSpan));
+    ASSERT_TRUE(link->isTransportWritable()) << "told before anything was typed";
+    ASSERT_TRUE(link->send(BrowseDir{.path = "/typed/lone"}));
+    const Instant typedAt = scheduler.now();
+    EXPECT_TRUE(waitUntil([&] { return !link->isTransportWritable(); }, 20s));
+    const Duration told = scheduler.now() - typedAt;
+    RecordProperty("told_ms", std::to_string(told / 1ms));
+    EXPECT_LT(told, tellLimit);
 }
 
 struct TURNOutage {
