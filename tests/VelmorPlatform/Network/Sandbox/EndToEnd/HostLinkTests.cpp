@@ -1241,6 +1241,37 @@ TEST_F(StalledRelay, TellsALoneLineTypedOntoAPathThatDiedWhileIdle) {
     EXPECT_LT(told, tellLimit);
 }
 
+/// Drops every packet from the phone to the TURN server, while the server's own and those it
+/// relays from the host still arrive. The host reaches the relay from its own candidates, on other
+/// ports.
+class TURNOneWayHole {
+public:
+    TURNOneWayHole() {
+        nft("add table inet turnoneway; "
+            "add chain inet turnoneway input { type filter hook input priority 0; }; "
+            "add rule inet turnoneway input meta l4proto { tcp, udp } th dport { 3478, 80 } drop");
+    }
+    TURNOneWayHole(const TURNOneWayHole&) = delete;
+    TURNOneWayHole& operator=(const TURNOneWayHole&) = delete;
+    ~TURNOneWayHole() { nft("delete table inet turnoneway"); }
+};
+
+/// A relay over TURN's UDP, where the far end's retransmissions keep arriving.
+class OneWayRelay : public StalledRelay {
+protected:
+    OneWayRelay() { isTURNOverUDPOnly = true; }
+};
+
+TEST_F(OneWayRelay, TellsAPathThatCarriesNothingFromThePhone) {
+    constexpr Duration tellLimit = 10s;
+    const std::size_t typedBefore = typed.size();
+    const TURNOneWayHole hole;
+    const Instant broken = scheduler.now();
+    const auto told = untilTold(broken, typedBefore);
+    recordTold(told);
+    EXPECT_LT(told.first, tellLimit) << describe(*link);
+}
+
 struct TURNOutage {
     /// How long the server stays down; none for one restarted at once.
     Duration down;
