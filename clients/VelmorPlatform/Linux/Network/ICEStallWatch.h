@@ -67,11 +67,11 @@ public:
         void wrote(Instant now);
         /// A packet left for the far end.
         void sent() { ++sentSinceHeard_; }
-        /// A packet came from the far end.
+        /// A packet came from the far end that answers this end (see `FarEndPackets`).
         void heard(Instant now);
         /// Gives whether the path is stalled at `now`. A stall begins once a message has gone
         /// unanswered for `stallAfter` with `stallPackets` sent since, or for
-        /// `stallAfterAtLatest`; it ends with the first packet heard after it began.
+        /// `stallAfterAtLatest`; it ends with the first answer heard after it began.
         bool judge(Instant now);
         bool isStalled() const { return stalledAt_.has_value(); }
         /// A message is unanswered, or a stall lasts.
@@ -79,7 +79,7 @@ public:
 
     private:
         bool isWatching_ = false;
-        /// The first message handed over since the last packet heard.
+        /// The first message handed over since the last answer heard.
         std::optional<Instant> unansweredSince_;
         std::optional<Instant> heardAt_;
         int sentSinceHeard_ = 0;
