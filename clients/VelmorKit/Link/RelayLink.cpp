@@ -70,8 +70,12 @@ void RelayLink::start() {
         if (!run)
             return;
     }
-    const std::string key = "wan-" + randomUUID();
     setupTask_.cancel();
+    connect();
+}
+
+void RelayLink::connect() {
+    const std::string key = "wan-" + randomUUID();
     connectKey_ = key;
     const PairedHost& host = link_.host_;
     try {
@@ -198,18 +202,7 @@ void RelayLink::followSilence(const std::shared_ptr<RelayAttempt>& attempt) {
 void RelayLink::connectReplacement() {
     if (!silentSince_ || connect_ || replacement_ || !link_.isStarted())
         return;
-    const std::string key = "wan-" + randomUUID();
-    connectKey_ = key;
-    const PairedHost& host = link_.host_;
-    try {
-        connect_ = link_.options_.connectWAN(
-            {*link_.options_.signalingURL, host.hostIdentityPublicKey, host.deviceId},
-            link_.guarded([this, key](WANResult<std::shared_ptr<WANDirectSocket>> result) {
-                finishConnect(key, std::move(result));
-            }));
-    } catch (...) {
-        failLater(key);
-    }
+    connect();
 }
 
 void RelayLink::replacementOpened(const std::string& key,

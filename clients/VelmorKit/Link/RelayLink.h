@@ -68,6 +68,8 @@ public:
     bool hasReplacement() const { return replacement_ != nullptr; }
 
 private:
+    /// Connects a relay under a fresh key; `finishConnect` hears how it went.
+    void connect();
     void finishConnect(const std::string& key, WANResult<std::shared_ptr<WANDirectSocket>> result);
     /// Reports a connect as failed, on a later turn.
     void failLater(const std::string& key);
