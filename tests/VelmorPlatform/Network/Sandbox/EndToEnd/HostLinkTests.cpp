@@ -1272,6 +1272,40 @@ TEST_F(OneWayRelay, TellsAPathThatCarriesNothingFromThePhone) {
     EXPECT_LT(told.first, tellLimit) << describe(*link);
 }
 
+/// Drops a random share of the packets between the phone and the TURN server, each way.
+class LossyRelay : public StalledRelay, public ::testing::WithParamInterface<int> {
+protected:
+    LossyRelay() { isTURNOverUDPOnly = true; }
+};
+
+TEST_P(LossyRelay, KeepsItsSessionAndLosesNothingThroughALossyPath) {
+    constexpr Duration lossSpan = 45s;
+    const int percent = GetParam();
+    const std::size_t lossesBefore = losses();
+    const std::size_t typedBefore = typed.size();
+    int told = 0;
+    link->onTransportWritable = [&](bool writable) { told += writable ? 0 : 1; };
+    nft(fmt::format("add table inet turnloss; "
+                    "add chain inet turnloss input {{ type filter hook input priority 0; }}; "
+                    "add rule inet turnloss input meta l4proto udp th dport 3478 "
+                    "numgen random mod 100 < {0} drop; "
+                    "add rule inet turnloss input meta l4proto udp th sport 3478 "
+                    "numgen random mod 100 < {0} drop",
+                    percent));
+    const bool held = hold(lossSpan);
+    nft("delete table inet turnloss");
+    ASSERT_TRUE(held);
+    RecordProperty("typed", std::to_string(typed.size() - typedBefore));
+    RecordProperty("told_stalled", std::to_string(told));
+    RecordProperty("kept", losses() == lossesBefore ? "yes" : "no");
+    EXPECT_EQ(losses(), lossesBefore) << describe(*link);
+    expectBackAndNothingSilentlyLost(scheduler.now());
+}
+
+INSTANTIATE_TEST_SUITE_P(, LossyRelay, ::testing::Values(5, 15, 30), [](const auto& percent) {
+    return fmt::format("{}Percent", percent.param);
+});
+
 struct TURNOutage {
     /// How long the server stays down; none for one restarted at once.
     Duration down;
