@@ -1276,6 +1276,10 @@ TEST_F(OneWayRelay, TellsAPathThatCarriesNothingFromThePhone) {
 class LossyRelay : public StalledRelay, public ::testing::WithParamInterface<int> {
 protected:
     LossyRelay() { isTURNOverUDPOnly = true; }
+
+    /// How often the link said it was not writable. The link calls back as it stops, after the
+    /// test's body, so the count lives as long as the link.
+    int toldStalled = 0;
 };
 
 TEST_P(LossyRelay, KeepsItsSessionAndLosesNothingThroughALossyPath) {
@@ -1283,8 +1287,7 @@ TEST_P(LossyRelay, KeepsItsSessionAndLosesNothingThroughALossyPath) {
     const int percent = GetParam();
     const std::size_t lossesBefore = losses();
     const std::size_t typedBefore = typed.size();
-    int told = 0;
-    link->onTransportWritable = [&](bool writable) { told += writable ? 0 : 1; };
+    link->onTransportWritable = [this](bool writable) { toldStalled += writable ? 0 : 1; };
     nft(fmt::format("add table inet turnloss; "
                     "add chain inet turnloss input {{ type filter hook input priority 0; }}; "
                     "add rule inet turnloss input meta l4proto udp th dport 3478 "
@@ -1296,7 +1299,7 @@ TEST_P(LossyRelay, KeepsItsSessionAndLosesNothingThroughALossyPath) {
     nft("delete table inet turnloss");
     ASSERT_TRUE(held);
     RecordProperty("typed", std::to_string(typed.size() - typedBefore));
-    RecordProperty("told_stalled", std::to_string(told));
+    RecordProperty("told_stalled", std::to_string(toldStalled));
     RecordProperty("kept", losses() == lossesBefore ? "yes" : "no");
     EXPECT_EQ(losses(), lossesBefore) << describe(*link);
     expectBackAndNothingSilentlyLost(scheduler.now());
