@@ -504,7 +504,8 @@ void RelayLink::keepStandby() {
     if (attempt_) {
         // A relay that carried the session is rebuilt as a fresh standby.
         if (attempt_->transportId) {
-            retire();
+            // The session goes on over the LAN.
+            retire(true);
             scheduleRetry();
         }
         return;
@@ -513,11 +514,11 @@ void RelayLink::keepStandby() {
         scheduleSetup();
 }
 
-void RelayLink::retire() {
+void RelayLink::retire(bool deliversWhatItTook) {
     setupStarted_ = false;
     stopTasks();
     if (const auto relay = std::exchange(attempt_, nullptr))
-        relay->socket->cancel();
+        deliversWhatItTook ? relay->socket->cancelDelivering() : relay->socket->cancel();
 }
 
 bool RelayLink::wantsHandoff() const {

@@ -57,8 +57,10 @@ public:
     bool wantsHandoff() const;
     /// After a LAN win: keeps an idle standby, or rebuilds one that carried the session.
     void keepStandby();
-    /// Tears the relay down without touching the logical session.
-    void retire();
+    /// Tears the relay down without touching the logical session. Its connection delivers nothing
+    /// more, unless the session goes on over another transport (`deliversWhatItTook`): what the
+    /// relay took for the host before then still reaches it.
+    void retire(bool deliversWhatItTook = false);
     /// Drops the attempt, and judges whether the logical session goes with it.
     void discard(const std::shared_ptr<RelayAttempt>& attempt);
     /// The outbound queue refused a frame, or filled up: the relay takes nothing more until the

@@ -79,8 +79,15 @@ public:
     /// Call it only once the remote description is set. The text comes from the far end.
     virtual void addCandidate(ICECandidate candidate, Completion<Result<>> done) = 0;
 
-    /// Nothing is reported or completed afterwards, and a second call does nothing.
+    /// Nothing is reported or completed afterwards, and a second call does nothing. What the
+    /// channels took and the far end has yet to acknowledge goes no further, also while the
+    /// connection's resources are still being given back: only what left before reaches the far
+    /// end.
     virtual void close() = 0;
+
+    /// Closes as `close` does, but what the channels took before still reaches the far end while
+    /// the connection's resources are given back, as it would from a closing data channel.
+    virtual void closeDelivering() = 0;
 };
 
 } // namespace velmor

@@ -1015,8 +1015,9 @@ TEST(HostLink, GivesASilentRelayUpOnceItsReplacementOpenedAndOpensANewSessionThe
         SCOPED_TRACE(entry.name);
         RelayWinner fixture(entry.grace);
         const auto relay = fixture.link->wanAttempt();
+        const std::shared_ptr<testing::FakePeer> silent = fixture.network.peers.back();
 
-        fixture.network.peers.back()->report(PeerConnection::ICEState::disconnected);
+        silent->report(PeerConnection::ICEState::disconnected);
         fixture.pump();
         // A replacement that fails is tried again a second later.
         fixture.completeRelayConnect(false);
@@ -1032,6 +1033,9 @@ TEST(HostLink, GivesASilentRelayUpOnceItsReplacementOpenedAndOpensANewSessionThe
         ASSERT_TRUE(fixture.link->wanAttempt());
         EXPECT_NE(fixture.link->wanAttempt(), relay);
         EXPECT_TRUE(relay->socket->cancelled());
+        // The session given up delivers nothing more.
+        EXPECT_FALSE(silent->isAttached());
+        EXPECT_FALSE(silent->closedDelivering);
         EXPECT_EQ(std::ranges::count(fixture.presences, HostPresence::unreachable),
                   lossesBefore + 1);
         EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
@@ -1045,6 +1049,7 @@ TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
     RelayWinner fixture;
     ASSERT_EQ(fixture.link->connectionStatus(),
               HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    const std::shared_ptr<testing::FakePeer> relay = fixture.network.peers.back();
     // The relay won on a local path: the LAN is searched again.
     EXPECT_EQ(fixture.network.browsers.size(), 2u);
     fixture.advertise(1);
@@ -1061,6 +1066,9 @@ TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
     EXPECT_EQ(fixture.link->connectionStatus(),
               HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
     EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+    // The session goes on: what the relay took still reaches the host as its connection closes.
+    EXPECT_FALSE(relay->isAttached());
+    EXPECT_TRUE(relay->closedDelivering);
 
     // The relay that carried the session is rebuilt as a standby.
     fixture.relayConnects.clear();

@@ -81,6 +81,12 @@ public:
 
     void close() override { end_->detach(); }
 
+    void closeDelivering() override {
+        if (end_->isAttached())
+            end_->closedDelivering = true;
+        end_->detach();
+    }
+
 private:
     void complete(Completion<Result<>> done) {
         end_->later([this, done = std::move(done)](PeerConnection&) { done(end_->outcome); });

@@ -41,6 +41,8 @@ public:
     std::vector<ICECandidate> remoteCandidates;
     /// What the next operations but the making of an offer complete with.
     PeerConnection::Result<> outcome;
+    /// The connection was closed with `closeDelivering`, not `close`.
+    bool closedDelivering = false;
 
     void report(PeerConnection::ICEState state);
     void gather(ICECandidate candidate);

@@ -203,6 +203,14 @@ bool WANDirectSocket::isOpen() const {
 }
 
 void WANDirectSocket::cancel(WANDirectError reason) {
+    end(reason, false);
+}
+
+void WANDirectSocket::cancelDelivering() {
+    end(WANDirectError::disconnected, true);
+}
+
+void WANDirectSocket::end(WANDirectError reason, bool delivers) {
     inbound_.finish(reason);
     if (std::exchange(cancelled_, true))
         return;
@@ -215,7 +223,7 @@ void WANDirectSocket::cancel(WANDirectError reason) {
     if (dataChannel_)
         dataChannel_->close();
     if (peerConnection_)
-        peerConnection_->close();
+        delivers ? peerConnection_->closeDelivering() : peerConnection_->close();
     notify(std::exchange(writableObserver, nullptr));
 }
 

@@ -56,8 +56,12 @@ public:
     bool isRecovering() const { return recovery_.isPending(); }
     bool cancelled() const { return cancelled_; }
 
-    /// Ends `inbound()` with `reason`, unless it has ended, and closes everything.
+    /// Ends `inbound()` with `reason`, unless it has ended, and closes everything. Nothing that
+    /// the data channel took and the far end has yet to acknowledge reaches it afterwards.
     void cancel(WANDirectError reason = WANDirectError::disconnected);
+    /// Cancels the socket, but lets the connection deliver what the data channel took, for a
+    /// socket whose session goes on over another transport.
+    void cancelDelivering();
 
 private:
     struct Write {
@@ -74,6 +78,7 @@ private:
     void finishStep(WANResult<> result);
     void failStepSoon(WANDirectError error);
 
+    void end(WANDirectError reason, bool delivers);
     void pollOpen(Instant deadline, Completion<WANResult<>> done);
     void writeChunks(Write write);
     void handleMessage(DataChannel::Message message);

@@ -541,10 +541,19 @@ void GstPeerConnection::addCandidate(ICECandidate candidate, Completion<Result<>
 }
 
 void GstPeerConnection::close() {
+    end(true);
+}
+
+void GstPeerConnection::closeDelivering() {
+    end(false);
+}
+
+void GstPeerConnection::end(bool cutsOff) {
     if (std::exchange(isClosed_, true))
         return;
     stallWatch_->stop();
-    shared_->isCutOff->store(true);
+    if (cutsOff)
+        shared_->isCutOff->store(true);
     events_.clear();
     shared_->relay.close();
     // webrtcbin joins its own threads while it stops, so it can't stop on one of them; nor should
