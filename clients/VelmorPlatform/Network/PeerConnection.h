@@ -62,6 +62,10 @@ public:
     /// Called at most once, after the last candidate.
     std::function<void()> onGatheringComplete;
 
+    /// Called at most once, with what is missing, when the connection can't watch whether its path
+    /// carries packets: a path that stops is then told only as late as the ICE agent tells it.
+    std::function<void(std::string_view missing)> onPathUnwatched;
+
     /// Call it before `createOffer`. Null when no channel can be made.
     virtual std::unique_ptr<DataChannel> createDataChannel(std::string_view label) = 0;
 

@@ -331,6 +331,16 @@ TEST(RelaySocket, HoldsWhatItWritesWhileICEIsDisconnectedAndEndsOnlyAfterTheGrac
     EXPECT_FALSE(relay.peer().isAttached());
 }
 
+TEST(RelaySocket, WarnsInTheTrailWhenItsPathCantBeWatched) {
+    const testing::LogCapture logs;
+    Relay relay;
+    relay.connect();
+    relay.peer().reportUnwatched("sctpdec");
+    relay.scheduler.runUntilIdle();
+    EXPECT_EQ(logs.count("the relay's path can't be watched here (sctpdec not found)"), 1u);
+    EXPECT_TRUE(relay.socket->canSend());
+}
+
 TEST(RelaySocket, RefusesTextOversizeAndOverflowAfterWhatCameBefore) {
     const std::tuple<int, Bytes, bool> cases[] = {
         {1, Bytes(1), false}, {1, Bytes(16'385), true}, {64, Bytes(1), true}};

@@ -104,6 +104,10 @@ void FakePeer::report(PeerConnection::ICEState state) {
     later([state](PeerConnection& peer) { notify(peer.onICEState, state); });
 }
 
+void FakePeer::reportUnwatched(std::string missing) {
+    later([missing](PeerConnection& peer) { notify(peer.onPathUnwatched, missing); });
+}
+
 void FakePeer::gather(ICECandidate candidate) {
     later([candidate = std::move(candidate)](PeerConnection& peer) {
         notify(peer.onCandidate, candidate);

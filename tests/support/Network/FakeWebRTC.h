@@ -45,6 +45,8 @@ public:
     bool closedDelivering = false;
 
     void report(PeerConnection::ICEState state);
+    /// Tells that the connection can't watch its path, for want of `missing`.
+    void reportUnwatched(std::string missing);
     void gather(ICECandidate candidate);
     void finishGathering();
 

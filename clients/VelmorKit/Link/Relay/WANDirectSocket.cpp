@@ -1,6 +1,9 @@
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
 
+#include "VelmorKit/Link/LinkDiag.h"
 #include "VelmorKit/Link/Relay/WANRemoteChecks.h"
+
+#include <fmt/core.h>
 
 #include <algorithm>
 
@@ -60,6 +63,11 @@ WANDirectSocket::WANDirectSocket(Scheduler& scheduler, Network& network,
         trickle_.offerLocalCandidate(local);
     };
     peerConnection_->onGatheringComplete = [this] { trickle_.endLocalCandidates(); };
+    peerConnection_->onPathUnwatched = [](std::string_view missing) {
+        LinkDiag::warn(fmt::format("the relay's path can't be watched here ({} not found): a path "
+                                   "that stops carrying is told only when ICE gives it up",
+                                   missing));
+    };
 
     dataChannel_ = peerConnection_->createDataChannel(channelLabel);
     if (!dataChannel_)

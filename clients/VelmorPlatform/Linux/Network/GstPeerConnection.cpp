@@ -319,8 +319,10 @@ struct GstPeerConnection::Shared {
             state == GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED) {
             const std::string_view missing = tapPackets(shared);
             if (!missing.empty() && !shared.hasToldOfNoTap.exchange(true)) {
-                shared.relay.post([missing] {
+                shared.relay.post([&shared, missing] {
                     logger.warning("ice_stall_watch_unavailable missing={}", missing);
+                    GstPeerConnection& self = *shared.owner;
+                    self.events_.post([&self, missing] { notify(self.onPathUnwatched, missing); });
                 });
             }
         }
