@@ -974,7 +974,8 @@ namespace {
 
 /// A link whose relay carries the session while the LAN has shown nothing yet.
 struct RelayWinner : LinkFixture {
-    RelayWinner() {
+    explicit RelayWinner(Duration grace = 5s) {
+        relayGrace = grace;
         options.signalingURL = "https://signal.velmor.example";
         make();
         link->setForeground(true);
@@ -985,10 +986,90 @@ struct RelayWinner : LinkFixture {
     }
 };
 
+TEST(HostLink, KeepsTheSessionThroughASilentRelayAndDropsItsReplacementOnceTheRelayIsHeard) {
+    RelayWinner fixture;
+    const auto relay = fixture.link->wanAttempt();
+    testing::FakePeer& silent = *fixture.network.peers.back();
+    silent.report(PeerConnection::ICEState::disconnected);
+    fixture.pump();
+    // Told at once, and nothing more is taken; a replacement is connected beside it.
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_FALSE(fixture.link->send(FrameBody::BrowseRoots{}));
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::relay));
+    ASSERT_EQ(fixture.relayConnects.size(), 1u);
+    fixture.advance(2s);
+    fixture.completeRelayConnect();
+    const testing::FakePeer& replacement = *fixture.network.peers.back();
+    EXPECT_TRUE(replacement.isAttached());
+    fixture.advance(1900ms);
+    EXPECT_EQ(fixture.link->wanAttempt(), relay);
+
+    silent.report(PeerConnection::ICEState::connected);
+    fixture.pump();
+    EXPECT_EQ(fixture.link->wanAttempt(), relay);
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_FALSE(replacement.isAttached());
+    EXPECT_THAT(fixture.presences, ::testing::Not(::testing::Contains(HostPresence::unreachable)));
+    EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    fixture.advance(10s);
+    EXPECT_TRUE(fixture.relayConnects.empty());
+}
+
+TEST(HostLink, GivesASilentRelayUpOnceItsReplacementOpenedAndOpensANewSessionThere) {
+    const struct {
+        const char* name;
+        /// How long the silent relay's socket stays disconnected before it ends.
+        Duration grace;
+        /// When the replacement opens, after the relay was told silent...
+        Duration opens;
+        /// ...and when the session moves to it.
+        Duration moves;
+    } cases[] = {
+        // The path may have died 3 s before it was told silent.
+        {"as long again as the relay may have been silent", 30s, 500ms, 4s},
+        {"as long again after a longer silence", 30s, 5s, 13s},
+        {"at once when the silent relay's grace ends first", 5s, 1500ms, 5s},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        RelayWinner fixture(entry.grace);
+        const auto relay = fixture.link->wanAttempt();
+        const std::shared_ptr<testing::FakePeer> silent = fixture.network.peers.back();
+
+        silent->report(PeerConnection::ICEState::disconnected);
+        fixture.pump();
+        // A replacement that fails is tried again a second later.
+        fixture.completeRelayConnect(false);
+        fixture.advance(1s);
+        ASSERT_EQ(fixture.relayConnects.size(), 1u);
+        fixture.advance(entry.opens - 1s);
+        fixture.completeRelayConnect();
+        const std::size_t lossesBefore =
+            std::ranges::count(fixture.presences, HostPresence::unreachable);
+        fixture.advance(entry.moves - entry.opens - 100ms);
+        EXPECT_EQ(fixture.link->wanAttempt(), relay);
+        fixture.advance(100ms);
+        ASSERT_TRUE(fixture.link->wanAttempt());
+        EXPECT_NE(fixture.link->wanAttempt(), relay);
+        EXPECT_TRUE(relay->socket->cancelled());
+        // The session given up delivers nothing more.
+        EXPECT_FALSE(silent->isAttached());
+        EXPECT_FALSE(silent->closedDelivering);
+        EXPECT_EQ(std::ranges::count(fixture.presences, HostPresence::unreachable),
+                  lossesBefore + 1);
+        EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
+        EXPECT_EQ(fixture.link->connectionStatus(),
+                  HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+        EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    }
+}
+
 TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
     RelayWinner fixture;
     ASSERT_EQ(fixture.link->connectionStatus(),
               HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    const std::shared_ptr<testing::FakePeer> relay = fixture.network.peers.back();
     // The relay won on a local path: the LAN is searched again.
     EXPECT_EQ(fixture.network.browsers.size(), 2u);
     fixture.advertise(1);
@@ -1005,6 +1086,9 @@ TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
     EXPECT_EQ(fixture.link->connectionStatus(),
               HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
     EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+    // The session goes on: what the relay took still reaches the host as its connection closes.
+    EXPECT_FALSE(relay->isAttached());
+    EXPECT_TRUE(relay->closedDelivering);
 
     // The relay that carried the session is rebuilt as a standby.
     fixture.relayConnects.clear();
