@@ -217,8 +217,15 @@ void RelayLink::replacementOpened(const std::string& key,
     LinkDiag::log(
         fmt::format("WAN replacement {} opened after {} ms of silence", key, silence / 1ms));
     replacementTask_ = link_.scheduler_.after(silence + replacementPatience, link_.guarded([this] {
-        if (attempt_ && attempt_->socket->isRecovering())
-            takeReplacement();
+        if (!attempt_ || !attempt_->socket->isRecovering())
+            return;
+        // A replacement that ended meanwhile shows nothing of the way to the host now.
+        if (replacement_ && replacement_->cancelled()) {
+            replacement_.reset();
+            replacementKey_.clear();
+            return connectReplacement();
+        }
+        takeReplacement();
     }));
 }
 

@@ -1065,6 +1065,26 @@ TEST(HostLink, GivesASilentRelayUpOnceItsReplacementOpenedAndOpensANewSessionThe
     }
 }
 
+TEST(HostLink, KeepsASilentRelayWhoseReplacementEndedAndConnectsAnother) {
+    RelayWinner fixture(30s);
+    const auto relay = fixture.link->wanAttempt();
+    fixture.network.peers.back()->report(PeerConnection::ICEState::disconnected);
+    fixture.pump();
+    fixture.completeRelayConnect();
+    fixture.network.peers.back()->report(PeerConnection::ICEState::failed);
+    fixture.advance(3500ms);
+    // Not given up for a replacement that can't carry the session.
+    EXPECT_EQ(fixture.link->wanAttempt(), relay);
+    EXPECT_THAT(fixture.presences, ::testing::Not(::testing::Contains(HostPresence::unreachable)));
+    ASSERT_EQ(fixture.relayConnects.size(), 1u);
+    fixture.completeRelayConnect();
+    fixture.advance(7s);
+    ASSERT_TRUE(fixture.link->wanAttempt());
+    EXPECT_NE(fixture.link->wanAttempt(), relay);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+}
+
 TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
     RelayWinner fixture;
     ASSERT_EQ(fixture.link->connectionStatus(),
