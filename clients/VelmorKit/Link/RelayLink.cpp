@@ -199,12 +199,26 @@ void RelayLink::followSilence(const std::shared_ptr<RelayAttempt>& attempt) {
         return dropReplacement();
     }
     silentSince_ = link_.scheduler_.now();
+    if (draining_) {
+        // The LAN carries the session, so a replacement would serve nothing. The socket holds
+        // what the relay writes while its path is silent, so its drain ends by a bound of its own.
+        LinkDiag::log("WAN path silent " + attempt->key + " as it drains");
+        replacementTask_ =
+            link_.scheduler_.after(flushWait, link_.guarded([this, weak = std::weak_ptr(attempt)] {
+                const auto relay = weak.lock();
+                if (!relay || relay != attempt_ || !draining_)
+                    return;
+                LinkDiag::log("drain timeout " + relay->key);
+                discard(relay);
+            }));
+        return;
+    }
     LinkDiag::log("WAN path silent " + attempt->key + ": connecting a replacement");
     connectReplacement();
 }
 
 void RelayLink::connectReplacement() {
-    if (!silentSince_ || connect_ || replacement_ || !link_.isStarted())
+    if (!silentSince_ || draining_ || connect_ || replacement_ || !link_.isStarted())
         return;
     connect();
 }
@@ -505,7 +519,8 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
     if (attempt != attempt_)
         return;
     // A relay dropped beside its open replacement, at the end of its grace or for any other
-    // reason, leaves the replacement to carry on.
+    // reason, leaves the replacement to carry on: `takeReplacement` drops the relay here again,
+    // and its session is judged below as any other's. A relay that drains has no replacement.
     if (replacement_)
         return takeReplacement();
     const auto self = link_.shared_from_this();
@@ -584,15 +599,18 @@ void RelayLink::drain() {
     if (std::exchange(draining_, true))
         return;
     LinkDiag::log("drain " + attempt_->key);
+    dropReplacement();
+    followSilence(attempt_);
     if (!writing_)
         awaitFlush(attempt_);
 }
 
 void RelayLink::awaitFlush(const std::shared_ptr<RelayAttempt>& attempt) {
     // The writer hands its frames to the data channel, which sends them on its own time; the
-    // socket's close would drop what it still buffers.
+    // socket's close would drop what it still buffers. Over a silent path, what the channel has
+    // passed on has yet to leave the association, and goes only once the path carries again.
     const std::uint64_t buffered = attempt->socket->bufferedAmount();
-    if (buffered == 0)
+    if (buffered == 0 && !attempt->socket->isRecovering())
         return finishDrain();
     const Instant now = link_.scheduler_.now();
     if (!flushDeadline_ || buffered < flushBuffered_) {

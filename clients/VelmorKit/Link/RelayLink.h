@@ -70,8 +70,9 @@ public:
     /// The relay that carried the session was let go, to the LAN, while its queue or its data
     /// channel still held frames, and writes them and waits until the channel has passed them on
     /// before it goes. Nothing may be written on another transport meanwhile, or it could reach
-    /// the host first. A relay that makes no room for 5 s, or whose channel passes on nothing for
-    /// as long, is dropped, and the session goes with it, so that what it held is told lost.
+    /// the host first. A relay that makes no room for 5 s, whose channel passes on nothing for as
+    /// long, or whose path stays silent for as long, is dropped, and the session goes with it, so
+    /// that what it held is told lost. No replacement is connected for it.
     bool isDraining() const { return draining_; }
     /// A replacement relay has opened beside the silent one that carries the session.
     bool hasReplacement() const { return replacement_ != nullptr; }
@@ -86,7 +87,7 @@ private:
     void adopt(const std::string& key, const std::shared_ptr<WANDirectSocket>& socket);
     void install(std::shared_ptr<RelayAttempt> attempt);
     /// Follows the silence of the relay that carries the session: connects a replacement while
-    /// it lasts, and drops the replacement when it ends.
+    /// it lasts, and drops the replacement when it ends. A relay that drains has a bound instead.
     void followSilence(const std::shared_ptr<RelayAttempt>& attempt);
     void connectReplacement();
     void replacementOpened(const std::string& key, const std::shared_ptr<WANDirectSocket>& socket);
@@ -161,7 +162,8 @@ private:
     /// The replacement that opened while that path stayed silent, and its key.
     std::shared_ptr<WANDirectSocket> replacement_;
     std::string replacementKey_;
-    /// Gives the silent relay up once its patience is spent; or connects the next replacement.
+    /// Gives the silent relay up once its patience is spent, or ends the drain of one whose path
+    /// fell silent; or connects the next replacement.
     Task replacementTask_;
 };
 

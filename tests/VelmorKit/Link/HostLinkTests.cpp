@@ -1312,6 +1312,47 @@ TEST(HostLink, SendsATerminalsEndAndThePresenceThatAFullRelayQueueHeld) {
     EXPECT_EQ(std::ranges::adjacent_find(sequences, std::greater_equal<>()), sequences.end());
 }
 
+// While the relay's path is silent within its grace, a terminal's end and the presence are taken
+// and held with what waits, and go once the path carries again, on the same session.
+TEST(HostLink, HoldsATerminalsEndAndThePresenceWhileTheRelaysPathIsSilent) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "with the queue full" : "with room in the queue");
+        RelayWinner fixture(30s);
+        const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+        ASSERT_TRUE(begun);
+        fixture.pump();
+        const auto client = fixture.link->client();
+        const auto taken = full ? fillRelayQueue(fixture) : std::vector<std::string>{};
+        testing::FakePeer& silent = *fixture.network.peers.back();
+        silent.report(PeerConnection::ICEState::disconnected);
+        fixture.pump();
+        const std::size_t before = fixture.host.received.size();
+
+        EXPECT_TRUE(fixture.link->endTerminal(*begun));
+        fixture.link->setForeground(false);
+        fixture.advance(20s);
+        EXPECT_EQ(fixture.link->client(), client);
+        EXPECT_THAT(fixture.presences,
+                    ::testing::Not(::testing::Contains(HostPresence::unreachable)));
+        EXPECT_EQ(fixture.host.received.size(), before);
+
+        silent.report(PeerConnection::ICEState::connected);
+        fixture.pump();
+        EXPECT_EQ(fixture.link->client(), client);
+        EXPECT_THAT(fixture.host.bodies<Unsubscribe>(),
+                    ElementsAre(Unsubscribe{begun->paneId, begun->epoch, begun->attachmentId}));
+        EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{false});
+        if (full) {
+            EXPECT_THAT(receivedAfter(fixture, taken.back()),
+                        ElementsAre(FrameBody(Unsubscribe{begun->paneId, begun->epoch,
+                                                          begun->attachmentId}),
+                                    FrameBody(ClientPresence{false})));
+        }
+        const auto sequences = fixture.host.sequences();
+        EXPECT_EQ(std::ranges::adjacent_find(sequences, std::greater_equal<>()), sequences.end());
+    }
+}
+
 // However often the application comes and goes while the queue is full, only the latest presence
 // waits, and it goes before anything that the application sends once it hears that it may.
 TEST(HostLink, HoldsOnlyTheLatestPresenceForAFullRelayQueueAndSendsItFirst) {
@@ -1426,7 +1467,7 @@ TEST(HostLink, ToldUnwritableBeforeATerminalCallThatTheRelaysQueueRefusedReturns
 /// A relay winner whose queue is full and whose data channel takes nothing more for now, with a
 /// terminal ended meanwhile, when the LAN comes back and takes the session over.
 struct RelayFullAsTheLANReturns : RelayWinner {
-    RelayFullAsTheLANReturns() {
+    explicit RelayFullAsTheLANReturns(Duration grace = 5s) : RelayWinner(grace) {
         const auto begun = link->beginTerminal("pane-1", 1, 24, 80);
         pump();
         route = begun.value();
@@ -1536,6 +1577,81 @@ TEST(HostLink, LosesTheSessionWhenTheRelayLetGoCannotWriteWhatItTook) {
     fixture.advance(2s);
     EXPECT_TRUE(lost());
     EXPECT_LT(fixture.arrived(), fixture.taken.size());
+}
+
+// The relay let go carries the session no more, so a path of its that falls silent is given no
+// replacement. Its socket holds what it writes meanwhile, so the drain ends by its own 5 s: it
+// keeps the session if the path carries again by then, and otherwise goes with it, delivering
+// nothing more.
+TEST(HostLink, GivesARelayLetGoWhosePathFallsSilentFiveSecondsToDrain) {
+    const struct {
+        const char* name;
+        /// The writer waits for room in the data channel, rather than the channel for its bytes
+        /// to leave.
+        bool writerWaits;
+        /// When the path carries again; never if zero.
+        Duration carriesAfter;
+    } cases[] = {
+        {"channel buffering, path back after 4 s", false, 4s},
+        {"writer waiting, path back after 4 s", true, 4s},
+        {"channel buffering, path silent", false, 0s},
+        {"writer waiting, path silent", true, 0s},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::unique_ptr<RelayWinner> fixture;
+        std::size_t taken = 0;
+        if (entry.writerWaits) {
+            auto full = std::make_unique<RelayFullAsTheLANReturns>(30s);
+            taken = full->taken.size();
+            fixture = std::move(full);
+        } else {
+            fixture = std::make_unique<RelayWinner>(30s);
+            fixture->network.peers.back()->channel->bufferedAmount = 500'000;
+            ASSERT_TRUE(fixture->link->send(FrameBody::BrowseDir{.path = "/fill/0"}));
+            taken = 1;
+            fixture->advertise(1);
+            fixture->advance(750ms);
+        }
+        ASSERT_EQ(fixture->link->connectionStatus(),
+                  HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+        ASSERT_NE(fixture->link->wanAttempt(), nullptr);
+        const std::shared_ptr<testing::FakePeer> relay = fixture->network.peers.back();
+        const auto arrived = [&] {
+            return std::ranges::count_if(
+                fixture->host.bodies<FrameBody::BrowseDir>(),
+                [](const auto& body) { return body.path.starts_with("/fill/"); });
+        };
+        const auto lost = [&] {
+            return std::ranges::count(fixture->presences, HostPresence::unreachable) > 0;
+        };
+        relay->report(PeerConnection::ICEState::disconnected);
+        // The channel has room now, or reads as if it had passed everything on, but the path
+        // carries nothing.
+        relay->channel->bufferedAmount = entry.writerWaits ? 1'000 : 0;
+        fixture->advance(entry.carriesAfter == 0s ? 4900ms : entry.carriesAfter);
+        EXPECT_TRUE(fixture->relayConnects.empty());
+        EXPECT_FALSE(lost());
+        EXPECT_FALSE(fixture->link->isTransportWritable());
+
+        if (entry.carriesAfter == 0s) {
+            fixture->advance(200ms);
+            EXPECT_TRUE(lost());
+            EXPECT_FALSE(relay->isAttached());
+            EXPECT_FALSE(relay->closedDelivering);
+            continue;
+        }
+        relay->report(PeerConnection::ICEState::connected);
+        fixture->advance(100ms);
+        EXPECT_EQ(arrived(), taken);
+        relay->channel->bufferedAmount = 0;
+        fixture->advance(100ms);
+        EXPECT_FALSE(lost());
+        EXPECT_EQ(fixture->link->wanAttempt(), nullptr);
+        EXPECT_TRUE(relay->closedDelivering);
+        EXPECT_TRUE(fixture->link->isTransportWritable());
+        EXPECT_EQ(fixture->host.bodies<ClientPresence>().back(), ClientPresence{true});
+    }
 }
 
 TEST(HostLink, StillDropsARelayThatCannotDrain) {
