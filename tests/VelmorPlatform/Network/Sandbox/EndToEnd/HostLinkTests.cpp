@@ -1276,6 +1276,38 @@ TEST_F(StalledRelay, TellsABlackholedPathAtOnceAndReportsWhatItCouldNotDeliver) 
     expectBackAndNothingSilentlyLost(scheduler.now());
 }
 
+// A terminal's end and the presence given while the relay's path is silent wait with the rest and
+// never end the session: the host has them once the path carries again, on the same session.
+TEST_F(StalledRelay, SendsATerminalsEndAndThePresenceGivenWhileItsPathIsSilent) {
+    constexpr Duration silentSpan = 3s;
+    const auto begun = link->beginTerminal("pane-4", 1, 24, 80);
+    ASSERT_TRUE(begun);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto held = hostSession();
+        return held.is_object() && held["attachments"] == 1 && held["foreground"] == true;
+    }));
+    const std::string session = hostSession()["id"];
+    const std::size_t lossesBefore = losses();
+    std::optional<TURNBlackhole> blackhole(std::in_place);
+    recordTold(untilTold(scheduler.now(), typed.size()));
+    EXPECT_TRUE(link->endTerminal(*begun));
+    link->setForeground(false);
+    ASSERT_TRUE(hold(silentSpan));
+    blackhole.reset();
+    const Instant back = scheduler.now();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto held = hostSession();
+            return held.is_object() && held["foreground"] == false && held["attachments"] == 0;
+        },
+        30s))
+        << describe(*link);
+    RecordProperty("had_them_ms", std::to_string((scheduler.now() - back) / 1ms));
+    EXPECT_EQ(hostSession()["id"], session);
+    EXPECT_EQ(losses(), lossesBefore) << describe(*link);
+    EXPECT_THAT(silentlyLost(), ::testing::IsEmpty());
+}
+
 TEST_F(StalledRelay, TellsALoneLineTypedOntoAPathThatDiedWhileIdle) {
     constexpr Duration idleSpan = 10s;
     constexpr Duration tellLimit = 5s;
