@@ -1599,20 +1599,20 @@ TEST(HostLink, GivesARelayLetGoWhosePathFallsSilentFiveSecondsToDrain) {
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
-        std::unique_ptr<RelayWinner> fixture;
-        std::size_t taken = 0;
+        std::optional<RelayFullAsTheLANReturns> full;
+        std::optional<RelayWinner> buffering;
+        std::size_t taken = 1;
         if (entry.writerWaits) {
-            auto full = std::make_unique<RelayFullAsTheLANReturns>(30s);
+            full.emplace(30s);
             taken = full->taken.size();
-            fixture = std::move(full);
         } else {
-            fixture = std::make_unique<RelayWinner>(30s);
-            fixture->network.peers.back()->channel->bufferedAmount = 500'000;
-            ASSERT_TRUE(fixture->link->send(FrameBody::BrowseDir{.path = "/fill/0"}));
-            taken = 1;
-            fixture->advertise(1);
-            fixture->advance(750ms);
+            buffering.emplace(30s);
+            buffering->network.peers.back()->channel->bufferedAmount = 500'000;
+            ASSERT_TRUE(buffering->link->send(FrameBody::BrowseDir{.path = "/fill/0"}));
+            buffering->advertise(1);
+            buffering->advance(750ms);
         }
+        RelayWinner* const fixture = full ? &*full : &*buffering;
         ASSERT_EQ(fixture->link->connectionStatus(),
                   HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
         ASSERT_NE(fixture->link->wanAttempt(), nullptr);
