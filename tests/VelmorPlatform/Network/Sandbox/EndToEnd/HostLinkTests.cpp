@@ -1308,6 +1308,36 @@ TEST_F(StalledRelay, SendsATerminalsEndAndThePresenceGivenWhileItsPathIsSilent) 
     EXPECT_THAT(silentlyLost(), ::testing::IsEmpty());
 }
 
+/// A relay over TURN's TCP, where what the phone wrote before its session was given up may wait in
+/// its kernel for the path to come back.
+class GivenUpRelay : public StalledRelay {
+protected:
+    GivenUpRelay() { turnTransport = "tcp"; }
+};
+
+TEST_F(GivenUpRelay, DeliversNothingOfTheSessionItGaveUpWhenThePathComesBackJustAfter) {
+    constexpr Duration lossLimit = 40s;
+    // The kernel retransmits into a path silent for half a minute some 25 s apart.
+    constexpr Duration lateLimit = 25s;
+    const std::size_t lossesBefore = losses();
+    std::optional<TURNBlackhole> blackhole(std::in_place);
+    ASSERT_TRUE(waitUntil([&] { return losses() > lossesBefore; }, lossLimit)) << describe(*link);
+    const std::set<std::string> seenAtTheLoss = arrived();
+    // Back while the connection given up still gives its allocations back, and what its kernel
+    // and its association hold may still go.
+    blackhole.reset();
+    expectBackAndNothingSilentlyLost(scheduler.now());
+    ASSERT_TRUE(hold(lateLimit));
+    std::vector<std::string> late;
+    const std::set<std::string> seen = arrived();
+    for (const Typed& frame : typed) {
+        if (frame.lossesBefore == lossesBefore && !seenAtTheLoss.contains(frame.path) &&
+            seen.contains(frame.path))
+            late.push_back(frame.path);
+    }
+    EXPECT_THAT(late, ::testing::IsEmpty());
+}
+
 TEST_F(StalledRelay, TellsALoneLineTypedOntoAPathThatDiedWhileIdle) {
     constexpr Duration idleSpan = 10s;
     constexpr Duration tellLimit = 5s;
