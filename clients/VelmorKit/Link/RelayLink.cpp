@@ -74,8 +74,12 @@ void RelayLink::start() {
         if (!run)
             return;
     }
-    const std::string key = "wan-" + randomUUID();
     setupTask_.cancel();
+    connect();
+}
+
+void RelayLink::connect() {
+    const std::string key = "wan-" + randomUUID();
     connectKey_ = key;
     const PairedHost& host = link_.host_;
     try {
@@ -111,10 +115,16 @@ void RelayLink::finishConnect(const std::string& key,
     if (!result)
         return connectFailed(key, whatFailed(result.error()));
     const std::shared_ptr<WANDirectSocket>& socket = *result;
+    if (link_.isStarted() && attempt_ && silentSince_)
+        return replacementOpened(key, socket);
     if (!link_.isStarted() || attempt_) {
         socket->cancel();
         return;
     }
+    adopt(key, socket);
+}
+
+void RelayLink::adopt(const std::string& key, const std::shared_ptr<WANDirectSocket>& socket) {
     std::unique_ptr<DeviceChannelProtocol> channel;
     try {
         channel = link_.options_.makeRelayChannel(
@@ -165,6 +175,7 @@ void RelayLink::armHandshakeTimeout(const std::shared_ptr<RelayAttempt>& attempt
 }
 
 void RelayLink::writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt) {
+    followSilence(attempt);
     const auto run = link_.run_.watch();
     if (link_.winner_.isWinner(attempt->key)) {
         link_.showConnection(attempt->socket->canSend() ? HostPresence::connected
@@ -178,7 +189,97 @@ void RelayLink::writabilityChanged(const std::shared_ptr<RelayAttempt>& attempt)
         beginHandoff();
 }
 
+void RelayLink::followSilence(const std::shared_ptr<RelayAttempt>& attempt) {
+    const bool isSilent = attempt == attempt_ && attempt->transportId &&
+                          attempt->socket->isRecovering() && !attempt->socket->cancelled();
+    if (isSilent == silentSince_.has_value())
+        return;
+    if (!isSilent) {
+        LinkDiag::log("WAN path carries again " + attempt->key);
+        return dropReplacement();
+    }
+    silentSince_ = link_.scheduler_.now();
+    if (draining_) {
+        // The LAN carries the session, so a replacement would serve nothing. The socket holds
+        // what the relay writes while its path is silent, so its drain ends by a bound of its own.
+        LinkDiag::log("WAN path silent " + attempt->key + " as it drains");
+        replacementTask_ =
+            link_.scheduler_.after(flushWait, link_.guarded([this, weak = std::weak_ptr(attempt)] {
+                const auto relay = weak.lock();
+                if (!relay || relay != attempt_ || !draining_)
+                    return;
+                LinkDiag::log("drain timeout " + relay->key);
+                discard(relay);
+            }));
+        return;
+    }
+    LinkDiag::log("WAN path silent " + attempt->key + ": connecting a replacement");
+    connectReplacement();
+}
+
+void RelayLink::connectReplacement() {
+    if (!silentSince_ || draining_ || connect_ || replacement_ || !link_.isStarted())
+        return;
+    connect();
+}
+
+void RelayLink::replacementOpened(const std::string& key,
+                                  const std::shared_ptr<WANDirectSocket>& socket) {
+    replacement_ = socket;
+    replacementKey_ = key;
+    const Duration silence = link_.scheduler_.now() - *silentSince_;
+    LinkDiag::log(
+        fmt::format("WAN replacement {} opened after {} ms of silence", key, silence / 1ms));
+    replacementTask_ = link_.scheduler_.after(silence + replacementPatience, link_.guarded([this] {
+        if (!attempt_ || !attempt_->socket->isRecovering())
+            return;
+        // A replacement that ended meanwhile shows nothing of the way to the host now.
+        if (replacement_ && replacement_->cancelled()) {
+            replacement_.reset();
+            replacementKey_.clear();
+            return connectReplacement();
+        }
+        takeReplacement();
+    }));
+}
+
+void RelayLink::takeReplacement() {
+    const std::shared_ptr<RelayAttempt> silent = attempt_;
+    const auto socket = std::exchange(replacement_, nullptr);
+    if (!silent || !socket)
+        return;
+    const std::string key = std::exchange(replacementKey_, {});
+    LinkDiag::log("WAN relay " + silent->key + " given up: a new session opens on " + key);
+    const auto self = link_.shared_from_this();
+    discard(silent);
+    if (attempt_ || !link_.isStarted() || socket->cancelled()) {
+        socket->cancel();
+        return;
+    }
+    setupStarted_ = true;
+    adopt(key, socket);
+}
+
+void RelayLink::dropReplacement() {
+    silentSince_.reset();
+    replacementTask_.cancel();
+    replacementKey_.clear();
+    if (const auto socket = std::exchange(replacement_, nullptr))
+        socket->cancel();
+    if (attempt_) {
+        // A replacement's connect under way; no other runs beside an attempt.
+        connect_.reset();
+        connectKey_.clear();
+    }
+}
+
 void RelayLink::connectFailed(const std::string& key, std::string_view what) {
+    if (attempt_ && silentSince_ && link_.isStarted()) {
+        LinkDiag::log(fmt::format("WAN replacement failed {}: {}", key, what));
+        replacementTask_ = link_.scheduler_.after(discoveryRetryDelay,
+                                                  link_.guarded([this] { connectReplacement(); }));
+        return;
+    }
     if (attempt_ || !link_.isStarted())
         return;
     setupStarted_ = false;
@@ -417,12 +518,18 @@ void RelayLink::setBackedUp(bool backedUp) {
 void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
     if (attempt != attempt_)
         return;
+    // A relay dropped beside its open replacement, at the end of its grace or for any other
+    // reason, leaves the replacement to carry on: `takeReplacement` drops the relay here again,
+    // and its session is judged below as any other's. A relay that drains has no replacement.
+    if (replacement_)
+        return takeReplacement();
     const auto self = link_.shared_from_this();
     const auto current = link_.session_.client();
     // What it held was taken as written, and is lost: the session goes with it.
     const bool sessionLost =
         (attempt->transportId && current && current->transportLost(*attempt->transportId)) ||
         std::exchange(draining_, false);
+    dropReplacement();
     setupStarted_ = false;
     attempt_.reset();
     outbound_.clear();
@@ -451,6 +558,7 @@ void RelayLink::discard(const std::shared_ptr<RelayAttempt>& attempt) {
 }
 
 void RelayLink::stopTasks() {
+    dropReplacement();
     setupTask_.cancel();
     connect_.reset();
     connectKey_.clear();
@@ -477,7 +585,8 @@ void RelayLink::keepStandby() {
     if (attempt_) {
         // A relay that carried the session is rebuilt as a fresh standby.
         if (attempt_->transportId) {
-            retire();
+            // The session goes on over the LAN.
+            retire(true);
             scheduleRetry();
         }
         return;
@@ -490,15 +599,18 @@ void RelayLink::drain() {
     if (std::exchange(draining_, true))
         return;
     LinkDiag::log("drain " + attempt_->key);
+    dropReplacement();
+    followSilence(attempt_);
     if (!writing_)
         awaitFlush(attempt_);
 }
 
 void RelayLink::awaitFlush(const std::shared_ptr<RelayAttempt>& attempt) {
     // The writer hands its frames to the data channel, which sends them on its own time; the
-    // socket's close would drop what it still buffers.
+    // socket's close would drop what it still buffers. Over a silent path, what the channel has
+    // passed on has yet to leave the association, and goes only once the path carries again.
     const std::uint64_t buffered = attempt->socket->bufferedAmount();
-    if (buffered == 0)
+    if (buffered == 0 && !attempt->socket->isRecovering())
         return finishDrain();
     const Instant now = link_.scheduler_.now();
     if (!flushDeadline_ || buffered < flushBuffered_) {
@@ -531,11 +643,11 @@ void RelayLink::finishDrain() {
     link_.refreshTransportWritable();
 }
 
-void RelayLink::retire() {
+void RelayLink::retire(bool deliversWhatItTook) {
     setupStarted_ = false;
     stopTasks();
     if (const auto relay = std::exchange(attempt_, nullptr))
-        relay->socket->cancel();
+        deliversWhatItTook ? relay->socket->cancelDelivering() : relay->socket->cancel();
 }
 
 bool RelayLink::wantsHandoff() const {

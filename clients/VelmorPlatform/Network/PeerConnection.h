@@ -62,6 +62,10 @@ public:
     /// Called at most once, after the last candidate.
     std::function<void()> onGatheringComplete;
 
+    /// Called at most once, with what is missing, when the connection can't watch whether its path
+    /// carries packets: a path that stops is then told only as late as the ICE agent tells it.
+    std::function<void(std::string_view missing)> onPathUnwatched;
+
     /// Call it before `createOffer`. Null when no channel can be made.
     virtual std::unique_ptr<DataChannel> createDataChannel(std::string_view label) = 0;
 
@@ -79,8 +83,15 @@ public:
     /// Call it only once the remote description is set. The text comes from the far end.
     virtual void addCandidate(ICECandidate candidate, Completion<Result<>> done) = 0;
 
-    /// Nothing is reported or completed afterwards, and a second call does nothing.
+    /// Nothing is reported or completed afterwards, and a second call does nothing. What the
+    /// channels took and the far end has yet to acknowledge goes no further, also while the
+    /// connection's resources are still being given back: only what left before reaches the far
+    /// end.
     virtual void close() = 0;
+
+    /// Closes as `close` does, but what the channels took before still reaches the far end while
+    /// the connection's resources are given back, as it would from a closing data channel.
+    virtual void closeDelivering() = 0;
 };
 
 } // namespace velmor

@@ -974,7 +974,8 @@ namespace {
 
 /// A link whose relay carries the session while the LAN has shown nothing yet.
 struct RelayWinner : LinkFixture {
-    RelayWinner() {
+    explicit RelayWinner(Duration grace = 5s) {
+        relayGrace = grace;
         options.signalingURL = "https://signal.velmor.example";
         make();
         link->setForeground(true);
@@ -985,10 +986,110 @@ struct RelayWinner : LinkFixture {
     }
 };
 
+TEST(HostLink, KeepsTheSessionThroughASilentRelayAndDropsItsReplacementOnceTheRelayIsHeard) {
+    RelayWinner fixture;
+    const auto relay = fixture.link->wanAttempt();
+    testing::FakePeer& silent = *fixture.network.peers.back();
+    silent.report(PeerConnection::ICEState::disconnected);
+    fixture.pump();
+    // Told at once, and nothing more is taken; a replacement is connected beside it.
+    EXPECT_FALSE(fixture.link->isTransportWritable());
+    EXPECT_FALSE(fixture.link->send(FrameBody::BrowseRoots{}));
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connecting, HostConnectionRoute::relay));
+    ASSERT_EQ(fixture.relayConnects.size(), 1u);
+    fixture.advance(2s);
+    fixture.completeRelayConnect();
+    const testing::FakePeer& replacement = *fixture.network.peers.back();
+    EXPECT_TRUE(replacement.isAttached());
+    fixture.advance(1900ms);
+    EXPECT_EQ(fixture.link->wanAttempt(), relay);
+
+    silent.report(PeerConnection::ICEState::connected);
+    fixture.pump();
+    EXPECT_EQ(fixture.link->wanAttempt(), relay);
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+    EXPECT_FALSE(replacement.isAttached());
+    EXPECT_THAT(fixture.presences, ::testing::Not(::testing::Contains(HostPresence::unreachable)));
+    EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    fixture.advance(10s);
+    EXPECT_TRUE(fixture.relayConnects.empty());
+}
+
+TEST(HostLink, GivesASilentRelayUpOnceItsReplacementOpenedAndOpensANewSessionThere) {
+    const struct {
+        const char* name;
+        /// How long the silent relay's socket stays disconnected before it ends.
+        Duration grace;
+        /// When the replacement opens, after the relay was told silent...
+        Duration opens;
+        /// ...and when the session moves to it.
+        Duration moves;
+    } cases[] = {
+        // The path may have died 3 s before it was told silent.
+        {"as long again as the relay may have been silent", 30s, 500ms, 4s},
+        {"as long again after a longer silence", 30s, 5s, 13s},
+        {"at once when the silent relay's grace ends first", 5s, 1500ms, 5s},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        RelayWinner fixture(entry.grace);
+        const auto relay = fixture.link->wanAttempt();
+        const std::shared_ptr<testing::FakePeer> silent = fixture.network.peers.back();
+
+        silent->report(PeerConnection::ICEState::disconnected);
+        fixture.pump();
+        // A replacement that fails is tried again a second later.
+        fixture.completeRelayConnect(false);
+        fixture.advance(1s);
+        ASSERT_EQ(fixture.relayConnects.size(), 1u);
+        fixture.advance(entry.opens - 1s);
+        fixture.completeRelayConnect();
+        const std::size_t lossesBefore =
+            std::ranges::count(fixture.presences, HostPresence::unreachable);
+        fixture.advance(entry.moves - entry.opens - 100ms);
+        EXPECT_EQ(fixture.link->wanAttempt(), relay);
+        fixture.advance(100ms);
+        ASSERT_TRUE(fixture.link->wanAttempt());
+        EXPECT_NE(fixture.link->wanAttempt(), relay);
+        EXPECT_TRUE(relay->socket->cancelled());
+        // The session given up delivers nothing more.
+        EXPECT_FALSE(silent->isAttached());
+        EXPECT_FALSE(silent->closedDelivering);
+        EXPECT_EQ(std::ranges::count(fixture.presences, HostPresence::unreachable),
+                  lossesBefore + 1);
+        EXPECT_EQ(fixture.presences.back(), HostPresence::connected);
+        EXPECT_EQ(fixture.link->connectionStatus(),
+                  HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+        EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    }
+}
+
+TEST(HostLink, KeepsASilentRelayWhoseReplacementEndedAndConnectsAnother) {
+    RelayWinner fixture(30s);
+    const auto relay = fixture.link->wanAttempt();
+    fixture.network.peers.back()->report(PeerConnection::ICEState::disconnected);
+    fixture.pump();
+    fixture.completeRelayConnect();
+    fixture.network.peers.back()->report(PeerConnection::ICEState::failed);
+    fixture.advance(3500ms);
+    // Not given up for a replacement that can't carry the session.
+    EXPECT_EQ(fixture.link->wanAttempt(), relay);
+    EXPECT_THAT(fixture.presences, ::testing::Not(::testing::Contains(HostPresence::unreachable)));
+    ASSERT_EQ(fixture.relayConnects.size(), 1u);
+    fixture.completeRelayConnect();
+    fixture.advance(7s);
+    ASSERT_TRUE(fixture.link->wanAttempt());
+    EXPECT_NE(fixture.link->wanAttempt(), relay);
+    EXPECT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+}
+
 TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
     RelayWinner fixture;
     ASSERT_EQ(fixture.link->connectionStatus(),
               HostConnectionStatus(HostPresence::connected, HostConnectionRoute::relay));
+    const std::shared_ptr<testing::FakePeer> relay = fixture.network.peers.back();
     // The relay won on a local path: the LAN is searched again.
     EXPECT_EQ(fixture.network.browsers.size(), 2u);
     fixture.advertise(1);
@@ -1005,6 +1106,9 @@ TEST(HostLink, TakesTheSessionBackToTheLANAndRebuildsTheRelay) {
     EXPECT_EQ(fixture.link->connectionStatus(),
               HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
     EXPECT_EQ(fixture.link->wanAttempt(), nullptr);
+    // The session goes on: what the relay took still reaches the host as its connection closes.
+    EXPECT_FALSE(relay->isAttached());
+    EXPECT_TRUE(relay->closedDelivering);
 
     // The relay that carried the session is rebuilt as a standby.
     fixture.relayConnects.clear();
@@ -1208,6 +1312,47 @@ TEST(HostLink, SendsATerminalsEndAndThePresenceThatAFullRelayQueueHeld) {
     EXPECT_EQ(std::ranges::adjacent_find(sequences, std::greater_equal<>()), sequences.end());
 }
 
+// While the relay's path is silent within its grace, a terminal's end and the presence are taken
+// and held with what waits, and go once the path carries again, on the same session.
+TEST(HostLink, HoldsATerminalsEndAndThePresenceWhileTheRelaysPathIsSilent) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "with the queue full" : "with room in the queue");
+        RelayWinner fixture(30s);
+        const auto begun = fixture.link->beginTerminal("pane-1", 1, 24, 80);
+        ASSERT_TRUE(begun);
+        fixture.pump();
+        const auto client = fixture.link->client();
+        const auto taken = full ? fillRelayQueue(fixture) : std::vector<std::string>{};
+        testing::FakePeer& silent = *fixture.network.peers.back();
+        silent.report(PeerConnection::ICEState::disconnected);
+        fixture.pump();
+        const std::size_t before = fixture.host.received.size();
+
+        EXPECT_TRUE(fixture.link->endTerminal(*begun));
+        fixture.link->setForeground(false);
+        fixture.advance(20s);
+        EXPECT_EQ(fixture.link->client(), client);
+        EXPECT_THAT(fixture.presences,
+                    ::testing::Not(::testing::Contains(HostPresence::unreachable)));
+        EXPECT_EQ(fixture.host.received.size(), before);
+
+        silent.report(PeerConnection::ICEState::connected);
+        fixture.pump();
+        EXPECT_EQ(fixture.link->client(), client);
+        EXPECT_THAT(fixture.host.bodies<Unsubscribe>(),
+                    ElementsAre(Unsubscribe{begun->paneId, begun->epoch, begun->attachmentId}));
+        EXPECT_EQ(fixture.host.bodies<ClientPresence>().back(), ClientPresence{false});
+        if (full) {
+            EXPECT_THAT(receivedAfter(fixture, taken.back()),
+                        ElementsAre(FrameBody(Unsubscribe{begun->paneId, begun->epoch,
+                                                          begun->attachmentId}),
+                                    FrameBody(ClientPresence{false})));
+        }
+        const auto sequences = fixture.host.sequences();
+        EXPECT_EQ(std::ranges::adjacent_find(sequences, std::greater_equal<>()), sequences.end());
+    }
+}
+
 // However often the application comes and goes while the queue is full, only the latest presence
 // waits, and it goes before anything that the application sends once it hears that it may.
 TEST(HostLink, HoldsOnlyTheLatestPresenceForAFullRelayQueueAndSendsItFirst) {
@@ -1322,7 +1467,7 @@ TEST(HostLink, ToldUnwritableBeforeATerminalCallThatTheRelaysQueueRefusedReturns
 /// A relay winner whose queue is full and whose data channel takes nothing more for now, with a
 /// terminal ended meanwhile, when the LAN comes back and takes the session over.
 struct RelayFullAsTheLANReturns : RelayWinner {
-    RelayFullAsTheLANReturns() {
+    explicit RelayFullAsTheLANReturns(Duration grace = 5s) : RelayWinner(grace) {
         const auto begun = link->beginTerminal("pane-1", 1, 24, 80);
         pump();
         route = begun.value();
@@ -1432,6 +1577,81 @@ TEST(HostLink, LosesTheSessionWhenTheRelayLetGoCannotWriteWhatItTook) {
     fixture.advance(2s);
     EXPECT_TRUE(lost());
     EXPECT_LT(fixture.arrived(), fixture.taken.size());
+}
+
+// The relay let go carries the session no more, so a path of its that falls silent is given no
+// replacement. Its socket holds what it writes meanwhile, so the drain ends by its own 5 s: it
+// keeps the session if the path carries again by then, and otherwise goes with it, delivering
+// nothing more.
+TEST(HostLink, GivesARelayLetGoWhosePathFallsSilentFiveSecondsToDrain) {
+    const struct {
+        const char* name;
+        /// The writer waits for room in the data channel, rather than the channel for its bytes
+        /// to leave.
+        bool writerWaits;
+        /// When the path carries again; never if zero.
+        Duration carriesAfter;
+    } cases[] = {
+        {"channel buffering, path back after 4 s", false, 4s},
+        {"writer waiting, path back after 4 s", true, 4s},
+        {"channel buffering, path silent", false, 0s},
+        {"writer waiting, path silent", true, 0s},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::optional<RelayFullAsTheLANReturns> full;
+        std::optional<RelayWinner> buffering;
+        std::size_t taken = 1;
+        if (entry.writerWaits) {
+            full.emplace(30s);
+            taken = full->taken.size();
+        } else {
+            buffering.emplace(30s);
+            buffering->network.peers.back()->channel->bufferedAmount = 500'000;
+            ASSERT_TRUE(buffering->link->send(FrameBody::BrowseDir{.path = "/fill/0"}));
+            buffering->advertise(1);
+            buffering->advance(750ms);
+        }
+        RelayWinner* const fixture = full ? &*full : &*buffering;
+        ASSERT_EQ(fixture->link->connectionStatus(),
+                  HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+        ASSERT_NE(fixture->link->wanAttempt(), nullptr);
+        const std::shared_ptr<testing::FakePeer> relay = fixture->network.peers.back();
+        const auto arrived = [&] {
+            return std::ranges::count_if(
+                fixture->host.bodies<FrameBody::BrowseDir>(),
+                [](const auto& body) { return body.path.starts_with("/fill/"); });
+        };
+        const auto lost = [&] {
+            return std::ranges::count(fixture->presences, HostPresence::unreachable) > 0;
+        };
+        relay->report(PeerConnection::ICEState::disconnected);
+        // The channel has room now, or reads as if it had passed everything on, but the path
+        // carries nothing.
+        relay->channel->bufferedAmount = entry.writerWaits ? 1'000 : 0;
+        fixture->advance(entry.carriesAfter == 0s ? 4900ms : entry.carriesAfter);
+        EXPECT_TRUE(fixture->relayConnects.empty());
+        EXPECT_FALSE(lost());
+        EXPECT_FALSE(fixture->link->isTransportWritable());
+
+        if (entry.carriesAfter == 0s) {
+            fixture->advance(200ms);
+            EXPECT_TRUE(lost());
+            EXPECT_FALSE(relay->isAttached());
+            EXPECT_FALSE(relay->closedDelivering);
+            continue;
+        }
+        relay->report(PeerConnection::ICEState::connected);
+        fixture->advance(100ms);
+        EXPECT_EQ(arrived(), taken);
+        relay->channel->bufferedAmount = 0;
+        fixture->advance(100ms);
+        EXPECT_FALSE(lost());
+        EXPECT_EQ(fixture->link->wanAttempt(), nullptr);
+        EXPECT_TRUE(relay->closedDelivering);
+        EXPECT_TRUE(fixture->link->isTransportWritable());
+        EXPECT_EQ(fixture->host.bodies<ClientPresence>().back(), ClientPresence{true});
+    }
 }
 
 TEST(HostLink, StillDropsARelayThatCannotDrain) {

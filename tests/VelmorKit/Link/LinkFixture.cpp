@@ -124,7 +124,8 @@ void LinkFixture::completeRelayConnect(bool succeeds) {
         done(wanFailure(WANDirectError::openingFailed));
         return pump();
     }
-    auto socket = std::make_shared<WANDirectSocket>(scheduler, network, PeerConfiguration{}, 5s);
+    auto socket =
+        std::make_shared<WANDirectSocket>(scheduler, network, PeerConfiguration{}, relayGrace);
     sockets_.push_back(socket);
     network.peers.back()->connect();
     scheduler.runUntilIdle();

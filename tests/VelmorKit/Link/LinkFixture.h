@@ -89,6 +89,8 @@ struct LinkFixture {
     /// Each relay connect the link asks for; a connect completes when the test says so.
     std::vector<WANConnectSequence::Done> relayConnects;
     void completeRelayConnect(bool succeeds = true);
+    /// How long the sockets of the relay connects stay disconnected before they end.
+    Duration relayGrace = 5s;
 
     std::vector<HostPresence> presences;
     std::vector<Peer> peers;

@@ -35,10 +35,13 @@ struct Relay {
     testing::FakePeer& peer() { return *network.peers.back(); }
     testing::FakeDataChannel& channel() { return *peer().channel; }
 
-    void configure() {
+    /// Offers the servers of these approved URLs, TURN over UDP by default.
+    void configure(std::vector<std::size_t> urls = {1}) {
         signaling().open();
-        signaling().deliver(encodeConfiguration(
-            {{{{std::string(wanApprovedICEURLs[1])}, "user", "secret"}}, UINT64_MAX}));
+        std::vector<ICEServer> servers;
+        for (const std::size_t url : urls)
+            servers.push_back({{std::string(wanApprovedICEURLs[url])}, "user", "secret"});
+        signaling().deliver(encodeConfiguration({servers, UINT64_MAX}));
         scheduler.runUntilIdle();
     }
 
@@ -197,21 +200,37 @@ TEST(RelayConnect, GivesUpAConnectThatGathersNoRelayedCandidateButWaitsForOneTha
     }
 }
 
-TEST(RelayConnect, WarnsOnceWhenNoRelayServerOfferedCanBeUsed) {
+TEST(RelayConnect, WarnsOnceWhenNoRelayServerOfferedCanBeUsedAndWaitsForADirectPath) {
     const testing::LogCapture logs;
-    for (int connect = 0; connect < 2; ++connect) {
+    // Without a usable TURN server no relayed candidate can come, so the connect is not given up
+    // for the want of one: a direct path has the whole open wait.
+    const std::vector<std::size_t> offers[] = {{4}, {0, 4, 5}};
+    for (const auto& urls : offers) {
         Relay relay;
-        relay.network.leftOutURLs[std::string(wanApprovedICEURLs[4])] = "TLS is not checked";
-        relay.signaling().open();
-        relay.signaling().deliver(encodeConfiguration(
-            {{{{std::string(wanApprovedICEURLs[4])}, "user", "secret"}}, UINT64_MAX}));
-        relay.scheduler.runUntilIdle();
-        // The connect goes on: a direct path may still reach the host.
+        for (const std::size_t url : {4, 5})
+            relay.network.leftOutURLs[std::string(wanApprovedICEURLs[url])] = "TLS is not checked";
+        relay.configure(urls);
         EXPECT_FALSE(relay.failure);
+        relay.signaling().deliver(answer);
+        relay.scheduler.runUntilIdle();
+        relay.scheduler.advance(7s);
+        EXPECT_FALSE(relay.failure);
+        relay.peer().connect();
+        relay.scheduler.advance(20ms);
+        EXPECT_TRUE(relay.socket);
     }
     EXPECT_EQ(logs.count("no usable relay server was offered: turns: (TLS is not checked)"), 1u);
     for (const std::string& line : logs.messages)
         EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("secret")));
+
+    Relay never;
+    never.network.leftOutURLs[std::string(wanApprovedICEURLs[4])] = "TLS is not checked";
+    never.configure({0, 4});
+    never.signaling().deliver(answer);
+    never.scheduler.advance(29s);
+    EXPECT_FALSE(never.failure);
+    never.scheduler.advance(1s);
+    EXPECT_EQ(never.failure, WANFailure(WANDirectError::openingFailed));
 }
 
 TEST(RelayConnect, FailsWithoutWebRTCAndEndsSilentlyWhenDropped) {
@@ -262,31 +281,64 @@ TEST(RelaySocket, WritesInChunksAndWaitsForRoom) {
     EXPECT_FALSE(relay.socket->cancelled());
 }
 
-TEST(RelaySocket, ToleratesAShortICEDisconnection) {
+TEST(RelaySocket, HoldsWhatItWritesWhileICEIsDisconnectedAndEndsOnlyAfterTheGrace) {
     Relay relay;
     relay.connect();
     relay.read();
     relay.peer().report(ICEState::disconnected);
     relay.scheduler.advance(2s);
     EXPECT_TRUE(relay.socket->isRecovering());
-    relay.send(1);
-    EXPECT_EQ(relay.sent, false);
+    EXPECT_FALSE(relay.socket->canSend());
+    // What is written meanwhile waits, also past the buffer's own wait, and goes once ICE is back.
+    relay.send(20'000);
+    relay.scheduler.advance(25s);
+    EXPECT_FALSE(relay.sent);
+    EXPECT_TRUE(relay.channel().sent.empty());
     relay.peer().report(ICEState::completed);
-    relay.scheduler.advance(5s);
-    EXPECT_TRUE(relay.socket->canSend());
+    relay.scheduler.runUntilIdle();
+    EXPECT_EQ(relay.sent, true);
+    EXPECT_EQ(relay.channel().sent, (std::vector{Bytes(16'384), Bytes(3616)}));
+    EXPECT_FALSE(relay.socket->isRecovering());
 
-    // A second report does not restart the grace.
+    // A write that waits for room when ICE disconnects waits on for ICE instead.
+    relay.channel().sent.clear();
+    relay.channel().bufferedAmount = 1'048'577;
+    relay.send(20'000);
     relay.peer().report(ICEState::disconnected);
-    relay.scheduler.advance(2s);
+    relay.channel().bufferedAmount = 0;
+    relay.scheduler.advance(6s);
+    EXPECT_FALSE(relay.sent);
+    relay.peer().report(ICEState::connected);
+    relay.scheduler.runUntilIdle();
+    EXPECT_EQ(relay.sent, true);
+    EXPECT_EQ(relay.channel().sent, (std::vector{Bytes(16'384), Bytes(3616)}));
+
+    // A second report does not restart the grace, and its end fails what waits.
+    relay.peer().report(ICEState::disconnected);
+    relay.scheduler.advance(20s);
+    relay.send(1);
     relay.peer().report(ICEState::disconnected);
     relay.scheduler.runUntilIdle();
     int observed = 0;
     relay.socket->writableObserver = [&] { ++observed; };
+    relay.scheduler.advance(9s);
+    EXPECT_FALSE(relay.failure);
     relay.scheduler.advance(1s);
     EXPECT_EQ(relay.failure, WANFailure(WANDirectError::disconnected));
+    EXPECT_EQ(relay.sent, false);
     relay.socket->cancel();
     EXPECT_EQ(observed, 1);
     EXPECT_FALSE(relay.peer().isAttached());
+}
+
+TEST(RelaySocket, WarnsInTheTrailWhenItsPathCantBeWatched) {
+    const testing::LogCapture logs;
+    Relay relay;
+    relay.connect();
+    relay.peer().reportUnwatched("sctpdec");
+    relay.scheduler.runUntilIdle();
+    EXPECT_EQ(logs.count("the relay's path can't be watched here (sctpdec not found)"), 1u);
+    EXPECT_TRUE(relay.socket->canSend());
 }
 
 TEST(RelaySocket, RefusesTextOversizeAndOverflowAfterWhatCameBefore) {

@@ -81,6 +81,12 @@ public:
 
     void close() override { end_->detach(); }
 
+    void closeDelivering() override {
+        if (end_->isAttached())
+            end_->closedDelivering = true;
+        end_->detach();
+    }
+
 private:
     void complete(Completion<Result<>> done) {
         end_->later([this, done = std::move(done)](PeerConnection&) { done(end_->outcome); });
@@ -96,6 +102,10 @@ std::unique_ptr<PeerConnection> FakePeer::makeObject(std::shared_ptr<FakePeer> e
 
 void FakePeer::report(PeerConnection::ICEState state) {
     later([state](PeerConnection& peer) { notify(peer.onICEState, state); });
+}
+
+void FakePeer::reportUnwatched(std::string missing) {
+    later([missing](PeerConnection& peer) { notify(peer.onPathUnwatched, missing); });
 }
 
 void FakePeer::gather(ICECandidate candidate) {

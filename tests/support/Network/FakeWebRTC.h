@@ -41,8 +41,12 @@ public:
     std::vector<ICECandidate> remoteCandidates;
     /// What the next operations but the making of an offer complete with.
     PeerConnection::Result<> outcome;
+    /// The connection was closed with `closeDelivering`, not `close`.
+    bool closedDelivering = false;
 
     void report(PeerConnection::ICEState state);
+    /// Tells that the connection can't watch its path, for want of `missing`.
+    void reportUnwatched(std::string missing);
     void gather(ICECandidate candidate);
     void finishGathering();
 

@@ -18,7 +18,12 @@ namespace {
 using WANSignalingMessage::Kind;
 
 constexpr Duration connectTimeout = 45s;
-constexpr Duration disconnectionGrace = 3s;
+/// How long the relay's path may carry nothing before its session is given up. Told at once (the
+/// socket takes nothing more), a silent path keeps its session meanwhile, and resumes it when it
+/// carries again: a router that drops everything for seconds, a host whose process stops for a
+/// while. A far end keeps a pair that it has no consent on for 30 s at most, and stops sending on
+/// it then, so a path silent for longer can't come back.
+constexpr Duration disconnectionGrace = 30s;
 constexpr std::size_t deviceIDSize = 16;
 
 /// Tells the trail, once a process, when none of the relay servers offered can be used here, and

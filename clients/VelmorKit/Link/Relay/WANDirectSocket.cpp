@@ -1,6 +1,11 @@
 #include "VelmorKit/Link/Relay/WANDirectSocket.h"
 
+#include "VelmorKit/Link/LinkDiag.h"
 #include "VelmorKit/Link/Relay/WANRemoteChecks.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
 
 namespace velmor {
 namespace {
@@ -13,11 +18,22 @@ constexpr Duration bufferWait = 5s;
 constexpr Duration bufferPollInterval = 10ms;
 constexpr Duration openWait = 30s;
 constexpr Duration openPollInterval = 20ms;
-/// A connection that has neither connected nor gathered a relayed candidate by now has met a TURN
-/// server that doesn't answer; its ICE agent backs off for half a minute before it gives up. Given
-/// up now, the connect is tried again from scratch, so that a path that comes back is found within
-/// seconds. A TURN server that answers at all allocates within a second or two.
+/// A connection offered a TURN server that has neither connected nor gathered a relayed candidate
+/// by now has met a server that doesn't answer; its ICE agent backs off for half a minute before
+/// it gives up. Given up now, the connect is tried again from scratch, so that a path that comes
+/// back is found within seconds. A TURN server that answers at all allocates within a second or
+/// two. Without a TURN server that the connection can use no relayed candidate can come, and a
+/// direct path has the whole open wait.
 constexpr Duration relayedCandidateWait = 6s;
+
+bool offersUsableTURN(const Network& network, const PeerConfiguration& configuration) {
+    return std::ranges::any_of(configuration.iceServers, [&](const ICEServer& server) {
+        return std::ranges::any_of(server.urls, [&](const std::string& url) {
+            return (url.starts_with("turn:") || url.starts_with("turns:")) &&
+                   !network.whyICEURLIsLeftOut(url);
+        });
+    });
+}
 
 Task completeSoon(Scheduler& scheduler, Completion<WANResult<>> done, WANResult<> result) {
     return scheduler.post([done = std::move(done), result = std::move(result)] { done(result); });
@@ -36,6 +52,7 @@ WANDirectSocket::WANDirectSocket(Scheduler& scheduler, Network& network,
                                  const PeerConfiguration& configuration,
                                  Duration disconnectionGrace)
     : scheduler_(scheduler), disconnectionGrace_(disconnectionGrace), createdAt_(scheduler.now()),
+      waitsForRelayedCandidate_(offersUsableTURN(network, configuration)),
       peerConnection_(network.makePeerConnection(configuration)),
       inbound_(scheduler, mostUnreadMessages), trickle_(scheduler, *this) {
     if (!peerConnection_)
@@ -46,6 +63,11 @@ WANDirectSocket::WANDirectSocket(Scheduler& scheduler, Network& network,
         trickle_.offerLocalCandidate(local);
     };
     peerConnection_->onGatheringComplete = [this] { trickle_.endLocalCandidates(); };
+    peerConnection_->onPathUnwatched = [](std::string_view missing) {
+        LinkDiag::warn(fmt::format("the relay's path can't be watched here ({} not found): a path "
+                                   "that stops carrying is told only when ICE gives it up",
+                                   missing));
+    };
 
     dataChannel_ = peerConnection_->createDataChannel(channelLabel);
     if (!dataChannel_)
@@ -130,7 +152,7 @@ void WANDirectSocket::pollOpen(Instant deadline, Completion<WANResult<>> done) {
         openPoll_ = completeSoon(scheduler_, std::move(done), {});
     } else if (cancelled_ || dataChannel_->state() == DataChannel::State::closed ||
                scheduler_.now() >= deadline ||
-               (!iceConnected_ && !hasRelayedCandidate_ &&
+               (waitsForRelayedCandidate_ && !iceConnected_ && !hasRelayedCandidate_ &&
                 scheduler_.now() >= createdAt_ + relayedCandidateWait)) {
         openPoll_ =
             completeSoon(scheduler_, std::move(done), wanFailure(WANDirectError::openingFailed));
@@ -148,6 +170,13 @@ void WANDirectSocket::send(Bytes bytes, Completion<WANResult<>> done) {
 
 void WANDirectSocket::writeChunks(Write write) {
     while (write.offset < write.bytes.size() && (write.deadline ? isOpen() : canSend())) {
+        // A path that stopped carrying packets takes nothing more; what waits is held until it
+        // carries again, or the socket ends.
+        if (isRecovering() && isOpen()) {
+            write.deadline.reset();
+            held_ = std::move(write);
+            return;
+        }
         if (dataChannel_->bufferedAmount() > bufferCeiling) {
             if (!write.deadline)
                 write.deadline = scheduler_.now() + bufferWait;
@@ -167,6 +196,11 @@ void WANDirectSocket::writeChunks(Write write) {
         write.deadline.reset();
     }
 
+    if (write.offset < write.bytes.size() && !cancelled_ && isRecovering() && isOpen()) {
+        write.deadline.reset();
+        held_ = std::move(write);
+        return;
+    }
     const bool isWritten = dataChannel_ && write.offset == write.bytes.size();
     write_ = completeSoon(scheduler_, std::move(write.done),
                           isWritten ? WANResult<>() : wanFailure(WANDirectError::disconnected));
@@ -181,16 +215,27 @@ bool WANDirectSocket::isOpen() const {
 }
 
 void WANDirectSocket::cancel(WANDirectError reason) {
+    end(reason, false);
+}
+
+void WANDirectSocket::cancelDelivering() {
+    end(WANDirectError::disconnected, true);
+}
+
+void WANDirectSocket::end(WANDirectError reason, bool delivers) {
     inbound_.finish(reason);
     if (std::exchange(cancelled_, true))
         return;
     trickle_.finishSignaling();
     recovery_.cancel();
+    if (auto held = std::exchange(held_, std::nullopt))
+        write_ = completeSoon(scheduler_, std::move(held->done),
+                              wanFailure(WANDirectError::disconnected));
     failStepSoon(WANDirectError::disconnected);
     if (dataChannel_)
         dataChannel_->close();
     if (peerConnection_)
-        peerConnection_->close();
+        delivers ? peerConnection_->closeDelivering() : peerConnection_->close();
     notify(std::exchange(writableObserver, nullptr));
 }
 
@@ -217,6 +262,10 @@ void WANDirectSocket::handleICEState(PeerConnection::ICEState state) {
     case completed:
         iceConnected_ = true;
         recovery_.cancel();
+        if (auto held = std::exchange(held_, std::nullopt)) {
+            write_ = scheduler_.post(
+                [this, held = std::move(*held)]() mutable { writeChunks(std::move(held)); });
+        }
         break;
     case disconnected:
         iceConnected_ = false;

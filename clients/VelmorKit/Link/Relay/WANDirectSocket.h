@@ -35,13 +35,16 @@ public:
 
     WANTrickleExchange& trickle() { return trickle_; }
 
-    /// Fails with `openingFailed` when the socket ends first, after 30 seconds, or once 6 seconds
-    /// have passed since the socket was made without ICE connecting or a relayed candidate.
+    /// Fails with `openingFailed` when the socket ends first, after 30 seconds, or, where a TURN
+    /// server that the peer connection can use was offered, once 6 seconds have passed since the
+    /// socket was made without ICE connecting or a relayed candidate.
     void waitForOpen(Completion<WANResult<>> done);
 
     /// Writes the bytes in messages of at most 16 KiB, waiting up to 5 seconds before each while
-    /// more than 1 MiB is buffered. It fails with `disconnected`, but leaves the socket as it is.
-    /// Don't call it again before `done` was called.
+    /// more than 1 MiB is buffered. While ICE is disconnected within its grace, what is left waits
+    /// for ICE to connect again, with the buffer's wait begun afresh then. It fails with
+    /// `disconnected`, but leaves the socket as it is. Don't call it again before `done` was
+    /// called.
     void send(Bytes bytes, Completion<WANResult<>> done);
 
     /// The received messages. A text message, one above 16 KiB or the 65th unread one ends the
@@ -55,8 +58,12 @@ public:
     /// The bytes that the data channel took and has yet to pass on. Closing the socket loses them.
     std::uint64_t bufferedAmount() const;
 
-    /// Ends `inbound()` with `reason`, unless it has ended, and closes everything.
+    /// Ends `inbound()` with `reason`, unless it has ended, and closes everything. Nothing that
+    /// the data channel took and the far end has yet to acknowledge reaches it afterwards.
     void cancel(WANDirectError reason = WANDirectError::disconnected);
+    /// Cancels the socket, but lets the connection deliver what the data channel took, for a
+    /// socket whose session goes on over another transport.
+    void cancelDelivering();
 
 private:
     struct Write {
@@ -73,6 +80,7 @@ private:
     void finishStep(WANResult<> result);
     void failStepSoon(WANDirectError error);
 
+    void end(WANDirectError reason, bool delivers);
     void pollOpen(Instant deadline, Completion<WANResult<>> done);
     void writeChunks(Write write);
     void handleMessage(DataChannel::Message message);
@@ -82,6 +90,8 @@ private:
     Scheduler& scheduler_;
     const Duration disconnectionGrace_;
     const Instant createdAt_;
+    /// A TURN server that the peer connection can use was offered.
+    const bool waitsForRelayedCandidate_;
     std::unique_ptr<PeerConnection> peerConnection_;
     std::unique_ptr<DataChannel> dataChannel_;
     WANInbound inbound_;
@@ -91,6 +101,8 @@ private:
     Task openPoll_;
     Task write_;
     Task recovery_;
+    /// The write that waits for ICE to connect again.
+    std::optional<Write> held_;
     bool iceConnected_ = false;
     bool hasRelayedCandidate_ = false;
     bool cancelled_ = false;

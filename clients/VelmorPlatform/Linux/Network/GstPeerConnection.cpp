@@ -105,38 +105,88 @@ NiceAgent* iceAgentOf(GstElement* webrtc) {
 /// candidate, also one that it gathers while held.
 constexpr Duration youngAllocationHold = 3s;
 
-/// The elements of libnice's GStreamer plugin that carry the connection's packets each way.
-constexpr std::string_view packetSource = "nicesrc";
-constexpr std::string_view packetSink = "nicesink";
+/// The elements of webrtcbin that hand the SCTP association's packets to DTLS and take them from
+/// it, unencrypted: what the association sends and what the far end's sends, chunk by chunk.
+constexpr std::string_view packetSender = "sctpenc";
+constexpr std::string_view packetReceiver = "sctpdec";
 
 std::string_view factoryName(GstElement* element) {
     GstElementFactory* factory = gst_element_get_factory(element);
     return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : "";
 }
 
-/// Has every buffer that passes `pad` reported to `evidence`, for as long as the pad lives.
-void reportBuffers(GstPad* pad, const std::shared_ptr<ICEStallWatch::Evidence>& evidence,
-                   bool isInbound) {
-    const auto probe = isInbound ? +[](GstPad*, GstPadProbeInfo*, gpointer data) {
-        ICEStallWatch::heard(**static_cast<std::shared_ptr<ICEStallWatch::Evidence>*>(data));
+/// Whether an SCTP packet carries a DATA chunk (of either kind), that is part of a message.
+bool carriesData(ByteSpan packet) {
+    constexpr std::size_t commonHeader = 12;
+    for (std::size_t at = commonHeader; at + 4 <= packet.size();) {
+        if (packet[at] == 0 || packet[at] == 64)
+            return true;
+        const std::size_t length = std::size_t(packet[at + 2]) << 8 | packet[at + 3];
+        if (length < 4)
+            break;
+        at += (length + 3) & ~std::size_t(3);
+    }
+    return false;
+}
+
+/// Calls `each` with the bytes of each buffer of a probe, and gives whether any of them holds.
+template <class Each>
+bool anyBuffer(GstPadProbeInfo* info, Each each) {
+    const auto one = [&](GstBuffer* buffer) {
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return false;
+        const bool holds = each(ByteSpan(map.data, map.size));
+        gst_buffer_unmap(buffer, &map);
+        return holds;
+    };
+    if (!(info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST))
+        return one(GST_PAD_PROBE_INFO_BUFFER(info));
+    GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+    bool holds = false;
+    for (guint index = 0; index < gst_buffer_list_length(list); ++index)
+        holds = one(gst_buffer_list_get(list, index)) || holds;
+    return holds;
+}
+
+/// What the probes on the association's packets report to, and whether the connection is closed.
+struct PacketTap {
+    std::shared_ptr<ICEStallWatch::Evidence> evidence;
+    /// Set as the connection closes, while its pipeline still runs to give its allocations back.
+    std::shared_ptr<std::atomic<bool>> isCutOff;
+};
+
+/// Has every packet that passes `pad` reported to the tap, for as long as the pad lives. Once the
+/// connection is closed, the association's outbound packets that carry data go no further: what
+/// the link gave up with its session must not reach the host later, when the association
+/// retransmits it after the path came back.
+void tapPad(GstPad* pad, PacketTap tap, bool isInbound) {
+    const auto probe = isInbound ? +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto& tap = *static_cast<PacketTap*>(data);
+        anyBuffer(info, [&](ByteSpan packet) {
+            ICEStallWatch::received(*tap.evidence, packet);
+            return false;
+        });
         return GST_PAD_PROBE_OK;
     }
                                  : +[](GstPad*, GstPadProbeInfo* info, gpointer data) {
-                                       auto& evidence = **static_cast<
-                                           std::shared_ptr<ICEStallWatch::Evidence>*>(data);
+                                       auto& tap = *static_cast<PacketTap*>(data);
+                                       if (tap.isCutOff->load())
+                                           return anyBuffer(info, carriesData)
+                                                      ? GST_PAD_PROBE_DROP
+                                                      : GST_PAD_PROBE_OK;
                                        const guint count =
                                            (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST)
                                                ? gst_buffer_list_length(
                                                      GST_PAD_PROBE_INFO_BUFFER_LIST(info))
                                                : 1;
                                        for (guint sent = 0; sent < count; ++sent)
-                                           ICEStallWatch::sent(evidence);
+                                           ICEStallWatch::sent(*tap.evidence);
                                        return GST_PAD_PROBE_OK;
                                    };
     gst_pad_add_probe(
         pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), probe,
-        new std::shared_ptr<ICEStallWatch::Evidence>(evidence),
-        [](gpointer data) { delete static_cast<std::shared_ptr<ICEStallWatch::Evidence>*>(data); });
+        new PacketTap(std::move(tap)), [](gpointer data) { delete static_cast<PacketTap*>(data); });
 }
 
 bool hasWebRTC() {
@@ -169,7 +219,10 @@ struct GstPeerConnection::Shared {
     std::atomic<bool> watchesTransport = false;
     /// Set before the first operation, and read by GStreamer's threads after it.
     std::shared_ptr<ICEStallWatch::Evidence> evidence;
-    std::atomic<bool> watchesPackets = false;
+    const std::shared_ptr<std::atomic<bool>> isCutOff = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> tapsSender = false;
+    std::atomic<bool> tapsReceiver = false;
+    std::atomic<bool> hasToldOfNoTap = false;
     GstPeerConnection* owner = nullptr;
     /// When the pipeline started or, later, gathered its newest relayed candidate.
     std::atomic<Instant> lastAllocation = Instant(std::chrono::steady_clock::now());
@@ -203,27 +256,28 @@ struct GstPeerConnection::Shared {
             if (object)
                 g_object_unref(object);
         }
-        watchPackets(shared);
+        tapPackets(*shared);
     }
 
-    /// Has the packets that libnice's source and sink carry told to the stall watch, once both
-    /// exist. With the bundle policy there is one of each.
-    static void watchPackets(const std::shared_ptr<Shared>& shared) {
-        if (shared->watchesPackets)
-            return;
-        GstElement* source = nullptr;
-        GstElement* sink = nullptr;
-        GstIterator* children = gst_bin_iterate_recurse(GST_BIN(shared->webrtc));
+    /// Taps the association's packets each way, once the elements that carry them exist, and has
+    /// the stall watch judge once both are tapped. With the bundle policy there is one of each.
+    /// Gives what is still missing.
+    static std::string_view tapPackets(Shared& shared) {
+        if (shared.tapsSender && shared.tapsReceiver)
+            return {};
+        GstElement* sender = nullptr;
+        GstElement* receiver = nullptr;
+        GstIterator* children = gst_bin_iterate_recurse(GST_BIN(shared.webrtc));
         GValue item = G_VALUE_INIT;
         for (bool isDone = false; !isDone;) {
             switch (gst_iterator_next(children, &item)) {
             case GST_ITERATOR_OK: {
                 auto* element = GST_ELEMENT(g_value_get_object(&item));
                 const std::string_view name = factoryName(element);
-                if (name == packetSource && !source)
-                    source = GST_ELEMENT(gst_object_ref(element));
-                else if (name == packetSink && !sink)
-                    sink = GST_ELEMENT(gst_object_ref(element));
+                if (name == packetSender && !sender)
+                    sender = GST_ELEMENT(gst_object_ref(element));
+                else if (name == packetReceiver && !receiver)
+                    receiver = GST_ELEMENT(gst_object_ref(element));
                 g_value_reset(&item);
                 break;
             }
@@ -236,27 +290,42 @@ struct GstPeerConnection::Shared {
         }
         g_value_unset(&item);
         gst_iterator_free(children);
-        if (source && sink && !shared->watchesPackets.exchange(true)) {
-            GstPad* inbound = gst_element_get_static_pad(source, "src");
-            GstPad* outbound = gst_element_get_static_pad(sink, "sink");
-            if (inbound && outbound) {
-                reportBuffers(inbound, shared->evidence, true);
-                reportBuffers(outbound, shared->evidence, false);
-            }
-            for (GstPad* pad : {inbound, outbound}) {
-                if (pad)
-                    gst_object_unref(pad);
-            }
-        }
-        for (GstElement* element : {source, sink}) {
+        const auto tap = [&](GstElement* element, const char* padName, std::atomic<bool>& taps,
+                             bool isInbound) {
+            GstPad* pad = element ? gst_element_get_static_pad(element, padName) : nullptr;
+            if (pad && !taps.exchange(true))
+                tapPad(pad, {shared.evidence, shared.isCutOff}, isInbound);
+            if (pad)
+                gst_object_unref(pad);
+        };
+        tap(sender, "src", shared.tapsSender, false);
+        tap(receiver, "sink", shared.tapsReceiver, true);
+        for (GstElement* element : {sender, receiver}) {
             if (element)
                 gst_object_unref(element);
         }
+        if (!shared.tapsSender || !shared.tapsReceiver)
+            return shared.tapsSender ? packetReceiver : packetSender;
+        ICEStallWatch::watching(*shared.evidence);
+        return {};
     }
 
     static void iceStateChanged(Shared& shared, GObject* transport) {
         GstWebRTCICEConnectionState state{};
         g_object_get(transport, "state", &state, nullptr);
+        // Every element exists once ICE has connected. A watch without its packets would call any
+        // message a stall; it judges nothing, and the trail says so, once a connection.
+        if (state == GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED ||
+            state == GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED) {
+            const std::string_view missing = tapPackets(shared);
+            if (!missing.empty() && !shared.hasToldOfNoTap.exchange(true)) {
+                shared.relay.post([&shared, missing] {
+                    logger.warning("ice_stall_watch_unavailable missing={}", missing);
+                    GstPeerConnection& self = *shared.owner;
+                    self.events_.post([&self, missing] { notify(self.onPathUnwatched, missing); });
+                });
+            }
+        }
         shared.relay.post([&shared, state] {
             if (state <= GST_WEBRTC_ICE_CONNECTION_STATE_CLOSED)
                 shared.owner->transportStateChanged(static_cast<ICEState>(state));
@@ -474,9 +543,19 @@ void GstPeerConnection::addCandidate(ICECandidate candidate, Completion<Result<>
 }
 
 void GstPeerConnection::close() {
+    end(true);
+}
+
+void GstPeerConnection::closeDelivering() {
+    end(false);
+}
+
+void GstPeerConnection::end(bool cutsOff) {
     if (std::exchange(isClosed_, true))
         return;
     stallWatch_->stop();
+    if (cutsOff)
+        shared_->isCutOff->store(true);
     events_.clear();
     shared_->relay.close();
     // webrtcbin joins its own threads while it stops, so it can't stop on one of them; nor should

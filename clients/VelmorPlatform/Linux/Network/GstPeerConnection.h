@@ -29,9 +29,11 @@ public:
     void setRemoteDescription(std::string answer, Completion<Result<>> done) override;
     void addCandidate(ICECandidate candidate, Completion<Result<>> done) override;
     void close() override;
+    void closeDelivering() override;
 
 private:
     void setDescription(bool isLocal, std::string text, Completion<Result<>> done);
+    void end(bool cutsOff);
     void transportStateChanged(ICEState state);
     void stallChanged(bool stalled);
     /// Reports the transport's state, or `disconnected` while its path is stalled.

@@ -10,10 +10,48 @@ Instant steadyNow() {
     return Instant(std::chrono::steady_clock::now());
 }
 
+/// SCTP's common header, and each chunk's type, flags and length before its value.
+constexpr std::size_t commonHeaderSize = 12;
+constexpr std::size_t chunkHeaderSize = 4;
+
+enum ChunkType : std::uint8_t {
+    data = 0,
+    selectiveAck = 3,
+    heartbeatAck = 5,
+    interleavedData = 64,
+};
+
+std::uint32_t bigEndian32(ByteSpan bytes) {
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+           std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
+}
+
 } // namespace
 
+bool ICEStallWatch::FarEndPackets::isAnswer(ByteSpan packet) {
+    bool isAnswer = false;
+    for (std::size_t at = commonHeaderSize; at + chunkHeaderSize <= packet.size();) {
+        const std::uint8_t type = packet[at];
+        const std::size_t length = std::size_t(packet[at + 2]) << 8 | packet[at + 3];
+        if (length < chunkHeaderSize || length > packet.size() - at)
+            break;
+        if (type == selectiveAck || type == heartbeatAck) {
+            isAnswer = true;
+        } else if ((type == data || type == interleavedData) && length >= chunkHeaderSize + 4) {
+            const std::uint32_t tsn = bigEndian32(packet.subspan(at + chunkHeaderSize, 4));
+            // TSNs wrap around: one is newer when it lies less than half the space ahead.
+            if (!newestTSN_ || std::int32_t(tsn - *newestTSN_) > 0) {
+                newestTSN_ = tsn;
+                isAnswer = true;
+            }
+        }
+        at += (length + 3) & ~std::size_t(3);
+    }
+    return isAnswer;
+}
+
 void ICEStallWatch::Judge::wrote(Instant now) {
-    if (!unansweredSince_)
+    if (isWatching_ && !unansweredSince_)
         unansweredSince_ = now;
 }
 
@@ -41,6 +79,7 @@ class ICEStallWatch::Evidence {
 public:
     std::mutex mutex;
     Judge judge;
+    FarEndPackets farEnd;
 };
 
 ICEStallWatch::ICEStallWatch(Scheduler& scheduler, std::function<void(bool stalled)> onChange)
@@ -49,15 +88,21 @@ ICEStallWatch::ICEStallWatch(Scheduler& scheduler, std::function<void(bool stall
 
 ICEStallWatch::~ICEStallWatch() = default;
 
+void ICEStallWatch::watching(Evidence& evidence) {
+    const std::lock_guard lock(evidence.mutex);
+    evidence.judge.watch();
+}
+
 void ICEStallWatch::sent(Evidence& evidence) {
     const std::lock_guard lock(evidence.mutex);
     evidence.judge.sent();
 }
 
-void ICEStallWatch::heard(Evidence& evidence) {
+void ICEStallWatch::received(Evidence& evidence, ByteSpan packet) {
     const Instant now = steadyNow();
     const std::lock_guard lock(evidence.mutex);
-    evidence.judge.heard(now);
+    if (evidence.farEnd.isAnswer(packet))
+        evidence.judge.heard(now);
 }
 
 void ICEStallWatch::wrote() {

@@ -142,17 +142,21 @@ protected:
     }
 
     /// Has the signaling service name TURN over UDP only, as in "turn:...?transport=udp".
-    void leaveOutTCPTURN() {
+    void leaveOutTCPTURN() { offerTURNOnlyOver("udp"); }
+
+    /// Has the signaling service name TURN over `transport` alone, "udp" or "tcp".
+    void offerTURNOnlyOver(const std::string& transport) {
         const auto network = nlohmann::json::parse(
             Files::read(Files::join(std::getenv("VELMOR_SANDBOX"), "network.json"), SIZE_MAX)
                 .value());
         const std::string domain = network["domain"];
-        host.call("shape_web", {{"ice_configuration",
-                                 {{"iceServers",
-                                   {{{"urls", {"stun:stun." + domain + ":3478"}}},
-                                    {{"urls", {"turn:turn." + domain + ":3478?transport=udp"}},
-                                     {"username", network["turn_user"]},
-                                     {"credential", network["turn_password"]}}}}}}});
+        host.call("shape_web",
+                  {{"ice_configuration",
+                    {{"iceServers",
+                      {{{"urls", {"stun:stun." + domain + ":3478"}}},
+                       {{"urls", {"turn:turn." + domain + ":3478?transport=" + transport}},
+                        {"username", network["turn_user"]},
+                        {"credential", network["turn_password"]}}}}}}});
     }
 
     /// The host's one live session, once it holds one.
@@ -1124,6 +1128,8 @@ protected:
         ASSERT_TRUE(withdrawAdvertisement());
         if (isTURNOverUDPOnly)
             leaveOutTCPTURN();
+        else if (!turnTransport.empty())
+            offerTURNOnlyOver(turnTransport);
         link = makeLink(throughTURNOnly());
         link->setForeground(true);
         link->start();
@@ -1176,10 +1182,87 @@ protected:
     /// Whether the relay reaches the TURN server over UDP alone, where a server that stops answers
     /// nothing at all rather than closing the connection.
     bool isTURNOverUDPOnly = false;
+    /// The one transport of the TURN server that is offered, "udp" or "tcp"; empty for both.
+    std::string turnTransport;
 };
 
+struct RelayFault {
+    Duration span;
+    /// The TURN server's transport that carries the relay.
+    const char* transport;
+    /// The host's process stops for the span; otherwise the path drops every packet.
+    bool isFrozenHost = false;
+};
+
+/// A path or a host that stops for a while and comes back: the session is kept and resumes,
+/// nothing taken is lost or arrives out of order.
+class EndingRelayFault : public StalledRelay, public ::testing::WithParamInterface<RelayFault> {
+protected:
+    EndingRelayFault() { turnTransport = GetParam().transport; }
+
+    void freezeHost(bool frozen) {
+        ASSERT_EQ(::kill(hostPid_, frozen ? SIGSTOP : SIGCONT), 0);
+        isFrozen_ = frozen;
+    }
+
+    void TearDown() override {
+        if (isFrozen_)
+            freezeHost(false);
+        StalledRelay::TearDown();
+    }
+
+    int hostPid_ = 0;
+    bool isFrozen_ = false;
+};
+
+TEST_P(EndingRelayFault, KeepsTheSessionAndResumesSoonAfterTheFaultsEnd) {
+    const RelayFault fault = GetParam();
+    // From the fault's end to the first frame that the link takes again: at once for a host that
+    // thaws, whose packets waited for it; after an outage, when the association next retries,
+    // which it does at intervals that double while the path is silent.
+    const Duration resumeLimit = fault.isFrozenHost ? 1s : fault.span + 2500ms;
+    hostPid_ = host.call("host")["pid"].get<int>();
+    const std::size_t lossesBefore = losses();
+    std::optional<TURNBlackhole> blackhole;
+    const Instant broken = scheduler.now();
+    if (fault.isFrozenHost) {
+        ASSERT_NO_FATAL_FAILURE(freezeHost(true));
+    } else {
+        blackhole.emplace();
+    }
+    ASSERT_TRUE(hold(fault.span));
+    if (fault.isFrozenHost) {
+        ASSERT_NO_FATAL_FAILURE(freezeHost(false));
+    }
+    blackhole.reset();
+    const Instant ended = scheduler.now();
+    const std::size_t typedAtTheEnd = typed.size();
+    EXPECT_TRUE(waitUntil([&] { return typed.size() > typedAtTheEnd; }, 60s)) << describe(*link);
+    const Duration resumed = scheduler.now() - ended;
+    RecordProperty("resumed_ms", std::to_string(resumed / 1ms));
+    RecordProperty("kept", losses() == lossesBefore ? "yes" : "no");
+    RecordProperty("broken_ms", std::to_string((ended - broken) / 1ms));
+    EXPECT_EQ(losses(), lossesBefore) << describe(*link);
+    EXPECT_LT(resumed, resumeLimit);
+    expectBackAndNothingSilentlyLost(scheduler.now());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EndingRelayFault,
+    ::testing::Values(RelayFault{1s, "udp"}, RelayFault{4s, "udp"}, RelayFault{6s, "udp"},
+                      RelayFault{10s, "udp"}, RelayFault{20s, "udp"}, RelayFault{1s, "tcp"},
+                      RelayFault{4s, "tcp"}, RelayFault{6s, "tcp"}, RelayFault{10s, "tcp"},
+                      RelayFault{20s, "tcp"}, RelayFault{5s, "udp", true},
+                      RelayFault{20s, "udp", true}, RelayFault{20s, "tcp", true}),
+    [](const auto& fault) {
+        return fmt::format("{}{}sOver{}", fault.param.isFrozenHost ? "HostFrozen" : "Blackout",
+                           fault.param.span / 1s,
+                           std::string(fault.param.transport) == "udp" ? "UDP" : "TCP");
+    });
+
 TEST_F(StalledRelay, TellsABlackholedPathAtOnceAndReportsWhatItCouldNotDeliver) {
-    constexpr Duration blackholeSpan = 20s;
+    // Past the 30 s that a silent path keeps its session.
+    constexpr Duration blackholeSpan = 40s;
     const std::size_t typedBefore = typed.size();
     std::optional<TURNBlackhole> blackhole(std::in_place);
     const Instant broken = scheduler.now();
@@ -1187,11 +1270,156 @@ TEST_F(StalledRelay, TellsABlackholedPathAtOnceAndReportsWhatItCouldNotDeliver) 
     recordTold(told);
     EXPECT_LT(told.first, noticeLimit) << describe(*link);
     ASSERT_TRUE(hold(blackholeSpan - (scheduler.now() - broken)));
-    // The path stayed dead past the grace: the session was lost, and said so.
+    // The path stayed dead past the bound: the session was lost, and said so.
     EXPECT_GE(losses(), 1u);
     blackhole.reset();
     expectBackAndNothingSilentlyLost(scheduler.now());
 }
+
+// A terminal's end and the presence given while the relay's path is silent wait with the rest and
+// never end the session: the host has them once the path carries again, on the same session.
+TEST_F(StalledRelay, SendsATerminalsEndAndThePresenceGivenWhileItsPathIsSilent) {
+    constexpr Duration silentSpan = 3s;
+    const auto begun = link->beginTerminal("pane-4", 1, 24, 80);
+    ASSERT_TRUE(begun);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto held = hostSession();
+        return held.is_object() && held["attachments"] == 1 && held["foreground"] == true;
+    }));
+    const std::string session = hostSession()["id"];
+    const std::size_t lossesBefore = losses();
+    std::optional<TURNBlackhole> blackhole(std::in_place);
+    recordTold(untilTold(scheduler.now(), typed.size()));
+    EXPECT_TRUE(link->endTerminal(*begun));
+    link->setForeground(false);
+    ASSERT_TRUE(hold(silentSpan));
+    blackhole.reset();
+    const Instant back = scheduler.now();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto held = hostSession();
+            return held.is_object() && held["foreground"] == false && held["attachments"] == 0;
+        },
+        30s))
+        << describe(*link);
+    RecordProperty("had_them_ms", std::to_string((scheduler.now() - back) / 1ms));
+    EXPECT_EQ(hostSession()["id"], session);
+    EXPECT_EQ(losses(), lossesBefore) << describe(*link);
+    EXPECT_THAT(silentlyLost(), ::testing::IsEmpty());
+}
+
+/// A relay over TURN's TCP, where what the phone wrote before its session was given up may wait in
+/// its kernel for the path to come back.
+class GivenUpRelay : public StalledRelay {
+protected:
+    GivenUpRelay() { turnTransport = "tcp"; }
+};
+
+TEST_F(GivenUpRelay, DeliversNothingOfTheSessionItGaveUpWhenThePathComesBackJustAfter) {
+    constexpr Duration lossLimit = 40s;
+    // The kernel retransmits into a path silent for half a minute some 25 s apart.
+    constexpr Duration lateLimit = 25s;
+    const std::size_t lossesBefore = losses();
+    std::optional<TURNBlackhole> blackhole(std::in_place);
+    ASSERT_TRUE(waitUntil([&] { return losses() > lossesBefore; }, lossLimit)) << describe(*link);
+    const std::set<std::string> seenAtTheLoss = arrived();
+    // Back while the connection given up still gives its allocations back, and what its kernel
+    // and its association hold may still go.
+    blackhole.reset();
+    expectBackAndNothingSilentlyLost(scheduler.now());
+    ASSERT_TRUE(hold(lateLimit));
+    std::vector<std::string> late;
+    const std::set<std::string> seen = arrived();
+    for (const Typed& frame : typed) {
+        if (frame.lossesBefore == lossesBefore && !seenAtTheLoss.contains(frame.path) &&
+            seen.contains(frame.path))
+            late.push_back(frame.path);
+    }
+    EXPECT_THAT(late, ::testing::IsEmpty());
+}
+
+TEST_F(StalledRelay, TellsALoneLineTypedOntoAPathThatDiedWhileIdle) {
+    constexpr Duration idleSpan = 10s;
+    constexpr Duration tellLimit = 5s;
+    typing.cancel();
+    TURNBlackhole blackhole;
+    ASSERT_TRUE(hold(idleSpan));
+    ASSERT_TRUE(link->isTransportWritable()) << "told before anything was typed";
+    ASSERT_TRUE(link->send(BrowseDir{.path = "/typed/lone"}));
+    const Instant typedAt = scheduler.now();
+    EXPECT_TRUE(waitUntil([&] { return !link->isTransportWritable(); }, 20s));
+    const Duration told = scheduler.now() - typedAt;
+    RecordProperty("told_ms", std::to_string(told / 1ms));
+    EXPECT_LT(told, tellLimit);
+}
+
+/// Drops every packet from the phone to the TURN server, while the server's own and those it
+/// relays from the host still arrive. The host reaches the relay from its own candidates, on other
+/// ports.
+class TURNOneWayHole {
+public:
+    TURNOneWayHole() {
+        nft("add table inet turnoneway; "
+            "add chain inet turnoneway input { type filter hook input priority 0; }; "
+            "add rule inet turnoneway input meta l4proto { tcp, udp } th dport { 3478, 80 } drop");
+    }
+    TURNOneWayHole(const TURNOneWayHole&) = delete;
+    TURNOneWayHole& operator=(const TURNOneWayHole&) = delete;
+    ~TURNOneWayHole() { nft("delete table inet turnoneway"); }
+};
+
+/// A relay over TURN's UDP, where the far end's retransmissions keep arriving.
+class OneWayRelay : public StalledRelay {
+protected:
+    OneWayRelay() { isTURNOverUDPOnly = true; }
+};
+
+TEST_F(OneWayRelay, TellsAPathThatCarriesNothingFromThePhone) {
+    constexpr Duration tellLimit = 10s;
+    const std::size_t typedBefore = typed.size();
+    const TURNOneWayHole hole;
+    const Instant broken = scheduler.now();
+    const auto told = untilTold(broken, typedBefore);
+    recordTold(told);
+    EXPECT_LT(told.first, tellLimit) << describe(*link);
+}
+
+/// Drops a random share of the packets between the phone and the TURN server, each way.
+class LossyRelay : public StalledRelay, public ::testing::WithParamInterface<int> {
+protected:
+    LossyRelay() { isTURNOverUDPOnly = true; }
+
+    /// How often the link said it was not writable. The link calls back as it stops, after the
+    /// test's body, so the count lives as long as the link.
+    int toldStalled = 0;
+};
+
+TEST_P(LossyRelay, KeepsItsSessionAndLosesNothingThroughALossyPath) {
+    constexpr Duration lossSpan = 45s;
+    const int percent = GetParam();
+    const std::size_t lossesBefore = losses();
+    const std::size_t typedBefore = typed.size();
+    link->onTransportWritable = [this](bool writable) { toldStalled += writable ? 0 : 1; };
+    nft(fmt::format("add table inet turnloss; "
+                    "add chain inet turnloss input {{ type filter hook input priority 0; }}; "
+                    "add rule inet turnloss input meta l4proto udp th dport 3478 "
+                    "numgen random mod 100 < {0} drop; "
+                    "add rule inet turnloss input meta l4proto udp th sport 3478 "
+                    "numgen random mod 100 < {0} drop",
+                    percent));
+    const bool held = hold(lossSpan);
+    nft("delete table inet turnloss");
+    ASSERT_TRUE(held);
+    RecordProperty("typed", std::to_string(typed.size() - typedBefore));
+    RecordProperty("told_stalled", std::to_string(toldStalled));
+    RecordProperty("kept", losses() == lossesBefore ? "yes" : "no");
+    EXPECT_EQ(losses(), lossesBefore) << describe(*link);
+    expectBackAndNothingSilentlyLost(scheduler.now());
+}
+
+INSTANTIATE_TEST_SUITE_P(, LossyRelay, ::testing::Values(5, 15, 30), [](const auto& percent) {
+    return fmt::format("{}Percent", percent.param);
+});
 
 struct TURNOutage {
     /// How long the server stays down; none for one restarted at once.
