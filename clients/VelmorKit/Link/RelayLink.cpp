@@ -196,6 +196,10 @@ void RelayLink::followSilence(const std::shared_ptr<RelayAttempt>& attempt) {
         return;
     if (!isSilent) {
         LinkDiag::log("WAN path carries again " + attempt->key);
+        // A drain gives its channel its time over a path that carries: what waited out the
+        // silence leaves only on the association's next retry.
+        if (draining_)
+            flushDeadline_.reset();
         return dropReplacement();
     }
     silentSince_ = link_.scheduler_.now();

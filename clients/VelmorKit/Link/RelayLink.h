@@ -71,8 +71,8 @@ public:
     /// channel still held frames, and writes them and waits until the channel has passed them on
     /// before it goes. Nothing may be written on another transport meanwhile, or it could reach
     /// the host first. A relay that makes no room for 5 s, whose channel passes on nothing for as
-    /// long, or whose path stays silent for as long, is dropped, and the session goes with it, so
-    /// that what it held is told lost. No replacement is connected for it.
+    /// long over a path that carries, or whose path stays silent for as long, is dropped, and the
+    /// session goes with it, so that what it held is told lost. No replacement is connected for it.
     bool isDraining() const { return draining_; }
     /// A replacement relay has opened beside the silent one that carries the session.
     bool hasReplacement() const { return replacement_ != nullptr; }

@@ -1654,6 +1654,31 @@ TEST(HostLink, GivesARelayLetGoWhosePathFallsSilentFiveSecondsToDrain) {
     }
 }
 
+TEST(HostLink, GivesADrainWhosePathCarriesAgainFiveSecondsOfPathToPassItsBytesOn) {
+    // The channel still holds what it took when the path falls silent, and the association sends
+    // it only on its next retry, a while after the path carries again.
+    RelayWinner fixture(30s);
+    const std::shared_ptr<testing::FakePeer> relay = fixture.network.peers.back();
+    relay->channel->bufferedAmount = 500'000;
+    ASSERT_TRUE(fixture.link->send(FrameBody::BrowseDir{.path = "/fill/0"}));
+    fixture.advertise(1);
+    fixture.advance(750ms);
+    ASSERT_EQ(fixture.link->connectionStatus(),
+              HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
+    ASSERT_NE(fixture.link->wanAttempt(), nullptr);
+    relay->report(PeerConnection::ICEState::disconnected);
+    fixture.advance(4s);
+    relay->report(PeerConnection::ICEState::connected);
+    fixture.advance(4500ms);
+    EXPECT_EQ(std::ranges::count(fixture.presences, HostPresence::unreachable), 0);
+    EXPECT_TRUE(relay->isAttached());
+    relay->channel->bufferedAmount = 0;
+    fixture.advance(100ms);
+    EXPECT_EQ(std::ranges::count(fixture.presences, HostPresence::unreachable), 0);
+    EXPECT_TRUE(relay->closedDelivering);
+    EXPECT_TRUE(fixture.link->isTransportWritable());
+}
+
 TEST(HostLink, StillDropsARelayThatCannotDrain) {
     RelayWinner fixture;
     const auto relay = fixture.link->wanAttempt();
