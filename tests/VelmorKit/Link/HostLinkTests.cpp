@@ -1519,15 +1519,21 @@ TEST(HostLink, WritesWhatTheRelayTookBeforeTheLANThatTookTheSessionWrites) {
     EXPECT_EQ(fixture.host.received.back().first, fixture.tcpTransport(0));
 }
 
+// The LAN takes the session back from a relay whose data channel still buffers what it took.
+testing::FakeDataChannel& letTheLANTakeOverWhileTheRelayBuffers(RelayWinner& fixture) {
+    testing::FakeDataChannel& channel = *fixture.network.peers.back()->channel;
+    channel.bufferedAmount = 500'000;
+    EXPECT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
+    fixture.advertise(1);
+    fixture.advance(750ms);
+    return channel;
+}
+
 // What the relay's data channel still buffers when its queue is empty has yet to leave: closing
 // the channel then would lose it, and the LAN would overtake it meanwhile.
 TEST(HostLink, RetiresTheRelayLetGoOnlyOnceItsDataChannelHasPassedOnWhatItTook) {
     RelayWinner fixture;
-    testing::FakeDataChannel& channel = *fixture.network.peers.back()->channel;
-    channel.bufferedAmount = 500'000;
-    ASSERT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
-    fixture.advertise(1);
-    fixture.advance(750ms);
+    testing::FakeDataChannel& channel = letTheLANTakeOverWhileTheRelayBuffers(fixture);
     ASSERT_EQ(fixture.link->connectionStatus(),
               HostConnectionStatus(HostPresence::connected, HostConnectionRoute::lan));
     EXPECT_NE(fixture.link->wanAttempt(), nullptr);
@@ -1546,11 +1552,7 @@ TEST(HostLink, RetiresTheRelayLetGoOnlyOnceItsDataChannelHasPassedOnWhatItTook) 
 // makes no room in its queue does.
 TEST(HostLink, LosesTheSessionWhenTheRelayLetGoPassesOnNothingThatItBuffers) {
     RelayWinner fixture;
-    testing::FakeDataChannel& channel = *fixture.network.peers.back()->channel;
-    channel.bufferedAmount = 500'000;
-    ASSERT_TRUE(fixture.link->send(FrameBody::BrowseRoots{}));
-    fixture.advertise(1);
-    fixture.advance(750ms);
+    testing::FakeDataChannel& channel = letTheLANTakeOverWhileTheRelayBuffers(fixture);
     const auto lost = [&] {
         return std::ranges::count(fixture.presences, HostPresence::unreachable) > 0;
     };
